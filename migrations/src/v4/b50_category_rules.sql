@@ -1,0 +1,3 @@
+-- Learned weight of category rules.
+
+ALTER TABLE category_rules ADD COLUMN confidence REAL NOT NULL DEFAULT 0.5;
