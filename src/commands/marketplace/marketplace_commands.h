@@ -1,0 +1,19 @@
+#pragma once
+#include "lib/command_args.h"
+#include "lib/command_context.h"
+
+#include <boost/asio/awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace quorvane::marketplace {
+
+boost::asio::awaitable<nlohmann::json> allegro_post(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::json> ebay_post(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::json> etsy_post(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::json> marketplace_request(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::json> sync_marketplace(CommandContext& ctx, const CommandArgs& args);
+
+}  // namespace quorvane::marketplace

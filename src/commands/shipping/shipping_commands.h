@@ -1,0 +1,17 @@
+#pragma once
+#include "lib/command_args.h"
+#include "lib/command_context.h"
+
+#include <boost/asio/awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace quorvane::shipping {
+
+boost::asio::awaitable<nlohmann::json> generate_shipping_label(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::json> generate_shipping_label_real(CommandContext& ctx, const CommandArgs& args);
+std::optional<std::string> check_shipping_label_args(const nlohmann::json& value);
+
+}  // namespace quorvane::shipping

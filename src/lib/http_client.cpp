@@ -1,0 +1,235 @@
+#include "lib/http_client.h"
+
+#include "lib/runtime.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+namespace quorvane {
+namespace {
+
+struct TestOverrides {
+  std::mutex m;
+  std::optional<std::string> ca_file;
+  std::vector<std::string> connect_to;
+};
+
+TestOverrides& overrides() {
+  static TestOverrides o;
+  return o;
+}
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct SlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+struct EasyDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+
+struct Transfer {
+  CURL* curl = nullptr;
+  const HttpRequest* request = nullptr;
+  HttpResponse response;
+  bool head_delivered = false;
+  bool aborted_by_caller = false;
+
+  bool deliver_head() {
+    if (head_delivered) return true;
+    head_delivered = true;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    if (request->on_head && !request->on_head(response.status, response.headers)) {
+      aborted_by_caller = true;
+      return false;
+    }
+    return true;
+  }
+};
+
+size_t on_header(char* data, size_t size, size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string_view line(data, size * n);
+  if (line.rfind("HTTP/", 0) == 0) {
+    t->response.headers.clear();  // a new response (after a redirect or 100 Continue)
+    return size * n;
+  }
+  auto colon = line.find(':');
+  if (colon == std::string_view::npos) return size * n;
+  auto trim = [](std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) s.remove_suffix(1);
+    return s;
+  };
+  t->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
+                                   std::string(trim(line.substr(colon + 1))));
+  return size * n;
+}
+
+size_t on_body(char* data, size_t size, size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  if (!t->deliver_head()) return 0;
+  std::string_view chunk(data, size * n);
+  if (t->request->on_chunk) {
+    if (!t->request->on_chunk(chunk)) {
+      t->aborted_by_caller = true;
+      return 0;
+    }
+  } else {
+    t->response.body.append(chunk);
+  }
+  return size * n;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  if (t->request->cancel != nullptr && t->request->cancel->load()) {
+    t->aborted_by_caller = true;
+    return 1;
+  }
+  return 0;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+std::optional<std::string> HttpResponse::header(std::string_view name) const {
+  for (const auto& [k, v] : headers) {
+    if (iequals(k, name)) return v;
+  }
+  return std::nullopt;
+}
+
+bool header_has_line_break(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos || text.find('\0') != std::string_view::npos;
+}
+
+void HttpClient::set_test_overrides(std::optional<std::string> ca_file, std::vector<std::string> connect_to) {
+  auto& o = overrides();
+  std::lock_guard lk(o.m);
+  o.ca_file = std::move(ca_file);
+  o.connect_to = std::move(connect_to);
+}
+
+HttpOutcome HttpClient::perform(const HttpRequest& request) const {
+  global_init();
+  for (const auto& [k, v] : request.headers) {
+    if (header_has_line_break(k) || header_has_line_break(v)) {
+      return HttpFailure{"invalid header value: line breaks are not allowed in header " + k};
+    }
+  }
+  Easy easy(curl_easy_init());
+  if (!easy) return HttpFailure{"failed to initialise the HTTP client"};
+  CURL* c = easy.get();
+
+  Transfer t;
+  t.curl = c;
+  t.request = &request;
+  char errbuf[CURL_ERROR_SIZE] = {0};
+
+  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  // Whole request, from sending to the last byte; no connect or low-speed limits.
+  const long ms = static_cast<long>(std::max<std::chrono::milliseconds::rep>(
+      1, std::chrono::duration_cast<std::chrono::milliseconds>(timeout_).count()));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, ms);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+
+  if (request.method == "HEAD") {
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  } else if (request.method != "GET" || request.body) {
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  if (request.body) {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body->data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+  }
+
+  Slist headers;
+  curl_slist* list = nullptr;
+  // curl adds "Expect: 100-continue" to large bodies; peers do not expect it.
+  list = curl_slist_append(list, "Expect:");
+  for (const auto& [k, v] : request.headers) {
+    std::string line = v.empty() ? k + ";" : k + ": " + v;  // "Name;" sends an empty value
+    list = curl_slist_append(list, line.c_str());
+  }
+  headers.reset(list);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+
+  Slist connect_to;
+  {
+    auto& o = overrides();
+    std::lock_guard lk(o.m);
+    if (o.ca_file) curl_easy_setopt(c, CURLOPT_CAINFO, o.ca_file->c_str());
+    curl_slist* ct = nullptr;
+    for (const auto& e : o.connect_to) ct = curl_slist_append(ct, e.c_str());
+    connect_to.reset(ct);
+    if (ct != nullptr) curl_easy_setopt(c, CURLOPT_CONNECT_TO, ct);
+  }
+
+  CURLcode rc = curl_easy_perform(c);
+  if (rc == CURLE_OK) {
+    if (!t.deliver_head()) return HttpFailure{"request aborted", false, true};
+    char* eff = nullptr;
+    curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &eff);
+    if (eff != nullptr) t.response.effective_url = eff;
+    return std::move(t.response);
+  }
+  HttpFailure f;
+  f.timed_out = rc == CURLE_OPERATION_TIMEDOUT;
+  f.aborted = t.aborted_by_caller;
+  if (f.timed_out) {
+    f.message = "operation timed out";
+  } else if (f.aborted) {
+    f.message = "request aborted";
+  } else {
+    f.message = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+  }
+  return f;
+}
+
+boost::asio::awaitable<HttpOutcome> HttpClient::send(HttpRequest request, boost::asio::thread_pool& pool) const {
+  HttpClient self = *this;
+  co_return co_await run_blocking(pool, [self, request = std::move(request)] { return self.perform(request); });
+}
+
+std::variant<HttpClient, std::string> http_client_with_timeout(std::uint64_t seconds) {
+  global_init();
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if (info == nullptr || (info->features & CURL_VERSION_SSL) == 0) {
+    return std::string("TLS back end could not be initialised");
+  }
+  using Rep = std::chrono::seconds::rep;
+  const Rep capped = seconds > static_cast<std::uint64_t>(std::numeric_limits<Rep>::max() / 1000)
+                         ? std::numeric_limits<Rep>::max() / 1000
+                         : static_cast<Rep>(seconds);
+  return HttpClient(std::chrono::seconds(capped));
+}
+
+}  // namespace quorvane

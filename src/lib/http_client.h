@@ -1,0 +1,84 @@
+#pragma once
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace quorvane {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  HttpHeaders headers;
+  std::optional<std::string> body;
+  bool follow_redirects = true;
+  // Called once the status line and headers are in; return false to abort.
+  std::function<bool(long status, const HttpHeaders&)> on_head;
+  // Called for each piece of body; return false to abort. When set, the body
+  // is not collected into the response.
+  std::function<bool(std::string_view)> on_chunk;
+  // Checked while the transfer runs; setting it aborts the request.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+struct HttpResponse {
+  long status = 0;
+  HttpHeaders headers;  // of the final response, names as sent
+  std::string body;
+  std::string effective_url;
+
+  // First value of a header, compared case-insensitively.
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+struct HttpFailure {
+  std::string message;  // readable cause, no credentials
+  bool timed_out = false;
+  bool aborted = false;
+};
+
+using HttpOutcome = std::variant<HttpResponse, HttpFailure>;
+
+// One HTTP client with a whole-request time-out: TLS with the system's
+// trust store, the proxy environment variables, redirects followed, no cookies
+// kept, no default headers.
+class HttpClient {
+ public:
+  explicit HttpClient(std::chrono::seconds timeout) : timeout_(timeout) {}
+
+  std::chrono::seconds timeout() const { return timeout_; }
+
+  // Runs the request on the calling thread.
+  HttpOutcome perform(const HttpRequest& request) const;
+
+  // Runs the request on the blocking pool.
+  boost::asio::awaitable<HttpOutcome> send(HttpRequest request, boost::asio::thread_pool& pool) const;
+
+  // Test-only: trust this CA bundle in addition, and map host:port pairs
+  // ("host:port:addr:port", curl's connect-to form) so fixed service hosts
+  // reach loopback peers. Never set outside tests.
+  static void set_test_overrides(std::optional<std::string> ca_file, std::vector<std::string> connect_to);
+
+ private:
+  std::chrono::seconds timeout_;
+};
+
+// Builds a client whose every request must finish within `seconds`; returns
+// the client, or the build error's own text.
+std::variant<HttpClient, std::string> http_client_with_timeout(std::uint64_t seconds);
+
+// True when a header name or value would break the request line structure.
+bool header_has_line_break(std::string_view text);
+
+}  // namespace quorvane
