@@ -6,12 +6,12 @@
 
 namespace quorvane::accounting {
 
-boost::asio::awaitable<nlohmann::json> validate_accounting_connection(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> validate_accounting_connection(CommandContext&, const CommandArgs&) {
   throw CommandError("validate_accounting_connection is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> export_invoice_to_platform(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> export_invoice_to_platform(CommandContext&, const CommandArgs&) {
   throw CommandError("export_invoice_to_platform is not available in this build");
   co_return nullptr;
 }

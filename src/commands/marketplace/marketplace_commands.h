@@ -10,10 +10,10 @@
 
 namespace quorvane::marketplace {
 
-boost::asio::awaitable<nlohmann::json> allegro_post(CommandContext& ctx, const CommandArgs& args);
-boost::asio::awaitable<nlohmann::json> ebay_post(CommandContext& ctx, const CommandArgs& args);
-boost::asio::awaitable<nlohmann::json> etsy_post(CommandContext& ctx, const CommandArgs& args);
-boost::asio::awaitable<nlohmann::json> marketplace_request(CommandContext& ctx, const CommandArgs& args);
-boost::asio::awaitable<nlohmann::json> sync_marketplace(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::ordered_json> allegro_post(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::ordered_json> ebay_post(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::ordered_json> etsy_post(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::ordered_json> marketplace_request(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::ordered_json> sync_marketplace(CommandContext& ctx, const CommandArgs& args);
 
 }  // namespace quorvane::marketplace

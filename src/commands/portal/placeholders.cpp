@@ -6,27 +6,27 @@
 
 namespace quorvane::portal {
 
-boost::asio::awaitable<nlohmann::json> start_customer_portal(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> start_customer_portal(CommandContext&, const CommandArgs&) {
   throw CommandError("start_customer_portal is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> stop_customer_portal(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> stop_customer_portal(CommandContext&, const CommandArgs&) {
   throw CommandError("stop_customer_portal is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> register_portal_session(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> register_portal_session(CommandContext&, const CommandArgs&) {
   throw CommandError("register_portal_session is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> revoke_portal_session(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> revoke_portal_session(CommandContext&, const CommandArgs&) {
   throw CommandError("revoke_portal_session is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> set_portal_branding(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> set_portal_branding(CommandContext&, const CommandArgs&) {
   throw CommandError("set_portal_branding is not available in this build");
   co_return nullptr;
 }

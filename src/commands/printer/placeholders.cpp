@@ -6,37 +6,37 @@
 
 namespace quorvane::printer {
 
-boost::asio::awaitable<nlohmann::json> scan_lan_printers(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> scan_lan_printers(CommandContext&, const CommandArgs&) {
   throw CommandError("scan_lan_printers is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> poll_printer_once(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> poll_printer_once(CommandContext&, const CommandArgs&) {
   throw CommandError("poll_printer_once is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> start_printer_polling(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> start_printer_polling(CommandContext&, const CommandArgs&) {
   throw CommandError("start_printer_polling is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> stop_printer_polling(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> stop_printer_polling(CommandContext&, const CommandArgs&) {
   throw CommandError("stop_printer_polling is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> stop_all_printer_polling(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> stop_all_printer_polling(CommandContext&, const CommandArgs&) {
   throw CommandError("stop_all_printer_polling is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> connect_bambu_mqtt(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> connect_bambu_mqtt(CommandContext&, const CommandArgs&) {
   throw CommandError("connect_bambu_mqtt is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> disconnect_bambu_mqtt(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> disconnect_bambu_mqtt(CommandContext&, const CommandArgs&) {
   throw CommandError("disconnect_bambu_mqtt is not available in this build");
   co_return nullptr;
 }

@@ -6,12 +6,12 @@
 
 namespace quorvane::shipping {
 
-boost::asio::awaitable<nlohmann::json> generate_shipping_label(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> generate_shipping_label(CommandContext&, const CommandArgs&) {
   throw CommandError("generate_shipping_label is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> generate_shipping_label_real(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> generate_shipping_label_real(CommandContext&, const CommandArgs&) {
   throw CommandError("generate_shipping_label_real is not available in this build");
   co_return nullptr;
 }

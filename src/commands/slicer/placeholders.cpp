@@ -6,31 +6,31 @@
 
 namespace quorvane::slicer {
 
-nlohmann::json find_slicer_installations(CommandContext&, const CommandArgs&) {
+nlohmann::ordered_json find_slicer_installations(CommandContext&, const CommandArgs&) {
   throw CommandError("find_slicer_installations is not available in this build");
 }
 
-boost::asio::awaitable<nlohmann::json> scan_slicer_printers(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> scan_slicer_printers(CommandContext&, const CommandArgs&) {
   throw CommandError("scan_slicer_printers is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> launch_slicer(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> launch_slicer(CommandContext&, const CommandArgs&) {
   throw CommandError("launch_slicer is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> get_slicer_version(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> get_slicer_version(CommandContext&, const CommandArgs&) {
   throw CommandError("get_slicer_version is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> slice_model(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> slice_model(CommandContext&, const CommandArgs&) {
   throw CommandError("slice_model is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> watch_gcode_directory(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> watch_gcode_directory(CommandContext&, const CommandArgs&) {
   throw CommandError("watch_gcode_directory is not available in this build");
   co_return nullptr;
 }

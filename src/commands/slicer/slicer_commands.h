@@ -10,11 +10,11 @@
 
 namespace quorvane::slicer {
 
-nlohmann::json find_slicer_installations(CommandContext& ctx, const CommandArgs& args);
-boost::asio::awaitable<nlohmann::json> scan_slicer_printers(CommandContext& ctx, const CommandArgs& args);
-boost::asio::awaitable<nlohmann::json> launch_slicer(CommandContext& ctx, const CommandArgs& args);
-boost::asio::awaitable<nlohmann::json> get_slicer_version(CommandContext& ctx, const CommandArgs& args);
-boost::asio::awaitable<nlohmann::json> slice_model(CommandContext& ctx, const CommandArgs& args);
-boost::asio::awaitable<nlohmann::json> watch_gcode_directory(CommandContext& ctx, const CommandArgs& args);
+nlohmann::ordered_json find_slicer_installations(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::ordered_json> scan_slicer_printers(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::ordered_json> launch_slicer(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::ordered_json> get_slicer_version(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::ordered_json> slice_model(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::ordered_json> watch_gcode_directory(CommandContext& ctx, const CommandArgs& args);
 
 }  // namespace quorvane::slicer

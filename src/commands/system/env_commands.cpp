@@ -52,12 +52,12 @@ bool path_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;  // follows links; no need to open the object
 }
 
-nlohmann::json get_env_var(CommandContext&, const CommandArgs& args) {
+nlohmann::ordered_json get_env_var(CommandContext&, const CommandArgs& args) {
   auto v = read_env_var(args.text("name"));
   return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
 }
 
-nlohmann::json get_env_vars(CommandContext&, const CommandArgs& args) {
+nlohmann::ordered_json get_env_vars(CommandContext&, const CommandArgs& args) {
   nlohmann::json out = nlohmann::json::object();
   for (const auto& name : args.text_list("names")) {
     if (auto v = read_env_var(name)) out[name] = *v;
@@ -65,10 +65,10 @@ nlohmann::json get_env_vars(CommandContext&, const CommandArgs& args) {
   return out;
 }
 
-nlohmann::json check_path_exists(CommandContext&, const CommandArgs& args) {
+nlohmann::ordered_json check_path_exists(CommandContext&, const CommandArgs& args) {
   return path_exists(args.text("path"));
 }
 
-nlohmann::json get_api_port(CommandContext&, const CommandArgs&) { return 47321; }
+nlohmann::ordered_json get_api_port(CommandContext&, const CommandArgs&) { return 47321; }
 
 }  // namespace quorvane::system

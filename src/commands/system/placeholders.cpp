@@ -6,22 +6,22 @@
 
 namespace quorvane::system {
 
-boost::asio::awaitable<nlohmann::json> check_for_update(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> check_for_update(CommandContext&, const CommandArgs&) {
   throw CommandError("check_for_update is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> download_update(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> download_update(CommandContext&, const CommandArgs&) {
   throw CommandError("download_update is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> rollback_update(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> rollback_update(CommandContext&, const CommandArgs&) {
   throw CommandError("rollback_update is not available in this build");
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::json> show_system_notification(CommandContext&, const CommandArgs&) {
+boost::asio::awaitable<nlohmann::ordered_json> show_system_notification(CommandContext&, const CommandArgs&) {
   throw CommandError("show_system_notification is not available in this build");
   co_return nullptr;
 }

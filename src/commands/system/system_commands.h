@@ -10,14 +10,14 @@
 
 namespace quorvane::system {
 
-boost::asio::awaitable<nlohmann::json> check_for_update(CommandContext& ctx, const CommandArgs& args);
-boost::asio::awaitable<nlohmann::json> download_update(CommandContext& ctx, const CommandArgs& args);
-boost::asio::awaitable<nlohmann::json> rollback_update(CommandContext& ctx, const CommandArgs& args);
-boost::asio::awaitable<nlohmann::json> show_system_notification(CommandContext& ctx, const CommandArgs& args);
-nlohmann::json get_env_var(CommandContext& ctx, const CommandArgs& args);
-nlohmann::json get_env_vars(CommandContext& ctx, const CommandArgs& args);
-nlohmann::json check_path_exists(CommandContext& ctx, const CommandArgs& args);
-nlohmann::json get_api_port(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::ordered_json> check_for_update(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::ordered_json> download_update(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::ordered_json> rollback_update(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::ordered_json> show_system_notification(CommandContext& ctx, const CommandArgs& args);
+nlohmann::ordered_json get_env_var(CommandContext& ctx, const CommandArgs& args);
+nlohmann::ordered_json get_env_vars(CommandContext& ctx, const CommandArgs& args);
+nlohmann::ordered_json check_path_exists(CommandContext& ctx, const CommandArgs& args);
+nlohmann::ordered_json get_api_port(CommandContext& ctx, const CommandArgs& args);
 
 }  // namespace quorvane::system
 

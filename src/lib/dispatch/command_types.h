@@ -11,9 +11,9 @@
 namespace quorvane {
 
 // A command body run on the main thread, inside the dispatch.
-using InlineBody = nlohmann::json (*)(CommandContext&, const CommandArgs&);
+using InlineBody = nlohmann::ordered_json (*)(CommandContext&, const CommandArgs&);
 // A command body run as one task of the async runtime.
-using TaskBody = boost::asio::awaitable<nlohmann::json> (*)(CommandContext&, const CommandArgs&);
+using TaskBody = boost::asio::awaitable<nlohmann::ordered_json> (*)(CommandContext&, const CommandArgs&);
 
 enum class RunsOn { Inline, Task };
 

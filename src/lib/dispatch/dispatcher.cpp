@@ -85,12 +85,12 @@ bool dispatch_command(Invocation& inv, CommandContext& ctx) {
   auto payload = std::move(inv.payload);
   boost::asio::co_spawn(
       ctx.runtime.executor(),
-      [entry, &ctx, payload = std::move(payload)]() -> boost::asio::awaitable<json> {
+      [entry, &ctx, payload = std::move(payload)]() -> boost::asio::awaitable<nlohmann::ordered_json> {
         if (auto err = check_arguments(*entry, payload)) throw CommandError(*err);
         CommandArgs args(args_object(payload));
         co_return co_await entry->task_body(ctx, args);
       },
-      [reply = std::move(reply)](std::exception_ptr e, json value) {
+      [reply = std::move(reply)](std::exception_ptr e, nlohmann::ordered_json value) {
         if (e) {
           reply(failure_from(e));
         } else {
