@@ -60,6 +60,17 @@ TEST(SchemaObjects, VersionsOneToFiveBuildTheListedObjects) {
     expect_same_names(joined("triggers", {"v1to5"}), triggers, "triggers");
 }
 
+TEST(SchemaObjects, BaseSchemaHoldsNinetyOneTablesAndTheSecondVersionTwentyFiveMore) {
+    SchemaDb db;
+    db.apply(1);
+    EXPECT_EQ(db.object_names("table").size(), 91u);
+    EXPECT_EQ(db.object_names("view").size(), 1u);
+    db.apply(2);
+    EXPECT_EQ(db.object_names("table").size(), 116u);
+    db.apply_range(3, 5);
+    EXPECT_EQ(db.object_names("table").size(), 116u);
+}
+
 TEST(SchemaObjects, AppendedVersionAddsItsObjectsAndDropsNothing) {
     SchemaDb db;
     db.apply_range(1, kLastVersion);
@@ -131,9 +142,10 @@ TEST(SchemaObjects, TablesIndexesAndTriggersAreCreatedOnlyIfMissing) {
         while (std::getline(in, line)) {
             for (const char* create : {"CREATE TABLE ", "CREATE INDEX ", "CREATE UNIQUE INDEX ", "CREATE TRIGGER ",
                                        "CREATE VIEW "}) {
-                if (line.rfind(create, 0) == 0)
+                if (line.rfind(create, 0) == 0) {
                     EXPECT_EQ(line.find("IF NOT EXISTS"), std::string(create).size())
                         << "version " << version << ": " << line;
+                }
             }
         }
     }
