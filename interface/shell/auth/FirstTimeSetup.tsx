@@ -1,0 +1,91 @@
+import { useState, type FormEvent } from "react";
+import { useTranslation } from "react-i18next";
+import { createAccount } from "./accounts";
+import type { SessionUser } from "./session";
+import { validatePasswordStrength } from "./validators";
+
+/** The first administrator of a new installation. */
+export function FirstTimeSetup({ onCreated }: { onCreated: (user: SessionUser) => void }) {
+  const { t } = useTranslation();
+  const [username, setUsername] = useState("");
+  const [displayName, setDisplayName] = useState("");
+  const [password, setPassword] = useState("");
+  const [confirmation, setConfirmation] = useState("");
+  const [message, setMessage] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+
+  function firstProblem(): string | null {
+    const trimmed = username.trim();
+    if (!trimmed) return t("auth.usernameRequired");
+    if (trimmed.length < 3) return t("auth.usernameTooShort");
+    const strength = validatePasswordStrength(password);
+    if (!strength.valid) return t(`authPicker.${strength.error}`);
+    if (password !== confirmation) return t("auth.passwordMismatch");
+    return null;
+  }
+
+  async function submit(event: FormEvent) {
+    event.preventDefault();
+    if (busy) return;
+    const problem = firstProblem();
+    if (problem) {
+      setMessage(problem);
+      return;
+    }
+    setBusy(true);
+    setMessage(null);
+    try {
+      const result = await createAccount(username.trim(), password, displayName.trim());
+      if (result.ok) {
+        onCreated(result.user);
+        return;
+      }
+      setMessage(t(`auth.${result.error}`));
+    } catch (error) {
+      setMessage(error instanceof Error ? error.message : String(error));
+    }
+    setBusy(false);
+  }
+
+  return (
+    <form className="auth-card first-time-setup" onSubmit={submit} noValidate>
+      <h1>{t("auth.firstTimeTitle")}</h1>
+      <p className="muted">{t("auth.firstTimeSubtitle")}</p>
+      <label>
+        {t("auth.username")}
+        <input name="username" autoFocus placeholder="np. admin" value={username} onChange={(e) => setUsername(e.target.value)} />
+      </label>
+      <label>
+        {t("auth.displayName")}
+        <input
+          name="displayName"
+          placeholder={t("auth.displayNamePlaceholder")}
+          value={displayName}
+          onChange={(e) => setDisplayName(e.target.value)}
+        />
+      </label>
+      <label>
+        {t("auth.password")}
+        <input name="password" type="password" placeholder="Min. 6 znaków" value={password} onChange={(e) => setPassword(e.target.value)} />
+      </label>
+      <label>
+        {t("auth.confirmPassword")}
+        <input
+          name="confirmation"
+          type="password"
+          placeholder="Powtórz hasło"
+          value={confirmation}
+          onChange={(e) => setConfirmation(e.target.value)}
+        />
+      </label>
+      {message && (
+        <p className="auth-error" role="alert">
+          {`⚠️ ${message}`}
+        </p>
+      )}
+      <button type="submit" className="btn btn-primary" disabled={busy}>
+        {busy ? t("common.loading") : t("auth.createAccount")}
+      </button>
+    </form>
+  );
+}

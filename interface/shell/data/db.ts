@@ -1,0 +1,142 @@
+// The five functions through which every page and domain module reads and
+// writes quorvane.db. Errors are passed through untouched: callers show them.
+import { sqlFacility, type ExecuteResult, type Row, type SqlValue } from "./hostSql";
+
+export type { ExecuteResult, Row, SqlValue };
+
+export const DB_URL = "sqlite:quorvane.db";
+
+export interface DbHandle {
+  readonly url: string;
+  select<T extends Row = Row>(sql: string, params: SqlValue[]): Promise<T[]>;
+  execute(sql: string, params: SqlValue[]): Promise<ExecuteResult>;
+}
+
+export interface PageResult<T> {
+  rows: T[];
+  total: number;
+}
+
+export interface TransactionStatement {
+  sql: string;
+  params?: SqlValue[];
+}
+
+let handle: DbHandle | null = null;
+let opening: Promise<DbHandle> | null = null;
+
+function makeHandle(url: string): DbHandle {
+  return {
+    url,
+    select: <T extends Row>(sql: string, params: SqlValue[]) =>
+      sqlFacility.select(url, sql, params) as Promise<T[]>,
+    execute: (sql, params) => sqlFacility.execute(url, sql, params),
+  };
+}
+
+/** The one connection handle, opened (and migrated) on first use. */
+export function getDb(): Promise<DbHandle> {
+  if (handle) return Promise.resolve(handle);
+  if (!opening) {
+    opening = (async () => {
+      try {
+        await sqlFacility.load(DB_URL);
+        const h = makeHandle(DB_URL);
+        await h.execute("PRAGMA foreign_keys = ON", []);
+        handle = h;
+        return h;
+      } finally {
+        // A failed opening is retried from scratch by the next caller.
+        opening = null;
+      }
+    })();
+  }
+  return opening;
+}
+
+// While a transaction is open its statements share the connection with
+// everybody else's; other callers therefore wait until it has ended, so that
+// their statements are neither part of it nor undone with it.
+let transactionsPending = 0;
+let transactionTail: Promise<void> = Promise.resolve();
+
+async function outsideTransactions(): Promise<void> {
+  while (transactionsPending > 0) await transactionTail;
+}
+
+export async function query<T extends Row = Row>(sql: string, params: SqlValue[] = []): Promise<T[]> {
+  await outsideTransactions();
+  const db = await getDb();
+  return db.select<T>(sql, params);
+}
+
+export async function execute(sql: string, params: SqlValue[] = []): Promise<ExecuteResult> {
+  await outsideTransactions();
+  const db = await getDb();
+  return db.execute(sql, params);
+}
+
+/** One page (numbered from 1) of a SELECT, with the row count of the whole result. */
+export async function queryPaginated<T extends Row = Row>(
+  sql: string,
+  params: SqlValue[] = [],
+  page = 1,
+  pageSize = 50,
+): Promise<PageResult<T>> {
+  const offset = (page - 1) * pageSize;
+  const rows = await query<Row>(
+    `SELECT *, COUNT(*) OVER() AS __total FROM (${sql}) LIMIT ? OFFSET ?`,
+    [...params, pageSize, offset],
+  );
+  if (rows.length === 0) {
+    const counted = await query<{ total: number }>(`SELECT COUNT(*) AS total FROM (${sql})`, params);
+    return { rows: [], total: Number(counted[0]?.total ?? 0) };
+  }
+  const first = rows[0].__total;
+  const total = typeof first === "number" ? first : rows.length;
+  const stripped = rows.map((row) => {
+    const { __total: _dropped, ...rest } = row;
+    return rest as T;
+  });
+  return { rows: stripped, total };
+}
+
+/** Runs the statements as one transaction; the first failure undoes them all and is thrown. */
+export async function transaction(statements: TransactionStatement[]): Promise<ExecuteResult[]> {
+  const previous = transactionTail;
+  let release!: () => void;
+  transactionTail = new Promise<void>((resolve) => (release = resolve));
+  transactionsPending += 1;
+  try {
+    await previous;
+    const db = await getDb();
+    await db.execute("BEGIN TRANSACTION", []);
+    const results: ExecuteResult[] = [];
+    try {
+      for (const statement of statements) {
+        results.push(await db.execute(statement.sql, statement.params ?? []));
+      }
+      await db.execute("COMMIT", []);
+    } catch (error) {
+      try {
+        await db.execute("ROLLBACK", []);
+      } catch {
+        // The statement's own error is the one worth reporting.
+      }
+      throw error;
+    }
+    return results;
+  } finally {
+    transactionsPending -= 1;
+    release();
+  }
+}
+
+/** The same functions as one object, for modules that load them on demand. */
+export const db = { getDb, query, execute, queryPaginated, transaction };
+
+/** Forgets the open handle; for tests that start a fresh host. */
+export function resetDbForTests(): void {
+  handle = null;
+  opening = null;
+}

@@ -1,0 +1,15 @@
+export {
+  DB_URL,
+  db,
+  execute,
+  getDb,
+  query,
+  queryPaginated,
+  transaction,
+  type DbHandle,
+  type ExecuteResult,
+  type PageResult,
+  type Row,
+  type SqlValue,
+  type TransactionStatement,
+} from "./db";

@@ -1,0 +1,70 @@
+// Interface languages: three dictionaries with the same keys, Polish as the
+// default and the fallback; the device's choice lives under "quorvane:lang".
+import i18next, { type TOptions } from "i18next";
+import { initReactI18next } from "react-i18next";
+import pl from "./pl.json";
+import en from "./en.json";
+import de from "./de.json";
+
+export const LANGUAGES = ["pl", "en", "de"] as const;
+export type Language = (typeof LANGUAGES)[number];
+export const LANG_STORAGE_KEY = "quorvane:lang";
+export const dictionaries = { pl, en, de } as const;
+
+function isLanguage(value: unknown): value is Language {
+  return typeof value === "string" && (LANGUAGES as readonly string[]).includes(value);
+}
+
+function storage(): Storage | null {
+  try {
+    return typeof localStorage === "undefined" ? null : localStorage;
+  } catch {
+    return null;
+  }
+}
+
+/** The stored language when it is one of the three, else "pl". */
+export function storedLanguage(): Language {
+  const value = storage()?.getItem(LANG_STORAGE_KEY);
+  return isLanguage(value) ? value : "pl";
+}
+
+let initialised = false;
+
+/** Initialises the translation framework before anything renders. */
+export function initI18n(language: Language = storedLanguage()) {
+  if (!initialised) {
+    initialised = true;
+    void i18next.use(initReactI18next).init({
+      resources: { pl: { translation: pl }, en: { translation: en }, de: { translation: de } },
+      lng: language,
+      fallbackLng: "pl",
+      supportedLngs: [...LANGUAGES],
+      initAsync: false,
+      returnNull: false,
+      returnEmptyString: true,
+      interpolation: {
+        // The component toolkit escapes text itself; a placeholder without a value stays as written.
+        escapeValue: false,
+      },
+    });
+  } else if (i18next.language !== language) {
+    void i18next.changeLanguage(language);
+  }
+  return i18next;
+}
+
+export function setLanguage(code: Language): void {
+  if (!isLanguage(code)) return;
+  void i18next.changeLanguage(code);
+  storage()?.setItem(LANG_STORAGE_KEY, code);
+}
+
+export function getLanguage(): Language {
+  return isLanguage(i18next.language) ? i18next.language : "pl";
+}
+
+export function t(key: string, options?: string | (TOptions & Record<string, unknown>)): string {
+  if (typeof options === "string") return i18next.t(key, { defaultValue: options });
+  return i18next.t(key, options ?? {}) as string;
+}

@@ -1,0 +1,14 @@
+export { usePermissions, useVisibleSystems, type Permissions, type CatalogSystem } from "./usePermissions";
+export {
+  LEVELS,
+  levelRank,
+  levelReaches,
+  loadModulePermissions,
+  getModuleLevel,
+  roleCan,
+  accessFor,
+  getPermissionCache,
+  setPermissionCache,
+  type Level,
+  type PermissionCache,
+} from "./permissions";

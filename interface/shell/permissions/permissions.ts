@@ -1,0 +1,88 @@
+// Module permission levels: the role's defaults overridden by the account's
+// permission profile, cached once per signed-in account.
+import { query } from "../data/db";
+
+export const LEVELS = ["none", "view", "read", "edit", "full"] as const;
+export type Level = (typeof LEVELS)[number];
+
+export function levelRank(level: string): number {
+  return (LEVELS as readonly string[]).indexOf(level);
+}
+
+/** Whether `have` reaches `need`; a word outside the five reaches nothing. */
+export function levelReaches(have: string, need: string): boolean {
+  const h = levelRank(have);
+  const n = levelRank(need);
+  return h >= 0 && n >= 0 && h >= n;
+}
+
+export interface PermissionCache {
+  userId: string;
+  role: string;
+  profileId: string | null;
+  modules: Record<string, string>;
+  loadedAt: number;
+}
+
+let cache: PermissionCache | null = null;
+
+export function getPermissionCache(): PermissionCache | null {
+  return cache;
+}
+
+export function setPermissionCache(next: PermissionCache | null): void {
+  cache = next;
+}
+
+export async function loadModulePermissions(userId: string, now: () => number = Date.now): Promise<PermissionCache> {
+  const accounts = await query<{ role: string; permission_profile_id: string | null }>(
+    "SELECT role, permission_profile_id FROM users WHERE id = ? LIMIT 1",
+    [userId],
+  );
+  const account = accounts[0];
+  if (!account) {
+    cache = { userId, role: "viewer", profileId: null, modules: {}, loadedAt: now() };
+    return cache;
+  }
+  const modules: Record<string, string> = {};
+  const defaults = await query<{ module: string; level: string }>(
+    "SELECT module, level FROM default_permissions WHERE role = ?",
+    [account.role],
+  );
+  for (const row of defaults) modules[row.module] = row.level;
+  const profileId = account.permission_profile_id ?? null;
+  if (profileId) {
+    const overrides = await query<{ module_key: string; access_level: string }>(
+      "SELECT module_key, access_level FROM module_permissions WHERE profile_id = ?",
+      [profileId],
+    );
+    for (const row of overrides) modules[row.module_key] = row.access_level;
+  }
+  cache = { userId, role: account.role, profileId, modules, loadedAt: now() };
+  return cache;
+}
+
+export function getModuleLevel(moduleKey: string): string {
+  return cache?.modules[moduleKey] ?? "none";
+}
+
+/** The role rule for actions. */
+export function roleCan(role: string, action: string): boolean {
+  if (role === "admin") return true;
+  if (role === "operator") return !["settings", "users", "backup"].includes(action);
+  if (role === "viewer") return action === "view";
+  return false;
+}
+
+/** The module rule: admins always; others once their levels are ready. */
+export function accessFor(
+  role: string,
+  ready: boolean,
+  levels: PermissionCache | null,
+  moduleKey: string,
+  level: string = "view",
+): boolean {
+  if (role === "admin") return true;
+  if (!ready || !levels) return false;
+  return levelReaches(levels.modules[moduleKey] ?? "none", level);
+}
