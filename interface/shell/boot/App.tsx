@@ -1,0 +1,23 @@
+import { HashRouter } from "react-router";
+import { ToastProvider } from "../notices/ToastProvider";
+import { ConfirmProvider } from "../notices/ConfirmProvider";
+import { AuthProvider } from "../auth/AuthProvider";
+import { GlobalDrawerProvider } from "../drawer/GlobalDrawer";
+import { AppShell } from "./AppShell";
+
+/** The providers, outermost first, around the signed-in shell. */
+export function App() {
+  return (
+    <HashRouter>
+      <ToastProvider>
+        <ConfirmProvider>
+          <AuthProvider>
+            <GlobalDrawerProvider>
+              <AppShell />
+            </GlobalDrawerProvider>
+          </AuthProvider>
+        </ConfirmProvider>
+      </ToastProvider>
+    </HashRouter>
+  );
+}

@@ -1,0 +1,15 @@
+// The main module: language first, then the provider tree into #root.
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { initI18n } from "../i18n/i18n";
+import { App } from "./App";
+import "./shell.css";
+
+initI18n();
+const root = document.getElementById("root");
+if (!root) throw new Error("index.html has no #root element");
+createRoot(root).render(
+  <StrictMode>
+    <App />
+  </StrictMode>,
+);

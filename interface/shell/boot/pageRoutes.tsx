@@ -1,0 +1,96 @@
+// The 32 page routes. Each page is a module of its own, loaded on its first
+// visit; a page whose issue has not landed loads the plain placeholder page.
+// A later issue replaces its entry's `load` with its own page module.
+import type { ComponentType } from "react";
+
+type PageModule = { default: ComponentType };
+
+export interface PageRoute {
+  path: string;
+  /** The page component's name. */
+  page: string;
+  /** Permission key checked before the page is shown. */
+  moduleKey: string;
+  titleKey: string;
+  load: () => Promise<PageModule>;
+}
+
+function placeholder(titleKey: string): () => Promise<PageModule> {
+  return () =>
+    import("./PlaceholderPage").then((m) => ({
+      default: function Placeholder() {
+        return <m.PlaceholderPage titleKey={titleKey} />;
+      },
+    }));
+}
+
+function route(path: string, page: string, moduleKey: string, load?: () => Promise<PageModule>): PageRoute {
+  const titleKey = `modules.${moduleKey}.name`;
+  return { path, page, moduleKey, titleKey, load: load ?? placeholder(titleKey) };
+}
+
+export const pageRoutes: PageRoute[] = [
+  route("/", "DashboardPage", "dashboard"),
+  route("/filaments", "FilamentsPage", "filaments"),
+  route("/printers", "PrintersPage", "printers"),
+  route("/wizard", "WizardPage", "wizard"),
+  route("/models", "ModelsPage", "models"),
+  route("/print-jobs", "PrintJobsPage", "print_jobs"),
+  route("/stock", "StockPage", "stock"),
+  route("/sales", "SalesPage", "sales"),
+  route("/orders", "OrdersPage", "orders"),
+  route("/production-orders", "ProductionOrdersPage", "production_orders"),
+  route("/documents", "DocumentsPage", "documents"),
+  route("/contacts", "ContactsPage", "contacts"),
+  route("/maintenance", "MaintenancePage", "maintenance"),
+  route("/postproduction", "PostproductionPage", "postproduction"),
+  route("/calculator", "CalculatorPage", "calculator"),
+  route("/price-catalog", "PriceCatalogPage", "catalog"),
+  route("/schedule", "SchedulePage", "schedule"),
+  route("/agent-panel", "AgentPanelPage", "agent_panel"),
+  route("/slicers", "SlicersPage", "slicers"),
+  route("/allegro-legacy", "AllegroPage", "allegro"),
+  route("/marketplaces", "MarketplacesPage", "marketplaces"),
+  route("/marketplace", "MarketplacePage", "marketplace"),
+  route("/shipping", "ShippingPage", "shipping"),
+  route("/analytics", "AnalyticsPage", "analytics"),
+  route("/workflows", "WorkflowsPage", "workflows"),
+  route("/printer-monitor", "PrinterMonitorPage", "printer_monitor"),
+  route("/finance", "FinancePage", "finance"),
+  route("/customer-portal", "CustomerPortalPage", "customer_portal"),
+  route("/users", "UsersPage", "users"),
+  route("/settings", "SettingsPage", "settings"),
+  route("/auto-quote", "AutoQuotePage", "auto_quoting"),
+  route("/continuous-printing", "ContinuousPrintingPage", "continuous_printing"),
+];
+
+/** Older paths and where they lead now (each replaces the history entry). */
+export const redirects: { from: string; to: string }[] = [
+  { from: "/connections", to: "/printers" },
+  { from: "/warehouses", to: "/stock?tab=warehouses" },
+  { from: "/model-browser", to: "/models?tab=browse" },
+  { from: "/printer-stats", to: "/printers" },
+  { from: "/price-history", to: "/price-catalog" },
+  { from: "/slicer", to: "/slicers" },
+  { from: "/allegro", to: "/marketplaces" },
+  { from: "/scheduler", to: "/schedule?tab=auto" },
+  { from: "/print-queue", to: "/schedule?tab=queue" },
+  { from: "/accounting-sync", to: "/finance?tab=sync" },
+  { from: "/documents-extended", to: "/documents?tab=warehouse" },
+  { from: "/movement-ledger", to: "/stock?tab=movements" },
+  { from: "/floor-plan", to: "/printer-monitor?tab=floor" },
+  { from: "/permissions", to: "/users" },
+  { from: "/reports", to: "/analytics?tab=reports" },
+  { from: "/jpk-export", to: "/finance?tab=jpk" },
+];
+
+/** Addresses that open the global drawer on a channel (module key of the channel beside it). */
+export const drawerRoutes = [
+  { path: "/notifications", channel: "notifications", moduleKey: "notifications" },
+  { path: "/audit-log", channel: "activity", moduleKey: "audit_log" },
+  { path: "/notes", channel: "notes", moduleKey: "notes" },
+] as const;
+
+export function pageRouteOf(pathname: string): PageRoute | undefined {
+  return pageRoutes.find((r) => r.path === pathname);
+}

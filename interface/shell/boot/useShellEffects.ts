@@ -1,0 +1,34 @@
+// The background work of the other subsystems, started when a user signs in
+// and stopped when that user signs out (or another signs in).
+import { useEffect } from "react";
+import { startPrinterMonitor, stopPrinterMonitor } from "../../printers/printerMonitor";
+import { startWorkflowEngine } from "../../planning/workflowEngine";
+import { startFxAutoRefresh, stopFxAutoRefresh } from "../../finance/fxAutoRefresh";
+import { maybeRecalculateCustomerScores } from "../../sales/customerScoring";
+import { pruneKsefSendLog } from "../../finance/ksefSendLog";
+import { sendAutoPrintDailySummary } from "../../planning/autoPrintSummary";
+
+export const PRINTER_POLL_INTERVAL_MS = 10_000;
+export const DAILY_SUMMARY_CHECK_MS = 3_600_000;
+
+const ignore = () => {};
+
+export function useShellEffects(userId: string | null): void {
+  useEffect(() => {
+    if (!userId) return;
+    startPrinterMonitor(userId, PRINTER_POLL_INTERVAL_MS);
+    const stopWorkflows = startWorkflowEngine(userId);
+    void startFxAutoRefresh().catch(ignore);
+    maybeRecalculateCustomerScores(userId).catch(ignore);
+    pruneKsefSendLog().catch(ignore);
+    const summary = () => void sendAutoPrintDailySummary(userId).catch(ignore);
+    summary();
+    const summaryTimer = setInterval(summary, DAILY_SUMMARY_CHECK_MS);
+    return () => {
+      stopPrinterMonitor();
+      stopWorkflows();
+      stopFxAutoRefresh();
+      clearInterval(summaryTimer);
+    };
+  }, [userId]);
+}

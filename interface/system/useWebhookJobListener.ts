@@ -1,0 +1,71 @@
+// Jobs posted to the webhook become print jobs of the signed-in user.
+import { useEffect } from "react";
+import { v4 as uuidv4 } from "uuid";
+import { useTranslation } from "react-i18next";
+import { listen } from "../shell/host";
+import { execute } from "../shell/data/db";
+import { useAuth } from "../shell/auth/AuthProvider";
+import { useToast } from "../shell/notices/ToastProvider";
+
+export interface WebhookPayload {
+  source?: string;
+  order_id?: string | null;
+  quantity?: number | null;
+  notes?: string | null;
+  [field: string]: unknown;
+}
+
+export function webhookJobNotes(payload: WebhookPayload): string {
+  let notes = `Source: ${payload.source ?? ""}`;
+  if (payload.order_id) notes += `, Order: ${payload.order_id}`;
+  if (payload.notes) notes += `\n${payload.notes}`;
+  return notes;
+}
+
+export async function insertWebhookJob(userId: string, payload: WebhookPayload): Promise<void> {
+  const quantity = payload.quantity && payload.quantity > 0 ? Math.floor(payload.quantity) : 1;
+  await execute(
+    "INSERT INTO print_jobs (id, user_id, quantity, filament_used_g, duration_minutes, setup_cost, extra_cost, " +
+      "postprocessing_cost, qc_cost, packaging_cost, total_cost, unit_cost, min_price, catalog_price, status, failed, notes) " +
+      "VALUES (?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'queued', 0, ?)",
+    [uuidv4(), userId, quantity, webhookJobNotes(payload)],
+  );
+}
+
+export function useWebhookJobListener(): void {
+  const { user } = useAuth();
+  const toast = useToast();
+  const { t } = useTranslation();
+  const userId = user?.id ?? null;
+
+  useEffect(() => {
+    if (!userId) return;
+    let stop: (() => Promise<void>) | null = null;
+    let live = true;
+    listen<WebhookPayload>("webhook-job-received", (payload) => {
+      console.info("Webhook payload received:", payload);
+      insertWebhookJob(userId, payload).then(
+        () => {
+          toast.success(t("printJobs.webhookReceived"));
+          window.dispatchEvent(new Event("print-jobs-updated"));
+        },
+        (error) => {
+          console.error("Failed to process webhook:", error);
+          toast.error("Błąd podczas przetwarzania webhooka");
+        },
+      );
+    }).then(
+      (unlisten) => {
+        if (live) stop = unlisten;
+        else void unlisten();
+      },
+      (error) => console.error("[useWebhookJobListener] listen failed:", error),
+    );
+    return () => {
+      live = false;
+      void stop?.();
+    };
+    // The toast service changes with every notice; the subscription must not.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [userId]);
+}
