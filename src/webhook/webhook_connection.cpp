@@ -1,0 +1,162 @@
+#include "webhook/webhook_connection.h"
+
+#include "webhook/content_type.h"
+#include "webhook/webhook_payload.h"
+#include "webhook/webhook_responses.h"
+#include "webhook/webhook_token.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <cstdio>
+#include <mutex>
+
+namespace quorvane::webhook {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using Parser = http::request_parser<http::string_body>;
+
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+constexpr std::size_t kHeaderLimit = 16 * 1024;
+
+struct Answer {
+  Response response;
+  bool keep_alive;
+};
+
+// Frees a connection slot when the connection ends, however it ends.
+struct SlotGuard {
+  std::shared_ptr<ServerContext> ctx;
+  ~SlotGuard() { ctx->connections.fetch_sub(1); }
+};
+
+std::string_view path_of(std::string_view target) { return target.substr(0, target.find('?')); }
+
+// The route itself: the body is read only after the sender and the content
+// type have been accepted.
+asio::awaitable<Answer> answer_post(beast::tcp_stream& stream, beast::flat_buffer& buffer, Parser& parser,
+                                    ServerContext& ctx) {
+  const auto& req = parser.get();
+  const unsigned v = req.version();
+  const bool body_pending = !parser.is_done();
+
+  if (!bearer_matches(req[http::field::authorization], ctx.token)) {
+    Response res = text_response(401, v, "Missing or invalid bearer token");
+    res.set("www-authenticate", "Bearer");
+    co_return Answer{std::move(res), req.keep_alive() && !body_pending};
+  }
+  if (!is_json_content_type(req[http::field::content_type])) {
+    co_return Answer{text_response(415, v, "Expected request with `Content-Type: application/json`"),
+                     req.keep_alive() && !body_pending};
+  }
+  if (auto length = parser.content_length(); length && *length > ctx.options.max_body) {
+    co_return Answer{text_response(413, v, "Failed to buffer the request body: length limit exceeded"), false};
+  }
+  if (body_pending) {
+    parser.body_limit(ctx.options.max_body);  // chunked bodies are counted as they arrive
+    stream.expires_after(ctx.options.body_timeout);
+    auto [ec, n] = co_await http::async_read(stream, buffer, parser, use_tuple);
+    if (ec == http::error::body_limit) {
+      co_return Answer{text_response(413, v, "Failed to buffer the request body: length limit exceeded"), false};
+    }
+    if (ec) {
+      co_return Answer{text_response(400, v, "Failed to buffer the request body: " + ec.message()), false};
+    }
+  }
+  const bool keep = req.keep_alive();
+
+  auto read = read_webhook_payload(req.body());
+  if (auto* err = std::get_if<json_reader::ReadError>(&read)) {
+    if (err->is_data()) {
+      co_return Answer{text_response(422, v, "Failed to deserialize the JSON body into the target type: " + err->text()), keep};
+    }
+    co_return Answer{text_response(400, v, "Failed to parse the request body as JSON: " + err->text()), keep};
+  }
+  const WebhookPayload& payload = std::get<WebhookPayload>(read);
+
+  // Nobody signed in: the job would be dropped, so say so instead of 200.
+  if (!ctx.app->has_listener(kEvent)) {
+    co_return Answer{json_response(503, v, R"({"error":"No signed-in user is receiving webhook jobs","status":"error"})"), keep};
+  }
+
+  log_line(false, "[Webhook] Received payload: " + webhook_payload_text(payload));
+  std::string emit_error;
+  try {
+    if (!ctx.app->emit(kEvent, webhook_payload_json(payload))) emit_error = "the event could not be handed to the window";
+  } catch (const std::exception& e) {
+    emit_error = e.what();
+  }
+  if (!emit_error.empty()) {
+    log_line(true, "[Webhook] Failed to emit event: " + emit_error);
+    co_return Answer{empty_response(500, v), keep};
+  }
+  co_return Answer{json_response(200, v, kSuccessBody), keep};
+}
+
+asio::awaitable<Answer> answer(beast::tcp_stream& stream, beast::flat_buffer& buffer, Parser& parser,
+                               ServerContext& ctx) {
+  const auto& req = parser.get();
+  const unsigned v = req.version();
+  // Anything unread of a refused request's body would be taken for the next
+  // request, so such connections are closed after the answer.
+  const bool keep = req.keep_alive() && parser.is_done();
+  if (req.method() == http::verb::options) co_return Answer{preflight_response(v), keep};
+  if (path_of(req.target()) != kRoute) co_return Answer{empty_response(404, v), keep};
+  if (req.method() != http::verb::post) co_return Answer{empty_response(405, v), keep};
+  co_return co_await answer_post(stream, buffer, parser, ctx);
+}
+
+}  // namespace
+
+void log_line(bool to_stderr, const std::string& text) {
+  static std::mutex m;
+  const std::string line = text + "\n";
+  std::lock_guard lk(m);
+  FILE* f = to_stderr ? stderr : stdout;
+  std::fwrite(line.data(), 1, line.size(), f);
+  std::fflush(f);
+}
+
+asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, std::shared_ptr<ServerContext> ctx) {
+  SlotGuard slot{ctx};
+  beast::tcp_stream stream(std::move(socket));
+  beast::flat_buffer buffer;
+  while (true) {
+    Parser parser;
+    parser.header_limit(kHeaderLimit);
+    parser.body_limit(boost::none);  // checked by the route once the sender is accepted
+    stream.expires_after(ctx->options.header_timeout);
+    auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
+    if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::connection_reset ||
+        ec == asio::error::eof || ec == asio::error::operation_aborted) {
+      break;
+    }
+    Answer a{empty_response(400, 11), false};
+    if (!ec) {
+      a = co_await answer(stream, buffer, parser, *ctx);
+    }
+    finish_response(a.response, a.keep_alive);
+    stream.expires_after(ctx->options.write_timeout);
+    auto [wec, wn] = co_await http::async_write(stream, a.response, use_tuple);
+    if (wec || !a.keep_alive) break;
+  }
+  // Lingering close: a sender still writing a refused body would otherwise
+  // get a reset that can swallow the answer it has not read yet.
+  beast::error_code ignored;
+  stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  stream.expires_after(std::chrono::seconds(2));
+  char scratch[16 * 1024];
+  std::size_t drained = 0;
+  while (drained < ctx->options.max_body + kHeaderLimit) {
+    auto [rec, rn] = co_await stream.async_read_some(asio::buffer(scratch), use_tuple);
+    if (rec) break;
+    drained += rn;
+  }
+}
+
+}  // namespace quorvane::webhook

@@ -1,0 +1,157 @@
+#include "webhook/webhook_server.h"
+
+#include "webhook/webhook_connection.h"
+#include "webhook/webhook_token.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <thread>
+#include <vector>
+
+namespace quorvane::webhook {
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+unsigned worker_count(unsigned wanted) {
+  if (wanted > 0) return wanted;
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? n : 1;
+}
+
+}  // namespace
+
+struct WebhookServer::Impl {
+  Impl(std::shared_ptr<AppHandle> app, WebhookServerOptions opts)
+      : threads(worker_count(opts.threads)), io(static_cast<int>(threads)), acceptor(io) {
+    ctx = std::make_shared<ServerContext>();
+    ctx->app = std::move(app);
+    ctx->options = std::move(opts);
+  }
+
+  asio::awaitable<void> accept_loop() {
+    while (acceptor.is_open()) {
+      auto [ec, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
+      if (ec) {
+        if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+        continue;  // a failed accept (e.g. out of descriptors) does not end the server
+      }
+      if (ctx->connections.fetch_add(1) >= ctx->options.max_connections) {
+        ctx->connections.fetch_sub(1);
+        boost::system::error_code ignored;
+        socket.close(ignored);  // over the bound: refuse rather than queue
+        continue;
+      }
+      asio::co_spawn(io, serve_connection(std::move(socket), ctx), [](std::exception_ptr e) {
+        if (!e) return;
+        try {
+          std::rethrow_exception(e);
+        } catch (const std::exception& err) {
+          log_line(true, std::string("[Webhook] Connection failed: ") + err.what());
+        }
+      });
+    }
+  }
+
+  unsigned threads;
+  asio::io_context io;
+  tcp::acceptor acceptor;
+  std::shared_ptr<ServerContext> ctx;
+};
+
+WebhookServer::WebhookServer(std::shared_ptr<AppHandle> app, WebhookServerOptions options)
+    : impl_(std::make_unique<Impl>(std::move(app), std::move(options))) {}
+
+WebhookServer::~WebhookServer() { stop(); }
+
+WebhookServer::BindResult WebhookServer::bind(std::string& error) {
+  auto& ctx = *impl_->ctx;
+  const auto file = ctx.options.token_file.value_or(ctx.app->folders().app_data / kTokenFileName);
+  TokenResult token = load_or_create_token(file);
+  if (token.token.empty()) {
+    error = token.error;
+    return BindResult::TokenFailed;
+  }
+  ctx.token = std::move(token.token);
+
+  boost::system::error_code ec;
+  const auto address = asio::ip::make_address(ctx.options.address, ec);
+  if (ec) {
+    error = ec.message();
+    return BindResult::BindFailed;
+  }
+  tcp::endpoint endpoint(address, ctx.options.port);
+  auto& acc = impl_->acceptor;
+  acc.open(endpoint.protocol(), ec);
+  if (!ec) acc.set_option(tcp::acceptor::reuse_address(true), ec);  // never SO_REUSEPORT
+  if (!ec) acc.bind(endpoint, ec);
+  if (!ec) acc.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    error = ec.message();
+    boost::system::error_code ignored;
+    acc.close(ignored);
+    return BindResult::BindFailed;
+  }
+  return BindResult::Bound;
+}
+
+std::uint16_t WebhookServer::port() const {
+  boost::system::error_code ec;
+  auto ep = impl_->acceptor.local_endpoint(ec);
+  return ec ? 0 : ep.port();
+}
+
+std::string WebhookServer::address_text() const {
+  return impl_->ctx->options.address + ":" + std::to_string(port());
+}
+
+void WebhookServer::run() {
+  auto& impl = *impl_;
+  asio::co_spawn(impl.io, impl.accept_loop(), asio::detached);
+  std::vector<std::thread> workers;
+  for (unsigned i = 1; i < impl.threads; ++i) workers.emplace_back([&impl] { impl.io.run(); });
+  impl.io.run();
+  for (auto& w : workers) w.join();
+}
+
+void WebhookServer::stop() {
+  auto& impl = *impl_;
+  asio::post(impl.io, [&impl] {
+    boost::system::error_code ignored;
+    impl.acceptor.close(ignored);
+  });
+  impl.io.stop();
+}
+
+void webhook_server_thread(std::shared_ptr<AppHandle> app, std::uint16_t port) {
+  WebhookServerOptions options;
+  options.port = port;
+  std::unique_ptr<WebhookServer> server;
+  try {
+    server = std::make_unique<WebhookServer>(std::move(app), options);
+  } catch (const std::exception& e) {
+    log_line(true, std::string("[Webhook] Failed to start Boost.Asio runtime: ") + e.what());
+    return;
+  }
+  std::string error;
+  switch (server->bind(error)) {
+    case WebhookServer::BindResult::TokenFailed:
+      log_line(true, "[Webhook] Failed to prepare the access token: " + error);
+      return;
+    case WebhookServer::BindResult::BindFailed:
+      log_line(true, "[Webhook] Failed to bind to port " + std::to_string(port));
+      return;
+    case WebhookServer::BindResult::Bound: break;
+  }
+  log_line(false, "[Webhook] Server listening on " + server->address_text());
+  server->run();
+}
+
+}  // namespace quorvane::webhook
