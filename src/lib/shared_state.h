@@ -19,10 +19,11 @@ struct PortalBrandingData {
   std::optional<std::string> custom_css;
 };
 
-// One signed-in portal customer.
+// One signed-in portal customer. The expiry is on the monotonic clock so that
+// setting the wall clock neither shortens nor lengthens a session.
 struct PortalSession {
   std::string customer_email;
-  std::chrono::system_clock::time_point expires_at;
+  std::chrono::steady_clock::time_point expires_at;
 };
 
 using MqttConnections = Guarded<std::unordered_map<std::string, CancellationToken>>;

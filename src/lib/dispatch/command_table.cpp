@@ -33,7 +33,8 @@ constexpr std::array directory_args{ArgSpec{"directory", K::Text}};
 constexpr std::array port_args{ArgSpec{"port", K::U16}};
 constexpr std::array email_args{ArgSpec{"customerEmail", K::Text}};
 constexpr std::array token_args{ArgSpec{"token", K::Text}};
-constexpr std::array branding_args{ArgSpec{"branding", K::Object, false, &portal::check_portal_branding}};
+// The record may come as an object or as an array of its five fields.
+constexpr std::array branding_args{ArgSpec{"branding", K::Any, false, &portal::check_portal_branding}};
 constexpr std::array validate_args{ArgSpec{"platform", K::Text}, ArgSpec{"credentials", K::Text}};
 constexpr std::array export_args{ArgSpec{"platform", K::Text}, ArgSpec{"credentials", K::Text},
                                  ArgSpec{"invoice", K::Any}, ArgSpec{"externalId", K::Text, opt}};

@@ -1,0 +1,123 @@
+#include "commands/portal/portal_server.h"
+
+#include "commands/portal/connection_gate.h"
+#include "commands/portal/portal_connection.h"
+#include "lib/command_error.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <string>
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+namespace quorvane::portal {
+
+namespace {
+
+constexpr int kBacklog = 128;
+constexpr auto kRestartPause = std::chrono::milliseconds(50);
+constexpr auto kAcceptErrorPause = std::chrono::milliseconds(100);
+constexpr auto kRebindWindow = std::chrono::milliseconds(250);
+constexpr auto kRebindStep = std::chrono::milliseconds(10);
+
+// Opens, binds and listens; false on any socket error (all reported alike).
+bool bind_listener(tcp::acceptor& listener, const std::string& address, std::uint16_t port) {
+  boost::system::error_code ec;
+  const auto ip = asio::ip::make_address_v4(address, ec);
+  if (ec) return false;
+  listener.open(tcp::v4(), ec);
+  // Address reuse lets a restart bind at once over connections still in
+  // TIME_WAIT; port sharing (SO_REUSEPORT) is never enabled.
+  if (!ec) listener.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) listener.bind(tcp::endpoint(ip, port), ec);
+  if (!ec) listener.listen(kBacklog, ec);
+  return !ec;
+}
+
+// A listener that was just cancelled closes on its own strand a moment later,
+// so a bind that finds the port taken is tried again for a short while: a stop
+// followed at once by a start on the same port then works. Another program's
+// listener still gives "in use", only this much later.
+asio::awaitable<bool> bind_with_retry(tcp::acceptor& listener, const std::string& address, std::uint16_t port) {
+  const auto give_up = std::chrono::steady_clock::now() + kRebindWindow;
+  for (;;) {
+    if (bind_listener(listener, address, port)) co_return true;
+    boost::system::error_code ignored;
+    listener.close(ignored);
+    if (std::chrono::steady_clock::now() >= give_up) co_return false;
+    asio::steady_timer pause(listener.get_executor(), kRebindStep);
+    co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+  }
+}
+
+// A task's failure stays inside it: nothing reaches the loop or the commands.
+void ignore_failure(std::exception_ptr) {}
+
+asio::awaitable<void> portal_accept_loop(tcp::acceptor listener, asio::any_io_executor io, PortalServices services,
+                                         CancellationToken token,
+                                         std::shared_ptr<const PortalServerOptions> options) {
+  using namespace asio::experimental::awaitable_operators;
+  auto gate = std::make_shared<ConnectionGate>(options->max_connections);
+  for (;;) {
+    if (token.is_cancelled()) break;
+    if (!gate->has_room()) {
+      // Further clients wait in the listen backlog until a connection ends.
+      auto r = co_await (gate->wait_for_room() || token.cancelled());
+      if (r.index() == 1) break;
+      continue;
+    }
+    tcp::socket socket(asio::make_strand(io));
+    auto r = co_await (listener.async_accept(socket, asio::as_tuple(asio::use_awaitable)) || token.cancelled());
+    if (r.index() == 1) break;
+    if (auto [ec] = std::get<0>(r); ec) {
+      // Not raced against the token: a stop during the pause is seen at the next pass.
+      asio::steady_timer pause(io, kAcceptErrorPause);
+      co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+      continue;
+    }
+    auto executor = socket.get_executor();
+    asio::co_spawn(executor, portal_handle_connection(std::move(socket), services, options, gate->enter()),
+                   ignore_failure);
+  }
+  // The listener closes as the frame ends, which frees the port.
+}
+
+}  // namespace
+
+asio::awaitable<void> start_portal_server(CustomerPortalState& state, asio::any_io_executor io,
+                                          PortalServices services, std::uint16_t port, PortalServerOptions options) {
+  auto slot = co_await state.lock();
+  if (auto running = std::exchange(*slot, std::nullopt)) {
+    running->cancel();
+    // Still under the lock: gives the old loop time to close its listener.
+    asio::steady_timer pause(io, kRestartPause);
+    co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+  }
+  auto strand = asio::make_strand(io);
+  tcp::acceptor listener(strand);
+  if (!co_await bind_with_retry(listener, options.bind_address, port)) {
+    slot.release();
+    throw CommandError("Port " + std::to_string(port) + " is in use");
+  }
+  CancellationToken token;
+  *slot = token;
+  slot.release();
+  asio::co_spawn(strand,
+                 portal_accept_loop(std::move(listener), io, std::move(services), token,
+                                    std::make_shared<const PortalServerOptions>(std::move(options))),
+                 ignore_failure);
+}
+
+asio::awaitable<void> stop_portal_server(CustomerPortalState& state) {
+  auto slot = co_await state.lock();
+  if (auto running = std::exchange(*slot, std::nullopt)) running->cancel();
+}
+
+}  // namespace quorvane::portal

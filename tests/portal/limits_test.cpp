@@ -1,0 +1,121 @@
+// How a connection is read and bounded: split requests, silent clients, the
+// connection bound and requests in flight across a stop.
+#include "portal/portal_fixture.h"
+
+#include "commands/portal/portal_server.h"
+
+#include <thread>
+
+namespace quorvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kOrdersOk = "HTTP/1.1 200 OK\r\n";
+
+class PortalLimitsTest : public PortalTest {};
+
+TEST_F(PortalLimitsTest, RequestSplitAcrossTwoSegmentsKeepsItsToken) {
+  const std::uint16_t port = start_with(loopback_options());
+  const std::string token = session_for("ann@example.com");
+  Client c(port);
+  c.send("GET /api/orders HTTP/1.1\r\nHost: shop\r\n");
+  std::this_thread::sleep_for(150ms);
+  c.send("Authorization: Bearer " + token + "\r\n\r\n");
+  const std::string reply = c.read_all(3000ms);
+  EXPECT_TRUE(reply.starts_with(kOrdersOk)) << reply;
+  EXPECT_TRUE(reply.ends_with(R"({"customer_email":"ann@example.com","orders":[]})")) << reply;
+}
+
+TEST_F(PortalLimitsTest, TokenBeyondTheFirst4096BytesIsNotSeen) {
+  const std::uint16_t port = start_with(loopback_options());
+  const std::string token = session_for("ann@example.com");
+  std::string request = "GET /api/orders HTTP/1.1\r\nX-Pad: " + std::string(4200, 'a') + "\r\n";
+  request += "Authorization: Bearer " + token + "\r\n\r\n";
+  const std::string reply = round_trip(port, request);
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 401 Unauthorized\r\n")) << reply.substr(0, 40);
+}
+
+TEST_F(PortalLimitsTest, SilentClientIsCutAtTheReadTimeOut) {
+  auto options = loopback_options();
+  options.read_timeout = 300ms;
+  const std::uint16_t port = start_with(options);
+  Client silent(port);
+  const auto began = std::chrono::steady_clock::now();
+  bool closed = false;
+  EXPECT_EQ(silent.read_all(5000ms, &closed), "");
+  EXPECT_TRUE(closed);
+  const auto waited = std::chrono::steady_clock::now() - began;
+  EXPECT_GE(waited, 250ms);
+  EXPECT_LT(waited, 3000ms);
+}
+
+TEST_F(PortalLimitsTest, SilentClientIsCutAfterFiveSecondsByDefault) {
+  const std::uint16_t port = start_with(loopback_options());
+  Client silent(port);
+  const auto began = std::chrono::steady_clock::now();
+  bool closed = false;
+  EXPECT_EQ(silent.read_all(8000ms, &closed), "");
+  EXPECT_TRUE(closed);
+  EXPECT_GE(std::chrono::steady_clock::now() - began, 4900ms);
+}
+
+TEST_F(PortalLimitsTest, HeadersUnfinishedAtTheTimeOutAreAnsweredFromWhatCame) {
+  auto options = loopback_options();
+  options.read_timeout = 300ms;
+  const std::uint16_t port = start_with(options);
+  Client c(port);
+  c.send("GET /api/branding HTTP/1.1\r\nHost: shop\r\n");
+  EXPECT_TRUE(c.read_all(3000ms).starts_with("HTTP/1.1 200 OK\r\n"));
+}
+
+TEST_F(PortalLimitsTest, ConnectionsBeyondTheBoundWaitWithoutHarmingOthers) {
+  auto options = loopback_options();
+  options.max_connections = 2;
+  const std::uint16_t port = start_with(options);
+  Client first(port), second(port);
+  std::this_thread::sleep_for(100ms);  // both are accepted and hold the two places
+  Client third(port);                  // completes in the listen backlog
+  ASSERT_TRUE(third.connected());
+  third.send("GET /api/branding HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(third.read_all(300ms), "");  // queued, not served yet
+
+  first.send("GET /api/branding HTTP/1.1\r\n\r\n");
+  EXPECT_TRUE(first.read_all(3000ms).starts_with("HTTP/1.1 200 OK\r\n"));
+  // The freed place goes to the queued client.
+  EXPECT_TRUE(third.read_all(3000ms).starts_with("HTTP/1.1 200 OK\r\n"));
+  second.send("OPTIONS / HTTP/1.1\r\n\r\n");
+  EXPECT_TRUE(second.read_all(3000ms).starts_with("HTTP/1.1 204 No Content\r\n"));
+}
+
+TEST_F(PortalLimitsTest, StopWhileBoundIsReachedStillEndsTheLoop) {
+  auto options = loopback_options();
+  options.max_connections = 1;
+  const std::uint16_t port = start_with(options);
+  Client holder(port);
+  std::this_thread::sleep_for(100ms);
+  run(portal::stop_portal_server(*state.customer_portal));
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    gone = refused(port);
+    if (!gone) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(gone);
+  // The connection accepted before the stop is still served.
+  holder.send("GET /api/branding HTTP/1.1\r\n\r\n");
+  EXPECT_TRUE(holder.read_all(3000ms).starts_with("HTTP/1.1 200 OK\r\n"));
+}
+
+TEST_F(PortalLimitsTest, RequestInFlightIsAnsweredAfterARestart) {
+  const std::uint16_t port = start_with(loopback_options());
+  Client slow(port);
+  slow.send("GET /api/branding HTTP/1.1\r\n");
+  std::this_thread::sleep_for(50ms);
+  run(portal::start_portal_server(*state.customer_portal, runtime.executor(), services(), port,
+                                  loopback_options()));
+  slow.send("\r\n");
+  EXPECT_TRUE(slow.read_all(3000ms).starts_with("HTTP/1.1 200 OK\r\n"));
+}
+
+}  // namespace
+}  // namespace quorvane::testing
