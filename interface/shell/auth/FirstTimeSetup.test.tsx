@@ -1,0 +1,51 @@
+// @vitest-environment jsdom
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { cleanup, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
+import { initI18n } from "../i18n/i18n";
+import pl from "../i18n/pl.json";
+import { createAccount } from "./accounts";
+import { FirstTimeSetup } from "./FirstTimeSetup";
+
+let host: HeadlessHost;
+beforeAll(async () => {
+  initI18n("pl");
+  host = await startHeadlessHost();
+  await createAccount("taken", "Str0ngPassw0rd", "");
+});
+afterAll(async () => host?.stop());
+afterEach(cleanup);
+
+async function submit(fields: { username: string; password: string; confirmation: string }) {
+  const onCreated = vi.fn();
+  render(<FirstTimeSetup onCreated={onCreated} />);
+  const user = userEvent.setup();
+  if (fields.username) await user.type(screen.getByPlaceholderText("np. admin"), fields.username);
+  if (fields.password) await user.type(screen.getByPlaceholderText("Min. 6 znaków"), fields.password);
+  if (fields.confirmation) await user.type(screen.getByPlaceholderText("Powtórz hasło"), fields.confirmation);
+  await user.click(screen.getByRole("button"));
+  return onCreated;
+}
+
+describe("FirstTimeSetup", () => {
+  const strong = "Abcdefghijk12";
+  it.each([
+    { name: "blank user name", username: "   ", password: strong, confirmation: strong, text: pl.auth.usernameRequired },
+    { name: "two-letter user name", username: " ab ", password: strong, confirmation: strong, text: pl.auth.usernameTooShort },
+    { name: "7-character password", username: "admin", password: "Ab1defg", confirmation: "Ab1defg", text: pl.authPicker.password_too_short },
+    { name: "12 lower-case letters", username: "admin", password: "abcdefghijkl", confirmation: "abcdefghijkl", text: pl.authPicker.password_weak },
+    { name: "different confirmation", username: "admin", password: strong, confirmation: strong + "x", text: pl.auth.passwordMismatch },
+    { name: "a taken user name", username: "Taken", password: strong, confirmation: strong, text: pl.auth.usernameTaken },
+  ])("refuses a $name with its text", async ({ username, password, confirmation, text }) => {
+    const onCreated = await submit({ username, password, confirmation });
+    expect(await screen.findByRole("alert")).toHaveProperty("textContent", `⚠️ ${text}`);
+    expect(onCreated).not.toHaveBeenCalled();
+  });
+
+  it("creates the administrator with trimmed names", async () => {
+    const onCreated = await submit({ username: " Boss ", password: strong, confirmation: strong });
+    await vi.waitFor(() => expect(onCreated).toHaveBeenCalledTimes(1), { timeout: 5_000 });
+    expect(onCreated.mock.calls[0][0]).toMatchObject({ username: "boss", role: "admin" });
+  });
+});

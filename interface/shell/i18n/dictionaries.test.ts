@@ -1,0 +1,53 @@
+import { describe, expect, it } from "vitest";
+import { dictionaries, initI18n, setLanguage, t } from "./i18n";
+
+type Tree = { [key: string]: string | Tree };
+
+function flatten(tree: Tree, prefix = ""): Map<string, string> {
+  const out = new Map<string, string>();
+  for (const [key, value] of Object.entries(tree)) {
+    const path = prefix ? `${prefix}.${key}` : key;
+    if (typeof value === "string") out.set(path, value);
+    else for (const [k, v] of flatten(value, path)) out.set(k, v);
+  }
+  return out;
+}
+
+const placeholders = (text: string) => [...text.matchAll(/\{\{\s*(\w+)\s*\}\}/g)].map((m) => m[1]).sort();
+const flat = { pl: flatten(dictionaries.pl), en: flatten(dictionaries.en), de: flatten(dictionaries.de) };
+
+describe("dictionaries", () => {
+  it("have the same keys in all three languages", () => {
+    const keys = [...flat.pl.keys()].sort();
+    expect([...flat.en.keys()].sort()).toEqual(keys);
+    expect([...flat.de.keys()].sort()).toEqual(keys);
+    expect(keys.length).toBeGreaterThan(50);
+  });
+
+  it("use the same placeholders in every language", () => {
+    const mismatches = [...flat.pl].flatMap(([key, text]) =>
+      (["en", "de"] as const)
+        .filter((lang) => placeholders(flat[lang].get(key) ?? "").join() !== placeholders(text).join())
+        .map((lang) => `${lang}:${key}`),
+    );
+    expect(mismatches).toEqual([]);
+  });
+
+  it("hold the texts the shell quotes", () => {
+    expect(flat.pl.get("common.importSummary")).toBe("Zaimportowano: {{inserted}}. Pominięto: {{skipped}}.");
+    expect(["pl", "en", "de"].map((l) => flat[l as "pl"].get("app.name"))).toEqual(["Quorvane", "Quorvane", "Quorvane"]);
+    expect(flat.en.get("app.tagline")).toBe("3D Production Management");
+    expect(placeholders(flat.pl.get("auth.locked")!)).toEqual(["seconds"]);
+  });
+
+  it("looks up in the active language, then Polish, then the default, then the key", () => {
+    initI18n("de");
+    expect(t("auth.login")).toBe("Anmelden");
+    expect(t("common.importSummary", { inserted: 3, skipped: 1 })).toBe("Importiert: 3. Übersprungen: 1.");
+    expect(t("no.such.key", "Ostatnie")).toBe("Ostatnie");
+    expect(t("no.such.key")).toBe("no.such.key");
+    expect(t("auth.locked")).toContain("{{seconds}}");
+    setLanguage("pl");
+    expect(t("common.importSummary", { inserted: 3, skipped: 1 })).toBe("Zaimportowano: 3. Pominięto: 1.");
+  });
+});

@@ -1,0 +1,107 @@
+// @vitest-environment jsdom
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { act, cleanup, fireEvent, render, renderHook, screen } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { initI18n } from "../i18n/i18n";
+import { ToastProvider, useToast, type ToastApi } from "./ToastProvider";
+import { ConfirmProvider, useConfirm } from "./ConfirmProvider";
+
+beforeAll(() => initI18n("en"));
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+function renderToasts() {
+  let api!: ToastApi;
+  function Probe() {
+    api = useToast();
+    return null;
+  }
+  render(
+    <ToastProvider>
+      <Probe />
+    </ToastProvider>,
+  );
+  return () => api;
+}
+
+const shown = () => screen.queryAllByTestId("toast").map((t) => t.querySelector(".toast-message")?.textContent);
+
+describe("toasts", () => {
+  it.each([
+    ["notify", (api: ToastApi) => api.notify("m"), 4_000],
+    ["success", (api: ToastApi) => api.success("m"), 4_000],
+    ["error with its own duration", (api: ToastApi) => api.error("m", 1_500), 1_500],
+    ["notifyWithAction", (api: ToastApi) => api.notifyWithAction("m", { label: "Undo", onClick: () => {} }), 8_000],
+  ])("%s stays for its duration", (_name, show, duration) => {
+    vi.useFakeTimers();
+    const api = renderToasts();
+    act(() => show(api()));
+    act(() => void vi.advanceTimersByTime(duration - 1));
+    expect(shown()).toEqual(["m"]);
+    act(() => void vi.advanceTimersByTime(1));
+    expect(shown()).toEqual([]);
+  });
+
+  it("closes two notices shown 1 s apart about 1 s apart, the first first", () => {
+    vi.useFakeTimers();
+    const api = renderToasts();
+    act(() => api().notify("first"));
+    act(() => void vi.advanceTimersByTime(1_000));
+    act(() => api().notify("second", "success"));
+    expect(shown()).toEqual(["first", "second"]);
+    act(() => void vi.advanceTimersByTime(3_000));
+    expect(shown()).toEqual(["second"]);
+    act(() => void vi.advanceTimersByTime(1_000));
+    expect(shown()).toEqual([]);
+  });
+
+  it("runs an action once and removes its notice; the close button removes at once", () => {
+    const api = renderToasts();
+    const onClick = vi.fn();
+    act(() => api().notifyWithAction("saved", { label: "Undo", onClick }));
+    act(() => api().notify("other"));
+    fireEvent.click(screen.getByText("Undo"));
+    expect(onClick).toHaveBeenCalledTimes(1);
+    expect(shown()).toEqual(["other"]);
+    fireEvent.click(screen.getByLabelText("dismiss"));
+    expect(shown()).toEqual([]);
+  });
+
+  it("refuses use outside its provider", () => {
+    expect(() => renderHook(() => useToast())).toThrow("useToast must be used within ToastProvider");
+    expect(() => renderHook(() => useConfirm())).toThrow("useConfirm must be used within ConfirmProvider");
+  });
+});
+
+describe("confirm dialog", () => {
+  const wrapper = ({ children }: { children: ReactNode }) => <ConfirmProvider>{children}</ConfirmProvider>;
+
+  it("answers the open question with false when a new one is asked, and Escape answers false", async () => {
+    const { result } = renderHook(() => useConfirm(), { wrapper });
+    let first!: Promise<boolean>;
+    let second!: Promise<boolean>;
+    act(() => void (first = result.current.confirm({ message: "Delete A?" })));
+    act(() => void (second = result.current.confirm({ message: "Delete B?", danger: true, confirmText: "Delete" })));
+    await expect(first).resolves.toBe(false);
+    expect(screen.getByText("Delete B?")).toBeTruthy();
+    expect(screen.queryByText("Delete A?")).toBeNull();
+    expect(document.activeElement?.textContent).toBe("Delete");
+    act(() => void fireEvent.keyDown(window, { key: "Escape" }));
+    await expect(second).resolves.toBe(false);
+    expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("answers true on Enter and on the confirm button, with the default texts", async () => {
+    const { result } = renderHook(() => useConfirm(), { wrapper });
+    let answer!: Promise<boolean>;
+    act(() => void (answer = result.current.confirm({ message: "Go?" })));
+    expect(screen.getByText("Cancel")).toBeTruthy();
+    act(() => void fireEvent.keyDown(window, { key: "Enter" }));
+    await expect(answer).resolves.toBe(true);
+    act(() => void (answer = result.current.confirm({ message: "Again?" })));
+    fireEvent.click(screen.getAllByText("Confirm").at(-1)!);
+    await expect(answer).resolves.toBe(true);
+  });
+});

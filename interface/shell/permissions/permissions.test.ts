@@ -1,0 +1,57 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
+import { insertUser } from "../testing/testDb";
+import { execute } from "../data/db";
+import { accessFor, getModuleLevel, levelReaches, loadModulePermissions, roleCan } from "./permissions";
+
+let host: HeadlessHost;
+let operatorId: string;
+let viewerId: string;
+beforeAll(async () => {
+  host = await startHeadlessHost();
+  await execute("INSERT INTO permission_profiles (id, name) VALUES ('p-stock', 'Stock readers')");
+  await execute(
+    "INSERT INTO module_permissions (id, profile_id, module_key, access_level) VALUES ('mp1', 'p-stock', 'stock', 'read')",
+  );
+  operatorId = await insertUser("operator1", "operator", "p-stock");
+  viewerId = await insertUser("viewer1", "viewer");
+});
+afterAll(async () => host?.stop());
+
+describe("module permissions", () => {
+  it("gives an admin every module before any levels are loaded", () => {
+    expect(accessFor("admin", false, null, "settings", "full")).toBe(true);
+    expect(accessFor("operator", false, null, "dashboard", "view")).toBe(false);
+  });
+
+  it.each([
+    // [who, module, level, expected]: operator's profile sets stock to "read" over the role's "edit".
+    ["operator", "stock", "view", true],
+    ["operator", "stock", "read", true],
+    ["operator", "stock", "edit", false],
+    ["operator", "print_jobs", "edit", true], // role default "edit"
+    ["operator", "settings", "edit", false], // role default "view"
+    ["viewer", "dashboard", "view", true],
+    ["viewer", "dashboard", "read", false],
+    ["viewer", "finance", "view", false], // seeded "none"
+    ["viewer", "no_such_module", "view", false],
+  ] as const)("%s on %s at %s: %s", async (who, moduleKey, level, expected) => {
+    const cache = await loadModulePermissions(who === "operator" ? operatorId : viewerId);
+    expect(accessFor(cache.role, true, cache, moduleKey, level)).toBe(expected);
+  });
+
+  it("reads 'none' for a key in neither table and for an unknown account", async () => {
+    await loadModulePermissions(viewerId);
+    expect(getModuleLevel("no_such_module")).toBe("none");
+    const missing = await loadModulePermissions("no-such-account");
+    expect(missing).toMatchObject({ role: "viewer", profileId: null, modules: {} });
+    expect(getModuleLevel("dashboard")).toBe("none");
+  });
+
+  it("applies the role rules and the level order", () => {
+    expect(["settings", "users", "backup", "edit"].map((a) => roleCan("operator", a))).toEqual([false, false, false, true]);
+    expect(["view", "edit"].map((a) => roleCan("viewer", a))).toEqual([true, false]);
+    expect(roleCan("guest", "view")).toBe(false);
+    expect([levelReaches("full", "edit"), levelReaches("view", "read"), levelReaches("owner", "none")]).toEqual([true, false, false]);
+  });
+});

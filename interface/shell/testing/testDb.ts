@@ -1,0 +1,18 @@
+// Helpers for tests that need a signed-up account or raw rows.
+import { v4 as uuidv4 } from "uuid";
+import { execute, query } from "../data/db";
+
+/** Inserts a bare account (no settings or warehouses) and returns its id. */
+export async function insertUser(username: string, role = "admin", profileId: string | null = null): Promise<string> {
+  const id = uuidv4();
+  await execute(
+    "INSERT INTO users (id, username, password_hash, display_name, role, permission_profile_id) VALUES (?, ?, 'x', ?, ?, ?)",
+    [id, username, username, role, profileId],
+  );
+  return id;
+}
+
+export async function countRows(table: string, where = "1 = 1", params: (string | number | null)[] = []): Promise<number> {
+  const rows = await query<{ n: number }>(`SELECT COUNT(*) AS n FROM ${table} WHERE ${where}`, params);
+  return Number(rows[0]?.n ?? 0);
+}
