@@ -1,0 +1,51 @@
+// The client in use and the calls through it.
+
+import { HostClient } from "./client";
+import type { EventHandler, UnlistenFn } from "./client";
+import { inDesktopWindow, webkitTransport, webSocketTransport } from "./transport";
+import type { WebSocketFactory } from "./transport";
+
+export { HostClient, HostError } from "./client";
+export type { EventHandler, UnlistenFn } from "./client";
+export type { Transport, HostMessage, WebSocketFactory } from "./transport";
+export { webSocketTransport, webkitTransport, inDesktopWindow } from "./transport";
+
+let current: HostClient | null = null;
+
+function defaultClient(): HostClient {
+  if (inDesktopWindow()) return new HostClient(webkitTransport());
+  if (typeof location !== "undefined" && /^https?:$/.test(location.protocol)) {
+    const scheme = location.protocol === "https:" ? "wss" : "ws";
+    return new HostClient(webSocketTransport(`${scheme}://${location.host}/bridge`));
+  }
+  throw new Error("no host connection: call connectHost() or setHostClient() first");
+}
+
+/** The client in use, made on first use from where the page runs. */
+export function hostClient(): HostClient {
+  current ??= defaultClient();
+  return current;
+}
+
+/** Replaces the client in use (tests, and Node callers of connectHost). */
+export function setHostClient(client: HostClient | null): void {
+  current = client;
+}
+
+/** A client over the headless /bridge at `url` (with `?token=` outside a browser). */
+export function connectHost(url: string, impl?: WebSocketFactory): HostClient {
+  return new HostClient(webSocketTransport(url, impl));
+}
+
+export function invoke<T = unknown>(cmd: string, args?: unknown): Promise<T> {
+  return hostClient().invoke<T>(cmd, args ?? {});
+}
+
+export function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
+  return hostClient().listen(event, handler);
+}
+
+export function emit(event: string, payload?: unknown): Promise<void> {
+  return hostClient().emit(event, payload);
+}
+

@@ -1,0 +1,116 @@
+// Child processes: only programs the shell scope admits (the sidecars, and
+// for spawn the slicers found by detection or picked in a dialog), started
+// with an argument vector, never through a shell.
+#include "host/facilities/facility_parts.h"
+#include "host/facilities/shell/child_process.h"
+#include "host/facilities/support/facility_support.h"
+
+#include <atomic>
+#include <csignal>
+#include <condition_variable>
+
+namespace quorvane::host {
+namespace fs = std::filesystem;
+namespace {
+
+SpawnRequest read_request(const Scopes& scopes, const FacilityCall& c) {
+  SpawnRequest r;
+  auto program = scopes.check_program(c.op, arg_text(c.args, "program"));
+  if (auto* refusal = std::get_if<std::string>(&program)) throw FacilityError(*refusal);
+  r.program = std::get<fs::path>(program);
+  r.args = arg_text_list(c.args, "args");
+  if (auto cwd = opt_text(c.args, "cwd")) {
+    std::error_code ec;
+    if (!fs::path(*cwd).is_absolute() || !fs::is_directory(*cwd, ec)) {
+      throw FacilityError("working folder does not exist: " + *cwd);
+    }
+    r.cwd = *cwd;
+  }
+  if (c.args.contains("env") && c.args["env"].is_object()) {
+    for (const auto& [k, v] : c.args["env"].items()) {
+      if (!v.is_string() || k.empty() || k.find('=') != std::string::npos) {
+        throw FacilityError("argument env must map names to texts");
+      }
+      r.env[k] = v.get<std::string>();
+    }
+  }
+  return r;
+}
+
+nlohmann::ordered_json exit_json(const ChildExit& e) {
+  nlohmann::ordered_json out;
+  out["code"] = e.code ? nlohmann::ordered_json(*e.code) : nlohmann::ordered_json(nullptr);
+  out["signal"] = e.signal ? nlohmann::ordered_json(*e.signal) : nlohmann::ordered_json(nullptr);
+  return out;
+}
+
+}  // namespace
+
+void register_shell_facility(FacilityRegistry& registry, const HostEnv& env, ScopesPtr scopes) {
+  // A child that exits while we write its stdin must give an error, not end us.
+  std::signal(SIGPIPE, SIG_IGN);
+  auto children = std::make_shared<ChildTable>();
+  auto app = env.app;
+
+  registry.add("shell|spawn", blocking_handler(env.runtime, [scopes, children, app](const FacilityCall& c) {
+    SpawnRequest r = read_request(*scopes, c);
+    auto event = opt_text(c.args, "event").value_or("");
+    // The page names the event before spawning so no line is lost; the prefix
+    // keeps it from posing as one of the core's events.
+    if (!event.empty() && event.rfind("shell://child/", 0) != 0) {
+      throw FacilityError("spawn event must start with shell://child/");
+    }
+    static std::atomic<std::uint64_t> next{1};
+    auto name = std::make_shared<const std::string>(event.empty() ? "shell://child/" + std::to_string(next++) : event);
+    ChildOutput out;
+    out.on_line = [app, name](bool is_stderr, std::string line) {
+      app->emit(*name, {{"type", is_stderr ? "stderr" : "stdout"}, {"data", std::move(line)}});
+    };
+    out.on_exit = [app, name](ChildExit e) {
+      nlohmann::json payload = exit_json(e);
+      payload["type"] = "terminated";
+      app->emit(*name, payload);
+    };
+    int pid = children->spawn(r, std::move(out));
+    return nlohmann::ordered_json{{"pid", pid}, {"event", *name}};
+  }));
+
+  registry.add("shell|execute", blocking_handler(env.runtime, [scopes, children](const FacilityCall& c) {
+    SpawnRequest r = read_request(*scopes, c);
+    struct Result {
+      std::mutex m;
+      std::condition_variable cv;
+      std::string out, err;
+      std::optional<ChildExit> exit;
+    };
+    auto result = std::make_shared<Result>();
+    ChildOutput out;
+    out.on_line = [result](bool is_stderr, std::string line) {
+      std::lock_guard lk(result->m);
+      (is_stderr ? result->err : result->out) += line + "\n";
+    };
+    out.on_exit = [result](ChildExit e) {
+      std::lock_guard lk(result->m);
+      result->exit = e;
+      result->cv.notify_all();
+    };
+    children->spawn(r, std::move(out));
+    std::unique_lock lk(result->m);
+    result->cv.wait(lk, [&] { return result->exit.has_value(); });
+    nlohmann::ordered_json reply = exit_json(*result->exit);
+    reply["stdout"] = result->out;
+    reply["stderr"] = result->err;
+    return reply;
+  }));
+
+  registry.add("shell|stdin_write", blocking_handler(env.runtime, [children](const FacilityCall& c) {
+    auto pid = opt_u64(c.args, "pid");
+    if (!pid) throw FacilityError("missing argument pid");
+    std::string bytes = c.args.contains("dataBase64") ? base64_decode(arg_text(c.args, "dataBase64"))
+                                                        : arg_text(c.args, "data");
+    children->write_stdin(static_cast<int>(*pid), bytes);
+    return nlohmann::ordered_json(nullptr);
+  }));
+}
+
+}  // namespace quorvane::host
