@@ -1,11 +1,12 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
-import { execute, query, type SqlValue } from "../data/db";
+import { execute, getDb, query, type SqlValue } from "../data/db";
 import { createAuditQueue, type AuditEntry } from "./auditQueue";
 
 let host: HeadlessHost;
 beforeAll(async () => {
   host = await startHeadlessHost();
+  await getDb(); // opening and migrating the database is not part of what is timed
 });
 afterAll(async () => host?.stop());
 afterEach(() => {
@@ -57,7 +58,7 @@ describe("audit queue", () => {
     await vi.advanceTimersByTimeAsync(49); // 99 ms after the first entry
     expect(calls).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
-    vi.useRealTimers();
+    // The clock stands still while the batch is written, so every write shows when the batch began.
     await queue.settled();
     expect(calls.map((t) => t - start)).toEqual([100, 100, 100, 100]);
     expect(await rowsOf("batch-user")).toHaveLength(4);
