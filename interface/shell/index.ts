@@ -1,0 +1,12 @@
+// What pages and domain modules use of the shell, in one place.
+export { getDb, query, execute, queryPaginated, transaction, db } from "./data";
+export type { DbHandle, ExecuteResult, PageResult, Row, SqlValue, TransactionStatement } from "./data";
+export { logAudit, logAuditBulk, queryAuditLog } from "./audit";
+export type { AuditEntry, AuditFilter, AuditPage, ChangedField } from "./audit";
+export { eventBus, EventBus, useToast, useConfirm } from "./notices";
+export type { BusEvent, ConfirmOptions, ToastApi, ToastKind } from "./notices";
+export { useAuth, createAccount, signIn, validatePasswordStrength, validateCostValue } from "./auth";
+export type { SessionUser, Role } from "./auth";
+export { usePermissions, useVisibleSystems, loadModulePermissions, getModuleLevel } from "./permissions";
+export { t, getLanguage, setLanguage } from "./i18n";
+export type { Language } from "./i18n";
