@@ -1,0 +1,26 @@
+# The SQL facility as a library of its own (the facility's tests need no
+# window toolkit), with the migration texts of migrations/NNNN_<description>.sql
+# embedded byte for byte as builtin_migrations(). Only the files present are
+# embedded; adding one re-runs the glob.
+file(GLOB QV_SQL_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
+file(GLOB QV_MIGRATION_FILES CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/migrations/[0-9][0-9][0-9][0-9]_*.sql)
+set(QV_MIGRATIONS_CPP ${CMAKE_CURRENT_BINARY_DIR}/builtin_migrations.cpp)
+add_custom_command(
+  OUTPUT ${QV_MIGRATIONS_CPP}
+  COMMAND ${CMAKE_COMMAND} -DMIGRATIONS_DIR=${CMAKE_SOURCE_DIR}/migrations
+          -DOUTPUT=${QV_MIGRATIONS_CPP} -P ${CMAKE_CURRENT_LIST_DIR}/embed_migrations.cmake
+  DEPENDS ${QV_MIGRATION_FILES} ${CMAKE_CURRENT_LIST_DIR}/embed_migrations.cmake
+  COMMENT "Embedding the migration texts"
+  VERBATIM)
+
+add_library(quorvane_sql STATIC ${QV_SQL_SOURCES} ${QV_MIGRATIONS_CPP})
+target_include_directories(quorvane_sql PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(quorvane_sql PUBLIC quorvane_core SQLite::SQLite3 OpenSSL::Crypto)
+target_precompile_headers(quorvane_sql PRIVATE ${QUORVANE_PCH})
+
+# The host library's glob also found these units: they live in quorvane_sql.
+get_target_property(qv_host_sources quorvane_host SOURCES)
+list(REMOVE_ITEM qv_host_sources ${QV_SQL_SOURCES})
+set_property(TARGET quorvane_host PROPERTY SOURCES ${qv_host_sources})
+target_link_libraries(quorvane_host PUBLIC quorvane_sql)

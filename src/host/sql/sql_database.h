@@ -1,0 +1,47 @@
+#pragma once
+#include "host/sql/sql_facility.h"
+#include "host/sql/sqlite_connection.h"
+#include "lib/reply.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvane::host::sql {
+
+// The file an address names: "sqlite:<file name>" inside `folder`. Throws
+// SqlError for any other form (paths, parent folders, memory databases).
+std::filesystem::path database_path(const std::string& address, const std::filesystem::path& folder);
+
+// The one database of the facility and its connection. Every member runs on
+// the facility's worker thread only.
+class SqlDatabase {
+ public:
+  SqlDatabase(std::string address, std::filesystem::path folder, std::vector<Migration> migrations);
+
+  // Opens the file (creating folder and file) and applies pending
+  // migrations, unless already open. Answers the address.
+  Reply load(const std::string& db);
+  // Rows of every statement of `query`, as objects keyed by column name.
+  Reply select(const std::string& db, const std::string& query, const nlohmann::json& values);
+  // {rowsAffected, lastInsertId}.
+  Reply execute(const std::string& db, const std::string& query, const nlohmann::json& values);
+  // Closes the connection (a later load opens it again). Answers true.
+  Reply close(const std::string* db);
+
+ private:
+  // Null when `db` is this database's address, else the refusal.
+  std::optional<std::string> check_address(const std::string& db) const;
+  std::optional<std::string> check_loaded(const std::string& db) const;
+
+  std::string address_;
+  std::filesystem::path folder_;
+  std::vector<Migration> migrations_;
+  std::unique_ptr<Connection> conn_;
+};
+
+}  // namespace quorvane::host::sql

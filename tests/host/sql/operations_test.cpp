@@ -1,0 +1,221 @@
+// select / execute / close as the interface's data layer uses them.
+#include "sql_harness.h"
+
+#include <gtest/gtest.h>
+
+namespace sql_test {
+namespace {
+
+class Operations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(h.load().ok);
+    ASSERT_TRUE(h.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, k TEXT UNIQUE, n)").ok);
+  }
+  TempDir tmp;
+  // A small schema of its own: these cases are about the facility, not the texts.
+  SqlHarness h{tmp.path(), {{1, "base", "CREATE TABLE base (x INTEGER);"}}};
+};
+
+TEST_F(Operations, RowsAreObjectsInColumnOrderWithTheirTypes) {
+  Reply r = h.select(
+      "SELECT 3 AS z, 1 AS a, 2.5 AS r, 'tekst ż' AS t, NULL AS n, x'00ff10' AS b, "
+      "9007199254740993 AS big, 1.0 AS one_real, -4 AS neg");
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.value.size(), 1u);
+  EXPECT_EQ(r.value[0].dump(),
+            R"({"z":3,"a":1,"r":2.5,"t":"tekst ż","n":null,"b":[0,255,16],)"
+            R"("big":9007199254740993,"one_real":1.0,"neg":-4})");
+  EXPECT_TRUE(r.value[0]["a"].is_number_integer());
+  EXPECT_TRUE(r.value[0]["big"].is_number_integer());
+  EXPECT_TRUE(r.value[0]["one_real"].is_number_float());
+
+  Reply none = h.select("SELECT * FROM t");
+  ASSERT_TRUE(none.ok);
+  EXPECT_TRUE(none.value.is_array());
+  EXPECT_TRUE(none.value.empty());
+}
+
+TEST_F(Operations, ParametersAreBoundInOrderByType) {
+  struct Case {
+    json value;
+    const char* type;
+    const char* quoted;
+  } cases[] = {
+      {42, "integer", "42"},
+      {-7, "integer", "-7"},
+      {json(9007199254740993LL), "integer", "9007199254740993"},
+      {1.5, "real", "1.5"},
+      {"it's; -- not a comment", "text", "'it''s; -- not a comment'"},
+      {true, "integer", "1"},
+      {false, "integer", "0"},
+      {nullptr, "null", "NULL"},
+      {json::array({1, "a"}), "text", "'[1,\"a\"]'"},
+      {json{{"k", 1}}, "text", "'{\"k\":1}'"},
+      {json(18446744073709551615ULL), "real", "1.84467440737095516156e+19"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.dump());
+    Reply r = h.select("SELECT typeof(v) AS t, quote(v) AS q FROM (SELECT ? AS v)", {c.value});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.value[0]["t"], c.type);
+    EXPECT_EQ(r.value[0]["q"], c.quoted);
+  }
+  Reply order = h.select("SELECT ? AS a, ? AS b, ?3 AS c", {"first", 2, 3.25});
+  ASSERT_TRUE(order.ok) << order.error;
+  EXPECT_EQ(order.value[0].dump(), R"({"a":"first","b":2,"c":3.25})");
+}
+
+TEST_F(Operations, WholeNumbersStayWholeThroughTheDatabase) {
+  ASSERT_TRUE(h.execute("INSERT INTO t (k, n) VALUES (?, ?), (?, ?)", {"a", 5, "b", 5.5}).ok);
+  Reply r = h.select("SELECT k, n FROM t ORDER BY k");
+  ASSERT_TRUE(r.ok);
+  EXPECT_TRUE(r.value[0]["n"].is_number_integer());
+  EXPECT_EQ(r.value[0]["n"], 5);
+  EXPECT_TRUE(r.value[1]["n"].is_number_float());
+}
+
+TEST_F(Operations, ExecuteAnswersRowsAffectedAndLastInsertId) {
+  Reply ins = h.execute("INSERT INTO t (k) VALUES (?), (?), (?)", {"a", "b", "c"});
+  ASSERT_TRUE(ins.ok) << ins.error;
+  EXPECT_EQ(ins.value.dump(), R"({"rowsAffected":3,"lastInsertId":3})");
+  Reply upd = h.execute("UPDATE t SET n = 1 WHERE k <> ?", {"a"});
+  EXPECT_EQ(upd.value["rowsAffected"], 2);
+  // A schema statement changes no rows, whatever the statement before it did.
+  Reply ddl = h.execute("CREATE INDEX t_n ON t (n)");
+  EXPECT_EQ(ddl.value["rowsAffected"], 0);
+  Reply none = h.execute("DELETE FROM t WHERE k = 'nobody'");
+  EXPECT_EQ(none.value["rowsAffected"], 0);
+}
+
+TEST_F(Operations, SeveralStatementsRunOneByOneAndShareTheValues) {
+  // Semicolons inside a trigger body and a literal must not split the text.
+  Reply r = h.execute(
+      "CREATE TABLE log (what TEXT);\n"
+      "CREATE TRIGGER t_log AFTER INSERT ON t BEGIN\n"
+      "  INSERT INTO log VALUES ('a;b');\n"
+      "  INSERT INTO log VALUES (NEW.k);\n"
+      "END;\n"
+      "-- a comment; with a semicolon\n"
+      "INSERT INTO t (k) VALUES (?);\n"
+      "INSERT INTO t (k) VALUES (?); /* trailing */",
+      {"x", "y"});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.value["rowsAffected"], 2);  // the trigger's own rows are not counted
+  Reply log = h.select("SELECT what FROM log ORDER BY rowid");
+  ASSERT_TRUE(log.ok);
+  EXPECT_EQ(log.value.dump(), R"([{"what":"a;b"},{"what":"x"},{"what":"a;b"},{"what":"y"}])");
+}
+
+TEST_F(Operations, ValueCountMustMatchBeforeAnythingRuns) {
+  Reply few = h.execute("INSERT INTO t (k) VALUES (?)", json::array());
+  EXPECT_EQ(few.error, "the statements take 1 value but 0 values were given");
+  Reply many = h.execute("INSERT INTO t (k) VALUES (?)", {"a", "b"});
+  EXPECT_EQ(many.error, "the statements take 1 value but 2 values were given");
+  EXPECT_EQ(h.select("SELECT COUNT(*) AS c FROM t").value[0]["c"], 0);
+}
+
+TEST_F(Operations, DatabaseErrorsArriveAsOneReadableText) {
+  ASSERT_TRUE(h.execute("CREATE TABLE parent (id TEXT PRIMARY KEY)").ok);
+  ASSERT_TRUE(h.execute("CREATE TABLE child (p TEXT NOT NULL REFERENCES parent(id), "
+                        "q INTEGER CHECK (q > 0))")
+                  .ok);
+  ASSERT_TRUE(h.execute("INSERT INTO t (k) VALUES ('dup')").ok);
+  struct Case {
+    const char* sql;
+    const char* error;
+  } cases[] = {
+      {"INSERT INTO t (k) VALUES ('dup')",
+       "error returned from database: (code: 2067) UNIQUE constraint failed: t.k"},
+      {"INSERT INTO child (p, q) VALUES ('nobody', 1)",
+       "error returned from database: (code: 787) FOREIGN KEY constraint failed"},
+      {"INSERT INTO child (p, q) VALUES (NULL, 1)",
+       "error returned from database: (code: 1299) NOT NULL constraint failed: child.p"},
+      {"INSERT INTO parent VALUES ('p'); INSERT INTO child (p, q) VALUES ('p', 0)",
+       "error returned from database: (code: 275) CHECK constraint failed: q > 0"},
+      {"SELEC 1", "error returned from database: (code: 1) near \"SELEC\": syntax error"},
+      {"SELECT * FROM missing", "error returned from database: (code: 1) no such table: missing"},
+  };
+  for (const auto& c : cases) {
+    Reply r = h.execute(c.sql);
+    EXPECT_FALSE(r.ok) << c.sql;
+    EXPECT_EQ(r.error, c.error);
+  }
+}
+
+TEST_F(Operations, CallsAreServedFirstInFirstOut) {
+  constexpr int kInserts = 300;
+  std::vector<size_t> counts;
+  for (int i = 0; i < kInserts; ++i) {
+    h.post("sql|execute",
+           {{"db", kAddress}, {"query", "INSERT INTO t (k, n) VALUES (?, ?)"}, {"values", {"k" + std::to_string(i), i}}});
+    if (i % 50 == 0)
+      counts.push_back(h.post("sql|select", {{"db", kAddress}, {"query", "SELECT COUNT(*) AS c FROM t"}}));
+  }
+  std::vector<size_t> arrival;
+  auto replies = h.wait_all(&arrival);
+  for (size_t i = 0; i < arrival.size(); ++i) ASSERT_EQ(arrival[i], i) << "answered out of order";
+  for (size_t j = 0; j < counts.size(); ++j) {
+    ASSERT_TRUE(replies[counts[j]].ok);
+    EXPECT_EQ(replies[counts[j]].value[0]["c"], static_cast<int>(j * 50 + 1));
+  }
+  Reply rows = h.select("SELECT n FROM t ORDER BY id");
+  ASSERT_EQ(rows.value.size(), static_cast<size_t>(kInserts));
+  for (int i = 0; i < kInserts; ++i) ASSERT_EQ(rows.value[i]["n"], i);
+}
+
+TEST_F(Operations, TransactionSentAsSeparateCallsStaysOnOneConnection) {
+  auto exec = [&](const std::string& q, json v = json::array()) {
+    return h.post("sql|execute", {{"db", kAddress}, {"query", q}, {"values", v}});
+  };
+  exec("BEGIN TRANSACTION");
+  exec("INSERT INTO t (k) VALUES (?)", {"first"});
+  size_t inside = h.post("sql|select", {{"db", kAddress}, {"query", "SELECT COUNT(*) AS c FROM t"}});
+  size_t failing = exec("INSERT INTO t (k) VALUES (?)", {"first"});
+  exec("ROLLBACK");
+  size_t after = h.post("sql|select", {{"db", kAddress}, {"query", "SELECT COUNT(*) AS c FROM t"}});
+  auto replies = h.wait_all();
+  EXPECT_EQ(replies[inside].value[0]["c"], 1);
+  EXPECT_EQ(replies[failing].error,
+            "error returned from database: (code: 2067) UNIQUE constraint failed: t.k");
+  EXPECT_EQ(replies[after].value[0]["c"], 0);
+  for (size_t i = 0; i < replies.size(); ++i) {
+    if (i != failing) {
+      EXPECT_TRUE(replies[i].ok) << replies[i].error;
+    }
+  }
+}
+
+TEST_F(Operations, ArgumentsAreChecked) {
+  struct Case {
+    const char* op;
+    json args;
+    const char* error;
+  } cases[] = {
+      {"sql|select", {{"db", kAddress}}, "select: the argument \"query\" must be a text"},
+      {"sql|execute", {{"query", "SELECT 1"}}, "execute: the argument \"db\" must be a text"},
+      {"sql|execute", {{"db", kAddress}, {"query", "SELECT ?"}, {"values", 1}},
+       "the argument \"values\" must be a list"},
+      {"sql|load", json::array(), "load: the argument \"db\" must be a text"},
+      {"sql|select", {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}},
+       "unknown database \"sqlite:other.db\": only \"sqlite:quorvane.db\" can be loaded"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(h.call(c.op, c.args).error, c.error) << c.op;
+  // Values may be left out when a statement has no parameters.
+  EXPECT_TRUE(h.call("sql|select", {{"db", kAddress}, {"query", "SELECT 1"}}).ok);
+}
+
+TEST_F(Operations, CloseEndsTheConnectionUntilTheNextLoad) {
+  ASSERT_TRUE(h.execute("BEGIN").ok);
+  ASSERT_TRUE(h.execute("INSERT INTO t (k) VALUES ('open')").ok);
+  Reply closed = h.call("sql|close", json::object());
+  ASSERT_TRUE(closed.ok);
+  EXPECT_EQ(closed.value, true);
+  EXPECT_EQ(h.select("SELECT 1").error, "database sqlite:quorvane.db is not loaded");
+  ASSERT_TRUE(h.load().ok);
+  // The transaction left open was not committed.
+  EXPECT_EQ(h.select("SELECT COUNT(*) AS c FROM t").value[0]["c"], 0);
+}
+
+}  // namespace
+}  // namespace sql_test
