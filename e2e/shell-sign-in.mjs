@@ -1,0 +1,187 @@
+// Browser flows of the signed-in shell: first administrator, session kept over
+// a reload, a crashing page caught by the error boundary (with its crash row),
+// sign-out, and the password lockout that Back does not undo.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { createRequire } from "node:module";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+const require = createRequire(join(root, "interface/package.json"));
+const { chromium } = require("playwright-core");
+const Database = require("better-sqlite3");
+
+const BIN = process.env.QUORVANE_BIN || join(root, "build/src/quorvane");
+const PASSWORD = "Abcdefghijk12";
+
+async function startHost() {
+  const home = mkdtempSync(join(tmpdir(), "quorvane-e2e-shell-"));
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, ".local/share"),
+    XDG_CONFIG_HOME: join(home, ".config"),
+    XDG_CACHE_HOME: join(home, ".cache"),
+    DISPLAY: "",
+    WAYLAND_DISPLAY: "",
+  };
+  const child = spawn(BIN, ["--headless", "--port", "0"], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const url = await new Promise((ok, fail) => {
+    let out = "";
+    const timer = setTimeout(() => fail(new Error(`no start line: ${out}`)), 20_000);
+    child.stdout.on("data", (c) => {
+      out += c;
+      const m = out.match(/Quorvane: (http:\/\/127\.0\.0\.1:\d+\/\?token=\S+)/);
+      if (m) {
+        clearTimeout(timer);
+        ok(m[1]);
+      }
+    });
+    child.once("exit", (code) => fail(new Error(`quorvane exited with ${code}: ${out}`)));
+  });
+  const dbPath = join(home, ".local/share/com.quorvane.desktop/quorvane.db");
+  return {
+    url,
+    dbPath,
+    async stop() {
+      child.kill("SIGTERM");
+      await new Promise((r) => (child.exitCode !== null ? r() : child.once("exit", r)));
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+function readRows(dbPath, sql) {
+  const db = new Database(dbPath, { readonly: true, fileMustExist: true });
+  try {
+    return db.prepare(sql).all();
+  } finally {
+    db.close();
+  }
+}
+
+async function until(check, what, timeoutMs = 10_000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+const results = [];
+async function step(name, fn) {
+  try {
+    await fn();
+    results.push([name, true]);
+    console.log(`ok - ${name}`);
+  } catch (error) {
+    results.push([name, false]);
+    console.log(`not ok - ${name}\n  ${String(error?.stack ?? error).split("\n").join("\n  ")}`);
+    throw error;
+  }
+}
+
+async function main() {
+  const host = await startHost();
+  const profile = mkdtempSync(join(tmpdir(), "quorvane-e2e-chromium-"));
+  const browser = await chromium.launchPersistentContext(profile, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+    ],
+  });
+  try {
+    const page = await browser.newPage();
+    page.setDefaultTimeout(15_000);
+
+    await step("a new installation creates the first administrator and reaches the shell", async () => {
+      await page.goto(host.url);
+      await page.getByTestId("api-port").filter({ hasText: "47321" }).waitFor();
+      await page.getByPlaceholder("np. admin").fill(" Admin ");
+      await page.getByPlaceholder("Min. 6 znaków").fill(PASSWORD);
+      await page.getByPlaceholder("Powtórz hasło").fill(PASSWORD);
+      await page.locator("form button[type=submit]").click();
+      await page.getByTestId("sign-out").waitFor();
+      // No marker file yet: the first start opens the wizard.
+      await until(() => page.url().includes("#/wizard"), "the wizard route");
+    });
+
+    await step("a reload keeps the session", async () => {
+      await page.reload();
+      await page.getByTestId("sign-out").waitFor();
+      if ((await page.getByTestId("signed-in-user").textContent()) !== "admin") throw new Error("wrong user shown");
+    });
+
+    await step("a page that throws shows the error boundary and leaves its crash row", async () => {
+      // The page module fails as it loads; the rest of the shell must stay.
+      await page.route("**/assets/PlaceholderPage-*.js", (route) =>
+        route.fulfill({ contentType: "text/javascript", body: 'throw new Error("e2e page crash");' }),
+      );
+      await page.reload();
+      await page.getByTestId("error-boundary").waitFor();
+      await page.getByTestId("sign-out").waitFor();
+      const [admin] = readRows(host.dbPath, "SELECT id FROM users WHERE username = 'admin'");
+      const crash = await until(() => {
+        const rows = readRows(
+          host.dbPath,
+          "SELECT user_id, module, operation, changed_fields FROM audit_log WHERE module = 'system'",
+        );
+        return rows.find((r) => String(r.changed_fields).includes("e2e page crash"));
+      }, "the crash row");
+      const fields = JSON.parse(crash.changed_fields);
+      if (crash.user_id !== admin.id || crash.operation !== "create") throw new Error(JSON.stringify(crash));
+      if (fields[0].field !== "event_type" || fields[0].newValue !== "crash") throw new Error(crash.changed_fields);
+      await page.unroute("**/assets/PlaceholderPage-*.js");
+      await page.getByRole("button", { name: "Wróć do pulpitu" }).click();
+      await until(() => page.url().endsWith("#/"), "the start page");
+    });
+
+    await step("sign-out returns to the profile picker", async () => {
+      await page.getByTestId("sign-out").click();
+      await page.getByRole("group", { name: "User profiles" }).waitFor();
+      await page.getByRole("button", { name: "admin (admin)" }).waitFor();
+    });
+
+    await step("five wrong passwords lock the step and Back does not unlock it", async () => {
+      await page.getByRole("button", { name: "admin (admin)" }).click();
+      const field = page.getByPlaceholder("Wpisz hasło");
+      for (let i = 1; i <= 5; i++) {
+        await field.fill(`wrong-${i}`);
+        await page.locator("form button[type=submit]").click();
+        await until(async () => (await field.inputValue()) === "" || (await field.isDisabled()), `attempt ${i}`);
+      }
+      await page.getByTestId("lock-message").waitFor();
+      if (!(await field.isDisabled())) throw new Error("the field stays usable while locked");
+      await page.getByRole("button", { name: /Wstecz/ }).click();
+      await page.getByRole("button", { name: "admin (admin)" }).click();
+      await page.getByTestId("lock-message").waitFor();
+      if (!(await page.getByPlaceholder("Wpisz hasło").isDisabled())) throw new Error("Back undid the lock");
+      const failed = readRows(host.dbPath, "SELECT COUNT(*) AS n FROM audit_log WHERE operation = 'login_failed'")[0].n;
+      if (failed !== 5) throw new Error(`expected 5 failed sign-ins recorded, found ${failed}`);
+    });
+  } finally {
+    await browser.close();
+    await host.stop();
+    rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+main()
+  .catch((error) => console.log(`# ${error?.message ?? error}`))
+  .finally(() => {
+    const passed = results.filter(([, ok]) => ok).length;
+    const failed = Math.max(results.length - passed, 0) + (results.length < 5 ? 5 - results.length : 0);
+    console.log(`shell-sign-in: ${passed} passed, ${failed} failed`);
+    process.exitCode = failed ? 1 : 0;
+  });
