@@ -1,6 +1,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
 import { findAccount, sessionUserFromRow } from "./accounts";
 import { clearSession, loadSession, saveSession, type SessionUser } from "./session";
+import { setPermissionCache } from "../permissions/permissions";
 
 export interface AuthApi {
   user: SessionUser | null;
@@ -65,13 +66,16 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     };
   }, []);
 
+  // Levels are read afresh for every sign-in, so changed roles and profiles apply then.
   const setUser = useCallback((next: SessionUser | null) => {
+    setPermissionCache(null);
     if (next) saveSession(next);
     else clearSession();
     setUserState(next);
   }, []);
 
   const logout = useCallback(() => {
+    setPermissionCache(null);
     clearSession();
     setUserState(null);
   }, []);
