@@ -28,7 +28,8 @@ asio::awaitable<nlohmann::ordered_json> connect_bambu_mqtt(CommandContext& ctx, 
       links->erase(it);
       // Give the old link a moment to close before the new one logs in with
       // the same client id; the lock keeps other calls for this map waiting.
-      asio::steady_timer pause(co_await asio::this_coro::executor, std::chrono::milliseconds(100));
+      const auto ex = co_await asio::this_coro::executor;
+      asio::steady_timer pause(ex, std::chrono::milliseconds(100));
       co_await pause.async_wait(asio::use_awaitable);
     }
     links->emplace(p.printer_id, p.token);

@@ -19,9 +19,11 @@ boost::asio::awaitable<void> printer_polling_loop(PollingTask task) {
   std::optional<std::string> last_status;
   const std::string status_event = "printer://status/" + task.printer_id;
   const std::string changed_event = "printer://status-changed/" + task.printer_id;
+  // Named, exactly typed arguments: no temporaries in the co_await below.
+  const std::optional<std::string> protocol = task.protocol, base_url = task.base_url;
   while (!task.token.is_cancelled()) {
     nlohmann::json record =
-        co_await poll_printer_status(*task.pool, task.printer_id, task.protocol, task.base_url, task.api_key);
+        co_await poll_printer_status(*task.pool, task.printer_id, protocol, base_url, task.api_key);
     const auto& s = record["status"];
     std::string status = s.is_string() ? s.get<std::string>() : "unknown";
     (void)task.app->emit(status_event, record);
@@ -72,8 +74,9 @@ boost::asio::awaitable<nlohmann::ordered_json> stop_all_printer_polling(CommandC
 }
 
 boost::asio::awaitable<nlohmann::ordered_json> poll_printer_once(CommandContext& ctx, const CommandArgs& args) {
-  co_return co_await poll_printer_status(ctx.runtime.blocking_pool(), args.text("printerId"), args.opt_text("protocol"),
-                                         args.opt_text("baseUrl"), args.opt_text("apiKey"));
+  const std::string id = args.text("printerId");
+  const auto protocol = args.opt_text("protocol"), base_url = args.opt_text("baseUrl"), key = args.opt_text("apiKey");
+  co_return co_await poll_printer_status(ctx.runtime.blocking_pool(), id, protocol, base_url, key);
 }
 
 }  // namespace quorvane::printer

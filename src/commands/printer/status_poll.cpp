@@ -1,5 +1,6 @@
 #include "commands/printer/status_poll.h"
 
+#include "commands/printer/blocking_call.h"
 #include "commands/printer/response_json.h"
 #include "lib/http_client.h"
 
@@ -57,12 +58,13 @@ json fixed_record(const std::string& id, const char* status) {
 
 // GET with "Accept: application/json"; the parsed body of a 2xx answer, else nothing.
 boost::asio::awaitable<std::optional<json>> get_json(const HttpClient& client, boost::asio::thread_pool& pool,
-                                                     std::string url, const std::optional<std::string>& api_key) {
+                                                     const std::string& url, const std::optional<std::string>& api_key) {
   HttpRequest req;
-  req.url = std::move(url);
+  req.url = url;
   req.headers.emplace_back("Accept", "application/json");
   if (api_key) req.headers.emplace_back("X-Api-Key", *api_key);  // an empty key is still sent
-  auto outcome = co_await client.send(std::move(req), pool);
+  auto perform = [&client, req = std::move(req)] { return client.perform(req); };
+  auto outcome = co_await on_blocking_pool(pool, perform);
   auto* resp = std::get_if<HttpResponse>(&outcome);
   if (resp == nullptr || resp->status < 200 || resp->status > 299) co_return std::nullopt;
   auto body = response_json(*resp);
@@ -146,15 +148,16 @@ boost::asio::awaitable<json> poll_printer_status(boost::asio::thread_pool& pool,
   if (client == nullptr) co_return offline_status(printer_id);
 
   if (*protocol == "octoprint") {
-    auto printer = co_await get_json(*client, pool, base + "/api/printer", api_key);
+    const std::string printer_url = base + "/api/printer", job_url = base + "/api/job";
+    auto printer = co_await get_json(*client, pool, printer_url, api_key);
     if (!printer) co_return offline_status(printer_id);
-    auto job = co_await get_json(*client, pool, base + "/api/job", api_key);
+    auto job = co_await get_json(*client, pool, job_url, api_key);
     co_return octoprint_record(printer_id, *printer, job ? &*job : nullptr);
   }
   if (*protocol == "moonraker") {
-    // Moonraker is asked without the API key.
-    auto body = co_await get_json(
-        *client, pool, base + "/printer/objects/query?print_stats&extruder&heater_bed&display_status", std::nullopt);
+    const std::string url = base + "/printer/objects/query?print_stats&extruder&heater_bed&display_status";
+    const std::optional<std::string> no_key;  // Moonraker is asked without the API key
+    auto body = co_await get_json(*client, pool, url, no_key);
     if (!body) co_return offline_status(printer_id);
     co_return moonraker_record(printer_id, *body);
   }

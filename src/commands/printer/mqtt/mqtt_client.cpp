@@ -99,7 +99,8 @@ struct MqttClient::Impl : std::enable_shared_from_this<Impl> {
 
   asio::awaitable<std::optional<std::string>> connect_sequence() {
     tcp::resolver resolver(ex);
-    auto [rec, endpoints] = co_await resolver.async_resolve(opts.host, std::to_string(opts.port), tuple_awaitable);
+    const std::string service = std::to_string(opts.port);
+    auto [rec, endpoints] = co_await resolver.async_resolve(opts.host, service, tuple_awaitable);
     if (rec) co_return rec.message();
     auto [cec, ep] = co_await asio::async_connect(stream.lowest_layer(), endpoints, tuple_awaitable);
     if (cec) co_return cec.message();
@@ -125,7 +126,8 @@ struct MqttClient::Impl : std::enable_shared_from_this<Impl> {
       auto got = co_await self->read_packet();
       if (self->closed) co_return;
       if (auto* e = std::get_if<std::string>(&got)) {
-        co_await self->events.async_send(error_code{}, MqttError{*e}, tuple_awaitable);
+        MqttPoll item = MqttError{*e};
+        co_await self->events.async_send(error_code{}, std::move(item), tuple_awaitable);
         co_return;
       }
       Packet& p = std::get<Packet>(got);
@@ -133,7 +135,8 @@ struct MqttClient::Impl : std::enable_shared_from_this<Impl> {
       if (p.type == PacketType::Publish) {
         auto pub = decode_publish(p);
         if (!pub) {
-          co_await self->events.async_send(error_code{}, MqttError{"Malformed PUBLISH"}, tuple_awaitable);
+          MqttPoll item = MqttError{"Malformed PUBLISH"};
+          co_await self->events.async_send(error_code{}, std::move(item), tuple_awaitable);
           co_return;
         }
         if (pub->qos == 1) (void)self->enqueue(PacketType::PubAck, encode_puback(pub->packet_id));
@@ -142,7 +145,8 @@ struct MqttClient::Impl : std::enable_shared_from_this<Impl> {
       } else if (p.type == PacketType::PingResp) {
         self->ping_outstanding = false;
       }
-      auto [ec] = co_await self->events.async_send(error_code{}, std::move(ev), tuple_awaitable);
+      MqttPoll item = std::move(ev);
+      auto [ec] = co_await self->events.async_send(error_code{}, std::move(item), tuple_awaitable);
       if (ec) co_return;
     }
   }
@@ -154,11 +158,13 @@ struct MqttClient::Impl : std::enable_shared_from_this<Impl> {
       auto [wec, n] = co_await asio::async_write(self->stream, asio::buffer(out.bytes), tuple_awaitable);
       if (self->closed) co_return;
       if (wec) {
-        co_await self->events.async_send(error_code{}, MqttError{io_error_text(wec)}, tuple_awaitable);
+        MqttPoll item = MqttError{io_error_text(wec)};
+        co_await self->events.async_send(error_code{}, std::move(item), tuple_awaitable);
         co_return;
       }
       self->last_write = Clock::now();
-      auto [sec] = co_await self->events.async_send(error_code{}, MqttEvent{false, out.type, {}, {}}, tuple_awaitable);
+      MqttPoll item = MqttEvent{false, out.type, {}, {}};
+      auto [sec] = co_await self->events.async_send(error_code{}, std::move(item), tuple_awaitable);
       if (sec) co_return;
     }
   }
@@ -176,7 +182,8 @@ struct MqttClient::Impl : std::enable_shared_from_this<Impl> {
       const auto now = Clock::now();
       if (self->ping_outstanding) {
         if (now >= self->ping_sent + period) {
-          co_await self->events.async_send(error_code{}, MqttError{"Ping response timeout"}, tuple_awaitable);
+          MqttPoll item = MqttError{"Ping response timeout"};
+          co_await self->events.async_send(error_code{}, std::move(item), tuple_awaitable);
           co_return;
         }
       } else if (now >= self->last_write + period) {
