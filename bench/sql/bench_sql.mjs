@@ -1,0 +1,190 @@
+// The SQL facility through the headless bridge, beside the same statements run
+// in-process by SQLite (better-sqlite3) on the same file. Printed, not asserted.
+//
+//   node bench/sql/bench_sql.mjs [path/to/quorvane]     (default build-sql/src/quorvane)
+import { spawn } from "node:child_process";
+import { createRequire } from "node:module";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const require = createRequire(path.join(root, "interface/package.json"));
+const WebSocket = require("ws");
+const Database = require("better-sqlite3");
+
+const exe = path.resolve(process.argv[2] ?? path.join(root, "build-sql/src/quorvane"));
+const ROWS = 100_000;
+const LOOKUPS = 2_000;
+const PAGES = 30;
+const PAGE_SIZE = 50;
+const PAGE = 1_000; // offset 49,950: the middle of the table
+const DB = "sqlite:quorvane.db";
+
+const INSERT =
+  "INSERT INTO print_jobs (id, user_id, status, duration_minutes, total_cost, notes, created_at) " +
+  "VALUES (?, ?, ?, ?, ?, ?, ?)";
+const BY_KEY = "SELECT * FROM print_jobs WHERE id = ?";
+const LIST = "SELECT * FROM print_jobs WHERE user_id = ? ORDER BY created_at DESC";
+const WINDOW_PAGE = `SELECT *, COUNT(*) OVER() AS __total FROM (${LIST}) LIMIT ? OFFSET ?`;
+const COUNT = `SELECT COUNT(*) AS total FROM (${LIST})`;
+const PLAIN_PAGE = `${LIST} LIMIT ? OFFSET ?`;
+
+function row(prefix, i) {
+  const t = new Date(Date.UTC(2024, 0, 1) + i * 60_000).toISOString();
+  return [`${prefix}-${i}`, "bench-user", "queued", i % 600, i * 0.01, `job ${i}`, t];
+}
+
+function stats(samples) {
+  const s = [...samples].sort((a, b) => a - b);
+  const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
+  return { median: at(0.5), p99: at(0.99) };
+}
+
+const ms = (ns) => Number(ns) / 1e6;
+
+async function startHost(home) {
+  const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: `${home}/.config`,
+    XDG_DATA_HOME: `${home}/.local/share`, XDG_CACHE_HOME: `${home}/.cache`,
+    XDG_RUNTIME_DIR: `${home}/run` };
+  const child = spawn(exe, ["--headless", "--port", "0"], { env, stdio: ["ignore", "pipe", "inherit"] });
+  const url = await new Promise((resolve, reject) => {
+    let out = "";
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const m = out.match(/http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-zA-Z]+)/);
+      if (m) resolve(`ws://127.0.0.1:${m[1]}/bridge?token=${m[2]}`);
+    });
+    child.on("exit", (code) => reject(new Error(`quorvane exited with ${code}: ${out}`)));
+    setTimeout(() => reject(new Error("no headless address printed")), 30_000);
+  });
+  return { child, url };
+}
+
+function client(url) {
+  const ws = new WebSocket(url);
+  const pending = new Map();
+  let next = 1;
+  ws.on("message", (data) => {
+    const msg = JSON.parse(data.toString());
+    const p = pending.get(msg.id);
+    if (!p) return;
+    pending.delete(msg.id);
+    if ("err" in msg) p.reject(new Error(msg.err));
+    else p.resolve(msg.ok);
+  });
+  const call = (cmd, args) =>
+    new Promise((resolve, reject) => {
+      const id = next++;
+      pending.set(id, { resolve, reject });
+      ws.send(JSON.stringify({ id, cmd, args }));
+    });
+  return new Promise((resolve, reject) => {
+    ws.on("open", () => resolve({ call, close: () => ws.close() }));
+    ws.on("error", reject);
+  });
+}
+
+async function main() {
+  const home = mkdtempSync(path.join(tmpdir(), "quorvane-bench-"));
+  const { child, url } = await startHost(home);
+  const results = {};
+  try {
+    const host = await client(url);
+    const select = (query, values) => host.call("sql|select", { db: DB, query, values });
+    const execute = (query, values) => host.call("sql|execute", { db: DB, query, values });
+
+    let t = process.hrtime.bigint();
+    await host.call("sql|load", { db: DB });
+    console.log(`load with all migrations: ${ms(process.hrtime.bigint() - t).toFixed(1)} ms`);
+    await execute("PRAGMA foreign_keys = ON", []);
+    await execute("INSERT INTO users (id, username, password_hash) VALUES (?, ?, ?)",
+      ["bench-user", "bench", "x"]);
+
+    // 100,000 inserts in one transaction, each awaited as the data layer does.
+    t = process.hrtime.bigint();
+    await execute("BEGIN TRANSACTION", []);
+    for (let i = 0; i < ROWS; i++) await execute(INSERT, row("job", i));
+    await execute("COMMIT", []);
+    results.insert = { bridge: ms(process.hrtime.bigint() - t) };
+
+    const keys = Array.from({ length: LOOKUPS }, (_, i) => `job-${(i * 7919) % ROWS}`);
+    const lookup = [];
+    for (const k of keys) {
+      t = process.hrtime.bigint();
+      const rows = await select(BY_KEY, [k]);
+      lookup.push(ms(process.hrtime.bigint() - t));
+      if (rows.length !== 1) throw new Error(`lookup of ${k} found ${rows.length}`);
+    }
+    results.lookup = { bridge: stats(lookup) };
+
+    const offset = (PAGE - 1) * PAGE_SIZE;
+    const windowed = [], twoStep = [];
+    for (let i = 0; i < PAGES; i++) {
+      t = process.hrtime.bigint();
+      const rows = await select(WINDOW_PAGE, ["bench-user", PAGE_SIZE, offset]);
+      windowed.push(ms(process.hrtime.bigint() - t));
+      if (rows.length !== PAGE_SIZE || rows[0].__total !== ROWS) throw new Error("bad page");
+      t = process.hrtime.bigint();
+      const [count] = await select(COUNT, ["bench-user"]);
+      const plain = await select(PLAIN_PAGE, ["bench-user", PAGE_SIZE, offset]);
+      twoStep.push(ms(process.hrtime.bigint() - t));
+      if (count.total !== ROWS || plain.length !== PAGE_SIZE) throw new Error("bad page");
+    }
+    results.windowPage = { bridge: stats(windowed) };
+    results.twoStepPage = { bridge: stats(twoStep) };
+    host.close();
+
+    // The same statements in-process, on the same file.
+    const file = path.join(home, ".local/share/com.quorvane.desktop/quorvane.db");
+    const db = new Database(file);
+    db.pragma("foreign_keys = ON");
+    const byKey = db.prepare(BY_KEY);
+    const native = [];
+    for (const k of keys) {
+      t = process.hrtime.bigint();
+      byKey.all(k);
+      native.push(ms(process.hrtime.bigint() - t));
+    }
+    results.lookup.native = stats(native);
+    const win = db.prepare(WINDOW_PAGE), cnt = db.prepare(COUNT), pl = db.prepare(PLAIN_PAGE);
+    const nWin = [], nTwo = [];
+    for (let i = 0; i < PAGES; i++) {
+      t = process.hrtime.bigint();
+      win.all("bench-user", PAGE_SIZE, offset);
+      nWin.push(ms(process.hrtime.bigint() - t));
+      t = process.hrtime.bigint();
+      cnt.get("bench-user");
+      pl.all("bench-user", PAGE_SIZE, offset);
+      nTwo.push(ms(process.hrtime.bigint() - t));
+    }
+    results.windowPage.native = stats(nWin);
+    results.twoStepPage.native = stats(nTwo);
+    const ins = db.prepare(INSERT);
+    t = process.hrtime.bigint();
+    db.exec("BEGIN TRANSACTION");
+    for (let i = 0; i < ROWS; i++) ins.run(...row("native", i));
+    db.exec("COMMIT");
+    results.insert.native = ms(process.hrtime.bigint() - t);
+    db.close();
+  } finally {
+    child.kill("SIGTERM");
+    rmSync(home, { recursive: true, force: true });
+  }
+
+  const f = (x) => x.toFixed(3);
+  console.log(`\nquery                                  bridge ms      in-process ms   ratio`);
+  const line = (name, b, n) =>
+    console.log(`${name.padEnd(38)} ${f(b).padStart(10)}   ${f(n).padStart(12)}   ${(b / n).toFixed(1)}x`);
+  line("select one row by key, median", results.lookup.bridge.median, results.lookup.native.median);
+  line("select one row by key, p99", results.lookup.bridge.p99, results.lookup.native.p99);
+  line("page 1000 of 50 (window count), median", results.windowPage.bridge.median, results.windowPage.native.median);
+  line("page 1000 (COUNT + LIMIT/OFFSET), median", results.twoStepPage.bridge.median, results.twoStepPage.native.median);
+  line("100,000 inserts in one transaction", results.insert.bridge, results.insert.native);
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
