@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,10 +49,11 @@ class SpawnSetup {
     posix_spawnattr_setsigmask(&attr_, &none);
     posix_spawnattr_setsigdefault(&attr_, &defaults);
     posix_spawnattr_setflags(&attr_, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | extra_flags));
-    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
   }
 
   pid_t run(const std::string& program, const std::vector<std::string>& args) {
+    // Last, so that the pipes are already in place as 1 and 2.
+    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -167,7 +168,8 @@ asio::awaitable<void> ChildProcess::read_lines(asio::posix::stream_descriptor& p
 asio::awaitable<void> ChildProcess::await_exit() {
   auto self = shared_from_this();
   int status = 0;
-  const int pidfd = pidfd_open(pid_, 0);
+  // A pidfd becomes readable when the process ends (Linux 5.3 and later).
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
   if (pidfd >= 0) {
     asio::posix::stream_descriptor exit_fd(strand_, pidfd);
     while (true) {

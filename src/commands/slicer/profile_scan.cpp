@@ -6,6 +6,10 @@
 
 #include "lib/command_error.h"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -108,7 +112,7 @@ void scan_profile_folder(const fs::path& dir, const std::string& source, std::ve
     const fs::path& path = entry.path();
     const std::string ext = path.extension().string();
     if ((ext != ".json" && ext != ".ini") || !is_file(path)) continue;
-    const std::string& file_name = path.filename().native();
+    const std::string file_name = path.filename().native();
     bool skipped = false;
     if (is_valid_utf8(file_name)) {
       for (auto prefix : kSkippedPrefixes) skipped = skipped || file_name.starts_with(prefix);
@@ -136,8 +140,11 @@ std::vector<SlicerPrinterProfile> scan_printer_profiles(const fs::path& data_dir
 boost::asio::awaitable<nlohmann::ordered_json> scan_slicer_printers(CommandContext& ctx, const CommandArgs&) {
   const fs::path data_dir = ctx.app.folders().data;
   if (data_dir.empty()) throw CommandError("APPDATA environment variable is not set");
-  // File reads block; keep them off the runtime's workers.
-  auto profiles = co_await run_blocking(ctx.runtime.blocking_pool(), [data_dir] { return scan_printer_profiles(data_dir); });
+  // File reads block: hop to the blocking pool for the scan, then back.
+  auto home = co_await boost::asio::this_coro::executor;
+  co_await boost::asio::post(ctx.runtime.blocking_pool(), boost::asio::use_awaitable);
+  const auto profiles = scan_printer_profiles(data_dir);
+  co_await boost::asio::post(home, boost::asio::use_awaitable);
   nlohmann::ordered_json result = nlohmann::ordered_json::array();
   for (const auto& p : profiles) result.push_back(p.to_json());
   co_return result;

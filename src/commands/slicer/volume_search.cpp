@@ -59,7 +59,7 @@ void search_volumes(const DetectionEnv& env, const SlicerNameLookup& lookup, std
   for (const auto& root : volume_roots(env)) {
     const std::string source = "DriveRoot:" + path_text(root);
     for (const auto& top : list_folder(root)) {
-      const std::string& raw_name = top.path().filename().native();
+      const std::string raw_name = top.path().filename().native();
       if (!is_folder(top.path()) || !is_valid_utf8(raw_name)) continue;
       const int depth = top_folder_depth(ascii_lower(raw_name));
       if (depth == 0) continue;
@@ -71,7 +71,7 @@ void search_volumes(const DetectionEnv& env, const SlicerNameLookup& lookup, std
           if (budget > 0 && is_folder(e.path())) {
             stack.emplace_back(e.path(), budget - 1);
           } else if (is_file(e.path())) {
-            const std::string& file_name = e.path().filename().native();
+            const std::string file_name = e.path().filename().native();
             if (auto name = lookup.find(is_valid_utf8(file_name) ? file_name : std::string())) {
               out.push_back({*name, path_text(e.path()), source});
             }
