@@ -111,8 +111,10 @@ TEST_F(PortalLimitsTest, RequestInFlightIsAnsweredAfterARestart) {
   Client slow(port);
   slow.send("GET /api/branding HTTP/1.1\r\n");
   std::this_thread::sleep_for(50ms);
-  run(portal::start_portal_server(*state.customer_portal, runtime.executor(), services(), port,
-                                  loopback_options()));
+  portal::PortalServices served = services();
+  portal::PortalServerOptions options = loopback_options();
+  run(portal::start_portal_server(*state.customer_portal, runtime.executor(), std::move(served), port,
+                                  std::move(options)));
   slow.send("\r\n");
   EXPECT_TRUE(slow.read_all(3000ms).starts_with("HTTP/1.1 200 OK\r\n"));
 }

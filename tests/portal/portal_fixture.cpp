@@ -110,7 +110,9 @@ portal::PortalServerOptions PortalTest::loopback_options() const {
 
 std::uint16_t PortalTest::start_with(portal::PortalServerOptions options) {
   const std::uint16_t port = free_port();
-  run(portal::start_portal_server(*state.customer_portal, runtime.executor(), services(), port, std::move(options)));
+  portal::PortalServices served = services();  // named: see server_commands.cpp
+  run(portal::start_portal_server(*state.customer_portal, runtime.executor(), std::move(served), port,
+                                  std::move(options)));
   return port;
 }
 

@@ -76,14 +76,19 @@ asio::awaitable<void> portal_accept_loop(tcp::acceptor listener, asio::any_io_ex
     tcp::socket socket(asio::make_strand(io));
     auto r = co_await (listener.async_accept(socket, asio::as_tuple(asio::use_awaitable)) || token.cancelled());
     if (r.index() == 1) break;
-    if (auto [ec] = std::get<0>(r); ec) {
+    // No structured bindings here: GCC 12 mislays them in coroutine frames.
+    const boost::system::error_code ec = std::get<0>(std::get<0>(r));
+    if (ec) {
       // Not raced against the token: a stop during the pause is seen at the next pass.
       asio::steady_timer pause(io, kAcceptErrorPause);
       co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
       continue;
     }
+    // Coroutine arguments are named values moved in: GCC 12 destroys a
+    // temporary passed to a by-value coroutine parameter twice.
     auto executor = socket.get_executor();
-    asio::co_spawn(executor, portal_handle_connection(std::move(socket), services, options, gate->enter()),
+    ConnectionGate::Pass pass = gate->enter();
+    asio::co_spawn(executor, portal_handle_connection(std::move(socket), services, options, std::move(pass)),
                    ignore_failure);
   }
   // The listener closes as the frame ends, which frees the port.
@@ -109,9 +114,9 @@ asio::awaitable<void> start_portal_server(CustomerPortalState& state, asio::any_
   CancellationToken token;
   *slot = token;
   slot.release();
+  auto shared_options = std::make_shared<const PortalServerOptions>(std::move(options));
   asio::co_spawn(strand,
-                 portal_accept_loop(std::move(listener), io, std::move(services), token,
-                                    std::make_shared<const PortalServerOptions>(std::move(options))),
+                 portal_accept_loop(std::move(listener), io, std::move(services), token, std::move(shared_options)),
                  ignore_failure);
 }
 

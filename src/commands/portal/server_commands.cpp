@@ -5,8 +5,11 @@ namespace quorvane::portal {
 
 boost::asio::awaitable<nlohmann::ordered_json> start_customer_portal(CommandContext& ctx, const CommandArgs& args) {
   PortalServices services{ctx.state.portal_sessions, ctx.state.portal_branding};
+  // A named value, not a temporary: GCC 12 destroys a temporary passed to a
+  // by-value coroutine parameter twice.
+  PortalServerOptions options;
   co_await start_portal_server(*ctx.state.customer_portal, ctx.runtime.executor(), std::move(services),
-                               args.u16("port"), PortalServerOptions{});
+                               args.u16("port"), std::move(options));
   co_return nullptr;
 }
 

@@ -4,7 +4,9 @@
 namespace quorvane::portal {
 
 boost::asio::awaitable<nlohmann::ordered_json> register_portal_session(CommandContext& ctx, const CommandArgs& args) {
-  co_return co_await register_session(*ctx.state.portal_sessions, args.text("customerEmail"), system_portal_clock());
+  std::string email = args.text("customerEmail");
+  const PortalClock clock = system_portal_clock();
+  co_return co_await register_session(*ctx.state.portal_sessions, std::move(email), clock);
 }
 
 boost::asio::awaitable<nlohmann::ordered_json> revoke_portal_session(CommandContext& ctx, const CommandArgs& args) {
