@@ -34,9 +34,8 @@ asio::awaitable<std::size_t> read_request(tcp::socket& socket, std::array<char, 
     auto r = co_await (socket.async_read_some(asio::buffer(buf.data() + n, buf.size() - n), kTuple) ||
                        deadline.async_wait(kTuple));
     if (r.index() == 1) break;  // out of time: serve what came, if anything
-    // No structured bindings here: GCC 12 mislays them in coroutine frames.
-    const boost::system::error_code ec = std::get<0>(std::get<0>(r));
-    n += std::get<1>(std::get<0>(r));
+    const auto [ec, got] = std::get<0>(r);
+    n += got;
     if (ec) break;  // end of stream or a failed read
     if (headers_complete(std::string_view(buf.data(), n))) break;
   }

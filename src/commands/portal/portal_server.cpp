@@ -10,6 +10,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <string>
@@ -60,10 +61,20 @@ asio::awaitable<bool> bind_with_retry(tcp::acceptor& listener, const std::string
 // A task's failure stays inside it: nothing reaches the loop or the commands.
 void ignore_failure(std::exception_ptr) {}
 
-asio::awaitable<void> portal_accept_loop(tcp::acceptor listener, asio::any_io_executor io, PortalServices services,
-                                         CancellationToken token,
+// Cancels the listener's pending accept once the token is cancelled. It runs
+// on the loop's strand, so it never touches the listener concurrently; a plain
+// accept per pass is much cheaper than racing every accept against the token.
+asio::awaitable<void> close_on_cancel(std::shared_ptr<tcp::acceptor> listener, CancellationToken token) {
+  co_await token.cancelled();
+  boost::system::error_code ignored;
+  listener->cancel(ignored);
+}
+
+asio::awaitable<void> portal_accept_loop(std::shared_ptr<tcp::acceptor> listener, asio::any_io_executor io,
+                                         PortalServices services, CancellationToken token,
                                          std::shared_ptr<const PortalServerOptions> options) {
   using namespace asio::experimental::awaitable_operators;
+  asio::co_spawn(co_await asio::this_coro::executor, close_on_cancel(listener, token), ignore_failure);
   auto gate = std::make_shared<ConnectionGate>(options->max_connections);
   for (;;) {
     if (token.is_cancelled()) break;
@@ -74,10 +85,8 @@ asio::awaitable<void> portal_accept_loop(tcp::acceptor listener, asio::any_io_ex
       continue;
     }
     tcp::socket socket(asio::make_strand(io));
-    auto r = co_await (listener.async_accept(socket, asio::as_tuple(asio::use_awaitable)) || token.cancelled());
-    if (r.index() == 1) break;
-    // No structured bindings here: GCC 12 mislays them in coroutine frames.
-    const boost::system::error_code ec = std::get<0>(std::get<0>(r));
+    const auto [ec] = co_await listener->async_accept(socket, asio::as_tuple(asio::use_awaitable));
+    if (token.is_cancelled()) break;
     if (ec) {
       // Not raced against the token: a stop during the pause is seen at the next pass.
       asio::steady_timer pause(io, kAcceptErrorPause);
@@ -91,7 +100,9 @@ asio::awaitable<void> portal_accept_loop(tcp::acceptor listener, asio::any_io_ex
     asio::co_spawn(executor, portal_handle_connection(std::move(socket), services, options, std::move(pass)),
                    ignore_failure);
   }
-  // The listener closes as the frame ends, which frees the port.
+  // Closing frees the port at once, before the closer task has finished.
+  boost::system::error_code ignored;
+  listener->close(ignored);
 }
 
 }  // namespace
@@ -106,8 +117,8 @@ asio::awaitable<void> start_portal_server(CustomerPortalState& state, asio::any_
     co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
   }
   auto strand = asio::make_strand(io);
-  tcp::acceptor listener(strand);
-  if (!co_await bind_with_retry(listener, options.bind_address, port)) {
+  auto listener = std::make_shared<tcp::acceptor>(strand);
+  if (!co_await bind_with_retry(*listener, options.bind_address, port)) {
     slot.release();
     throw CommandError("Port " + std::to_string(port) + " is in use");
   }
