@@ -1,7 +1,7 @@
 // Test helper: a real `quorvane --headless --port 0` in a temporary home, with
 // the interface's host client connected to it over the `ws` package.
 import { spawn, type ChildProcess } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -68,6 +68,7 @@ function waitForStartLine(child: ChildProcess, timeoutMs: number): Promise<RegEx
 
 export async function startHeadlessHost(options: StartOptions = {}): Promise<HeadlessHost> {
   const home = mkdtempSync(join(tmpdir(), "quorvane-test-"));
+  mkdirSync(join(home, "run"), { mode: 0o700 });
   const env: NodeJS.ProcessEnv = {
     ...process.env,
     HOME: home,
