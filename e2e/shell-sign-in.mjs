@@ -54,7 +54,7 @@ async function startHost() {
 }
 
 function readRows(dbPath, sql) {
-  const db = new Database(dbPath, { readonly: true, fileMustExist: true });
+  const db = new Database(dbPath, { readonly: true, fileMustExist: true, timeout: 5_000 });
   try {
     return db.prepare(sql).all();
   } finally {
