@@ -64,8 +64,10 @@ bool refused(std::uint16_t port);
 class PortalTest : public ::testing::Test {
  protected:
   FakeApp app;
-  SharedState state;
+  // Before the state: a lock's channel belongs to the runtime's io_context
+  // and must be destroyed while that context still exists.
   Runtime runtime{4};
+  SharedState state;
   CommandContext ctx{app, state, runtime};
   ManualClock manual;
 
