@@ -149,6 +149,7 @@ HttpOutcome HttpClient::perform(const HttpRequest& request) const {
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  if (request.cookies) curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");  // in-memory, dies with the handle
   // Whole request, from sending to the last byte; no connect or low-speed limits.
   const long ms = static_cast<long>(std::max<std::chrono::milliseconds::rep>(
       1, std::chrono::duration_cast<std::chrono::milliseconds>(timeout_).count()));
@@ -175,10 +176,14 @@ HttpOutcome HttpClient::perform(const HttpRequest& request) const {
   curl_slist* list = nullptr;
   // curl adds "Expect: 100-continue" to large bodies; peers do not expect it.
   list = curl_slist_append(list, "Expect:");
+  bool has_content_type = false;
   for (const auto& [k, v] : request.headers) {
     std::string line = v.empty() ? k + ";" : k + ": " + v;  // "Name;" sends an empty value
     list = curl_slist_append(list, line.c_str());
+    has_content_type = has_content_type || iequals(k, "Content-Type");
   }
+  // curl would label a body as a form on its own; the caller decides the type.
+  if (request.body && !has_content_type) list = curl_slist_append(list, "Content-Type:");
   headers.reset(list);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
@@ -216,7 +221,9 @@ HttpOutcome HttpClient::perform(const HttpRequest& request) const {
 
 boost::asio::awaitable<HttpOutcome> HttpClient::send(HttpRequest request, boost::asio::thread_pool& pool) const {
   HttpClient self = *this;
-  co_return co_await run_blocking(pool, [self, request = std::move(request)] { return self.perform(request); });
+  auto work = [self, request = std::move(request)] { return self.perform(request); };
+  HttpOutcome outcome = co_await run_blocking(pool, std::move(work));
+  co_return outcome;
 }
 
 std::variant<HttpClient, std::string> http_client_with_timeout(std::uint64_t seconds) {

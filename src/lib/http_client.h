@@ -23,6 +23,9 @@ struct HttpRequest {
   HttpHeaders headers;
   std::optional<std::string> body;
   bool follow_redirects = true;
+  // A cookie store for this one request: cookies set by a reply reach later
+  // redirects of the same request, never another request.
+  bool cookies = false;
   // Called once the status line and headers are in; return false to abort.
   std::function<bool(long status, const HttpHeaders&)> on_head;
   // Called for each piece of body; return false to abort. When set, the body

@@ -34,13 +34,21 @@ class Runtime {
   std::vector<std::thread> threads_;
 };
 
+namespace detail {
+template <class Fn>
+boost::asio::awaitable<std::invoke_result_t<Fn>> call_blocking(Fn fn) {
+  co_return fn();
+}
+}  // namespace detail
+
 // Runs `fn` on the blocking pool and resumes the caller with its result.
+// The task is built into a named local first: GCC 12 destroys non-trivial
+// temporaries of a co_await expression twice.
 template <class Fn>
 boost::asio::awaitable<std::invoke_result_t<Fn>> run_blocking(boost::asio::thread_pool& pool, Fn fn) {
-  using R = std::invoke_result_t<Fn>;
-  co_return co_await boost::asio::co_spawn(
-      pool, [fn = std::move(fn)]() mutable -> boost::asio::awaitable<R> { co_return fn(); },
-      boost::asio::use_awaitable);
+  auto task = detail::call_blocking<Fn>(std::move(fn));
+  auto op = boost::asio::co_spawn(pool, std::move(task), boost::asio::use_awaitable);
+  co_return co_await std::move(op);
 }
 
 }  // namespace quorvane

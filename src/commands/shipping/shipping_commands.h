@@ -12,6 +12,5 @@ namespace quorvane::shipping {
 
 boost::asio::awaitable<nlohmann::ordered_json> generate_shipping_label(CommandContext& ctx, const CommandArgs& args);
 boost::asio::awaitable<nlohmann::ordered_json> generate_shipping_label_real(CommandContext& ctx, const CommandArgs& args);
-std::optional<std::string> check_shipping_label_args(const nlohmann::json& value);
 
 }  // namespace quorvane::shipping

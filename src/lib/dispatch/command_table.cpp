@@ -48,7 +48,8 @@ constexpr std::array request_args{ArgSpec{"platform", K::Text}, ArgSpec{"method"
                                   ArgSpec{"body", K::Text, opt}};
 constexpr std::array platform_args{ArgSpec{"platform", K::Text}};
 constexpr std::array label_args{ArgSpec{"orderId", K::Text}, ArgSpec{"carrier", K::Text}};
-constexpr std::array label_real_args{ArgSpec{"args", K::Object, false, &shipping::check_shipping_label_args}};
+// Taken whole and read by the command itself: a non-object reads as all members absent.
+constexpr std::array label_real_args{ArgSpec{"args", K::Any}};
 constexpr std::array download_args{ArgSpec{"url", K::Text}, ArgSpec{"expectedChecksum", K::Text},
                                    ArgSpec{"savePath", K::Text}};
 constexpr std::array rollback_args{ArgSpec{"currentPath", K::Text}, ArgSpec{"backupPath", K::Text}};

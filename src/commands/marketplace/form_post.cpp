@@ -1,0 +1,24 @@
+#include "commands/marketplace/form_post.h"
+
+#include "lib/command_error.h"
+#include "lib/response_json.h"
+
+namespace quorvane::marketplace {
+
+nlohmann::ordered_json marketplace_http_response(const HttpResponse& response) {
+  nlohmann::ordered_json out;
+  out["status"] = static_cast<std::uint16_t>(response.status);
+  out["body"] = decode_body_text(response.body, response.header("Content-Type"));
+  return out;
+}
+
+boost::asio::awaitable<nlohmann::ordered_json> send_form_post(HttpRequest request, boost::asio::thread_pool& pool) {
+  request.method = "POST";
+  request.cookies = true;
+  HttpClient client(kFormPostTimeout);
+  HttpOutcome outcome = co_await client.send(std::move(request), pool);
+  if (auto* failure = std::get_if<HttpFailure>(&outcome)) throw CommandError(failure->message);
+  co_return marketplace_http_response(std::get<HttpResponse>(outcome));
+}
+
+}  // namespace quorvane::marketplace

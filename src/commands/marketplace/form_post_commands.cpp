@@ -1,0 +1,54 @@
+// The OAuth form posts of the Allegro, eBay and Etsy sign-ins: one POST each,
+// status and body handed back unjudged.
+#include "commands/marketplace/form_post.h"
+#include "commands/marketplace/marketplace_commands.h"
+
+namespace quorvane::marketplace {
+
+boost::asio::awaitable<nlohmann::ordered_json> allegro_post(CommandContext& ctx, const CommandArgs& args) {
+  HttpRequest req;
+  req.url = args.text("url");
+  // Form parameters travel in the query the caller built; the body stays empty.
+  req.headers = {{"Authorization", args.text("authHeader")},
+                 {"Content-Type", "application/x-www-form-urlencoded"},
+                 {"Accept", "application/json"}};
+  req.body = std::string();
+  co_return co_await send_form_post(std::move(req), ctx.runtime.blocking_pool());
+}
+
+namespace {
+
+void add_form_body(HttpRequest& req, const std::optional<std::string>& body) {
+  if (!body) return;  // no body: neither a body nor a Content-Type
+  req.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+  req.body = *body;
+}
+
+}  // namespace
+
+boost::asio::awaitable<nlohmann::ordered_json> ebay_post(CommandContext& ctx, const CommandArgs& args) {
+  HttpRequest req;
+  req.url = args.text("url");
+  req.headers = {{"Authorization", args.text("authHeader")}, {"Accept", "application/json"}};
+  add_form_body(req, args.opt_text("body"));
+  co_return co_await send_form_post(std::move(req), ctx.runtime.blocking_pool());
+}
+
+boost::asio::awaitable<nlohmann::ordered_json> etsy_post(CommandContext& ctx, const CommandArgs& args) {
+  HttpRequest req;
+  req.url = args.text("url");
+  req.headers = {{"Accept", "application/json"}};
+  if (auto auth = args.opt_text("authHeader")) req.headers.emplace_back("Authorization", *auth);
+  add_form_body(req, args.opt_text("body"));
+  co_return co_await send_form_post(std::move(req), ctx.runtime.blocking_pool());
+}
+
+boost::asio::awaitable<nlohmann::ordered_json> sync_marketplace(CommandContext&, const CommandArgs& args) {
+  nlohmann::json record;  // assembled at run time: keys ascending
+  record["errors"] = 0u;
+  record["platform"] = args.text("platform");
+  record["synced"] = 0u;
+  co_return record;
+}
+
+}  // namespace quorvane::marketplace

@@ -1,0 +1,32 @@
+#pragma once
+#include "commands/marketplace/platform_spacing.h"
+#include "lib/http_client.h"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace quorvane::marketplace {
+
+struct ProxyRequest {
+  std::string platform;
+  std::string method;
+  std::string url;
+  HttpHeaders headers;
+  std::optional<std::string> body;
+};
+
+struct ProxyOptions {
+  std::chrono::milliseconds backoff_unit{1000};  // waits of 1x and 2x this between attempts
+  SpacingClock clock;
+};
+
+// Up to three attempts; answers {"attempts", "body", ["exhausted"], "status"}.
+boost::asio::awaitable<nlohmann::json> proxy_request(MarketplaceRateLimit& limits, boost::asio::thread_pool& pool,
+                                                     ProxyRequest request, const ProxyOptions& options = {});
+
+}  // namespace quorvane::marketplace

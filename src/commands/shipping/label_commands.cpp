@@ -1,0 +1,23 @@
+#include "commands/shipping/carrier_label.h"
+#include "commands/shipping/label_utils.h"
+#include "commands/shipping/shipping_commands.h"
+
+namespace quorvane::shipping {
+
+boost::asio::awaitable<nlohmann::ordered_json> generate_shipping_label_real(CommandContext& ctx,
+                                                                            const CommandArgs& args) {
+  co_return co_await create_carrier_label(args.value("args"), ctx.runtime.blocking_pool());
+}
+
+// Talks to no carrier: the tracking number is made from the order id.
+boost::asio::awaitable<nlohmann::ordered_json> generate_shipping_label(CommandContext&, const CommandArgs& args) {
+  const std::string order_id = args.text("orderId");
+  nlohmann::json out;  // keys ascending
+  out["carrier"] = args.text("carrier");
+  out["label_url"] = nullptr;
+  out["order_id"] = order_id;
+  out["tracking_number"] = "STUB-" + utf8_prefix(order_id, 8);
+  co_return out;
+}
+
+}  // namespace quorvane::shipping
