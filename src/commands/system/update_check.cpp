@@ -1,5 +1,6 @@
 // check_for_update: asks the update service for its manifest and compares
 // versions. Every failure reads as "no update".
+#include "commands/system/pool_call.h"
 #include "commands/system/semver.h"
 #include "commands/system/system_commands.h"
 #include "commands/system/update_commands.h"
@@ -13,17 +14,20 @@ using nlohmann::json;
 
 std::string running_version() { return QUORVANE_APP_VERSION; }
 
-boost::asio::awaitable<json> check_update_at(std::string base_url, std::string current_version,
+boost::asio::awaitable<json> check_update_at(const std::string& base_url, const std::string& current_version,
                                              boost::asio::thread_pool& pool) {
   const json fallback = {{"current_version", current_version}, {"has_update", false}};
   auto built = http_client_with_timeout(10);
   if (!std::holds_alternative<HttpClient>(built)) co_return fallback;
-  const HttpClient& client = std::get<HttpClient>(built);
+  const HttpClient client = std::get<HttpClient>(built);
 
-  HttpRequest request;
-  request.url = base_url + "/latest.json";
-  request.headers = {{"Accept", "application/json"}};
-  HttpOutcome outcome = co_await client.send(std::move(request), pool);
+  // Held by pointer: GCC 12 mis-moves objects that a lambda init-captures
+  // from a coroutine frame.
+  auto request = std::make_shared<HttpRequest>();
+  request->url = base_url + "/latest.json";
+  request->headers = {{"Accept", "application/json"}};
+  auto work = [client, request] { return client.perform(*request); };
+  HttpOutcome outcome = co_await call_on_pool(pool, work);
   const auto* response = std::get_if<HttpResponse>(&outcome);
   if (response == nullptr || response->status < 200 || response->status > 299) co_return fallback;
 
@@ -49,7 +53,9 @@ boost::asio::awaitable<json> check_update_at(std::string base_url, std::string c
 }
 
 boost::asio::awaitable<nlohmann::ordered_json> check_for_update(CommandContext& ctx, const CommandArgs&) {
-  co_return co_await check_update_at(kUpdateServiceBase, running_version(), ctx.runtime.blocking_pool());
+  const std::string base = kUpdateServiceBase;
+  const std::string current = running_version();
+  co_return co_await check_update_at(base, current, ctx.runtime.blocking_pool());
 }
 
 }  // namespace quorvane::system

@@ -19,15 +19,15 @@ std::string running_version();
 
 // Asks `base_url` + "/latest.json" for the published version. Never fails:
 // anything that goes wrong answers {current_version, has_update: false}.
-boost::asio::awaitable<nlohmann::json> check_update_at(std::string base_url, std::string current_version,
+boost::asio::awaitable<nlohmann::json> check_update_at(const std::string& base_url, const std::string& current_version,
                                                        boost::asio::thread_pool& pool);
 
 // Downloads `url` to `save_path` (through "<save_path>.part", verified by
 // SHA-256 before it takes the final name), emitting "update://progress".
 // Throws CommandError with the failure text.
-boost::asio::awaitable<nlohmann::ordered_json> download_update_file(AppHandle& app, std::string url,
-                                                                    std::string expected_checksum,
-                                                                    std::string save_path,
+boost::asio::awaitable<nlohmann::ordered_json> download_update_file(AppHandle& app, const std::string& url,
+                                                                    const std::string& expected_checksum,
+                                                                    const std::string& save_path,
                                                                     boost::asio::thread_pool& pool);
 
 // Puts `backup_path` in place of `current_path`, keeping the current file as

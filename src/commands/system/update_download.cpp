@@ -1,12 +1,12 @@
 // download_update: streams the package into "<savePath>.part" while hashing
 // it, reports progress, and gives it its final name only once the SHA-256
 // matches the expected checksum.
+#include "commands/system/pool_call.h"
 #include "commands/system/system_commands.h"
 #include "commands/system/update_commands.h"
 
 #include "lib/command_error.h"
 #include "lib/http_client.h"
-#include "lib/runtime.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -189,9 +189,9 @@ struct Download {
 
 }  // namespace
 
-boost::asio::awaitable<nlohmann::ordered_json> download_update_file(AppHandle& app, std::string url,
-                                                                    std::string expected_checksum,
-                                                                    std::string save_path,
+boost::asio::awaitable<nlohmann::ordered_json> download_update_file(AppHandle& app, const std::string& url,
+                                                                    const std::string& expected_checksum,
+                                                                    const std::string& save_path,
                                                                     boost::asio::thread_pool& pool) {
   const std::string expected = normalise_checksum(expected_checksum);
   if (expected.empty()) throw CommandError("The expected checksum is missing; an update is never downloaded unverified");
@@ -205,15 +205,15 @@ boost::asio::awaitable<nlohmann::ordered_json> download_update_file(AppHandle& a
   dl->save_path = save_path;
   dl->part_path = save_path + ".part";
 
-  HttpRequest request;
-  request.url = url;
-  request.on_head = [dl](long status, const HttpHeaders& headers) { return dl->on_head(status, headers); };
-  request.on_chunk = [dl](std::string_view chunk) { return dl->on_chunk(chunk); };
+  // Held by pointer: GCC 12 mis-moves objects that a lambda init-captures
+  // from a coroutine frame.
+  auto request = std::make_shared<HttpRequest>();
+  request->url = url;
+  request->on_head = [dl](long status, const HttpHeaders& headers) { return dl->on_head(status, headers); };
+  request->on_chunk = [dl](std::string_view chunk) { return dl->on_chunk(chunk); };
 
-  auto outcome = co_await run_blocking(pool, [client, request = std::move(request), dl]() mutable {
-    HttpOutcome out = client.perform(request);
-    return out;
-  });
+  auto work = [client, request, dl] { return client.perform(*request); };
+  HttpOutcome outcome = co_await call_on_pool(pool, work);
   if (auto* failure = std::get_if<HttpFailure>(&outcome)) {
     std::string text;
     if (!dl->error.empty()) text = dl->error;
@@ -233,8 +233,10 @@ boost::asio::awaitable<nlohmann::ordered_json> download_update_file(AppHandle& a
 }
 
 boost::asio::awaitable<nlohmann::ordered_json> download_update(CommandContext& ctx, const CommandArgs& args) {
-  co_return co_await download_update_file(ctx.app, args.text("url"), args.text("expectedChecksum"),
-                                          args.text("savePath"), ctx.runtime.blocking_pool());
+  const std::string url = args.text("url");
+  const std::string checksum = args.text("expectedChecksum");
+  const std::string save_path = args.text("savePath");
+  co_return co_await download_update_file(ctx.app, url, checksum, save_path, ctx.runtime.blocking_pool());
 }
 
 }  // namespace quorvane::system
