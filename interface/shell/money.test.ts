@@ -22,6 +22,14 @@ describe("roundMoney", () => {
     expect(roundMoney(x)).toBe(want);
   });
 
+  it("does not depend on the order of operations for half cents", () => {
+    // 0.35 * 5 / 100 is 0.017499999999999998 in binary, 0.35 * (5 / 100) is 0.0175; both are 0.0175
+    expect(roundMoney((0.35 * 5) / 100)).toBe(0.02);
+    expect(roundMoney(0.35 * (5 / 100))).toBe(0.02);
+    // 0.575 + 0.13 = 0.705 -> 0.71
+    expect(roundMoney(0.575 + 0.13)).toBe(0.71);
+  });
+
   it("rounds to other place counts, e.g. four-decimal averages", () => {
     expect(roundMoney(4.31235, 4)).toBe(4.3124); // decimal half at the fifth place -> up
     expect(roundMoney(4.31234, 4)).toBe(4.3123);

@@ -1,10 +1,11 @@
-// The one money rounding helper. Amounts are rounded on the decimal value
-// the number prints as, so 1.005 becomes 1.01 even though its binary value
-// is a hair below 1.005, and halves go away from zero (-1.005 -> -1.01).
+// The one money rounding helper. Amounts are rounded on their decimal value,
+// so 1.005 becomes 1.01 even though its binary value is a hair below 1.005,
+// and halves go away from zero (-1.005 -> -1.01).
 
 function shiftDecimal(x: number, places: number): number {
-  // toExponential() gives the shortest text that reads back as x, i.e. its decimal value.
-  const [mantissa, exponent] = x.toExponential().split("e");
+  // Fifteen significant digits drop the noise of binary arithmetic, so
+  // 0.35 * 5 / 100 (0.017499999999999998) rounds like 0.35 * 0.05 (0.0175).
+  const [mantissa, exponent] = Number(x.toPrecision(15)).toExponential().split("e");
   return Number(`${mantissa}e${Number(exponent) + places}`);
 }
 
