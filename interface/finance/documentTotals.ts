@@ -1,0 +1,100 @@
+// Document lines and totals. Amounts are in the document's currency; every
+// rounding goes through the one money helper and totals are compared in
+// whole cents, so the result does not depend on float noise.
+import { roundMoney, toCents } from "../shell/money";
+
+/** VAT rate codes; -1 is the exempt rate, printed "zw.", and bears no VAT. */
+export const vatRates = [23, 8, 5, 0, -1] as const;
+export type VatRate = (typeof vatRates)[number];
+export const EXEMPT_RATE: VatRate = -1;
+
+export function isVatRate(rate: unknown): rate is VatRate {
+  return typeof rate === "number" && (vatRates as readonly number[]).includes(rate);
+}
+
+export interface DocumentItemInput {
+  description: string;
+  model_id?: string | null;
+  quantity: number;
+  unit?: string | null;
+  unit_net_price: number;
+  vat_rate: number;
+}
+
+export interface ComputedLine {
+  position: number;
+  description: string;
+  model_id: string | null;
+  quantity: number;
+  unit: string;
+  unit_net_price: number;
+  vat_rate: VatRate;
+  net_amount: number;
+  vat_amount: number;
+  gross_amount: number;
+}
+
+export interface DocumentTotals {
+  total_net: number;
+  total_vat: number;
+  total_gross: number;
+}
+
+/**
+ * Refuses a line list a document cannot be made of; the first failing line
+ * stops the check. Throws with a dictionary key as the message.
+ */
+export function validateDocumentItems(items: readonly DocumentItemInput[]): void {
+  if (!Array.isArray(items) || !items.some((item) => typeof item?.description === "string" && item.description.trim() !== "")) {
+    throw new Error("documents.errors.noItems");
+  }
+  for (const item of items) {
+    // A quantity or price that is no finite number is refused like a bad one, never carried as NaN.
+    if (typeof item.quantity !== "number" || !Number.isFinite(item.quantity) || item.quantity <= 0) {
+      throw new Error("quote.errors.invalidQuantity");
+    }
+    if (typeof item.unit_net_price !== "number" || !Number.isFinite(item.unit_net_price) || item.unit_net_price < 0) {
+      throw new Error("documents.errors.invalidPrice");
+    }
+    if (!isVatRate(item.vat_rate)) throw new Error("documents.errors.invalidVatRate");
+  }
+}
+
+/** Lines with their amounts and the document totals; inputs are assumed valid. */
+export function computeDocumentLines(items: readonly DocumentItemInput[]): { lines: ComputedLine[]; totals: DocumentTotals } {
+  let sumNet = 0;
+  let sumVat = 0;
+  let sumGross = 0;
+  const lines = items.map((item, index): ComputedLine => {
+    const rate = item.vat_rate as VatRate;
+    const net = item.quantity * item.unit_net_price;
+    const vat = rate === EXEMPT_RATE ? 0 : roundMoney((net * rate) / 100);
+    const gross = net + vat;
+    sumNet += net;
+    sumVat += vat;
+    sumGross += gross;
+    return {
+      position: index + 1,
+      description: item.description,
+      model_id: item.model_id || null,
+      quantity: item.quantity,
+      unit: item.unit || "szt.",
+      unit_net_price: item.unit_net_price,
+      vat_rate: rate,
+      net_amount: roundMoney(net),
+      vat_amount: vat,
+      gross_amount: roundMoney(gross),
+    };
+  });
+  return {
+    lines,
+    totals: { total_net: roundMoney(sumNet), total_vat: roundMoney(sumVat), total_gross: roundMoney(sumGross) },
+  };
+}
+
+/** Net + VAT must come to the gross total to the cent. */
+export function checkDocumentTotals(totals: DocumentTotals): void {
+  if (toCents(totals.total_net) + toCents(totals.total_vat) !== toCents(totals.total_gross)) {
+    throw new Error("documents.errors.totalsMismatch");
+  }
+}
