@@ -2,7 +2,7 @@
 // permission queries answer "granted"; channels, actions and scheduled
 // notifications are mobile features and are refused as not supported.
 #include "host/facilities/facility_parts.h"
-#include "host/facilities/notification/desktop_notify.h"
+#include "commands/system/desktop_notification.h"
 #include "host/facilities/support/facility_support.h"
 
 namespace quorvane::host {
@@ -11,7 +11,8 @@ namespace {
 void show(const nlohmann::json& n) {
   std::string title = opt_text(n, "title").value_or("");
   if (title.empty()) throw FacilityError("a notification needs a title");
-  if (auto err = show_desktop_notification(title, opt_text(n, "body").value_or(""), opt_text(n, "icon").value_or(""))) {
+  // The system services' sender: one D-Bus path for the core and the page.
+  if (auto err = system::send_desktop_notification(title, opt_text(n, "body").value_or(""))) {
     throw FacilityError(*err);
   }
 }

@@ -1,0 +1,32 @@
+// Child processes: the sidecars by name ("prusa-slicer-console") and the
+// slicer executables found by detection or picked in a dialog, with an
+// argument list (never a shell command line).
+import { invoke, listen } from "./host";
+
+export type ChildEvent =
+  | { type: "stdout" | "stderr"; data: string }
+  | { type: "terminated"; code: number | null; signal: number | null };
+export interface SpawnOptions { args?: string[]; cwd?: string; env?: Record<string, string> }
+export interface Child { pid: number; write(data: string): Promise<null> }
+
+/** Starts the program; `onEvent` gets each output line and then the exit. */
+export async function spawn(program: string, onEvent: (e: ChildEvent) => void, opts: SpawnOptions = {}): Promise<Child> {
+  const event = `shell://child/${crypto.randomUUID()}`;
+  const unlisten = await listen<ChildEvent>(event, (payload) => {
+    const e = payload as ChildEvent;
+    onEvent(e);
+    if (e.type === "terminated") void unlisten();
+  });
+  try {
+    const { pid } = await invoke<{ pid: number; event: string }>("shell|spawn", { program, event, ...opts });
+    return { pid, write: (data: string) => invoke<null>("shell|stdin_write", { pid, data }) };
+  } catch (e) {
+    await unlisten();
+    throw e;
+  }
+}
+
+export interface ExecuteResult { code: number | null; signal: number | null; stdout: string; stderr: string }
+/** Runs a sidecar to its end and returns its output. */
+export const execute = (program: string, opts: SpawnOptions = {}) =>
+  invoke<ExecuteResult>("shell|execute", { program, ...opts });

@@ -1,0 +1,38 @@
+#pragma once
+// Facilities under test: a temporary home, the real registry, calls checked
+// against the grant first, as the bridge does.
+#include "host/facility_registry.h"
+#include "host/host_env.h"
+#include "support/fake_app.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace quorvane::testing {
+
+class FacilityHarness {
+ public:
+  explicit FacilityHarness(host::HostMode mode = host::HostMode::Headless);
+  ~FacilityHarness();
+
+  // Runs one page call and waits for its reply.
+  Reply call(const std::string& op, nlohmann::json args = nlohmann::json::object());
+
+  const std::filesystem::path& root() const { return root_; }  // outside every scope
+  const Folders& folders() const { return env_.folders; }
+  FakeApp& app() { return *app_; }
+
+ private:
+  std::filesystem::path root_;
+  std::shared_ptr<FakeApp> app_;
+  Runtime runtime_{2};
+  host::HostEnv env_;
+  host::FacilityRegistry registry_;
+};
+
+// Writes a file, creating its folders.
+void write_file(const std::filesystem::path& p, const std::string& text, bool executable = false);
+std::string read_file(const std::filesystem::path& p);
+
+}  // namespace quorvane::testing

@@ -1,0 +1,64 @@
+#include "harness.h"
+#include "host/acl/scopes.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane::testing {
+namespace {
+
+TEST(ShellFacility, ProgramsOutsideTheScopeAreRefused) {
+  FacilityHarness h;
+  for (const char* program : {"/bin/sh", "sh", "bash", "../exe/binaries/prusa-slicer-console", "rm"}) {
+    EXPECT_EQ(h.call("shell|spawn", {{"program", program}, {"args", {"-c", "true"}}}).error,
+              "program not allowed on the configured scope: " + std::string(program));
+  }
+  EXPECT_EQ(h.call("shell|execute", {{"program", "/bin/true"}}).error,
+            "program not allowed on the configured scope: /bin/true");
+}
+
+TEST(ShellFacility, SidecarRunsWithItsLinesAndExitCode) {
+  FacilityHarness h;
+  write_file(h.folders().resources / "binaries" / "prusa-slicer-console",
+             "#!/bin/sh\necho \"slicing $1\"\necho 'warning: thin wall' >&2\nprintf 'last line'\nexit 3\n", true);
+  auto r = h.call("shell|spawn", {{"program", "binaries/prusa-slicer-console"}, {"args", {"a b; rm -rf /"}},
+                                  {"event", "shell://child/job-1"}});
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(h.app().wait_for_events(4, std::chrono::seconds(10)));
+  std::vector<std::string> lines;
+  nlohmann::json end;
+  for (const auto& e : h.app().events_named("shell://child/job-1")) {
+    if (e.payload["type"] == "terminated") end = e.payload;
+    else lines.push_back(e.payload["type"].get<std::string>() + ":" + e.payload["data"].get<std::string>());
+  }
+  std::sort(lines.begin(), lines.end());  // stdout and stderr interleave freely
+  EXPECT_EQ(lines, (std::vector<std::string>{"stderr:warning: thin wall", "stdout:last line", "stdout:slicing a b; rm -rf /"}));
+  EXPECT_EQ(end["code"], 3);
+
+  auto ex = h.call("shell|execute", {{"program", "prusa-slicer-console"}, {"args", {"--version"}}});
+  ASSERT_TRUE(ex.ok) << ex.error;
+  EXPECT_EQ(ex.value["code"], 3);
+  EXPECT_EQ(ex.value["stdout"], "slicing --version\nlast line\n");
+}
+
+TEST(ShellFacility, StdinReachesTheChild) {
+  FacilityHarness h;
+  write_file(h.folders().resources / "binaries" / "orca-slicer-console", "#!/bin/sh\nread line\necho \"got $line\"\n", true);
+  auto r = h.call("shell|spawn", {{"program", "orca-slicer-console"}});
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(h.call("shell|stdin_write", {{"pid", r.value["pid"]}, {"data", "hello\n"}}).ok);
+  ASSERT_TRUE(h.app().wait_for_events(2, std::chrono::seconds(10)));
+  EXPECT_EQ(h.app().events_named(r.value["event"])[0].payload["data"], "got hello");
+}
+
+TEST(ShellFacility, DetectedSlicerMaySpawnButNotExecute) {
+  FacilityHarness h;
+  auto slicer = h.root() / "opt" / "PrusaSlicer" / "prusa-slicer";
+  write_file(slicer, "#!/bin/sh\nexit 0\n", true);
+  EXPECT_FALSE(h.call("shell|spawn", {{"program", slicer.string()}}).ok);
+  host::admit_detected_slicers(nlohmann::json::array({{{"name", "PrusaSlicer"}, {"exe_path", slicer.string()}}}));
+  EXPECT_TRUE(h.call("shell|spawn", {{"program", slicer.string()}, {"args", {"--help"}}}).ok);
+  EXPECT_FALSE(h.call("shell|execute", {{"program", slicer.string()}}).ok);
+}
+
+}  // namespace
+}  // namespace quorvane::testing
