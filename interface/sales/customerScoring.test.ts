@@ -3,7 +3,6 @@ import {
   DEFAULT_SCORING_CONFIG,
   ScoringConfigError,
   daysSinceLastOrder,
-  maybeRecalculateCustomerScores,
   recalculationDue,
   scoreContact,
   tierForScore,
@@ -151,11 +150,5 @@ describe("days and interval", () => {
 
   it("refuses a timestamp that is not one", () => {
     expect(() => daysSinceLastOrder("yesterday", now)).toThrow(/not a date/);
-  });
-});
-
-describe("maybeRecalculateCustomerScores", () => {
-  it("keeps its sign-in contract", async () => {
-    expect(await maybeRecalculateCustomerScores("u1")).toEqual({ recalculated: false });
   });
 });

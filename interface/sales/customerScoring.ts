@@ -1,179 +1,210 @@
-// Customer scoring: a 0..100 score from how recently, how often and how much a
-// customer buys and how reliably they pay, sorted into the tiers vip/standard/low.
+// Customer scoring over the database: every contact of an account is scored
+// with set-based reads and one transaction of batched writes, and changes of
+// tier are recorded.
+import { v4 as uuidv4 } from "uuid";
+import { query, transaction, type TransactionStatement } from "../shell/data";
+import {
+  DEFAULT_SCORING_CONFIG,
+  RECENCY_HORIZON_DAYS,
+  assertValidScoringConfig,
+  recalculationDue,
+  scoreContact,
+  type ContactMetrics,
+  type CustomerTier,
+  type ScoringConfig,
+} from "./scoringRules";
 
-export type CustomerTier = "vip" | "standard" | "low";
+export * from "./scoringRules";
 
-export interface ScoringWeights {
-  recency_weight: number;
-  frequency_weight: number;
-  monetary_weight: number;
-  payment_weight: number;
-}
-
-export interface ScoringConfig {
-  weights: ScoringWeights;
+interface ConfigRow {
+  weight_order_count: number;
+  weight_revenue: number;
+  weight_recency: number;
+  weight_payment: number;
   vip_threshold: number;
   low_threshold: number;
   recalculation_interval_days: number;
-  enabled: boolean;
+  enabled: number;
+  last_recalculated_at: string | null;
+  [column: string]: unknown;
 }
 
-export const DEFAULT_SCORING_CONFIG: ScoringConfig = {
-  weights: { recency_weight: 20, frequency_weight: 25, monetary_weight: 35, payment_weight: 20 },
-  vip_threshold: 70,
-  low_threshold: 30,
-  recalculation_interval_days: 7,
-  enabled: true,
-};
-
-export const RECENCY_HORIZON_DAYS = 365;
-export const FREQUENCY_CAP_ORDERS = 10;
-export const MONETARY_CAP = 10_000;
-
-export interface ContactMetrics {
-  totalOrders: number;
-  totalRevenue: number;
-  avgOrderValue: number;
-  daysSinceLastOrder: number;
-  lastOrderDate: string | null;
-  paymentReliability: number;
+async function configRow(userId: string): Promise<ConfigRow | null> {
+  const rows = await query<ConfigRow>("SELECT * FROM scoring_config WHERE user_id = ? LIMIT 1", [userId]);
+  return rows[0] ?? null;
 }
 
-export interface ContactScore {
-  score: number;
-  tier: CustomerTier;
-  recency_score: number;
-  frequency_score: number;
-  monetary_score: number;
-  payment_score: number;
-}
-
-/** Two decimals, halves up. */
-export function roundScore(x: number): number {
-  return Math.floor(x * 100 + 0.5) / 100;
-}
-
-function clampPercent(x: number): number {
-  return x < 0 ? 0 : x > 100 ? 100 : x;
-}
-
-export class ScoringConfigError extends Error {
-  constructor(readonly problems: string[]) {
-    super(`invalid scoring configuration: ${problems.join("; ")}`);
-    this.name = "ScoringConfigError";
-  }
-}
-
-const WEIGHT_KEYS: (keyof ScoringWeights)[] = [
-  "recency_weight",
-  "frequency_weight",
-  "monetary_weight",
-  "payment_weight",
-];
-
-/** Problems of a configuration, empty when it can be used; the weights must add up to 100. */
-export function validateScoringConfig(config: ScoringConfig): string[] {
-  const problems: string[] = [];
-  let hundredths = 0;
-  for (const key of WEIGHT_KEYS) {
-    const w = config.weights[key];
-    if (!Number.isFinite(w)) problems.push(`${key} is not a number`);
-    else if (w < 0) problems.push(`${key} is negative`);
-    else hundredths += Math.round(w * 100);
-  }
-  // compared in whole hundredths so 33.33 + 33.33 + 33.34 + 0 passes despite binary fractions
-  if (problems.length === 0 && hundredths !== 10_000) {
-    problems.push(`weights add up to ${hundredths / 100}, not 100`);
-  }
-  for (const key of ["vip_threshold", "low_threshold"] as const) {
-    const t = config[key];
-    if (!Number.isFinite(t) || t < 0 || t > 100) problems.push(`${key} must be between 0 and 100`);
-  }
-  const days = config.recalculation_interval_days;
-  if (!Number.isInteger(days) || days < 0) problems.push("recalculation_interval_days must be a whole number of days");
-  return problems;
-}
-
-export function assertValidScoringConfig(config: ScoringConfig): void {
-  const problems = validateScoringConfig(config);
-  if (problems.length > 0) throw new ScoringConfigError(problems);
-}
-
-/** "vip" from the vip threshold up (it wins when the two overlap), "low" up to the low threshold. */
-export function tierForScore(score: number, config: ScoringConfig): CustomerTier {
-  if (score >= config.vip_threshold) return "vip";
-  if (score <= config.low_threshold) return "low";
-  return "standard";
-}
-
-function finite(name: string, x: number): number {
-  if (!Number.isFinite(x)) throw new Error(`${name} is not a number`);
-  return x;
-}
-
-/** Score and tier of one contact's metrics. */
-export function scoreContact(metrics: ContactMetrics, config: ScoringConfig): ContactScore {
-  assertValidScoringConfig(config);
-  const days = finite("daysSinceLastOrder", metrics.daysSinceLastOrder);
-  const orders = finite("totalOrders", metrics.totalOrders);
-  const revenue = finite("totalRevenue", metrics.totalRevenue);
-  const paid = finite("paymentReliability", metrics.paymentReliability);
-
-  const recency =
-    days <= 0 ? 100 : days >= RECENCY_HORIZON_DAYS ? 0 : ((RECENCY_HORIZON_DAYS - days) / RECENCY_HORIZON_DAYS) * 100;
-  const frequency = clampPercent((orders / FREQUENCY_CAP_ORDERS) * 100);
-  const monetary = clampPercent((revenue / MONETARY_CAP) * 100);
-  const payment = clampPercent(paid);
-
-  // weights add up to 100 within hundredths; dividing by their sum keeps the score in 0..100
-  const w = config.weights;
-  const sum = w.recency_weight + w.frequency_weight + w.monetary_weight + w.payment_weight;
-  const score = roundScore(
-    (recency * w.recency_weight +
-      frequency * w.frequency_weight +
-      monetary * w.monetary_weight +
-      payment * w.payment_weight) /
-      sum,
-  );
+function configFromRow(row: ConfigRow | null): ScoringConfig {
+  if (!row) return structuredClone(DEFAULT_SCORING_CONFIG);
   return {
-    score,
-    tier: tierForScore(score, config),
-    recency_score: recency,
-    frequency_score: frequency,
-    monetary_score: monetary,
-    payment_score: payment,
+    weights: {
+      recency_weight: Number(row.weight_recency),
+      frequency_weight: Number(row.weight_order_count),
+      monetary_weight: Number(row.weight_revenue),
+      payment_weight: Number(row.weight_payment),
+    },
+    vip_threshold: Number(row.vip_threshold),
+    low_threshold: Number(row.low_threshold),
+    recalculation_interval_days: Number(row.recalculation_interval_days),
+    enabled: Number(row.enabled) === 1,
   };
 }
 
-const SQL_UTC = /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}(\.\d+)?$/;
-
-/** An instant stored either as the database's UTC "YYYY-MM-DD HH:MM:SS" or as ISO text. */
-export function parseInstant(text: string): number {
-  const ms = Date.parse(SQL_UTC.test(text) ? `${text.replace(" ", "T")}Z` : text);
-  if (!Number.isFinite(ms)) throw new Error(`"${text}" is not a date and time`);
-  return ms;
+export async function loadScoringConfig(userId: string): Promise<ScoringConfig> {
+  return configFromRow(await configRow(userId));
 }
 
-const DAY_MS = 86_400_000;
+const JULIAN_UNIX_EPOCH = 2440587.5;
 
-/** Whole days (rounded down, at least 0) from the latest order to now; the horizon when there is none. */
-export function daysSinceLastOrder(lastOrderCreatedAt: string | null, now: Date): number {
-  if (!lastOrderCreatedAt) return RECENCY_HORIZON_DAYS;
-  return Math.max(0, Math.floor((now.getTime() - parseInstant(lastOrderCreatedAt)) / DAY_MS));
+interface MetricsRow {
+  contact_id: string;
+  order_count: number;
+  order_total: number;
+  order_avg: number;
+  paid_count: number;
+  last_jd: number | null;
+  last_at: string | null;
+  sales_total: number;
+  [column: string]: unknown;
 }
 
-/** True when no recalculation happened yet or at least the interval (in fractional days) has passed. */
-export function recalculationDue(lastRecalculatedAt: string | null, now: Date, intervalDays: number): boolean {
-  if (!lastRecalculatedAt) return true;
-  return (now.getTime() - parseInstant(lastRecalculatedAt)) / DAY_MS >= intervalDays;
+/** Metrics of every contact of the account (or of one), in two grouped reads joined once. */
+export async function gatherAccountMetrics(userId: string, now: Date, contactId?: string): Promise<Map<string, ContactMetrics>> {
+  const rows = await query<MetricsRow>(
+    `SELECT c.id AS contact_id,
+            COALESCE(o.n, 0) AS order_count, COALESCE(o.total, 0) AS order_total, COALESCE(o.avg, 0) AS order_avg,
+            COALESCE(o.paid, 0) AS paid_count, o.last_jd AS last_jd, o.last_at AS last_at,
+            COALESCE(s.total, 0) AS sales_total
+       FROM contacts c
+       LEFT JOIN (SELECT contact_id, COUNT(*) AS n, SUM(total_amount) AS total, AVG(total_amount) AS avg,
+                         SUM(payment_status = 'paid') AS paid, MAX(julianday(created_at)) AS last_jd,
+                         MAX(datetime(created_at)) AS last_at
+                    FROM orders WHERE user_id = ? AND contact_id IS NOT NULL GROUP BY contact_id) o
+              ON o.contact_id = c.id
+       LEFT JOIN (SELECT contact_id, SUM(total_price) AS total
+                    FROM sales WHERE user_id = ? AND contact_id IS NOT NULL GROUP BY contact_id) s
+              ON s.contact_id = c.id
+      WHERE c.user_id = ? AND (? IS NULL OR c.id = ?)`,
+    [userId, userId, userId, contactId ?? null, contactId ?? null],
+  );
+  const nowJd = now.getTime() / 86_400_000 + JULIAN_UNIX_EPOCH;
+  const out = new Map<string, ContactMetrics>();
+  for (const r of rows) {
+    const orders = Number(r.order_count);
+    out.set(r.contact_id, {
+      totalOrders: orders,
+      totalRevenue: Number(r.order_total) + Number(r.sales_total),
+      avgOrderValue: Number(r.order_avg),
+      daysSinceLastOrder: r.last_jd == null ? RECENCY_HORIZON_DAYS : Math.max(0, Math.floor(nowJd - Number(r.last_jd))),
+      lastOrderDate: r.last_at ?? null,
+      paymentReliability: orders > 0 ? (Number(r.paid_count) / orders) * 100 : 0,
+    });
+  }
+  return out;
+}
+
+export async function gatherContactMetrics(contactId: string, userId: string, now: Date): Promise<ContactMetrics | null> {
+  return (await gatherAccountMetrics(userId, now, contactId)).get(contactId) ?? null;
+}
+
+export interface TierTransition {
+  contact_id: string;
+  old_tier: CustomerTier;
+  new_tier: CustomerTier;
+  old_score: number;
+  new_score: number;
+  changed_at: string;
+}
+
+const UPSERT = `INSERT INTO customer_scores (id, contact_id, user_id, score, tier, order_count, total_revenue,
+    avg_order_value, repeat_rate, last_order_days, computed_at, recency_score, frequency_score, monetary_score,
+    payment_reliability, last_order_date)
+  VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)
+  ON CONFLICT (contact_id, user_id) DO UPDATE SET score = excluded.score, tier = excluded.tier,
+    order_count = excluded.order_count, total_revenue = excluded.total_revenue,
+    avg_order_value = excluded.avg_order_value, last_order_days = excluded.last_order_days,
+    computed_at = excluded.computed_at, recency_score = excluded.recency_score,
+    frequency_score = excluded.frequency_score, monetary_score = excluded.monetary_score,
+    payment_reliability = excluded.payment_reliability, last_order_date = excluded.last_order_date`;
+
+function configWrite(userId: string, config: ScoringConfig, at: string, exists: boolean): TransactionStatement {
+  if (exists) {
+    return { sql: "UPDATE scoring_config SET last_recalculated_at = ? WHERE user_id = ?", params: [at, userId] };
+  }
+  const w = config.weights;
+  return {
+    sql: `INSERT INTO scoring_config (id, user_id, weight_order_count, weight_revenue, weight_avg_value, weight_recency,
+            weight_payment, vip_threshold, low_threshold, recalculation_interval_days, enabled, last_recalculated_at)
+          VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)`,
+    params: [uuidv4(), userId, w.frequency_weight, w.monetary_weight, w.recency_weight, w.payment_weight,
+      config.vip_threshold, config.low_threshold, config.recalculation_interval_days, config.enabled ? 1 : 0, at],
+  };
+}
+
+/** Scores every contact; scores, transitions and the run's instant land together or not at all. */
+export async function recalculateAllScores(
+  userId: string,
+  now: Date = new Date(),
+): Promise<{ updated: number; transitions: TierTransition[] }> {
+  const row = await configRow(userId);
+  const config = configFromRow(row);
+  assertValidScoringConfig(config);
+  const metrics = await gatherAccountMetrics(userId, now);
+  const previous = new Map(
+    (await query<{ contact_id: string; score: number; tier: CustomerTier }>(
+      "SELECT contact_id, score, tier FROM customer_scores WHERE user_id = ?",
+      [userId],
+    )).map((r) => [r.contact_id, r]),
+  );
+  const at = now.toISOString();
+  const statements: TransactionStatement[] = [];
+  const transitions: TierTransition[] = [];
+  for (const [contactId, m] of metrics) {
+    const s = scoreContact(m, config);
+    statements.push({
+      sql: UPSERT,
+      params: [uuidv4(), contactId, userId, s.score, s.tier, m.totalOrders, m.totalRevenue, m.avgOrderValue,
+        m.daysSinceLastOrder, at, s.recency_score, s.frequency_score, s.monetary_score, s.payment_score, m.lastOrderDate],
+    });
+    const old = previous.get(contactId);
+    if (old && old.tier !== s.tier) {
+      const t = { contact_id: contactId, old_tier: old.tier, new_tier: s.tier, old_score: Number(old.score), new_score: s.score, changed_at: at };
+      transitions.push(t);
+      statements.push({
+        sql: `INSERT INTO tier_transitions (id, contact_id, user_id, old_tier, new_tier, old_score, new_score, changed_at)
+              VALUES (?, ?, ?, ?, ?, ?, ?, ?)`,
+        params: [uuidv4(), contactId, userId, t.old_tier, t.new_tier, t.old_score, t.new_score, at],
+      });
+    }
+  }
+  statements.push(configWrite(userId, config, at, row !== null));
+  await transaction(statements);
+  return { updated: metrics.size, transitions };
+}
+
+export async function recalculateCustomerScores(userId: string, now: Date = new Date()): Promise<{ updated: number; transitions: number }> {
+  const r = await recalculateAllScores(userId, now);
+  return { updated: r.updated, transitions: r.transitions.length };
 }
 
 export type RecalculationResult =
   | { recalculated: false }
   | { recalculated: true; updated: number; transitions: number };
 
-// The sign-in check. The recalculation over the database is not wired in yet,
-// so this still reports that nothing was recalculated.
-export async function maybeRecalculateCustomerScores(_userId: string): Promise<RecalculationResult> {
-  return { recalculated: false };
+/** The sign-in check: recalculates when enabled and the interval has passed since the last run. */
+export async function maybeRecalculateCustomerScores(userId: string, now: Date = new Date()): Promise<RecalculationResult> {
+  const row = await configRow(userId);
+  const config = configFromRow(row);
+  if (!config.enabled) return { recalculated: false };
+  let last = row?.last_recalculated_at || null;
+  if (!last) {
+    const rows = await query<{ last: string | null }>(
+      "SELECT MAX(datetime(computed_at)) AS last FROM customer_scores WHERE user_id = ?",
+      [userId],
+    );
+    last = rows[0]?.last ?? null;
+  }
+  if (!recalculationDue(last, now, config.recalculation_interval_days)) return { recalculated: false };
+  const r = await recalculateAllScores(userId, now);
+  return { recalculated: true, updated: r.updated, transitions: r.transitions.length };
 }

@@ -1,0 +1,104 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { execute, query } from "../shell/data";
+import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
+import { insertUser } from "../shell/testing/testDb";
+import {
+  gatherContactMetrics,
+  loadScoringConfig,
+  maybeRecalculateCustomerScores,
+  recalculateAllScores,
+  recalculateCustomerScores,
+} from "./customerScoring";
+
+const now = new Date("2026-03-15T12:00:00Z");
+const daysAgo = (d: number) => new Date(now.getTime() - d * 86_400_000).toISOString();
+
+async function contact(userId: string, id: string): Promise<void> {
+  await execute("INSERT INTO contacts (id, user_id, contact_name) VALUES (?, ?, ?)", [id, userId, id]);
+}
+async function order(userId: string, contactId: string, amount: number, createdAt: string, paid = false): Promise<void> {
+  await execute(
+    "INSERT INTO orders (id, user_id, contact_id, customer_name, total_amount, created_at, payment_status) VALUES (?, ?, ?, ?, ?, ?, ?)",
+    [crypto.randomUUID(), userId, contactId, contactId, amount, createdAt, paid ? "paid" : null],
+  );
+}
+async function sale(userId: string, contactId: string, total: number): Promise<void> {
+  await execute("INSERT INTO sales (id, user_id, contact_id, total_price) VALUES (?, ?, ?, ?)", [
+    crypto.randomUUID(), userId, contactId, total,
+  ]);
+}
+
+describe.skipIf(!hostAvailable())(`customer scores in the database (needs ${quorvaneBinary()})`, () => {
+  let host: HeadlessHost;
+  beforeAll(async () => {
+    host = await startHeadlessHost();
+  }, 60_000);
+  afterAll(async () => host?.stop());
+
+  it("scores the worked example and a contact without orders", async () => {
+    const u = await insertUser("score1");
+    await contact(u, "c-worked");
+    await contact(u, "c-none");
+    // 3 orders of 500 (latest 73 days ago, one in the database's own time form), sales of 500: 30.5
+    await order(u, "c-worked", 500, daysAgo(200));
+    await order(u, "c-worked", 500, "2025-10-01 08:00:00");
+    await order(u, "c-worked", 500, daysAgo(73));
+    await sale(u, "c-worked", 500);
+    const m = await gatherContactMetrics("c-worked", u, now);
+    expect(m).toMatchObject({ totalOrders: 3, totalRevenue: 2000, avgOrderValue: 500, daysSinceLastOrder: 73, paymentReliability: 0 });
+
+    const r = await recalculateAllScores(u, now);
+    expect(r).toEqual({ updated: 2, transitions: [] });
+    const rows = await query<{ contact_id: string; score: number; tier: string; last_order_days: number; last_order_date: string | null }>(
+      "SELECT contact_id, score, tier, last_order_days, last_order_date FROM customer_scores WHERE user_id = ? ORDER BY contact_id",
+      [u],
+    );
+    expect(rows).toEqual([
+      { contact_id: "c-none", score: 0, tier: "low", last_order_days: 365, last_order_date: null },
+      { contact_id: "c-worked", score: 30.5, tier: "standard", last_order_days: 73, last_order_date: expect.any(String) },
+    ]);
+    // the first run stores the built-in configuration
+    expect(await loadScoringConfig(u)).toMatchObject({ vip_threshold: 70, low_threshold: 30, enabled: true });
+  });
+
+  it("records a move from standard to vip and only for the account", async () => {
+    const u = await insertUser("score2");
+    const other = await insertUser("score2b");
+    await contact(u, "c-rise");
+    await contact(other, "c-other");
+    await order(u, "c-rise", 100, daysAgo(100));
+    await recalculateAllScores(u, now);
+    // 10 paid orders today worth 10,000 join the unpaid one: recency, frequency and monetary 100,
+    // payment 10/11 = 90.909...; 100*80/100 + 90.909*20/100 = 80 + 18.18 = 98.18, vip
+    for (let i = 0; i < 10; i++) await order(u, "c-rise", 1000, now.toISOString(), true);
+    const r = await recalculateAllScores(u, now);
+    expect(r.transitions).toHaveLength(1);
+    expect(r.transitions[0]).toMatchObject({ contact_id: "c-rise", old_tier: "low", new_tier: "vip", new_score: 98.18 });
+    const stored = await query("SELECT old_tier, new_tier FROM tier_transitions WHERE user_id = ?", [u]);
+    expect(stored).toEqual([{ old_tier: "low", new_tier: "vip" }]);
+    expect(await query("SELECT 1 FROM customer_scores WHERE user_id = ?", [other])).toEqual([]);
+  });
+
+  it("recalculates on sign-in only when enabled and the interval has passed", async () => {
+    const u = await insertUser("score3");
+    await contact(u, "c3-1");
+    expect(await maybeRecalculateCustomerScores(u, now)).toEqual({ recalculated: true, updated: 1, transitions: 0 });
+    const at = (d: number) => new Date(now.getTime() + d * 86_400_000);
+    expect(await maybeRecalculateCustomerScores(u, at(6.9))).toEqual({ recalculated: false });
+    expect(await maybeRecalculateCustomerScores(u, at(7))).toEqual({ recalculated: true, updated: 1, transitions: 0 });
+    await execute("UPDATE scoring_config SET enabled = 0 WHERE user_id = ?", [u]);
+    expect(await maybeRecalculateCustomerScores(u, at(30))).toEqual({ recalculated: false });
+    expect(await recalculateCustomerScores(u, at(30))).toEqual({ updated: 1, transitions: 0 });
+  });
+
+  it("refuses stored weights that do not add up to 100 and writes nothing", async () => {
+    const u = await insertUser("score4");
+    await contact(u, "c4-1");
+    await execute(
+      "INSERT INTO scoring_config (id, user_id, weight_order_count, weight_revenue, weight_recency, weight_payment) VALUES ('sc4', ?, 30, 30, 30, 0)",
+      [u],
+    );
+    await expect(recalculateCustomerScores(u, now)).rejects.toThrow(/add up to 90/);
+    expect(await query("SELECT 1 FROM customer_scores WHERE user_id = ?", [u])).toEqual([]);
+  });
+});
