@@ -72,22 +72,18 @@ function isBinary(bytes: Uint8Array, view: DataView): boolean {
 function readBinary(bytes: Uint8Array, view: DataView): Facet[] {
   const count = view.getUint32(HEADER_BYTES, true);
   const facets: Facet[] = [];
-  let offset = BINARY_DATA_START;
-  while (facets.length < count && offset + RECORD_BYTES <= bytes.length) {
-    const index = facets.length;
-    const vec = (at: number): Vec3 => {
-      const v: Vec3 = [
-        view.getFloat32(at, true),
-        view.getFloat32(at + 4, true),
-        view.getFloat32(at + 8, true),
-      ];
-      if (!v.every(Number.isFinite)) {
-        throw new StlFormatError(`facet ${index + 1} holds a value that is not a finite number`);
-      }
-      return v;
-    };
-    facets.push({ normal: vec(offset), a: vec(offset + 12), b: vec(offset + 24), c: vec(offset + 36) });
-    offset += RECORD_BYTES;
+  const vec = (at: number, index: number): Vec3 => {
+    const x = view.getFloat32(at, true);
+    const y = view.getFloat32(at + 4, true);
+    const z = view.getFloat32(at + 8, true);
+    if (!Number.isFinite(x) || !Number.isFinite(y) || !Number.isFinite(z)) {
+      throw new StlFormatError(`facet ${index + 1} holds a value that is not a finite number`);
+    }
+    return [x, y, z];
+  };
+  for (let offset = BINARY_DATA_START; facets.length < count && offset + RECORD_BYTES <= bytes.length; offset += RECORD_BYTES) {
+    const i = facets.length;
+    facets.push({ normal: vec(offset, i), a: vec(offset + 12, i), b: vec(offset + 24, i), c: vec(offset + 36, i) });
   }
   return facets;
 }
@@ -158,20 +154,20 @@ export function analyzeStl(buffer: ArrayBuffer | Uint8Array): StlAnalysis {
   let area = 0;
   let overhangs = 0;
   for (const { normal, a, b, c } of facets) {
-    for (const v of [a, b, c]) {
-      for (let i = 0; i < 3; i++) {
-        if (v[i] < min[i]) min[i] = v[i];
-        if (v[i] > max[i]) max[i] = v[i];
-      }
+    for (let i = 0; i < 3; i++) {
+      const lo = Math.min(a[i], b[i], c[i]);
+      const hi = Math.max(a[i], b[i], c[i]);
+      if (lo < min[i]) min[i] = lo;
+      if (hi > max[i]) max[i] = hi;
     }
     // a . (b x c) / 6: the signed tetrahedron with the origin
     signedVolume +=
       (a[0] * (b[1] * c[2] - b[2] * c[1]) + a[1] * (b[2] * c[0] - b[0] * c[2]) + a[2] * (b[0] * c[1] - b[1] * c[0])) / 6;
-    const u = [b[0] - a[0], b[1] - a[1], b[2] - a[2]];
-    const w = [c[0] - a[0], c[1] - a[1], c[2] - a[2]];
-    const cx = u[1] * w[2] - u[2] * w[1];
-    const cy = u[2] * w[0] - u[0] * w[2];
-    const cz = u[0] * w[1] - u[1] * w[0];
+    const ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
+    const wx = c[0] - a[0], wy = c[1] - a[1], wz = c[2] - a[2];
+    const cx = uy * wz - uz * wy;
+    const cy = uz * wx - ux * wz;
+    const cz = ux * wy - uy * wx;
     area += Math.sqrt(cx * cx + cy * cy + cz * cz) / 2;
     if (normal[2] < OVERHANG_NORMAL_Z) overhangs++;
   }
