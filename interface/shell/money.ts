@@ -1,38 +1,37 @@
-// The one money rounding helper. Amounts are rounded on their decimal value,
-// so 1.005 becomes 1.01 even though its binary value is a hair below 1.005,
-// and halves go away from zero (-1.005 -> -1.01).
+// The one money rounding rule of the application: half away from zero on the
+// decimal value a person reads (1.005 -> 1.01, -1.005 -> -1.01), not on the
+// binary double behind it (where 1.005 is 1.00499999...). Totals are compared
+// in whole cents so that sums of rounded parts never differ by a float ulp.
 
-function shiftDecimal(x: number, places: number): number {
-  // Fifteen significant digits drop the noise of binary arithmetic, so
-  // 0.35 * 5 / 100 (0.017499999999999998) rounds like 0.35 * 0.05 (0.0175).
-  const [mantissa, exponent] = Number(x.toPrecision(15)).toExponential().split("e");
-  return Number(`${mantissa}e${Number(exponent) + places}`);
-}
+const SCALE_DIGITS = 10;
 
-function requireFinite(x: number): void {
-  if (typeof x !== "number" || !Number.isFinite(x)) {
-    throw new RangeError(`money_not_finite: ${String(x)}`);
+/** Rounds `value` to `decimals` places (default 2), halves away from zero. */
+export function roundMoney(value: number, decimals = 2): number {
+  if (!Number.isFinite(value)) {
+    throw new RangeError(`roundMoney: not a finite amount: ${value}`);
   }
+  if (!Number.isInteger(decimals) || decimals < 0 || decimals > 8) {
+    throw new RangeError(`roundMoney: decimals must be 0..8, got ${decimals}`);
+  }
+  const magnitude = Math.abs(value);
+  if (magnitude >= 1e15) return value; // beyond the precision where cents exist
+  // toFixed gives the plain decimal form (never exponent form below 1e21),
+  // rounded far below the cent, so 1.00499999999999989 reads as 1.0050000000.
+  const [whole, fraction] = magnitude.toFixed(SCALE_DIGITS).split(".");
+  const kept = BigInt(whole + fraction.slice(0, decimals));
+  const up = fraction.charCodeAt(decimals) - 48 >= 5 ? 1n : 0n;
+  const digits = (kept + up).toString().padStart(decimals + 1, "0");
+  const text = decimals === 0 ? digits : `${digits.slice(0, -decimals)}.${digits.slice(-decimals)}`;
+  const rounded = Number(text);
+  return value < 0 && rounded !== 0 ? -rounded : rounded;
 }
 
-/** Rounds to `places` decimals (default 2), half away from zero on the decimal value. */
-export function roundMoney(x: number, places = 2): number {
-  requireFinite(x);
-  if (x === 0) return 0;
-  const scaled = Math.round(shiftDecimal(Math.abs(x), places));
-  const result = shiftDecimal(scaled, -places);
-  return x < 0 && result !== 0 ? -result : result;
+/** Whole cents of an amount, for comparing totals exactly. */
+export function toCents(value: number): number {
+  return Math.round(roundMoney(value) * 100);
 }
 
-/** A money amount as whole cents, after rounding; totals are compared in these. */
-export function toCents(x: number): number {
-  requireFinite(x);
-  if (x === 0) return 0;
-  const cents = Math.round(shiftDecimal(Math.abs(x), 2));
-  return x < 0 && cents !== 0 ? -cents : cents;
-}
-
-/** True when two amounts come to the same whole cents. */
+/** True when two amounts are the same to the cent. */
 export function sameCents(a: number, b: number): boolean {
   return toCents(a) === toCents(b);
 }
