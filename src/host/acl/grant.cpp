@@ -33,7 +33,9 @@ Grant parse_grant(std::string_view text) {
     auto& list = g.command_scopes[op];
     for (const auto& a : entry["allow"]) list.push_back(a);
   }
-  for (const auto& [facility, entries] : doc.value("facilityScopes", json::object()).items()) {
+  // Kept in a local: items() of a temporary would dangle.
+  const json facility_scopes = doc.value("facilityScopes", json::object());
+  for (const auto& [facility, entries] : facility_scopes.items()) {
     require(entries.is_array(), "facility scope of " + facility);
     for (const auto& a : entries) g.facility_scopes[facility].push_back(a);
   }
