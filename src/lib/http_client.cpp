@@ -219,9 +219,9 @@ HttpOutcome HttpClient::perform(const HttpRequest& request) const {
   return f;
 }
 
-boost::asio::awaitable<HttpOutcome> HttpClient::send(HttpRequest request, boost::asio::thread_pool& pool) const {
+boost::asio::awaitable<HttpOutcome> HttpClient::send(const HttpRequest& request, boost::asio::thread_pool& pool) const {
   HttpClient self = *this;
-  auto work = [self, request = std::move(request)] { return self.perform(request); };
+  auto work = [self, request] { return self.perform(request); };
   HttpOutcome outcome = co_await run_blocking(pool, std::move(work));
   co_return outcome;
 }

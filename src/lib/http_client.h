@@ -66,7 +66,8 @@ class HttpClient {
   HttpOutcome perform(const HttpRequest& request) const;
 
   // Runs the request on the blocking pool.
-  boost::asio::awaitable<HttpOutcome> send(HttpRequest request, boost::asio::thread_pool& pool) const;
+  // The caller keeps `request` alive until the result arrives (await at once).
+  boost::asio::awaitable<HttpOutcome> send(const HttpRequest& request, boost::asio::thread_pool& pool) const;
 
   // Test-only: trust this CA bundle in addition, and map host:port pairs
   // ("host:port:addr:port", curl's connect-to form) so fixed service hosts

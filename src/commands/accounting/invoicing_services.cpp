@@ -116,7 +116,8 @@ boost::asio::awaitable<nlohmann::json> validate_connection(const std::string& pl
   auto service = read_credentials(platform, creds);
   if (!service) co_return nlohmann::json{{"error", "Unsupported platform: " + platform}, {"valid", false}};
 
-  HttpOutcome outcome = co_await client.send(check_request(*service, hosts), pool);
+  const HttpRequest request = check_request(*service, hosts);
+  HttpOutcome outcome = co_await client.send(request, pool);
   if (auto* failure = std::get_if<HttpFailure>(&outcome)) {
     co_return nlohmann::json{{"error", failure->message}, {"valid", false}};
   }
@@ -140,7 +141,7 @@ boost::asio::awaitable<nlohmann::json> export_invoice(const std::string& platfor
   } catch (const nlohmann::json::exception& e) {
     throw CommandError(e.what());  // the serialiser's own text
   }
-  HttpOutcome outcome = co_await client.send(std::move(request), pool);
+  HttpOutcome outcome = co_await client.send(request, pool);
   if (auto* failure = std::get_if<HttpFailure>(&outcome)) throw CommandError(failure->message);
   const HttpResponse& response = std::get<HttpResponse>(outcome);
   if (response.status < 200 || response.status > 299) {

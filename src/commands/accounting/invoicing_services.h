@@ -20,13 +20,13 @@ struct ServiceHosts {
 // {"message": "OK", "valid": true} or {"error": text, "valid": false}.
 boost::asio::awaitable<nlohmann::json> validate_connection(const std::string& platform, const std::string& credentials,
                                                            boost::asio::thread_pool& pool,
-                                                           const ServiceHosts& hosts = {});
+                                                           const ServiceHosts& hosts);
 
 // Creates (or, with an external id, updates) the invoice at the service:
 // {"external_id": id or null, "status": "ok"}; failures are thrown.
 boost::asio::awaitable<nlohmann::json> export_invoice(const std::string& platform, const std::string& credentials,
                                                       const nlohmann::json& invoice,
                                                       const std::optional<std::string>& external_id,
-                                                      boost::asio::thread_pool& pool, const ServiceHosts& hosts = {});
+                                                      boost::asio::thread_pool& pool, const ServiceHosts& hosts);
 
 }  // namespace quorvane::accounting

@@ -12,11 +12,13 @@ nlohmann::ordered_json marketplace_http_response(const HttpResponse& response) {
   return out;
 }
 
-boost::asio::awaitable<nlohmann::ordered_json> send_form_post(HttpRequest request, boost::asio::thread_pool& pool) {
+boost::asio::awaitable<nlohmann::ordered_json> send_form_post(const HttpRequest& original,
+                                                              boost::asio::thread_pool& pool) {
+  HttpRequest request = original;
   request.method = "POST";
   request.cookies = true;
-  HttpClient client(kFormPostTimeout);
-  HttpOutcome outcome = co_await client.send(std::move(request), pool);
+  const HttpClient client(kFormPostTimeout);
+  HttpOutcome outcome = co_await client.send(request, pool);
   if (auto* failure = std::get_if<HttpFailure>(&outcome)) throw CommandError(failure->message);
   co_return marketplace_http_response(std::get<HttpResponse>(outcome));
 }

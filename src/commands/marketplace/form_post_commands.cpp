@@ -13,7 +13,8 @@ boost::asio::awaitable<nlohmann::ordered_json> allegro_post(CommandContext& ctx,
                  {"Content-Type", "application/x-www-form-urlencoded"},
                  {"Accept", "application/json"}};
   req.body = std::string();
-  co_return co_await send_form_post(std::move(req), ctx.runtime.blocking_pool());
+  auto reply = co_await send_form_post(req, ctx.runtime.blocking_pool());
+  co_return reply;
 }
 
 namespace {
@@ -31,7 +32,8 @@ boost::asio::awaitable<nlohmann::ordered_json> ebay_post(CommandContext& ctx, co
   req.url = args.text("url");
   req.headers = {{"Authorization", args.text("authHeader")}, {"Accept", "application/json"}};
   add_form_body(req, args.opt_text("body"));
-  co_return co_await send_form_post(std::move(req), ctx.runtime.blocking_pool());
+  auto reply = co_await send_form_post(req, ctx.runtime.blocking_pool());
+  co_return reply;
 }
 
 boost::asio::awaitable<nlohmann::ordered_json> etsy_post(CommandContext& ctx, const CommandArgs& args) {
@@ -40,7 +42,8 @@ boost::asio::awaitable<nlohmann::ordered_json> etsy_post(CommandContext& ctx, co
   req.headers = {{"Accept", "application/json"}};
   if (auto auth = args.opt_text("authHeader")) req.headers.emplace_back("Authorization", *auth);
   add_form_body(req, args.opt_text("body"));
-  co_return co_await send_form_post(std::move(req), ctx.runtime.blocking_pool());
+  auto reply = co_await send_form_post(req, ctx.runtime.blocking_pool());
+  co_return reply;
 }
 
 boost::asio::awaitable<nlohmann::ordered_json> sync_marketplace(CommandContext&, const CommandArgs& args) {

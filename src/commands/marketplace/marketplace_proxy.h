@@ -27,6 +27,6 @@ struct ProxyOptions {
 
 // Up to three attempts; answers {"attempts", "body", ["exhausted"], "status"}.
 boost::asio::awaitable<nlohmann::json> proxy_request(MarketplaceRateLimit& limits, boost::asio::thread_pool& pool,
-                                                     ProxyRequest request, const ProxyOptions& options = {});
+                                                     const ProxyRequest& request, const ProxyOptions& options);
 
 }  // namespace quorvane::marketplace

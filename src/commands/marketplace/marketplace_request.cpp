@@ -37,7 +37,7 @@ boost::asio::awaitable<void> back_off(unsigned attempt, const ProxyOptions& opti
 }  // namespace
 
 boost::asio::awaitable<nlohmann::json> proxy_request(MarketplaceRateLimit& limits, boost::asio::thread_pool& pool,
-                                                     ProxyRequest request, const ProxyOptions& options) {
+                                                     const ProxyRequest& request, const ProxyOptions& options) {
   auto built = http_client_with_timeout(30);
   if (auto* error = std::get_if<std::string>(&built)) throw CommandError(*error);
   const HttpClient client = std::get<HttpClient>(built);
@@ -55,7 +55,7 @@ boost::asio::awaitable<nlohmann::json> proxy_request(MarketplaceRateLimit& limit
     req.url = request.url;
     req.headers = request.headers;
     req.body = request.body;
-    HttpOutcome outcome = co_await client.send(std::move(req), pool);
+    HttpOutcome outcome = co_await client.send(req, pool);
     if (auto* response = std::get_if<HttpResponse>(&outcome)) {
       if (retryable(response->status) && attempt < kAttempts) {
         co_await back_off(attempt, options);
@@ -87,8 +87,10 @@ boost::asio::awaitable<nlohmann::ordered_json> marketplace_request(CommandContex
     for (auto& [name, value] : args.text_map("headers")) request.headers.emplace_back(name, value);
   }
   request.body = args.opt_text("body");
-  co_return co_await proxy_request(*ctx.state.marketplace_rate_limit, ctx.runtime.blocking_pool(),
-                                   std::move(request));
+  const ProxyOptions options;
+  nlohmann::json out = co_await proxy_request(*ctx.state.marketplace_rate_limit, ctx.runtime.blocking_pool(),
+                                              request, options);
+  co_return out;
 }
 
 }  // namespace quorvane::marketplace

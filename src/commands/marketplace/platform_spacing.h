@@ -20,6 +20,6 @@ struct SpacingClock {
 // previous one. The slot is reserved under the lock before waiting, so calls
 // that wait side by side still go out one spacing apart.
 boost::asio::awaitable<void> apply_platform_spacing(MarketplaceRateLimit& limits, const std::string& platform,
-                                                    const SpacingClock& clock = {});
+                                                    const SpacingClock& clock);
 
 }  // namespace quorvane::marketplace

@@ -116,7 +116,7 @@ boost::asio::awaitable<nlohmann::json> create_carrier_label(const nlohmann::json
   if (auto err = json_error_to_string(a.payload, body)) throw CommandError(*err);
   req.body = std::move(body);
 
-  HttpOutcome outcome = co_await client.send(std::move(req), pool);
+  HttpOutcome outcome = co_await client.send(req, pool);
   if (auto* failure = std::get_if<HttpFailure>(&outcome)) throw CommandError(failure->message);
   const HttpResponse& response = std::get<HttpResponse>(outcome);
   if (response.status < 200 || response.status > 299) {

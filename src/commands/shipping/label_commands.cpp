@@ -6,7 +6,9 @@ namespace quorvane::shipping {
 
 boost::asio::awaitable<nlohmann::ordered_json> generate_shipping_label_real(CommandContext& ctx,
                                                                             const CommandArgs& args) {
-  co_return co_await create_carrier_label(args.value("args"), ctx.runtime.blocking_pool());
+  const nlohmann::json& label_args = args.value("args");
+  nlohmann::json out = co_await create_carrier_label(label_args, ctx.runtime.blocking_pool());
+  co_return out;
 }
 
 // Talks to no carrier: the tracking number is made from the order id.
