@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <thread>
 
 namespace quorvane {
 namespace {
@@ -141,6 +142,76 @@ TEST_F(DispatcherTest, InlineQueries) {
   EXPECT_EQ(call("check_path_exists", json{{"path", ""}})->value, false);
   EXPECT_EQ(call("check_path_exists", json{{"path", (dir / "dangling").string()}})->value, false);
   std::filesystem::remove_all(dir);
+}
+
+// Every command by name: how it runs and the first key it requires (none for
+// the commands without keys, which are not run here: some reach the network).
+TEST_F(DispatcherTest, EveryNameRunsWhereItShouldAndReadsItsFirstKey) {
+  struct Named {
+    const char* name;
+    RunsOn runs;
+    const char* first_key;
+  };
+  const std::vector<Named> all = {
+      {"scan_lan_printers", RunsOn::Task, ""},        {"poll_printer_once", RunsOn::Task, "printerId"},
+      {"start_printer_polling", RunsOn::Task, "printerId"}, {"stop_printer_polling", RunsOn::Task, "printerId"},
+      {"stop_all_printer_polling", RunsOn::Task, ""}, {"connect_bambu_mqtt", RunsOn::Task, "printerId"},
+      {"disconnect_bambu_mqtt", RunsOn::Task, "printerId"}, {"find_slicer_installations", RunsOn::Inline, ""},
+      {"scan_slicer_printers", RunsOn::Task, ""},     {"launch_slicer", RunsOn::Task, "executablePath"},
+      {"get_slicer_version", RunsOn::Task, "slicerBinary"}, {"slice_model", RunsOn::Task, "slicerBinary"},
+      {"watch_gcode_directory", RunsOn::Task, "directory"}, {"start_customer_portal", RunsOn::Task, "port"},
+      {"stop_customer_portal", RunsOn::Task, ""},     {"register_portal_session", RunsOn::Task, "customerEmail"},
+      {"revoke_portal_session", RunsOn::Task, "token"}, {"set_portal_branding", RunsOn::Task, "branding"},
+      {"validate_accounting_connection", RunsOn::Task, "platform"},
+      {"export_invoice_to_platform", RunsOn::Task, "platform"}, {"allegro_post", RunsOn::Task, "url"},
+      {"ebay_post", RunsOn::Task, "url"},             {"etsy_post", RunsOn::Task, "url"},
+      {"marketplace_request", RunsOn::Task, "platform"}, {"sync_marketplace", RunsOn::Task, "platform"},
+      {"generate_shipping_label", RunsOn::Task, "orderId"}, {"generate_shipping_label_real", RunsOn::Task, "args"},
+      {"check_for_update", RunsOn::Task, ""},         {"download_update", RunsOn::Task, "url"},
+      {"rollback_update", RunsOn::Task, "currentPath"}, {"show_system_notification", RunsOn::Task, "title"},
+      {"get_env_var", RunsOn::Inline, "name"},        {"get_env_vars", RunsOn::Inline, "names"},
+      {"check_path_exists", RunsOn::Inline, "path"},  {"get_api_port", RunsOn::Inline, ""},
+  };
+  ASSERT_EQ(all.size(), command_table().size());
+  for (const auto& n : all) {
+    const CommandEntry* e = find_command(n.name);
+    ASSERT_NE(e, nullptr) << n.name;
+    EXPECT_EQ(e->runs, n.runs) << n.name;
+    if (*n.first_key == '\0') {
+      EXPECT_TRUE(e->args.empty()) << n.name;
+      continue;
+    }
+    ASSERT_FALSE(e->args.empty()) << n.name;
+    EXPECT_EQ(e->args.front().key, n.first_key) << n.name;
+    auto r = call(n.name, json::object());
+    ASSERT_TRUE(r.has_value()) << n.name;
+    EXPECT_EQ(r->error, std::string("command ") + n.name + " missing required key " + n.first_key);
+  }
+}
+
+// Inline commands answer before the dispatcher returns, on the calling thread.
+TEST_F(DispatcherTest, InlineCommandsReplyInsideTheDispatch) {
+  bool replied = false;
+  std::thread::id where;
+  Invocation inv{"get_api_port", json::object(), [&](Reply r) {
+                   replied = r.ok && r.value == 47321;
+                   where = std::this_thread::get_id();
+                 }};
+  ASSERT_TRUE(dispatch_command(inv, ctx));
+  EXPECT_TRUE(replied);
+  EXPECT_EQ(where, std::this_thread::get_id());
+}
+
+// Names are matched only within their length group: near misses of every length fail.
+TEST_F(DispatcherTest, NearMissesOfEveryNameAreNotFound) {
+  for (const auto& e : command_table()) {
+    std::string name(e.name);
+    std::string changed = name;
+    changed.back() = changed.back() == 'x' ? 'y' : 'x';
+    EXPECT_EQ(find_command(changed), nullptr) << changed;
+    EXPECT_EQ(find_command(name + "_"), nullptr) << name;
+    EXPECT_EQ(find_command(name.substr(1)), nullptr) << name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+#include "host/bridge/message.h"
+
+namespace quorvane::host {
+namespace {
+
+using nlohmann::json;
+
+// Replaces invalid UTF-8 instead of throwing: a value from the file system
+// must not take the reply down with it.
+template <class J>
+std::string dump(const J& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view in) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+' || c == '-') return 62;
+    if (c == '/' || c == '_') return 63;
+    return -1;
+  };
+  std::vector<std::uint8_t> out;
+  out.reserve(in.size() * 3 / 4);
+  unsigned acc = 0;
+  int bits = 0;
+  for (char c : in) {
+    if (c == '=') break;
+    int v = value(c);
+    if (v < 0) return std::nullopt;
+    acc = (acc << 6) | static_cast<unsigned>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<std::uint8_t>((acc >> bits) & 0xFF));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::variant<BridgeCall, BridgeRefusal> parse_call(std::string_view text) {
+  if (text.size() > kMaxBridgeMessage) {
+    return BridgeRefusal{nullptr, "bridge message refused: larger than 64 MiB"};
+  }
+  json msg = json::parse(text, nullptr, false);
+  if (msg.is_discarded()) return BridgeRefusal{nullptr, "bridge message is not JSON"};
+  if (!msg.is_object()) return BridgeRefusal{nullptr, "bridge message is not a JSON object"};
+  auto id = msg.find("id");
+  if (id == msg.end() || !(id->is_number_integer() || id->is_string())) {
+    return BridgeRefusal{nullptr, "bridge message has no id"};
+  }
+  auto cmd = msg.find("cmd");
+  if (cmd == msg.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {
+    return BridgeRefusal{*id, "bridge message names no command"};
+  }
+  BridgeCall call{*id, cmd->get<std::string>(), json::object()};
+  if (auto bytes = msg.find("bytes"); bytes != msg.end()) {
+    auto decoded = bytes->is_string() ? decode_base64(bytes->get_ref<const std::string&>()) : std::nullopt;
+    if (!decoded) return BridgeRefusal{*id, "bridge message has a bytes payload that is not base64"};
+    call.payload = std::move(*decoded);
+  } else if (auto args = msg.find("args"); args != msg.end() && !args->is_null()) {
+    call.payload = std::move(*args);
+  }
+  return call;
+}
+
+std::string reply_text(const json& id, const Reply& reply) {
+  std::string out = "{\"id\":" + dump(id);
+  if (reply.ok) {
+    out += ",\"ok\":" + dump(reply.value);
+  } else {
+    out += ",\"err\":" + dump(json(reply.error));
+  }
+  out += '}';
+  return out;
+}
+
+std::string event_text(const std::string& event, const json& payload) {
+  return "{\"event\":" + dump(json(event)) + ",\"payload\":" + dump(payload) + "}";
+}
+
+}  // namespace quorvane::host

@@ -1,0 +1,56 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace quorvane::host {
+
+using PageId = std::uint64_t;
+
+// Where one page's outgoing messages go. The transport decides the thread the
+// text reaches the page on (the window: the GTK main thread).
+class PageSink {
+ public:
+  virtual ~PageSink() = default;
+  // Hands `text` to the page; false when the page is gone.
+  virtual bool deliver(std::string text) = 0;
+};
+
+// The open pages and their event listeners. Safe from any thread.
+class PageTable {
+ public:
+  PageId open(std::shared_ptr<PageSink> sink);
+  // Forgets the page and its listeners; later deliveries to it are dropped.
+  void close(PageId page);
+
+  // Sends one message to one page; false (dropped) when the page is closed.
+  bool deliver(PageId page, std::string text);
+
+  // Adds a listener of `event` for `page`; returns its id (unique per table).
+  std::uint64_t listen(PageId page, const std::string& event);
+  // Removes that listener; false when it was not there.
+  bool unlisten(PageId page, const std::string& event, std::uint64_t id);
+  bool has_listener(const std::string& event) const;
+
+  // Sends {"event","payload"} to every page that listens to `event`; returns
+  // the number of pages that took it.
+  std::size_t emit(const std::string& event, const nlohmann::json& payload);
+
+  std::size_t open_pages() const;
+
+ private:
+  struct Page {
+    std::shared_ptr<PageSink> sink;
+    std::multimap<std::string, std::uint64_t> listeners;
+  };
+  mutable std::mutex mutex_;
+  std::map<PageId, Page> pages_;
+  PageId next_page_ = 1;
+  std::uint64_t next_listener_ = 1;
+};
+
+}  // namespace quorvane::host

@@ -1,0 +1,143 @@
+#include "host/bridge/bridge.h"
+#include "host/bridge/message.h"
+#include "host/bridge/recording_page.h"
+#include "support/fake_app.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane {
+namespace {
+
+using nlohmann::json;
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  BridgeTest() {
+    registry.add("sql|select", [this](host::FacilityCall call, host::FacilityDone done) {
+      seen.push_back(call.args);
+      if (call.args.value("hold", false)) {
+        held = std::move(done);
+        return;
+      }
+      done(Reply::success(json{{"page", call.page}, {"args", call.args}}));
+    });
+    host::register_event_operations(registry, pages);
+    page = pages.open(recorder);
+  }
+
+  // Sends one message and waits for the n-th message the page gets.
+  json send(std::string_view text, std::size_t nth = 0) {
+    if (nth == 0) nth = recorder->messages().size() + 1;
+    bridge.handle(page, text);
+    auto all = recorder->wait_for(nth);
+    return all.size() >= nth ? all[nth - 1] : json();
+  }
+
+  testing::FakeApp app;
+  SharedState state;
+  Runtime runtime{2};
+  host::FacilityRegistry registry;
+  host::PageTable pages;
+  host::Bridge bridge{registry, pages, CommandContext{app, state, runtime}};
+  std::shared_ptr<testing::RecordingPage> recorder = std::make_shared<testing::RecordingPage>();
+  host::PageId page = 0;
+  std::vector<json> seen;
+  host::FacilityDone held;
+};
+
+TEST_F(BridgeTest, RepliesAsGoldenTexts) {
+  struct Case {
+    std::string message;
+    json reply;
+  };
+  const std::vector<Case> cases = {
+      {R"({"id":1,"cmd":"get_api_port"})", {{"id", 1}, {"ok", 47321}}},
+      {R"({"id":2,"cmd":"get_api_port","args":{"x":1}})", {{"id", 2}, {"ok", 47321}}},
+      {R"({"id":"s","cmd":"get_api_port","args":null})", {{"id", "s"}, {"ok", 47321}}},
+      {R"({"id":3,"cmd":"nope"})", {{"id", 3}, {"err", "Command nope not found"}}},
+      {R"({"id":4,"cmd":"Get_api_port"})", {{"id", 4}, {"err", "Command Get_api_port not found"}}},
+      {R"({"id":5,"cmd":"get_env_var"})", {{"id", 5}, {"err", "command get_env_var missing required key name"}}},
+      {R"({"id":6,"cmd":"get_env_var","args":[1]})", {{"id", 6}, {"err", "command get_env_var missing required key name"}}},
+      {R"({"id":7,"cmd":"get_env_var","bytes":"AQID"})",
+       {{"id", 7}, {"err", "command get_env_var expected a value for key name but the IPC call used a bytes payload"}}},
+      // A task command answers later, from the runtime, under the same id.
+      {R"({"id":8,"cmd":"get_slicer_version","args":{}})",
+       {{"id", 8}, {"err", "command get_slicer_version missing required key slicerBinary"}}},
+      {R"({"id":9,"cmd":"window|set_title","args":{}})", {{"id", 9}, {"err", "Command window|set_title not allowed by ACL"}}},
+      {R"({"id":10,"cmd":"sql|select","args":{"q":1}})",
+       {{"id", 10}, {"ok", {{"page", std::to_string(page)}, {"args", {{"q", 1}}}}}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(send(c.message), c.reply) << c.message;
+}
+
+TEST_F(BridgeTest, BadMessagesGetAnErrorReplyAndNothingRuns) {
+  const std::vector<std::pair<std::string, json>> cases = {
+      {"not json", {{"id", nullptr}, {"err", "bridge message is not JSON"}}},
+      {"", {{"id", nullptr}, {"err", "bridge message is not JSON"}}},
+      {"[1,2]", {{"id", nullptr}, {"err", "bridge message is not a JSON object"}}},
+      {R"({"cmd":"get_api_port"})", {{"id", nullptr}, {"err", "bridge message has no id"}}},
+      {R"({"id":{},"cmd":"get_api_port"})", {{"id", nullptr}, {"err", "bridge message has no id"}}},
+      {R"({"id":1})", {{"id", 1}, {"err", "bridge message names no command"}}},
+      {R"({"id":1,"cmd":""})", {{"id", 1}, {"err", "bridge message names no command"}}},
+      {R"({"id":1,"cmd":5})", {{"id", 1}, {"err", "bridge message names no command"}}},
+      {R"({"id":1,"cmd":"get_env_var","bytes":"%%"})",
+       {{"id", 1}, {"err", "bridge message has a bytes payload that is not base64"}}},
+      {"{\"id\":1,\"cmd\":\"get_api_port\",\"args\":\"\xff\"}", {{"id", nullptr}, {"err", "bridge message is not JSON"}}},
+  };
+  for (const auto& [message, reply] : cases) EXPECT_EQ(send(message), reply) << message;
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(BridgeTest, MessageOver64MiBIsRefusedUnread) {
+  std::string big = R"({"id":1,"cmd":"sql|select","args":{"v":")";
+  big.append(host::kMaxBridgeMessage, 'x');
+  big += "\"}}";
+  EXPECT_EQ(send(big), (json{{"id", nullptr}, {"err", "bridge message refused: larger than 64 MiB"}}));
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(BridgeTest, FacilityGetsAPageMessagesInTheOrderSent) {
+  for (int i = 0; i < 50; ++i) bridge.handle(page, json{{"id", i}, {"cmd", "sql|select"}, {"args", {{"n", i}}}}.dump());
+  auto replies = recorder->wait_for(50);
+  ASSERT_EQ(seen.size(), 50u);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(seen[i]["n"], i);
+    EXPECT_EQ(replies[i]["id"], i);
+  }
+}
+
+TEST_F(BridgeTest, LateReplyToAClosedPageIsDropped) {
+  bridge.handle(page, R"({"id":1,"cmd":"sql|select","args":{"hold":true}})");
+  ASSERT_TRUE(held);
+  pages.close(page);
+  held(Reply::success(1));  // must not reach anyone, nor crash
+  EXPECT_TRUE(recorder->messages().empty());
+  EXPECT_FALSE(pages.deliver(page, "{}"));
+}
+
+TEST_F(BridgeTest, AHandlerThatRepliesTwiceIsHeardOnce) {
+  registry.add("sql|execute", [](host::FacilityCall, host::FacilityDone done) {
+    done(Reply::success(1));
+    done(Reply::success(2));
+  });
+  EXPECT_EQ(send(R"({"id":1,"cmd":"sql|execute"})"), (json{{"id", 1}, {"ok", 1}}));
+  EXPECT_EQ(recorder->messages().size(), 1u);
+}
+
+TEST_F(BridgeTest, AHandlerThatThrowsRejectsTheCall) {
+  registry.add("sql|execute", [](host::FacilityCall, host::FacilityDone) { throw std::runtime_error("boom"); });
+  EXPECT_EQ(send(R"({"id":1,"cmd":"sql|execute"})"), (json{{"id", 1}, {"err", "boom"}}));
+}
+
+TEST(BridgeMessage, ReplyTextKeepsRecordFieldOrderAndSurvivesBadUtf8) {
+  nlohmann::ordered_json record;
+  record["zeta"] = 1;
+  record["alpha"] = 2;
+  EXPECT_EQ(host::reply_text(7, Reply::success(record)), R"({"id":7,"ok":{"zeta":1,"alpha":2}})");
+  EXPECT_EQ(host::reply_text(7, Reply::failure("no")), R"({"id":7,"err":"no"})");
+  EXPECT_NO_THROW(host::reply_text(1, Reply::success(std::string("\xff"))));
+  EXPECT_EQ(host::event_text("a", json{{"b", 1}}), R"({"event":"a","payload":{"b":1}})");
+}
+
+}  // namespace
+}  // namespace quorvane
