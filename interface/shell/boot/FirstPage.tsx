@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { getApiPort } from "../host";
+import { emit, getApiPort } from "../host";
 
 type PortState = { kind: "waiting" } | { kind: "ok"; port: number } | { kind: "error"; text: string };
 
@@ -10,7 +10,12 @@ export function FirstPage() {
   useEffect(() => {
     let live = true;
     getApiPort().then(
-      (port) => live && setState({ kind: "ok", port }),
+      (port) => {
+        if (!live) return;
+        setState({ kind: "ok", port });
+        // Tells whoever listens (tests, benchmarks) that the page is up and heard the core.
+        void emit("quorvane://first-page", { api_port: port }).catch(() => {});
+      },
       (e: unknown) => live && setState({ kind: "error", text: e instanceof Error ? e.message : String(e) }),
     );
     return () => {

@@ -44,11 +44,20 @@ class RunningApp : public Application {
         setup_(setup),
         bridge_(*registry_, *pages_, CommandContext{*app_, *state_, *runtime_}, commands),
         window_mode_(wants_window(options_)) {
-    if (options_.exit_on_first_command) {
-      bridge_.set_observer([](const std::string& cmd) {
-        static std::atomic<bool> seen{false};
-        if (seen.exchange(true)) return;
-        std::printf("Quorvane: first command %s\n", cmd.c_str());
+    if (options_.exit_on_first_command || !options_.exit_on_command.empty()) {
+      bridge_.set_observer([first = options_.exit_on_first_command, name = options_.exit_on_command](
+                               const std::string& cmd, std::string_view message) {
+        static std::atomic<bool> seen_first{false};
+        bool exit_now = false;
+        if (first && !seen_first.exchange(true)) {
+          std::printf("Quorvane: first command %s\n", cmd.c_str());
+          exit_now = true;
+        }
+        if (!name.empty() && cmd == name) {
+          std::printf("Quorvane: command %s %.*s\n", cmd.c_str(), static_cast<int>(message.size()), message.data());
+          exit_now = true;
+        }
+        if (!exit_now) return;
         std::fflush(stdout);
         // After the reply that is already queued for the page.
         post_to_main([] {

@@ -21,6 +21,10 @@ std::variant<Options, std::string> parse_options(int argc, char** argv) {
       o.open = true;
     } else if (a == "--exit-on-first-command") {
       o.exit_on_first_command = true;
+    } else if (a == "--exit-on-command") {
+      auto v = value(a);
+      if (!v || v->empty()) return std::string("--exit-on-command needs a command name");
+      o.exit_on_command = std::string(*v);
     } else if (a == "--port") {
       auto v = value(a);
       unsigned n = 0;
@@ -42,7 +46,8 @@ std::variant<Options, std::string> parse_options(int argc, char** argv) {
 }
 
 std::string usage_text() {
-  return "usage: quorvane [--headless] [--port N] [--open] [--assets-dir DIR] [--exit-on-first-command]\n"
+  return "usage: quorvane [--headless] [--port N] [--open] [--assets-dir DIR]\n"
+         "                [--exit-on-first-command] [--exit-on-command NAME]\n"
          "  --headless        serve the interface on 127.0.0.1 instead of opening a window\n"
          "  --port N          headless port (default 47400; 0 takes a free port)\n"
          "  --open            open the headless address in the default browser\n"

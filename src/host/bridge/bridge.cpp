@@ -41,7 +41,7 @@ void Bridge::handle(PageId page, std::string_view message) {
     Invocation inv{call.cmd, std::move(call.payload), reply};
     if (!commands_(inv, ctx_)) reply(Reply::failure(command_not_found_text(call.cmd)));
   }
-  if (observer_) observer_(cmd);
+  if (observer_) observer_(cmd, message);
 }
 
 void Bridge::handle_operation(PageId page, std::string op, nlohmann::json args, std::function<void(Reply)> reply) {

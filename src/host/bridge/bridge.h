@@ -27,8 +27,10 @@ class Bridge {
   // from any thread, and is dropped when the page has closed by then.
   void handle(PageId page, std::string_view message);
 
-  // Called with each command name after it was handed on (start-up smoke checks).
-  void set_observer(std::function<void(const std::string& cmd)> observer) { observer_ = std::move(observer); }
+  // Called with each command name and its whole message after it was handed on
+  // (start-up smoke checks and benchmarks).
+  using Observer = std::function<void(const std::string& cmd, std::string_view message)>;
+  void set_observer(Observer observer) { observer_ = std::move(observer); }
 
  private:
   void handle_operation(PageId page, std::string op, nlohmann::json args, std::function<void(Reply)> reply);
@@ -37,7 +39,7 @@ class Bridge {
   PageTable& pages_;
   CommandContext ctx_;
   CommandHandler commands_;
-  std::function<void(const std::string&)> observer_;
+  Observer observer_;
 };
 
 // Registers "event|listen", "event|unlisten", "event|emit" and "event|emit_to"
