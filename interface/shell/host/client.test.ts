@@ -1,0 +1,123 @@
+// The host client against a real headless core.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { WebSocket, WebSocketServer } from "ws";
+import { HostClient, HostError, connectHost, type WebSocketFactory } from "./index";
+import { webSocketTransport, type Transport } from "./transport";
+import { startHeadlessCore, type HeadlessCore } from "./testing/headlessCore";
+
+const WS = WebSocket as unknown as WebSocketFactory;
+let core: HeadlessCore;
+
+beforeAll(async () => {
+  core = await startHeadlessCore();
+});
+afterAll(async () => {
+  await core?.stop();
+});
+
+/** A transport that records what the client sends. */
+function recording(inner: Transport, sent: unknown[]): Transport {
+  return { ...inner, send: (text) => (sent.push(JSON.parse(text)), inner.send(text)) };
+}
+
+describe("host client over the headless bridge", () => {
+  it("numbers calls from 1 upwards and resolves each with its own value", async () => {
+    const sent: Array<{ id: number; cmd: string }> = [];
+    const client = new HostClient(recording(webSocketTransport(core.bridgeUrl, WS), sent));
+    const results = await Promise.all([
+      client.invoke("get_api_port"),
+      client.invoke("get_env_vars", { names: ["QUORVANE_UNSET_VAR"] }),
+      client.invoke("check_path_exists", { path: "/" }),
+    ]);
+    expect(sent.map((m) => m.id)).toEqual([1, 2, 3]);
+    expect(results).toEqual([47321, {}, true]);
+    client.close();
+  });
+
+  it("matches replies that come back out of order", async () => {
+    // A relay in front of the core holds the first reply back until the second has passed.
+    const relay = new WebSocketServer({ port: 0, host: "127.0.0.1" });
+    await new Promise((r) => relay.once("listening", r));
+    relay.on("connection", (page) => {
+      const upstream = new WebSocket(core.bridgeUrl);
+      const held: string[] = [];
+      upstream.on("open", () => page.on("message", (m) => upstream.send(m.toString())));
+      upstream.on("message", (m) => {
+        const text = m.toString();
+        if (JSON.parse(text).id === 1 && held.length === 0) {
+          held.push(text);
+          return;
+        }
+        page.send(text);
+        for (const h of held.splice(0)) page.send(h);
+      });
+    });
+    const address = relay.address() as { port: number };
+    const arrived: number[] = [];
+    const client = new HostClient(
+      (() => {
+        const t = webSocketTransport(`ws://127.0.0.1:${address.port}/`, WS);
+        t.onMessage((m) => "id" in m && arrived.push(m.id as number));
+        return t;
+      })(),
+    );
+    const [port, missing] = await Promise.all([
+      client.invoke("get_api_port"),
+      client.invoke("get_env_var", { name: "QUORVANE_UNSET_VAR" }),
+    ]);
+    expect(arrived).toEqual([2, 1]);
+    expect(port).toBe(47321);
+    expect(missing).toBeNull();
+    client.close();
+    relay.close();
+  });
+
+  it("rejects with the host's text, unchanged", async () => {
+    const client = connectHost(core.bridgeUrl, WS);
+    const cases: Array<[string, unknown, string]> = [
+      ["no_such_command", {}, "Command no_such_command not found"],
+      ["get_env_var", {}, "command get_env_var missing required key name"],
+      ["get_env_var", { name: 5 }, "invalid args `name` for command `get_env_var`: invalid type: integer `5`, expected a string"],
+      ["window|set_title", { title: "x" }, "Command window|set_title not allowed by ACL"],
+    ];
+    for (const [cmd, args, text] of cases) {
+      const error = await client.invoke(cmd, args).catch((e: unknown) => e);
+      expect(error).toBeInstanceOf(HostError);
+      expect((error as HostError).message).toBe(text);
+    }
+    // The connection is still good after refusals.
+    await expect(client.invoke("get_api_port")).resolves.toBe(47321);
+    client.close();
+  });
+
+  it("delivers events to listeners, across pages, until they unlisten", async () => {
+    const a = connectHost(core.bridgeUrl, WS);
+    const b = connectHost(core.bridgeUrl, WS);
+    const heard: unknown[] = [];
+    const unlisten = await a.listen<{ n: number }>("test://ping", (payload) => heard.push(payload));
+    await b.emit("test://ping", { n: 1 });
+    await a.invoke("get_api_port"); // events and replies share the connection's order
+    await new Promise((r) => setTimeout(r, 50));
+    expect(heard).toEqual([{ n: 1 }]);
+
+    await unlisten();
+    await b.emit("test://ping", { n: 2 });
+    await a.invoke("get_api_port");
+    await new Promise((r) => setTimeout(r, 50));
+    expect(heard).toEqual([{ n: 1 }]);
+    a.close();
+    b.close();
+  });
+
+  it("fails pending and later calls once the connection is gone", async () => {
+    const client = connectHost(core.bridgeUrl, WS);
+    await client.invoke("get_api_port");
+    client.close();
+    await expect(client.invoke("get_api_port")).rejects.toThrow("bridge connection closed");
+  });
+
+  it("cannot connect without the token", async () => {
+    const client = connectHost(`ws://127.0.0.1:${core.port}/bridge`, WS);
+    await expect(client.invoke("get_api_port")).rejects.toBeInstanceOf(HostError);
+  });
+});
