@@ -1,0 +1,136 @@
+// Shared by the browser and window tests: the core under a temporary home,
+// Chromium with the fixed flags, and named steps that end in one summary line
+// "<suite>: N passed, N failed" (e2e/run adds them up).
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { createRequire } from "node:module";
+
+export const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+export const requireFromInterface = createRequire(join(root, "interface/package.json"));
+export const BIN = process.env.QUORVANE_BIN || join(root, "build/src/quorvane");
+
+export function tempHome(prefix) {
+  const home = mkdtempSync(join(tmpdir(), prefix));
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, ".local/share"),
+    XDG_CONFIG_HOME: join(home, ".config"),
+    XDG_CACHE_HOME: join(home, ".cache"),
+  };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  return { home, env, remove: () => rmSync(home, { recursive: true, force: true }) };
+}
+
+/** Runs a program to its end; resolves with {code, stdout, stderr}. */
+export function runToEnd(program, args, env, timeoutMs = 60_000) {
+  return new Promise((ok) => {
+    const child = spawn(program, args, { env, stdio: ["ignore", "pipe", "pipe"] });
+    let stdout = "";
+    let stderr = "";
+    child.stdout.on("data", (d) => (stdout += d));
+    child.stderr.on("data", (d) => (stderr += d));
+    const timer = setTimeout(() => child.kill("SIGKILL"), timeoutMs);
+    child.on("exit", (code, signal) => {
+      clearTimeout(timer);
+      ok({ code: code ?? signal, stdout, stderr });
+    });
+  });
+}
+
+/** Starts `quorvane --headless` and waits for its start line. */
+export async function startHeadless(args = ["--port", "0"]) {
+  const t = tempHome("quorvane-e2e-");
+  const started = Date.now();
+  const child = spawn(BIN, ["--headless", ...args], { env: t.env, stdio: ["ignore", "pipe", "pipe"] });
+  let out = "";
+  let err = "";
+  child.stderr.on("data", (d) => (err += d));
+  const url = await new Promise((ok, fail) => {
+    const timer = setTimeout(() => fail(new Error(`no start line: ${out} ${err}`)), 20_000);
+    child.stdout.on("data", (d) => {
+      out += d;
+      const m = out.match(/Quorvane: (http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+)/);
+      if (m) {
+        clearTimeout(timer);
+        ok(m[1]);
+      }
+    });
+    child.once("exit", (code) => fail(new Error(`quorvane exited with ${code}: ${err}`)));
+  });
+  const u = new URL(url);
+  return {
+    url,
+    port: Number(u.port),
+    token: u.searchParams.get("token"),
+    started,
+    child,
+    output: () => out,
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill("SIGTERM");
+        await new Promise((r) => child.once("exit", r));
+      }
+      t.remove();
+    },
+  };
+}
+
+export const CHROMIUM_ARGS = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--no-first-run",
+];
+
+/** Debian's Chromium with a fresh profile folder. */
+export async function launchChromium() {
+  const { chromium } = requireFromInterface("playwright-core");
+  const profile = mkdtempSync(join(tmpdir(), "quorvane-chromium-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: CHROMIUM_ARGS,
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Named steps of one suite; `finish` prints the summary line and sets the exit code. */
+export function suite(name) {
+  const results = [];
+  return {
+    async step(title, fn) {
+      try {
+        await fn();
+        results.push([title, true]);
+        console.log(`ok - ${title}`);
+      } catch (e) {
+        results.push([title, false]);
+        console.log(`not ok - ${title}\n#   ${String(e?.stack ?? e).split("\n").join("\n#   ")}`);
+      }
+    },
+    finish(expected) {
+      const passed = results.filter(([, ok]) => ok).length;
+      const failed = results.length - passed + Math.max(expected - results.length, 0);
+      console.log(`${name}: ${passed} passed, ${failed} failed`);
+      process.exitCode = failed ? 1 : 0;
+    },
+  };
+}
+
+export function expect(condition, message) {
+  if (!condition) throw new Error(message);
+}
