@@ -21,7 +21,7 @@ export function quorvaneBin(): string {
 
 export function startHeadlessCore(extraArgs: string[] = []): Promise<HeadlessCore> {
   const home = mkdtempSync(join(tmpdir(), "quorvane-core-"));
-  const env = {
+  const env: NodeJS.ProcessEnv = {
     ...process.env,
     HOME: home,
     XDG_DATA_HOME: join(home, "data"),
