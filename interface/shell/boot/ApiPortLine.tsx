@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { getApiPort } from "../host";
+import { emit, getApiPort } from "../host";
 
 type PortState = { kind: "waiting" } | { kind: "ok"; port: number } | { kind: "error"; text: string };
 
@@ -9,7 +9,12 @@ export function ApiPortLine() {
   useEffect(() => {
     let live = true;
     getApiPort().then(
-      (port) => live && setState({ kind: "ok", port }),
+      (port) => {
+        if (!live) return;
+        setState({ kind: "ok", port });
+        // Tells whoever listens (tests, benchmarks) that the page is up and heard the core.
+        void emit("quorvane://first-page", { api_port: port }).catch(() => {});
+      },
       (e: unknown) => live && setState({ kind: "error", text: e instanceof Error ? e.message : String(e) }),
     );
     return () => {
@@ -18,7 +23,10 @@ export function ApiPortLine() {
   }, []);
   return (
     <footer className="api-port-line muted">
-      Quorvane · get_api_port:{" "}
+      <span role="heading" aria-level={2}>
+        Quorvane
+      </span>{" "}
+      · get_api_port:{" "}
       <output data-testid="api-port" data-state={state.kind}>
         {state.kind === "ok" ? state.port : state.kind === "error" ? state.text : "…"}
       </output>
