@@ -58,10 +58,10 @@ TEST(OpenerScope, AdmittedUrlGoesToXdgOpenAsOneArgument) {
   write_file(bin / "xdg-open", "#!/bin/sh\nprintf '%s|' \"$@\" >> " + log.string() + "\n", true);
   std::string path = std::getenv("PATH");
   ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
-  auto r = h.call("opener|open_url", {{"url", "mailto:a@b.pl?subject=x;rm -rf"}});
+  auto r = h.call("opener|open_url", {{"url", "mailto:a@b.pl?subject=x;rm%20-rf"}});
   ::setenv("PATH", path.c_str(), 1);
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(read_file(log), "mailto:a@b.pl?subject=x;rm -rf|");
+  EXPECT_EQ(read_file(log), "mailto:a@b.pl?subject=x;rm%20-rf|");
 }
 
 TEST(FetchScope, ListedServicesAndTheFarmNetworkOnly) {

@@ -23,7 +23,13 @@ const char* log_path = nullptr;
 guint next_id = 1;
 
 std::string json_text(const char* s) {
-  gchar* escaped = g_strescape(s, nullptr);  // escapes quotes, backslashes and control characters
+  // Quotes, backslashes and control characters are escaped; UTF-8 bytes stay as they are.
+  static std::string high = [] {
+    std::string h;
+    for (int c = 0x80; c <= 0xff; ++c) h.push_back(static_cast<char>(c));
+    return h;
+  }();
+  gchar* escaped = g_strescape(s, high.c_str());
   std::string out = std::string("\"") + escaped + "\"";
   g_free(escaped);
   return out;
