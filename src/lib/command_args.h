@@ -17,7 +17,7 @@ enum class ArgKind {
   U64,        // unsigned 64-bit number
   TextList,   // array of strings
   TextMap,    // object of string values
-  Object,     // a record object, checked further by the spec's `check`
+  Object,     // a record object, checked further by the ArgSpec's `check`
   Any,        // any JSON value
 };
 

@@ -1,7 +1,7 @@
 #include "commands/printer/status_poll.h"
 
 #include "commands/printer/blocking_call.h"
-#include "commands/printer/response_json.h"
+#include "lib/response_json.h"
 #include "lib/http_client.h"
 
 #include <algorithm>
