@@ -96,8 +96,12 @@ TEST(SecretFacility, SetGetDeleteThroughGnomeKeyring) {
   PrivateBus bus(h.root());
   ASSERT_TRUE(bus.ready());
   bus.adopt(start({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, "test-password"));
-  // The keyring answers once it owns its name; until then lookups fail.
-  ASSERT_TRUE(wait_for([&] { return h.call("secret|get", {{"name", "probe"}}).ok; }));
+  // The keyring answers once it owns its name, but a store before it has made
+  // the login collection from the piped password asks for a prompt and fails:
+  // wait for both.
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  const fs::path login = fs::path(data_home != nullptr ? data_home : "") / "keyrings" / "login.keyring";
+  ASSERT_TRUE(wait_for([&] { return fs::exists(login) && h.call("secret|get", {{"name", "probe"}}).ok; }, 30000));
 
   EXPECT_EQ(h.call("secret|get", {{"name", "openai"}}).value, nullptr);
   ASSERT_TRUE(h.call("secret|set", {{"name", "openai"}, {"value", "sk-test-123"}}).ok);
