@@ -23,10 +23,7 @@ export function ApiPortLine() {
   }, []);
   return (
     <footer className="api-port-line muted">
-      <span role="heading" aria-level={2}>
-        Quorvane
-      </span>{" "}
-      · get_api_port:{" "}
+      Quorvane · get_api_port:{" "}
       <output data-testid="api-port" data-state={state.kind}>
         {state.kind === "ok" ? state.port : state.kind === "error" ? state.text : "…"}
       </output>
