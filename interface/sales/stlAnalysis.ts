@@ -22,15 +22,6 @@ export interface StlAnalysis {
   supportRatio: number;
 }
 
-type Vec3 = [number, number, number];
-
-interface Facet {
-  normal: Vec3;
-  a: Vec3;
-  b: Vec3;
-  c: Vec3;
-}
-
 // A file holding a number that cannot be read: the whole file is refused so
 // that no price is ever computed from NaN or Infinity.
 export class StlFormatError extends Error {
@@ -51,41 +42,100 @@ export function roundMeasure(x: number): number {
   return Math.floor(x * 100 + 0.5) / 100;
 }
 
-function latin1Lower(bytes: Uint8Array, length: number): string {
-  let s = "";
-  const n = Math.min(length, bytes.length);
-  for (let i = 0; i < n; i++) s += String.fromCharCode(bytes[i]);
-  return s.toLowerCase();
+// Running sums of one pass over the facets, fed twelve numbers at a time so
+// that neither reader has to build a list of facets first.
+class FacetSums {
+  count = 0;
+  minX = Infinity;
+  minY = Infinity;
+  minZ = Infinity;
+  maxX = -Infinity;
+  maxY = -Infinity;
+  maxZ = -Infinity;
+  signedVolume = 0;
+  area = 0;
+  overhangs = 0;
+
+  add(nz: number, ax: number, ay: number, az: number, bx: number, by: number, bz: number, cx: number, cy: number, cz: number): void {
+    this.count++;
+    let lo = ax < bx ? ax : bx;
+    if (cx < lo) lo = cx;
+    let hi = ax > bx ? ax : bx;
+    if (cx > hi) hi = cx;
+    if (lo < this.minX) this.minX = lo;
+    if (hi > this.maxX) this.maxX = hi;
+    lo = ay < by ? ay : by;
+    if (cy < lo) lo = cy;
+    hi = ay > by ? ay : by;
+    if (cy > hi) hi = cy;
+    if (lo < this.minY) this.minY = lo;
+    if (hi > this.maxY) this.maxY = hi;
+    lo = az < bz ? az : bz;
+    if (cz < lo) lo = cz;
+    hi = az > bz ? az : bz;
+    if (cz > hi) hi = cz;
+    if (lo < this.minZ) this.minZ = lo;
+    if (hi > this.maxZ) this.maxZ = hi;
+    // a . (b x c) / 6: the signed tetrahedron with the origin
+    this.signedVolume += (ax * (by * cz - bz * cy) + ay * (bz * cx - bx * cz) + az * (bx * cy - by * cx)) / 6;
+    const ux = bx - ax, uy = by - ay, uz = bz - az;
+    const wx = cx - ax, wy = cy - ay, wz = cz - az;
+    const px = uy * wz - uz * wy;
+    const py = uz * wx - ux * wz;
+    const pz = ux * wy - uy * wx;
+    this.area += Math.sqrt(px * px + py * py + pz * pz) / 2;
+    if (nz < OVERHANG_NORMAL_Z) this.overhangs++;
+  }
 }
 
-function isBinary(bytes: Uint8Array, view: DataView): boolean {
-  if (bytes.length < BINARY_DATA_START) return false;
-  const count = view.getUint32(HEADER_BYTES, true);
-  if (bytes.length === BINARY_DATA_START + count * RECORD_BYTES) return true;
-  if (latin1Lower(bytes, HEADER_BYTES).startsWith("solid")) {
-    const head = latin1Lower(bytes, DETECT_TEXT_BYTES);
-    if (head.includes("facet") && head.includes("vertex")) return false;
+const LOWER_CASE_BIT = 0x20;
+
+/** Whether `word` (lower-case ASCII) starts at `at`, compared without regard to case. */
+function wordAt(bytes: Uint8Array, at: number, word: string): boolean {
+  for (let j = 0; j < word.length; j++) {
+    const b = bytes[at + j];
+    const w = word.charCodeAt(j);
+    if (b !== w && (b | LOWER_CASE_BIT) !== w) return false;
   }
   return true;
 }
 
-function readBinary(bytes: Uint8Array, view: DataView): Facet[] {
+function containsWord(bytes: Uint8Array, limit: number, word: string): boolean {
+  for (let i = 0; i + word.length <= limit; i++) if (wordAt(bytes, i, word)) return true;
+  return false;
+}
+
+// Byte comparisons stand in for lower-casing the head as Latin-1 text: no
+// Latin-1 letter outside ASCII lower-cases to an ASCII one.
+function isBinary(bytes: Uint8Array, view: DataView): boolean {
+  if (bytes.length < BINARY_DATA_START) return false;
   const count = view.getUint32(HEADER_BYTES, true);
-  const facets: Facet[] = [];
-  const vec = (at: number, index: number): Vec3 => {
-    const x = view.getFloat32(at, true);
-    const y = view.getFloat32(at + 4, true);
-    const z = view.getFloat32(at + 8, true);
-    if (!Number.isFinite(x) || !Number.isFinite(y) || !Number.isFinite(z)) {
-      throw new StlFormatError(`facet ${index + 1} holds a value that is not a finite number`);
-    }
-    return [x, y, z];
-  };
-  for (let offset = BINARY_DATA_START; facets.length < count && offset + RECORD_BYTES <= bytes.length; offset += RECORD_BYTES) {
-    const i = facets.length;
-    facets.push({ normal: vec(offset, i), a: vec(offset + 12, i), b: vec(offset + 24, i), c: vec(offset + 36, i) });
+  if (bytes.length === BINARY_DATA_START + count * RECORD_BYTES) return true;
+  if (wordAt(bytes, 0, "solid")) {
+    const head = Math.min(DETECT_TEXT_BYTES, bytes.length);
+    if (containsWord(bytes, head, "facet") && containsWord(bytes, head, "vertex")) return false;
   }
-  return facets;
+  return true;
+}
+
+function notFinite(facetIndex: number): StlFormatError {
+  return new StlFormatError(`facet ${facetIndex + 1} holds a value that is not a finite number`);
+}
+
+function readBinary(bytes: Uint8Array, view: DataView, sums: FacetSums): void {
+  const count = view.getUint32(HEADER_BYTES, true);
+  const whole = Math.floor((bytes.length - BINARY_DATA_START) / RECORD_BYTES);
+  const records = count < whole ? count : whole;
+  for (let i = 0, o = BINARY_DATA_START; i < records; i++, o += RECORD_BYTES) {
+    const nx = view.getFloat32(o, true), ny = view.getFloat32(o + 4, true), nz = view.getFloat32(o + 8, true);
+    const ax = view.getFloat32(o + 12, true), ay = view.getFloat32(o + 16, true), az = view.getFloat32(o + 20, true);
+    const bx = view.getFloat32(o + 24, true), by = view.getFloat32(o + 28, true), bz = view.getFloat32(o + 32, true);
+    const cx = view.getFloat32(o + 36, true), cy = view.getFloat32(o + 40, true), cz = view.getFloat32(o + 44, true);
+    // x - x is 0 for every finite x and NaN for NaN and the infinities: one check for all twelve
+    const probe = nx - nx + ny - ny + nz - nz + ax - ax + ay - ay + az - az + bx - bx + by - by + bz - bz + cx - cx + cy - cy + cz - cz;
+    if (probe !== 0) throw notFinite(i);
+    sums.add(nz, ax, ay, az, bx, by, bz, cx, cy, cz);
+  }
 }
 
 const NUM = "([0-9.eE+\\-]+)";
@@ -104,19 +154,20 @@ function parseNumber(token: string, facetIndex: number): number {
   return value;
 }
 
-function readAscii(bytes: Uint8Array): Facet[] {
+function readAscii(bytes: Uint8Array, sums: FacetSums): void {
   const text = new TextDecoder("utf-8").decode(bytes);
-  const facets: Facet[] = [];
   for (const m of text.matchAll(new RegExp(FACET_PATTERN, "gi"))) {
-    const n = m.slice(1, 13).map((t) => parseNumber(t, facets.length));
-    facets.push({
-      normal: [n[0], n[1], n[2]],
-      a: [n[3], n[4], n[5]],
-      b: [n[6], n[7], n[8]],
-      c: [n[9], n[10], n[11]],
-    });
+    const i = sums.count;
+    // tokens are checked in file order, the normal's x and y included, so the
+    // first unreadable one is the one reported
+    parseNumber(m[1], i);
+    parseNumber(m[2], i);
+    const nz = parseNumber(m[3], i);
+    const ax = parseNumber(m[4], i), ay = parseNumber(m[5], i), az = parseNumber(m[6], i);
+    const bx = parseNumber(m[7], i), by = parseNumber(m[8], i), bz = parseNumber(m[9], i);
+    const cx = parseNumber(m[10], i), cy = parseNumber(m[11], i), cz = parseNumber(m[12], i);
+    sums.add(nz, ax, ay, az, bx, by, bz, cx, cy, cz);
   }
-  return facets;
 }
 
 /** Complexity 0..100 from the rounded volume, the facet count and the rounded support ratio. */
@@ -145,51 +196,29 @@ function emptyAnalysis(): StlAnalysis {
 export function analyzeStl(buffer: ArrayBuffer | Uint8Array): StlAnalysis {
   const bytes = buffer instanceof Uint8Array ? buffer : new Uint8Array(buffer);
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  const facets = isBinary(bytes, view) ? readBinary(bytes, view) : readAscii(bytes);
-  if (facets.length === 0) return emptyAnalysis();
+  const sums = new FacetSums();
+  if (isBinary(bytes, view)) readBinary(bytes, view, sums);
+  else readAscii(bytes, sums);
+  if (sums.count === 0) return emptyAnalysis();
 
-  const min: Vec3 = [Infinity, Infinity, Infinity];
-  const max: Vec3 = [-Infinity, -Infinity, -Infinity];
-  let signedVolume = 0;
-  let area = 0;
-  let overhangs = 0;
-  for (const { normal, a, b, c } of facets) {
-    for (let i = 0; i < 3; i++) {
-      const lo = Math.min(a[i], b[i], c[i]);
-      const hi = Math.max(a[i], b[i], c[i]);
-      if (lo < min[i]) min[i] = lo;
-      if (hi > max[i]) max[i] = hi;
-    }
-    // a . (b x c) / 6: the signed tetrahedron with the origin
-    signedVolume +=
-      (a[0] * (b[1] * c[2] - b[2] * c[1]) + a[1] * (b[2] * c[0] - b[0] * c[2]) + a[2] * (b[0] * c[1] - b[1] * c[0])) / 6;
-    const ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
-    const wx = c[0] - a[0], wy = c[1] - a[1], wz = c[2] - a[2];
-    const cx = uy * wz - uz * wy;
-    const cy = uz * wx - ux * wz;
-    const cz = ux * wy - uy * wx;
-    area += Math.sqrt(cx * cx + cy * cy + cz * cz) / 2;
-    if (normal[2] < OVERHANG_NORMAL_Z) overhangs++;
-  }
-
-  const volumeCm3 = roundMeasure(Math.abs(signedVolume) / 1000);
-  const supportRatio = roundMeasure(overhangs / facets.length);
+  const volumeCm3 = roundMeasure(Math.abs(sums.signedVolume) / 1000);
+  const supportRatio = roundMeasure(sums.overhangs / sums.count);
   return {
     volumeCm3,
-    surfaceAreaCm2: roundMeasure(area / 100),
+    surfaceAreaCm2: roundMeasure(sums.area / 100),
     boundingBox: {
-      x: roundMeasure(max[0] - min[0]),
-      y: roundMeasure(max[1] - min[1]),
-      z: roundMeasure(max[2] - min[2]),
-      minX: roundMeasure(min[0]),
-      minY: roundMeasure(min[1]),
-      minZ: roundMeasure(min[2]),
-      maxX: roundMeasure(max[0]),
-      maxY: roundMeasure(max[1]),
-      maxZ: roundMeasure(max[2]),
+      x: roundMeasure(sums.maxX - sums.minX),
+      y: roundMeasure(sums.maxY - sums.minY),
+      z: roundMeasure(sums.maxZ - sums.minZ),
+      minX: roundMeasure(sums.minX),
+      minY: roundMeasure(sums.minY),
+      minZ: roundMeasure(sums.minZ),
+      maxX: roundMeasure(sums.maxX),
+      maxY: roundMeasure(sums.maxY),
+      maxZ: roundMeasure(sums.maxZ),
     },
-    triangleCount: facets.length,
-    complexityScore: computeStlComplexity(volumeCm3, facets.length, supportRatio),
+    triangleCount: sums.count,
+    complexityScore: computeStlComplexity(volumeCm3, sums.count, supportRatio),
     supportRatio,
   };
 }
