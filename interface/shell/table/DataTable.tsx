@@ -1,0 +1,255 @@
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import { ChevronDown, ChevronUp } from "lucide-react";
+import { useToast } from "../notices/ToastProvider";
+import { CellEditor } from "./CellEditor";
+import { TableBody } from "./TableBody";
+import { TablePager } from "./TablePager";
+import { allSelected, toggleAll, toggleOne } from "./selection";
+import { pageCount, sortRows } from "./sortRows";
+import type { Column, DataTableProps, Row, SortDirection } from "./types";
+import { useCellEditing } from "./useCellEditing";
+import "./table.css";
+
+const NOTICE_MS = 5_000;
+const IGNORED_TARGETS = new Set(["INPUT", "TEXTAREA", "SELECT"]);
+
+export function defaultFormatValue(value: unknown): ReactNode {
+  if (value === null || value === undefined || value === "") return "—";
+  if (typeof value === "number") return Number.isFinite(value) ? String(value) : "—";
+  if (value instanceof Date) return Number.isNaN(value.getTime()) ? "—" : value.toISOString();
+  return typeof value === "object" ? JSON.stringify(value) : String(value);
+}
+
+export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
+  const { columns, rows, selectable = false, serverPagination } = props;
+  const pageSize = props.pageSize ?? 50;
+  const maxSelection = props.maxSelection ?? 500;
+  const threshold = props.virtualizeThreshold ?? 200;
+  const rowHeight = props.estimatedRowHeight ?? 44;
+  const { t } = useTranslation();
+  const toast = useToast();
+
+  const [sortKey, setSortKey] = useState<string | null>(null);
+  const [direction, setDirection] = useState<SortDirection>("asc");
+  const [pageIndex, setPageIndex] = useState(0);
+  const [selected, setSelected] = useState<Set<string>>(() => new Set());
+  const [focused, setFocused] = useState(-1);
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const rowEls = useRef(new Map<number, HTMLTableRowElement>());
+
+  // Identity is taken from the row's position in the page's list, not in the sorted view.
+  const position = useMemo(() => new Map(rows.map((row, i) => [row, i])), [rows]);
+  const identity = (row: R) => {
+    const at = position.get(row) ?? -1;
+    return props.rowKey ? props.rowKey(row, at) : String(at);
+  };
+
+  const sorted = useMemo(() => {
+    const column = columns.find((c) => c.key === sortKey);
+    if (!column) return rows;
+    const value = column.sortValue ?? ((row: R) => (row as Record<string, unknown>)[column.key]);
+    return sortRows(rows, value, direction);
+  }, [rows, columns, sortKey, direction]);
+
+  const clientPages = pageCount(sorted.length, pageSize);
+  const page = serverPagination ? 0 : Math.max(0, Math.min(pageIndex, clientPages - 1));
+  const shown = serverPagination ? sorted : sorted.slice(page * pageSize, (page + 1) * pageSize);
+  const shownIds = shown.map(identity);
+  const virtual = shown.length > threshold;
+
+  const edit = useCellEditing({ columns, shown, identity, props });
+
+  useEffect(() => setFocused(-1), [page, serverPagination?.page, sortKey, direction, rows.length]);
+  useEffect(() => {
+    if (focused >= 0) rowEls.current.get(focused)?.focus();
+  }, [focused]);
+
+  const changeSelection = (next: Set<string>, limited: boolean) => {
+    if (limited) toast.error(t("bulk.maxSelectionReached", { max: maxSelection }), NOTICE_MS);
+    if (next.size === selected.size && [...next].every((id) => selected.has(id))) return;
+    setSelected(next);
+    props.onSelectionChange?.([...next]);
+  };
+
+  const sortBy = (column: Column<R>) => {
+    if (column.sortable === false) return;
+    if (sortKey === column.key) setDirection((d) => (d === "asc" ? "desc" : "asc"));
+    else {
+      setSortKey(column.key);
+      setDirection("asc");
+    }
+    setPageIndex(0);
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLTableSectionElement>) => {
+    const target = event.target as HTMLElement;
+    if (IGNORED_TARGETS.has(target.tagName) || target.isContentEditable) return;
+    const last = shown.length - 1;
+    const moves: Record<string, () => number> = {
+      ArrowDown: () => Math.min(last, focused + 1),
+      ArrowUp: () => Math.max(0, focused - 1),
+      Home: () => 0,
+      End: () => last,
+    };
+    if (moves[event.key] && last >= 0) {
+      event.preventDefault();
+      setFocused(moves[event.key]());
+      return;
+    }
+    const row = shown[focused];
+    if (!row) return;
+    if (event.key === "Enter") props.onRowClick?.(row);
+    else if (event.key === " " && selectable) {
+      event.preventDefault();
+      const change = toggleOne(selected, identity(row), maxSelection);
+      changeSelection(change.next, change.limited);
+    } else if (event.key === "Delete") props.onDelete?.(row);
+  };
+
+  const cell = (row: R, index: number, column: Column<R>) => {
+    const editable = edit.isEditable(column);
+    const editingHere = edit.editing?.rowIndex === index && edit.editing.key === column.key;
+    const classes = [column.className, editable && "cell-editable", editingHere && "cell-editing"].filter(Boolean);
+    const value = (row as Record<string, unknown>)[column.key];
+    return (
+      <td
+        key={column.key}
+        className={classes.join(" ") || undefined}
+        onDoubleClick={editable ? () => edit.open({ rowIndex: index, key: column.key }) : undefined}
+      >
+        {editingHere ? (
+          <CellEditor column={column} edit={edit} />
+        ) : column.render ? (
+          column.render(row)
+        ) : (
+          (props.formatValue ?? defaultFormatValue)(value, column.key, row)
+        )}
+      </td>
+    );
+  };
+
+  const renderRow = (index: number, virtualRow?: { className: string; measure: (el: Element | null) => void }) => {
+    const row = shown[index];
+    const id = shownIds[index];
+    const at = position.get(row) ?? index;
+    const classes = [
+      virtualRow?.className,
+      selected.has(id) && "row-selected",
+      focused === index && "row-focused",
+      props.rowClassName?.(row, at),
+    ].filter(Boolean);
+    return (
+      <tr
+        key={id}
+        {...props.rowProps?.(row, at)}
+        data-index={index}
+        ref={(el) => {
+          if (el) rowEls.current.set(index, el);
+          else rowEls.current.delete(index);
+          virtualRow?.measure(el);
+        }}
+        tabIndex={focused === index || (focused < 0 && index === 0) ? 0 : -1}
+        className={classes.join(" ") || undefined}
+        onClick={() => props.onRowClick?.(row)}
+        onFocus={(e) => e.target === e.currentTarget && setFocused(index)}
+      >
+        {selectable && (
+          <td className="table-select-cell" onClick={(e) => e.stopPropagation()}>
+            <input
+              type="checkbox"
+              aria-label={t("table.selectRow")}
+              checked={selected.has(id)}
+              onChange={() => {
+                const change = toggleOne(selected, id, maxSelection);
+                changeSelection(change.next, change.limited);
+              }}
+            />
+          </td>
+        )}
+        {columns.map((column) => cell(row, index, column))}
+      </tr>
+    );
+  };
+
+  const pager = serverPagination ? (
+    <TablePager
+      page={serverPagination.page}
+      pages={pageCount(serverPagination.total, serverPagination.pageSize)}
+      total={serverPagination.total}
+      onPage={serverPagination.onPageChange}
+      pageSize={serverPagination.pageSize}
+      onPageSizeChange={serverPagination.onPageSizeChange}
+    />
+  ) : (
+    <TablePager page={page + 1} pages={clientPages} total={sorted.length} onPage={(p) => setPageIndex(p - 1)} />
+  );
+
+  return (
+    <div className="data-table-container">
+      {selectable && selected.size > 0 && props.bulkActions && (
+        <div className="table-bulk-bar" role="toolbar">
+          <span className="table-bulk-count">{`${selected.size} ${t("common.selected")}`}</span>
+          {props.bulkActions}
+          <button type="button" aria-label={t("table.clearSelection")} onClick={() => changeSelection(new Set(), false)}>
+            ✕
+          </button>
+        </div>
+      )}
+      <div
+        ref={scrollRef}
+        className={virtual ? "data-table-scroll data-table-virtual" : "data-table-scroll"}
+        style={virtual ? { height: props.virtualHeight ?? 600, overflow: "auto" } : undefined}
+      >
+        <table className="data-table">
+          <thead>
+            <tr>
+              {selectable && (
+                <th style={{ width: 36 }} className="table-select-cell">
+                  <input
+                    type="checkbox"
+                    aria-label={t("table.selectAll")}
+                    checked={allSelected(selected, shownIds)}
+                    onChange={() => {
+                      const change = toggleAll(selected, shownIds, maxSelection);
+                      changeSelection(change.next, change.limited);
+                    }}
+                  />
+                </th>
+              )}
+              {columns.map((column) => {
+                const sortable = column.sortable !== false;
+                const active = sortKey === column.key;
+                return (
+                  <th
+                    key={column.key}
+                    style={column.width !== undefined ? { width: column.width } : undefined}
+                    className={[column.className, sortable && "sortable"].filter(Boolean).join(" ") || undefined}
+                    aria-sort={active ? (direction === "asc" ? "ascending" : "descending") : undefined}
+                    onClick={sortable ? () => sortBy(column) : undefined}
+                  >
+                    {column.header}
+                    {active && (direction === "asc" ? <ChevronUp size={14} aria-hidden="true" /> : <ChevronDown size={14} aria-hidden="true" />)}
+                  </th>
+                );
+              })}
+            </tr>
+          </thead>
+          <TableBody
+            count={shown.length}
+            virtual={virtual}
+            scrollRef={scrollRef}
+            estimatedRowHeight={rowHeight}
+            viewportHeight={props.virtualHeight ?? 600}
+            colSpan={columns.length + (selectable ? 1 : 0)}
+            focusedIndex={focused}
+            empty={props.empty ?? t("common.empty")}
+            renderRow={renderRow}
+            onKeyDown={onKeyDown}
+          />
+        </table>
+      </div>
+      {pager}
+    </div>
+  );
+}

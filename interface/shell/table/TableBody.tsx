@@ -1,0 +1,69 @@
+import { useEffect, type KeyboardEvent, type ReactNode, type RefObject } from "react";
+import { useVirtualizer } from "@tanstack/react-virtual";
+
+/** Rows drawn above and below the visible ones. */
+export const OVERSCAN = 8;
+
+interface Props {
+  count: number;
+  virtual: boolean;
+  scrollRef: RefObject<HTMLDivElement | null>;
+  estimatedRowHeight: number;
+  /** Height of the scroll area, used before it has been measured. */
+  viewportHeight: number;
+  colSpan: number;
+  focusedIndex: number;
+  empty: ReactNode;
+  renderRow(index: number, virtualRow?: { className: string; measure: (el: Element | null) => void }): ReactNode;
+  onKeyDown(event: KeyboardEvent<HTMLTableSectionElement>): void;
+}
+
+export function TableBody(props: Props) {
+  const { count, virtual, scrollRef, estimatedRowHeight, viewportHeight, colSpan, focusedIndex } = props;
+  const virtualizer = useVirtualizer({
+    count: virtual ? count : 0,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: () => estimatedRowHeight,
+    overscan: OVERSCAN,
+    initialRect: { width: 0, height: viewportHeight },
+    // A row that is not laid out (yet) measures 0; it keeps the estimate instead.
+    measureElement: (el) => el.getBoundingClientRect().height || estimatedRowHeight,
+  });
+
+  // A row moved to by the keyboard is scrolled into the drawn range first.
+  useEffect(() => {
+    if (virtual && focusedIndex >= 0) virtualizer.scrollToIndex(focusedIndex, { align: "auto" });
+  }, [virtual, focusedIndex, virtualizer]);
+
+  if (count === 0) {
+    return (
+      <tbody onKeyDown={props.onKeyDown}>
+        <tr className="table-empty-row">
+          <td colSpan={colSpan} className="table-empty">
+            {props.empty}
+          </td>
+        </tr>
+      </tbody>
+    );
+  }
+
+  if (!virtual) {
+    return <tbody onKeyDown={props.onKeyDown}>{Array.from({ length: count }, (_, i) => props.renderRow(i))}</tbody>;
+  }
+
+  const items = virtualizer.getVirtualItems();
+  const top = items.length ? items[0].start : 0;
+  const bottom = items.length ? virtualizer.getTotalSize() - items[items.length - 1].end : 0;
+  return (
+    <tbody onKeyDown={props.onKeyDown} data-virtual="true" data-total-height={virtualizer.getTotalSize()}>
+      {top > 0 && <tr aria-hidden="true" className="table-virtual-spacer" style={{ height: top }} />}
+      {items.map((item) =>
+        props.renderRow(item.index, {
+          className: item.index % 2 === 1 ? "table-virtual-row--odd" : "",
+          measure: virtualizer.measureElement,
+        }),
+      )}
+      {bottom > 0 && <tr aria-hidden="true" className="table-virtual-spacer" style={{ height: bottom }} />}
+    </tbody>
+  );
+}

@@ -1,0 +1,43 @@
+import { useTranslation } from "react-i18next";
+
+interface Props {
+  /** Current page, from 1. */
+  page: number;
+  pages: number;
+  total: number;
+  onPage(page: number): void;
+  pageSize?: number;
+  onPageSizeChange?(size: number): void;
+}
+
+const SIZES = [25, 50, 100];
+
+/** "← 1 / 3 (120) →", shown only when there is more than one page. */
+export function TablePager({ page, pages, total, onPage, pageSize, onPageSizeChange }: Props) {
+  const { t } = useTranslation();
+  if (pages <= 1) return null;
+  return (
+    <div className="table-pager" role="navigation" aria-label={t("table.pages")}>
+      <button type="button" aria-label={t("table.previousPage")} disabled={page <= 1} onClick={() => onPage(page - 1)}>
+        ←
+      </button>
+      <span className="table-pager-position">{`${page} / ${pages} (${total})`}</span>
+      <button type="button" aria-label={t("table.nextPage")} disabled={page >= pages} onClick={() => onPage(page + 1)}>
+        →
+      </button>
+      {onPageSizeChange && (
+        <select
+          aria-label={t("table.rowsPerPage")}
+          value={pageSize}
+          onChange={(e) => onPageSizeChange(Number(e.target.value))}
+        >
+          {SIZES.map((n) => (
+            <option key={n} value={n}>
+              {n}
+            </option>
+          ))}
+        </select>
+      )}
+    </div>
+  );
+}
