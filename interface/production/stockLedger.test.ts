@@ -18,6 +18,10 @@ describe("signs and rules", () => {
       { movementType: "internal_consumption", quantity: 0.5 }, { movementType: "correction", quantity: -2 },
     ])).toBe(3);
     expect(Object.is(balanceOf([]), 0)).toBe(true);
+    // 0.1 + 0.2 - 0.1 is 0.20000000000000004 in binary floating point; a balance shows 0.2
+    expect(balanceOf([
+      { movementType: "receipt", quantity: 0.1 }, { movementType: "receipt", quantity: 0.2 }, { movementType: "correction", quantity: -0.1 },
+    ])).toBe(0.2);
   });
 
   const ok: MovementInput = { movementType: "receipt", itemId: "m1", quantity: 5 };
@@ -33,14 +37,18 @@ describe("signs and rules", () => {
     [{ unitCost: -1 }, "The unit cost must be a number of 0 or more"],
     [{ movementType: "transfer", sourceWarehouseId: "w1" }, "A transfer needs a source and a destination warehouse"],
     [{ movementType: "transfer", sourceWarehouseId: "w1", destWarehouseId: "w1" }, "A transfer needs two different warehouses"],
+    [{ notes: 5 as never }, "notes must be a text"],
   ])("%j -> %s", (change, error) => expect(movementError({ ...ok, ...change })).toBe(error));
 
-  it("builds the filter with the filter's account or the current one, and whole days", () => {
-    expect(movementWhere("me", { userId: "other", warehouseId: "w", dateFrom: "2026-03-01", dateTo: "2026-03-01" })).toEqual({
+  it("builds the filter in the current account with whole days, and refuses another account or a day that does not exist", () => {
+    expect(movementWhere("me", { userId: "me", warehouseId: "w", dateFrom: "2026-03-01", dateTo: "2026-03-01" })).toEqual({
       sql: "user_id = ? AND (source_warehouse_id = ? OR dest_warehouse_id = ?) AND julianday(created_at) >= julianday(?, '+0 days') AND julianday(created_at) < julianday(?, '+1 day')",
-      params: ["other", "w", "w", "2026-03-01", "2026-03-01"],
+      params: ["me", "w", "w", "2026-03-01", "2026-03-01"],
     });
     expect(movementWhere("me").params).toEqual(["me"]);
+    expect(() => movementWhere("me", { userId: "other" })).toThrow("Movements of another account cannot be read");
     expect(() => movementWhere("me", { dateTo: "1 March" })).toThrow("Not a calendar date: 1 March");
+    expect(() => movementWhere("me", { dateFrom: "2026-02-30" })).toThrow("Not a calendar date: 2026-02-30");
+    expect(() => movementWhere("me", { movementType: "gift" as never })).toThrow("Unknown movement type: gift");
   });
 });
