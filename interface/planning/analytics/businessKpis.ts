@@ -1,0 +1,78 @@
+// The six farm indicators of the analytics page, read in one statement.
+import { query } from "../../shell/data/db";
+import { COMPLETED_JOB, clamp, lastDays, money, num, oneDecimal, orderPlnSql, ratio } from "./analyticsSql";
+import { todayIso } from "./calendar";
+import type { AnalyticsKpi, Trend } from "./types";
+
+type KpiRow = {
+  printers: number;
+  order_count: number;
+  order_total: number | null;
+  prev_order_total: number | null;
+  order_filament: number | null;
+  prev_order_filament: number | null;
+  fulfillment_days: number | null;
+  scheduled_hours: number | null;
+  job_filament: number | null;
+};
+
+/** "up" above 105 % of the earlier value, "down" below 95 % of it. */
+export function marginTrend(current: number, previous: number): Trend {
+  if (current > previous * 1.05) return "up";
+  if (current < previous * 0.95) return "down";
+  return "flat";
+}
+
+export async function getBusinessKpis(userId: string, today: string = todayIso()): Promise<AnalyticsKpi[]> {
+  const month = lastDays(today, 30);
+  const before = lastDays(today, 60).from; // the 30 days ahead of `month`
+  const week = lastDays(today, 7);
+  const pln = orderPlnSql("o");
+  const live = "o.user_id = ? AND o.status <> 'cancelled' AND o.created_at >= ? AND o.created_at < ?";
+  const [row] = await query<KpiRow>(
+    `SELECT
+       (SELECT COUNT(*) FROM printers WHERE user_id = ?) AS printers,
+       (SELECT COUNT(*) FROM orders o WHERE ${live}) AS order_count,
+       (SELECT SUM(${pln}) FROM orders o WHERE ${live}) AS order_total,
+       (SELECT SUM(${pln}) FROM orders o WHERE ${live}) AS prev_order_total,
+       (SELECT SUM(j.filament_cost) FROM orders o JOIN print_jobs j ON j.order_id = o.id AND j.user_id = o.user_id
+         WHERE ${live}) AS order_filament,
+       (SELECT SUM(j.filament_cost) FROM orders o JOIN print_jobs j ON j.order_id = o.id AND j.user_id = o.user_id
+         WHERE ${live}) AS prev_order_filament,
+       (SELECT AVG(julianday(completed_at) - julianday(created_at)) FROM orders
+         WHERE user_id = ? AND completed_at >= ? AND completed_at < ?) AS fulfillment_days,
+       (SELECT SUM((julianday(end_time) - julianday(start_time)) * 24) FROM scheduled_jobs
+         WHERE user_id = ? AND start_time >= ? AND start_time < ?) AS scheduled_hours,
+       (SELECT SUM(filament_cost) FROM print_jobs
+         WHERE user_id = ? AND status IN ${COMPLETED_JOB} AND created_at >= ? AND created_at < ?) AS job_filament`,
+    [
+      userId,
+      userId, month.from, month.until,
+      userId, month.from, month.until,
+      userId, before, month.from,
+      userId, month.from, month.until,
+      userId, before, month.from,
+      userId, month.from, month.until,
+      userId, week.from, week.until,
+      userId, month.from, month.until,
+    ],
+  );
+  const printers = num(row.printers);
+  const orders = num(row.order_count);
+  const revenue = num(row.order_total);
+  const margin = Math.max(0, revenue - num(row.order_filament));
+  const previousMargin = Math.max(0, num(row.prev_order_total) - num(row.prev_order_filament));
+  // Without printers nothing can have been scheduled on them: 0 %, not a division by zero.
+  const utilization = printers === 0 ? 0 : clamp((num(row.scheduled_hours) / (printers * 7 * 24)) * 100, 0, 100);
+  return [
+    { key: "revenue_per_printer_month", label: "Revenue / Printer / Month", value: money(revenue / Math.max(1, printers)), unit: "PLN", periodDays: 30 },
+    { key: "avg_order_value", label: "Avg Order Value", value: money(ratio(revenue, orders)), unit: "PLN", periodDays: 30 },
+    { key: "avg_fulfillment_time", label: "Avg Fulfillment Time", value: oneDecimal(num(row.fulfillment_days)), unit: "days", periodDays: 30 },
+    { key: "utilization", label: "Printer Utilization", value: oneDecimal(utilization), unit: "%", periodDays: 7 },
+    {
+      key: "filament_cost_pct", label: "Filament Cost %",
+      value: oneDecimal(Math.max(0, ratio(num(row.job_filament), revenue) * 100)), unit: "%", periodDays: 30,
+    },
+    { key: "margin_trend", label: "Margin Trend", value: money(margin), unit: "PLN", trend: marginTrend(margin, previousMargin), periodDays: 30 },
+  ];
+}
