@@ -1,0 +1,116 @@
+// From sheet records to rows of the account's tables. Pure: the database work is in runImport.
+import { roundMoney } from "../money";
+import { convertField, pickField } from "./cells";
+import type { ImportSchema, SheetRecord } from "./types";
+
+export interface NumberedRecord {
+  /** The record's row in the sheet (the header is row 1). */
+  rowNumber: number;
+  record: SheetRecord;
+}
+
+export type FieldValues = Record<string, string | number | null>;
+
+export interface MappedRow {
+  rowNumber: number;
+  values: FieldValues;
+  /** Fields whose cell held a value (as opposed to taking the default). */
+  present: Set<string>;
+}
+
+export interface MappedRecords {
+  rows: MappedRow[];
+  skipped: number;
+  errors: string[];
+}
+
+const isBlank = (v: unknown) => v === null || v === undefined || v === "";
+
+/** Maps every record; a bad record is reported with its sheet row and left out, the rest go on. */
+export function mapRecords(schema: ImportSchema, records: readonly NumberedRecord[]): MappedRecords {
+  const out: MappedRecords = { rows: [], skipped: 0, errors: [] };
+  for (const { rowNumber, record } of records) {
+    const values: FieldValues = {};
+    const present = new Set<string>();
+    const unreadable: string[] = [];
+    let meaningful = false;
+    for (const field of schema.fields) {
+      const raw = pickField(record, field.aliases);
+      const converted = convertField(field, raw);
+      if (!converted.ok) {
+        unreadable.push(`"${String(raw)}" in "${field.key}" is not a ${converted.reason}`);
+        values[field.key] = null;
+        continue;
+      }
+      values[field.key] = converted.value;
+      if (!isBlank(raw)) present.add(field.key);
+      if (!isBlank(converted.value) && converted.value !== (field.default ?? null)) meaningful = true;
+    }
+    if (!meaningful && unreadable.length === 0) {
+      out.skipped += 1;
+      continue;
+    }
+    const missing = schema.fields.find((field) => field.required && isBlank(values[field.key]));
+    if (missing) {
+      out.errors.push(`Row ${rowNumber}: missing required field "${missing.key}"`);
+      out.skipped += 1;
+      continue;
+    }
+    if (unreadable.length > 0) {
+      out.errors.push(`Row ${rowNumber}: ${unreadable.join("; ")}`);
+      out.skipped += 1;
+      continue;
+    }
+    out.rows.push({ rowNumber, values, present });
+  }
+  return out;
+}
+
+const money = (v: string | number | null, fallback: number) => (typeof v === "number" ? roundMoney(v) : fallback);
+const num = (v: string | number | null, fallback: number) => (typeof v === "number" ? v : fallback);
+const text = (v: string | number | null, fallback: string | null = null) => (v === null ? fallback : String(v));
+
+type Columns = Record<string, string | number | null>;
+
+const columnsBySchema: Record<string, (row: MappedRow) => Columns> = {
+  filaments: ({ values: v, present }) => {
+    const initial = num(v.weight_initial_g, 1000);
+    return {
+      name: text(v.name), brand: text(v.brand), material: text(v.material, "PLA"), color: text(v.color),
+      weight_initial_g: initial,
+      // A spool without its current weight is taken as full, not as 1000 g.
+      weight_current_g: present.has("weight_current_g") ? num(v.weight_current_g, initial) : initial,
+      purchase_price: money(v.purchase_price, 0), purchase_date: text(v.purchase_date), notes: text(v.notes),
+      color_mode: "solid", color_primary: text(v.color_primary, "#f2b84a"),
+    };
+  },
+  printers: ({ values: v }) => ({
+    name: text(v.name), brand: text(v.brand), model: text(v.model), power_w: num(v.power_w, 250),
+    status: text(v.status, "free"), notes: text(v.notes),
+  }),
+  models: ({ values: v }) => ({
+    name: text(v.name), sku: text(v.sku), category: text(v.category), description: text(v.description),
+    default_price: money(v.default_price, 0), notes: text(v.notes),
+  }),
+  orders: ({ values: v }) => ({
+    order_number: text(v.order_number), customer_name: text(v.customer_name), customer_contact: text(v.customer_contact),
+    status: text(v.status, "new"), priority: text(v.priority, "normal"), total_amount: money(v.total_amount, 0),
+    due_date: text(v.due_date), notes: text(v.notes),
+  }),
+};
+
+export function isSupportedSchema(key: string): boolean {
+  return Object.hasOwn(columnsBySchema, key);
+}
+
+/** The INSERT of one mapped row for the account; the table is the schema's key, never sheet text. */
+export function insertStatement(schemaKey: string, row: MappedRow, id: string, userId: string) {
+  const build = Object.hasOwn(columnsBySchema, schemaKey) ? columnsBySchema[schemaKey] : undefined;
+  if (!build) throw new Error(`Unsupported schema: ${schemaKey}`);
+  const columns = { id, user_id: userId, ...build(row) };
+  const names = Object.keys(columns);
+  return {
+    sql: `INSERT INTO ${schemaKey} (${names.join(", ")}) VALUES (${names.map(() => "?").join(", ")})`,
+    params: Object.values(columns),
+  };
+}

@@ -1,0 +1,70 @@
+// The four sheets users fill in by hand: which columns are read, under which
+// headers (Polish and English both work) and how each cell is read.
+import { localToday } from "./exportWorkbook";
+import type { ImportField, ImportSchema } from "./types";
+
+const f = (
+  key: string, pl: string, en: string, aliases: string[], type: ImportField["type"],
+  more: Omit<ImportField, "key" | "templateHeader" | "aliases" | "type"> = {},
+): ImportField => ({ key, templateHeader: { pl, en }, aliases, type, ...more });
+
+export const filamentsImportSchema: ImportSchema = {
+  key: "filaments",
+  fields: [
+    f("name", "Nazwa", "Name", ["Nazwa", "Name", "name"], "string", { required: true, width: 25, example: "PLA Yellow Sample" }),
+    f("brand", "Producent", "Brand", ["Producent", "Brand", "brand", "Marka"], "string", { width: 18, example: "Bambu Lab" }),
+    f("material", "Materiał", "Material", ["Materiał", "Material", "material", "Material type"], "string", { default: "PLA", width: 10, example: "PLA" }),
+    f("color", "Kolor", "Color", ["Kolor", "Color", "color", "Colour"], "string", { width: 14, example: "Yellow" }),
+    f("weight_initial_g", "Waga początkowa (g)", "Initial weight (g)", ["Waga początkowa (g)", "Initial weight (g)", "Weight initial", "Waga"], "number", { default: 1000, width: 16, example: 1000 }),
+    f("weight_current_g", "Waga obecna (g)", "Current weight (g)", ["Waga obecna (g)", "Current weight (g)", "Weight current"], "number", { default: 1000, width: 16, example: 1000 }),
+    f("purchase_price", "Cena zakupu", "Purchase price", ["Cena zakupu", "Purchase price", "Price", "Cena"], "number", { default: 0, width: 14, example: 89.99 }),
+    f("purchase_date", "Data zakupu", "Purchase date", ["Data zakupu", "Purchase date", "Date"], "date", { width: 14, example: () => localToday() }),
+    f("color_primary", "Kolor (HEX)", "Color (HEX)", ["Kolor (HEX)", "Color (HEX)", "Hex", "HEX"], "string", { width: 12, example: "#f2b84a" }),
+    f("notes", "Notatki", "Notes", ["Notatki", "Notes", "notes", "Comment"], "string", { width: 30 }),
+  ],
+};
+
+export const printersImportSchema: ImportSchema = {
+  key: "printers",
+  fields: [
+    f("name", "Nazwa", "Name", ["Nazwa", "Name", "name"], "string", { required: true, width: 25, example: "Bambu X1C #1" }),
+    f("brand", "Producent", "Brand", ["Producent", "Brand", "brand"], "string", { width: 16, example: "Bambu Lab" }),
+    f("model", "Model", "Model", ["Model", "model"], "string", { width: 18, example: "X1 Carbon" }),
+    f("power_w", "Pobór mocy (W)", "Power consumption (W)", ["Pobór mocy (W)", "Power consumption (W)", "Power", "Pobór mocy"], "number", { default: 250, width: 14, example: 250 }),
+    f("status", "Status", "Status", ["Status", "status"], "enum", { enumValues: ["free", "busy", "maintenance"], default: "free", width: 14, example: "free" }),
+    f("notes", "Notatki", "Notes", ["Notatki", "Notes", "notes"], "string", { width: 30 }),
+  ],
+};
+
+export const modelsImportSchema: ImportSchema = {
+  key: "models",
+  fields: [
+    f("name", "Nazwa", "Name", ["Nazwa", "Name", "name"], "string", { required: true, width: 25, example: "Model demo" }),
+    f("sku", "SKU", "SKU", ["SKU", "sku", "Code"], "string", { width: 14, example: "SKU-001" }),
+    f("category", "Kategoria", "Category", ["Kategoria", "Category", "category"], "string", { width: 18, example: "Decor" }),
+    f("default_price", "Cena domyślna", "Default price", ["Cena domyślna", "Default price", "Price", "Cena"], "number", { default: 0, width: 14, example: 49.99 }),
+    f("description", "Opis", "Description", ["Opis", "Description", "description"], "string", { width: 30 }),
+    f("notes", "Notatki", "Notes", ["Notatki", "Notes", "notes"], "string", { width: 30 }),
+  ],
+};
+
+export const ordersImportSchema: ImportSchema = {
+  key: "orders",
+  fields: [
+    f("order_number", "Numer", "Number", ["Numer", "Number", "order_number", "Order number"], "string", { width: 14, example: "ORD-2026-001" }),
+    f("customer_name", "Klient", "Customer", ["Klient", "Customer", "customer_name"], "string", { required: true, width: 22, example: "Jan Kowalski" }),
+    f("customer_contact", "Kontakt", "Contact", ["Kontakt", "Contact", "customer_contact", "Email", "Phone"], "string", { width: 18, example: "jan.kowalski@example.com" }),
+    f("status", "Status", "Status", ["Status", "status"], "enum", { enumValues: ["new", "in_progress", "ready", "delivered", "cancelled"], default: "new", width: 14, example: "new" }),
+    f("priority", "Priorytet", "Priority", ["Priorytet", "Priority", "priority"], "enum", { enumValues: ["low", "normal", "high", "urgent"], default: "normal", width: 12, example: "normal" }),
+    f("total_amount", "Wartość", "Amount", ["Wartość", "Amount", "Total", "total_amount"], "number", { default: 0, width: 14, example: 199 }),
+    f("due_date", "Termin", "Due date", ["Termin", "Due date", "due_date"], "date", { width: 14 }),
+    f("notes", "Notatki", "Notes", ["Notatki", "Notes", "notes"], "string", { width: 30 }),
+  ],
+};
+
+export const importSchemasByKey: Record<string, ImportSchema> = {
+  filaments: filamentsImportSchema,
+  printers: printersImportSchema,
+  models: modelsImportSchema,
+  orders: ordersImportSchema,
+};
