@@ -7,7 +7,7 @@ const ui = resolve(dirname(fileURLToPath(import.meta.url)), "../../interface");
 const require = createRequire(resolve(ui, "package.json"));
 const { createServer } = require("vite");
 
-const server = await createServer({ root: ui, logLevel: "error", server: { middlewareMode: true, hmr: false } });
+const server = await createServer({ root: ui, logLevel: "error", server: { middlewareMode: true, hmr: false, ws: false } });
 try {
   const { analyzeStl } = await server.ssrLoadModule("/sales/stlAnalysis.ts");
   const megabytes = Number(process.env.STL_MB || 50);

@@ -91,6 +91,33 @@ describe.skipIf(!hostAvailable())(`customer scores in the database (needs ${quor
     expect(await recalculateCustomerScores(u, at(30))).toEqual({ updated: 1, transitions: 0 });
   });
 
+  it("writes scores and tier changes of more contacts than one statement carries", async () => {
+    const u = await insertUser("score5");
+    const many = 1001; // two full statements of 500 rows and one of a single row
+    await execute(
+      `INSERT INTO contacts (id, user_id, contact_name)
+       WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) SELECT 'bulk-' || i, ?, 'bulk' FROM n`,
+      [many, u],
+    );
+    // no orders: every contact scores 0 and is "low"
+    expect((await recalculateAllScores(u, now)).updated).toBe(many);
+    // 10 paid orders of 1000 today each: every sub-score 100, score 100, "vip"
+    await execute(
+      `INSERT INTO orders (id, user_id, contact_id, customer_name, total_amount, created_at, payment_status)
+       WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? * 10 - 1)
+       SELECT 'bulk-o-' || i, ?, 'bulk-' || (i / 10 + 1), 'bulk', 1000, ?, 'paid' FROM n`,
+      [many, u, now.toISOString()],
+    );
+    const r = await recalculateAllScores(u, now);
+    expect(r.transitions).toHaveLength(many);
+    expect(await query(
+      "SELECT tier, COUNT(*) AS n, MIN(score) AS lo FROM customer_scores WHERE user_id = ? GROUP BY tier", [u],
+    )).toEqual([{ tier: "vip", n: many, lo: 100 }]);
+    expect(await query(
+      "SELECT old_tier, new_tier, COUNT(DISTINCT contact_id) AS n FROM tier_transitions WHERE user_id = ? GROUP BY 1, 2", [u],
+    )).toEqual([{ old_tier: "low", new_tier: "vip", n: many }]);
+  });
+
   it("refuses stored weights that do not add up to 100 and writes nothing", async () => {
     const u = await insertUser("score4");
     await contact(u, "c4-1");

@@ -1,8 +1,8 @@
 // Customer scoring over the database: every contact of an account is scored
-// with set-based reads and one transaction of batched writes, and changes of
+// with set-based reads and one transaction of multi-row writes, and changes of
 // tier are recorded.
 import { v4 as uuidv4 } from "uuid";
-import { query, transaction, type TransactionStatement } from "../shell/data";
+import { query, transaction, type SqlValue, type TransactionStatement } from "../shell/data";
 import {
   DEFAULT_SCORING_CONFIG,
   RECENCY_HORIZON_DAYS,
@@ -116,16 +116,34 @@ export interface TierTransition {
   changed_at: string;
 }
 
-const UPSERT = `INSERT INTO customer_scores (id, contact_id, user_id, score, tier, order_count, total_revenue,
+const UPSERT_HEAD = `INSERT INTO customer_scores (id, contact_id, user_id, score, tier, order_count, total_revenue,
     avg_order_value, repeat_rate, last_order_days, computed_at, recency_score, frequency_score, monetary_score,
-    payment_reliability, last_order_date)
-  VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)
+    payment_reliability, last_order_date) VALUES `;
+const UPSERT_ROW = "(?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)";
+const UPSERT_TAIL = `
   ON CONFLICT (contact_id, user_id) DO UPDATE SET score = excluded.score, tier = excluded.tier,
     order_count = excluded.order_count, total_revenue = excluded.total_revenue,
     avg_order_value = excluded.avg_order_value, last_order_days = excluded.last_order_days,
     computed_at = excluded.computed_at, recency_score = excluded.recency_score,
     frequency_score = excluded.frequency_score, monetary_score = excluded.monetary_score,
     payment_reliability = excluded.payment_reliability, last_order_date = excluded.last_order_date`;
+const TRANSITION_HEAD = `INSERT INTO tier_transitions (id, contact_id, user_id, old_tier, new_tier, old_score, new_score, changed_at)
+  VALUES `;
+const TRANSITION_ROW = "(?, ?, ?, ?, ?, ?, ?, ?)";
+
+// Rows per multi-row statement: every statement is one trip to the host, and
+// 500 rows of 15 values stay far below SQLite's bound on parameters (32,766).
+const ROWS_PER_STATEMENT = 500;
+
+/** One multi-row INSERT per ROWS_PER_STATEMENT rows. */
+function batchedInserts(head: string, rowSql: string, tail: string, rows: SqlValue[][]): TransactionStatement[] {
+  const out: TransactionStatement[] = [];
+  for (let i = 0; i < rows.length; i += ROWS_PER_STATEMENT) {
+    const chunk = rows.slice(i, i + ROWS_PER_STATEMENT);
+    out.push({ sql: head + chunk.map(() => rowSql).join(", ") + tail, params: chunk.flat() });
+  }
+  return out;
+}
 
 function configWrite(userId: string, config: ScoringConfig, at: string, exists: boolean): TransactionStatement {
   if (exists) {
@@ -157,26 +175,24 @@ export async function recalculateAllScores(
     )).map((r) => [r.contact_id, r]),
   );
   const at = now.toISOString();
-  const statements: TransactionStatement[] = [];
+  const scoreRows: SqlValue[][] = [];
+  const transitionRows: SqlValue[][] = [];
   const transitions: TierTransition[] = [];
   for (const [contactId, m] of metrics) {
     const s = scoreContact(m, config);
-    statements.push({
-      sql: UPSERT,
-      params: [uuidv4(), contactId, userId, s.score, s.tier, m.totalOrders, m.totalRevenue, m.avgOrderValue,
-        m.daysSinceLastOrder, at, s.recency_score, s.frequency_score, s.monetary_score, s.payment_score, m.lastOrderDate],
-    });
+    scoreRows.push([uuidv4(), contactId, userId, s.score, s.tier, m.totalOrders, m.totalRevenue, m.avgOrderValue,
+      m.daysSinceLastOrder, at, s.recency_score, s.frequency_score, s.monetary_score, s.payment_score, m.lastOrderDate]);
     const old = previous.get(contactId);
     if (old && old.tier !== s.tier) {
       const t = { contact_id: contactId, old_tier: old.tier, new_tier: s.tier, old_score: Number(old.score), new_score: s.score, changed_at: at };
       transitions.push(t);
-      statements.push({
-        sql: `INSERT INTO tier_transitions (id, contact_id, user_id, old_tier, new_tier, old_score, new_score, changed_at)
-              VALUES (?, ?, ?, ?, ?, ?, ?, ?)`,
-        params: [uuidv4(), contactId, userId, t.old_tier, t.new_tier, t.old_score, t.new_score, at],
-      });
+      transitionRows.push([uuidv4(), contactId, userId, t.old_tier, t.new_tier, t.old_score, t.new_score, at]);
     }
   }
+  const statements = [
+    ...batchedInserts(UPSERT_HEAD, UPSERT_ROW, UPSERT_TAIL, scoreRows),
+    ...batchedInserts(TRANSITION_HEAD, TRANSITION_ROW, "", transitionRows),
+  ];
   statements.push(configWrite(userId, config, at, row !== null));
   await transaction(statements);
   return { updated: metrics.size, transitions };
