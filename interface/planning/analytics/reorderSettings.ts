@@ -37,8 +37,9 @@ function grams(name: string, value: unknown): number {
 
 /** Why the settings cannot be saved, or null when they can. */
 export function reorderSettingsError(s: ReorderSettings): string | null {
+  if (!s || typeof s !== "object") return "Reorder settings are missing";
   try {
-    grams("min_weight_g", s?.min_weight_g);
+    grams("min_weight_g", s.min_weight_g);
     grams("reorder_weight_g", s.reorder_weight_g);
   } catch (e) {
     return (e as Error).message;
