@@ -1,0 +1,114 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { useState } from "react";
+import { Tabs, type TabDefinition } from "./Tabs";
+
+const TABS: TabDefinition[] = [
+  { id: "items", label: "Items", badge: 3 },
+  { id: "secret", label: "Secret", hidden: true },
+  { id: "notes", label: "Notes", keepMounted: false },
+  { id: "files", label: "Files", badge: 0 },
+];
+
+let changes: string[] = [];
+function Page({ initial = "items", syncUrl = true }: { initial?: string; syncUrl?: boolean }) {
+  const [active, setActive] = useState(initial);
+  return (
+    <Tabs tabs={TABS} activeTab={active} syncUrl={syncUrl} accent="teal"
+      onTabChange={(id) => { changes.push(id); setActive(id); }}>
+      <p>items panel</p>
+      <p>notes panel</p>
+      {null}
+    </Tabs>
+  );
+}
+
+const tab = (name: string) => screen.getByRole("tab", { name: new RegExp(`^${name}`) });
+const hash = () => window.location.hash;
+
+beforeEach(() => {
+  changes = [];
+  window.history.replaceState({ idx: 4, key: "k" }, "", "/index.html#/orders");
+});
+afterEach(cleanup);
+
+describe("Tabs and the page address", () => {
+  it.each([
+    ["#/orders?tab=notes&q=1", "notes", [ "notes"], "#/orders?tab=notes&q=1"],
+    ["#/orders?tab=secret", "items", [], "#/orders?tab=items"], // hidden tab: ignored, overwritten
+    ["#/orders?tab=nope", "items", [], "#/orders?tab=items"], // missing tab
+    ["#/orders", "items", [], "#/orders?tab=items"],
+  ])("address %s starts on %s", (start, active, expectedChanges, after) => {
+    window.history.replaceState({ idx: 4, key: "k" }, "", `/index.html${start}`);
+    render(<Page />);
+    expect(tab(active[0].toUpperCase() + active.slice(1)).getAttribute("aria-selected")).toBe("true");
+    expect(changes).toEqual(expectedChanges);
+    expect(hash()).toBe(after);
+    expect(window.history.state).toEqual({ idx: 4, key: "k" }); // the router's entry is kept
+  });
+
+  it("every change is written back, replacing the entry; syncUrl off leaves the address alone", () => {
+    const length = window.history.length;
+    render(<Page />);
+    fireEvent.click(tab("Files"));
+    expect(hash()).toBe("#/orders?tab=files");
+    expect(window.history.length).toBe(length);
+    cleanup();
+    window.history.replaceState(null, "", "/index.html#/orders?tab=notes");
+    render(<Page syncUrl={false} />);
+    expect(tab("Items").getAttribute("aria-selected")).toBe("true");
+    fireEvent.click(tab("Files"));
+    expect(hash()).toBe("#/orders?tab=notes");
+  });
+});
+
+describe("Tabs strip", () => {
+  it("leaves hidden tabs out, shows badges (0 included), and matches children by visible position", () => {
+    render(<Page syncUrl={false} />);
+    expect(screen.getAllByRole("tab").map((t) => t.textContent)).toEqual(["Items3", "Notes", "Files0"]);
+    expect(screen.getByRole("tablist", { name: "Tabs" })).toBeTruthy();
+    fireEvent.click(tab("Notes"));
+    expect(screen.getByRole("tabpanel").textContent).toBe("notes panel");
+  });
+
+  it("clicking the active tab reports nothing", () => {
+    render(<Page syncUrl={false} />);
+    fireEvent.click(tab("Items"));
+    expect(changes).toEqual([]);
+  });
+
+  it("arrows move with wrap-around and focus; only the active tab is in the tab order", () => {
+    render(<Page syncUrl={false} />);
+    const strip = screen.getByRole("tablist");
+    tab("Items").focus();
+    fireEvent.keyDown(strip, { key: "ArrowLeft" });
+    expect(changes).toEqual(["files"]);
+    expect(document.activeElement).toBe(tab("Files"));
+    fireEvent.keyDown(strip, { key: "ArrowRight" });
+    expect(changes).toEqual(["files", "items"]);
+    expect(document.activeElement).toBe(tab("Items"));
+    expect(screen.getAllByRole("tab").map((t) => t.tabIndex)).toEqual([0, -1, -1]);
+  });
+
+  it("Enter and Space switch to the focused tab", () => {
+    const onTabChange = vi.fn();
+    render(<Tabs tabs={TABS} activeTab="items" syncUrl={false} onTabChange={onTabChange}>{[]}</Tabs>);
+    tab("Notes").focus();
+    fireEvent.keyDown(screen.getByRole("tablist"), { key: "Enter" });
+    fireEvent.keyDown(screen.getByRole("tablist"), { key: " " });
+    expect(onTabChange.mock.calls).toEqual([["notes"], ["notes"]]);
+  });
+
+  it("kept-mounted panels stay in the page hidden; the others only while active", () => {
+    render(<Page syncUrl={false} />);
+    // items (kept by default) active, notes not kept, files kept (no child)
+    expect(screen.getByText("items panel")).toBeTruthy();
+    expect(screen.queryByText("notes panel")).toBeNull();
+    fireEvent.click(tab("Notes"));
+    expect(screen.getByText("items panel").closest("[role=tabpanel]")!.hasAttribute("hidden")).toBe(true);
+    expect(screen.getByText("notes panel")).toBeTruthy();
+    fireEvent.click(tab("Files"));
+    expect(screen.queryByText("notes panel")).toBeNull();
+  });
+});

@@ -1,0 +1,21 @@
+import "./components.css";
+
+export { Modal, MODAL_WIDTHS } from "./Modal";
+export type { ModalProps, ModalSize } from "./Modal";
+export { SidePanel, OUTSIDE_DISMISS_DELAY_MS } from "./SidePanel";
+export type { SidePanelProps } from "./SidePanel";
+export { PageHeader } from "./PageHeader";
+export type { PageHeaderProps } from "./PageHeader";
+export { EmptyState } from "./EmptyState";
+export type { EmptyStateProps } from "./EmptyState";
+export { Skeleton } from "./Skeleton";
+export type { SkeletonProps } from "./Skeleton";
+export { Tabs } from "./Tabs";
+export type { TabDefinition, TabsProps } from "./Tabs";
+export { BulkActionBar, BULK_PROGRESS_THRESHOLD } from "./BulkActionBar";
+export type { BulkAction, BulkResult, BulkActionBarProps } from "./BulkActionBar";
+export { ComboSelect } from "./ComboSelect";
+export type { ComboSelectProps } from "./ComboSelect";
+export { changedFields } from "./changedFields";
+export type { ChangedField } from "./changedFields";
+export { useDistinct, loadDistinct } from "./useDistinct";
