@@ -1,0 +1,72 @@
+// @vitest-environment jsdom
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { AuthProvider } from "../auth/AuthProvider";
+import { findAccount, sessionUserFromRow } from "../auth/accounts";
+import { saveSession } from "../auth/session";
+import { initI18n } from "../i18n/i18n";
+import en from "../i18n/en.json";
+import { ToastProvider } from "../notices/ToastProvider";
+import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
+import { countRows, insertUser } from "../testing/testDb";
+import { ImportButton } from "./ImportButton";
+import type { NumberedRecord } from "./importRows";
+import { modelsImportSchema } from "./schemas";
+
+const records = (...names: (string | null)[]): NumberedRecord[] =>
+  names.map((name, i) => ({ rowNumber: i + 2, record: { Nazwa: name, SKU: `S${i}` } }));
+
+describe.skipIf(!hostAvailable())(`ImportButton (needs ${quorvaneBinary()})`, () => {
+  let host: HeadlessHost;
+  let me: string;
+  beforeAll(async () => {
+    initI18n("en");
+    host = await startHeadlessHost();
+    me = await insertUser("button");
+    saveSession(sessionUserFromRow((await findAccount(me))!));
+  });
+  afterAll(async () => host?.stop());
+  afterEach(cleanup);
+
+  async function press(pick: () => Promise<NumberedRecord[] | null>) {
+    const onDone = vi.fn();
+    render(
+      <AuthProvider>
+        <ToastProvider>
+          <ImportButton schema={modelsImportSchema} onDone={onDone} importOptions={{ pick }} />
+        </ToastProvider>
+      </AuthProvider>,
+    );
+    const button = await screen.findByRole("button", { name: en.common.import });
+    fireEvent.click(button);
+    return onDone;
+  }
+  const toast = async () => (await screen.findByTestId("toast")).className;
+
+  it("stores the good rows and shows the summary as a success", async () => {
+    const onDone = await press(async () => records("Vase", null, "Hook"));
+    await waitFor(() => expect(onDone).toHaveBeenCalledWith({ inserted: 2, skipped: 1, errors: ['Row 3: missing required field "name"'] }));
+    expect(screen.getByText("Imported: 2. Skipped: 1.")).toBeTruthy();
+    expect([await toast(), await countRows("models", "user_id = ?", [me])]).toEqual(["toast toast-success", 2]);
+  });
+
+  it("lists the first three errors when nothing was stored", async () => {
+    const onDone = await press(async () => records(null, null, null, null));
+    await waitFor(() => expect(onDone).toHaveBeenCalled());
+    expect(await toast()).toBe("toast toast-error");
+    expect(screen.getByTestId("toast").textContent).toBe(
+      'Imported: 0. Skipped: 4.\nRow 2: missing required field "name"\nRow 3: missing required field "name"\nRow 4: missing required field "name"',
+    );
+  });
+
+  it("ends quietly on a cancelled dialog and shows a thrown failure", async () => {
+    const onDone = await press(async () => null);
+    await waitFor(() => expect(screen.getByRole("button", { name: en.common.import })).toBeTruthy());
+    expect([onDone.mock.calls.length, screen.queryByTestId("toast")]).toEqual([0, null]);
+    cleanup();
+    await press(async () => {
+      throw new Error("End of data reached (data length = 17, asked index = 30). Corrupted zip ?");
+    });
+    expect((await screen.findByTestId("toast")).textContent).toContain("Corrupted zip");
+  });
+});
