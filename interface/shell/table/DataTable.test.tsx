@@ -4,7 +4,8 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { initI18n } from "../i18n/i18n";
 import en from "../i18n/en.json";
 import { ToastProvider } from "../notices/ToastProvider";
-import { DataTable } from "./DataTable";
+import { DataTable, defaultFormatValue } from "./DataTable";
+import { formatDateTime } from "../format";
 import type { Column, DataTableProps } from "./types";
 import { convertEditorText } from "./cellEditing";
 
@@ -180,6 +181,17 @@ describe("empty state and drawing", () => {
   it("shows a missing value as a dash and lets the page format fields", () => {
     renderTable({ rows: [{ id: "x", name: "", qty: 2 }], formatValue: (v, key) => (key === "qty" ? `${v} pcs` : String(v || "—")) });
     expect(column(0).concat(column(1))).toEqual(["—", "2 pcs"]);
+  });
+});
+
+describe("defaultFormatValue", () => {
+  const at = new Date(Date.UTC(2026, 2, 5, 12, 0));
+  it.each([
+    [null, "—"], [undefined, "—"], ["", "—"], [Number.NaN, "—"], [Number.POSITIVE_INFINITY, "—"],
+    [0, "0"], [false, "false"], ["text", "text"], [{ a: 1 }, '{"a":1}'],
+    [at, formatDateTime(at, "en")],
+  ])("shows %j as %j", (value, text) => {
+    expect(defaultFormatValue(value, "en")).toBe(text);
   });
 });
 

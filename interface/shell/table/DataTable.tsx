@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { ChevronDown, ChevronUp } from "lucide-react";
+import { MISSING, formatDateTime } from "../format";
 import { useToast } from "../notices/ToastProvider";
 import { CellEditor } from "./CellEditor";
 import { TableBody } from "./TableBody";
@@ -14,10 +15,11 @@ import "./table.css";
 const NOTICE_MS = 5_000;
 const IGNORED_TARGETS = new Set(["INPUT", "TEXTAREA", "SELECT"]);
 
-export function defaultFormatValue(value: unknown): ReactNode {
-  if (value === null || value === undefined || value === "") return "—";
-  if (typeof value === "number") return Number.isFinite(value) ? String(value) : "—";
-  if (value instanceof Date) return Number.isNaN(value.getTime()) ? "—" : value.toISOString();
+/** A raw field as text; "—" when it is missing or no finite number. */
+export function defaultFormatValue(value: unknown, language?: string): ReactNode {
+  if (value === null || value === undefined || value === "") return MISSING;
+  if (typeof value === "number") return Number.isFinite(value) ? String(value) : MISSING;
+  if (value instanceof Date) return formatDateTime(value, language);
   return typeof value === "object" ? JSON.stringify(value) : String(value);
 }
 
@@ -27,7 +29,7 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
   const maxSelection = props.maxSelection ?? 500;
   const threshold = props.virtualizeThreshold ?? 200;
   const rowHeight = props.estimatedRowHeight ?? 44;
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const toast = useToast();
 
   const [sortKey, setSortKey] = useState<string | null>(null);
@@ -123,7 +125,7 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
         ) : column.render ? (
           column.render(row)
         ) : (
-          (props.formatValue ?? defaultFormatValue)(value, column.key, row)
+          props.formatValue ? props.formatValue(value, column.key, row) : defaultFormatValue(value, i18n.language)
         )}
       </td>
     );
