@@ -32,7 +32,7 @@ function groupsOf(jobs: PendingJob[]): PendingJob[][] {
   return [...groups.values()];
 }
 
-function makeBatch(jobs: PendingJob[], compatiblePrinters: string[]): JobBatch {
+function makeBatch(jobs: PendingJob[], compatiblePrinters: readonly string[]): JobBatch {
   let minutes = 0;
   let grams = 0;
   let priority = 0;
@@ -50,7 +50,7 @@ function makeBatch(jobs: PendingJob[], compatiblePrinters: string[]): JobBatch {
     totalDurationMinutes: minutes,
     totalFilamentG: grams,
     priority,
-    compatiblePrinters: [...compatiblePrinters],
+    compatiblePrinters,
   };
 }
 
@@ -80,7 +80,7 @@ export function groupJobs(jobs: PendingJob[], printers: Pick<PrinterProfile, "id
       (j) => !!j.requiredMaterial && typeof j.durationMinutes === "number" && Number.isFinite(j.durationMinutes) && j.durationMinutes > 0,
     );
     if (usable.length === 0) return [];
-    // Which printers take a material, worked out once per material.
+    // Which printers take a material, worked out once per material and shared by its batches.
     const byMaterial = new Map<string, string[]>();
     const printersFor = (material: string): string[] => {
       const key = material.toLowerCase();

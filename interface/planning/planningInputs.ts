@@ -177,14 +177,15 @@ export function buildPrinterProfiles(
     let currentJobEndTime: string | null = null;
     const scheduledJobs: PrinterProfile["scheduledJobs"] = [];
     for (const job of own) {
-      const started = startedMs(job);
-      const minutes = num(job.duration_minutes);
       if (isFailed(job)) failed += 1;
       else if (isCompleted(job)) {
         completed += 1;
         const material = job.filament_id ? filaments.get(job.filament_id)?.material : null;
         if (material) materials.add(material.toUpperCase());
       }
+      if (job.status !== "printing" && job.status !== "queued") continue;
+      const started = startedMs(job);
+      const minutes = num(job.duration_minutes);
       if (job.status === "printing" && currentJobEndTime === null && started !== null && minutes !== 0) {
         currentJobEndTime = new Date(started + minutes * 60_000).toISOString();
       }

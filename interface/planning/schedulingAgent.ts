@@ -86,6 +86,36 @@ interface Running {
   assignments: Assignment[];
 }
 
+/**
+ * Changeover minutes between interned labels. A farm has few distinct
+ * filaments, so each pair is worked out once and then read from a table.
+ */
+class ChangeoverTable {
+  private readonly ids = new Map<string, number>();
+  private readonly labels: string[] = [];
+  private readonly rows: number[][] = [];
+
+  id(label: string): number {
+    let id = this.ids.get(label);
+    if (id === undefined) {
+      id = this.labels.length;
+      this.labels.push(label);
+      this.ids.set(label, id);
+      this.rows.push([]);
+    }
+    return id;
+  }
+
+  /** The minutes from every label to `to`, filled in on demand. */
+  row(to: number): number[] {
+    return this.rows[to];
+  }
+
+  fill(from: number, to: number): number {
+    return (this.rows[to][from] = changeoverMinutes(this.labels[from], this.labels[to]));
+  }
+}
+
 function plan(request: ScheduleRequest, nowMs: number): SchedulePlan {
   const { batches, printers } = request;
   if (!batches?.length || !printers?.length) return emptyPlan();
@@ -99,56 +129,78 @@ function plan(request: ScheduleRequest, nowMs: number): SchedulePlan {
     currentFilament: "",
     assignments: [],
   }));
-  // Few distinct labels meet many times; remember each pair's minutes.
-  const minutesMemo = new Map<string, number>();
-  const minutesBetween = (from: string, to: string): number => {
-    const key = `${from}\u0000${to}`;
-    let m = minutesMemo.get(key);
-    if (m === undefined) minutesMemo.set(key, (m = changeoverMinutes(from, to)));
-    return m;
+  const table = new ChangeoverTable();
+  // Per printer, in input order: its current label and failure rate, as plain numbers.
+  const current = new Int32Array(states.length).fill(table.id(""));
+  const failure = Float64Array.from(states, (s) => s.printer.failureRate);
+  const indexById = new Map<string, number>();
+  states.forEach((s, i) => {
+    if (!indexById.has(s.printer.id)) indexById.set(s.printer.id, i);
+  });
+  // Batches of one material usually share their list of printers: resolve each list once.
+  const candidatesOf = new Map<readonly string[], Int32Array>();
+  const candidates = (ids: readonly string[]): Int32Array => {
+    let list = candidatesOf.get(ids);
+    if (!list) {
+      const found: number[] = [];
+      for (const id of ids) {
+        const index = indexById.get(id);
+        if (index !== undefined && states[index].printer.status !== "maintenance") found.push(index);
+      }
+      candidatesOf.set(ids, (list = Int32Array.from(found)));
+    }
+    return list;
   };
 
   const changeovers: Changeover[] = [];
   const placed: Placed[] = [];
   for (const batch of ordered) {
-    const compatible = new Set(batch.compatiblePrinters);
+    const to = table.id(batch.filamentId);
+    const minutesTo = table.row(to);
     let winner: Running | null = null;
+    let winnerIndex = Infinity;
     let best = Infinity;
-    for (const state of states) {
-      if (!compatible.has(state.printer.id) || state.printer.status === "maintenance") continue;
-      const score = minutesBetween(state.currentFilament, batch.filamentId) + batch.totalDurationMinutes * state.printer.failureRate;
-      if (score < best) {
+    for (const index of candidates(batch.compatiblePrinters)) {
+      const from = current[index];
+      const minutes = minutesTo[from] ?? table.fill(from, to);
+      const score = minutes + batch.totalDurationMinutes * failure[index];
+      // Lowest score; the earlier printer wins a tie. When the printer is free does not count.
+      if (score < best || (score === best && index < winnerIndex)) {
         best = score;
-        winner = state;
+        winner = states[index];
+        winnerIndex = index;
       }
     }
     if (!winner) continue; // the caller finds it missing from the plan
 
-    const c = minutesBetween(winner.currentFilament, batch.filamentId);
+    const w = winner;
+    const c = minutesTo[current[winnerIndex]] ?? table.fill(current[winnerIndex], to);
     let type: Changeover["type"] | "none" = "none";
     if (c > 0) {
-      const to = batch.filamentId || batch.material;
-      type = changeoverType(winner.currentFilament, to);
-      changeovers.push({ printerId: winner.printer.id, fromFilament: winner.currentFilament, toFilament: to, type, durationMinutes: c });
+      const toLabel = batch.filamentId || batch.material;
+      type = changeoverType(w.currentFilament, toLabel);
+      changeovers.push({ printerId: w.printer.id, fromFilament: w.currentFilament, toFilament: toLabel, type, durationMinutes: c });
     }
-    let start = winner.availableAt + c * MINUTE_MS;
-    batch.jobs.forEach((job, i) => {
+    let start = w.availableAt + c * MINUTE_MS;
+    for (let i = 0; i < batch.jobs.length; i++) {
+      const job = batch.jobs[i];
       const end = start + durationMs(job);
       const first = i === 0;
-      winner.assignments.push({
+      w.assignments.push({
         jobId: job.id,
-        printerId: winner.printer.id,
+        printerId: w.printer.id,
         batchId: batch.id,
         scheduledStart: iso(start),
         scheduledEnd: iso(end),
         estimatedCost: 0,
         changeover: first ? { needed: c > 0, type, durationMinutes: c } : { needed: false, type: "none", durationMinutes: 0 },
       });
-      placed.push({ printerId: winner.printer.id, startMs: start, endMs: end, changeoverMin: first ? c : 0 });
+      placed.push({ printerId: w.printer.id, startMs: start, endMs: end, changeoverMin: first ? c : 0 });
       start = end;
-    });
-    winner.availableAt = start;
-    winner.currentFilament = batch.filamentId;
+    }
+    w.availableAt = start;
+    w.currentFilament = batch.filamentId;
+    current[winnerIndex] = to;
   }
 
   const assignments = states.flatMap((s) => s.assignments);

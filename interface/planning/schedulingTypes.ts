@@ -99,7 +99,8 @@ export interface JobBatch {
   totalFilamentG: number;
   /** 1 (low) to 4 (urgent): the highest job priority. */
   priority: number;
-  compatiblePrinters: string[];
+  /** Printer ids; batches of one material may share this list, so it is read-only. */
+  compatiblePrinters: readonly string[];
 }
 
 export type ChangeoverType = "filament_swap" | "nozzle_change" | "bed_clean";
