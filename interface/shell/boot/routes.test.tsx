@@ -25,6 +25,8 @@ afterAll(async () => host?.stop());
 afterEach(() => {
   cleanup();
   setPermissionCache(null);
+  // The drawer remembers being open; every case starts with it closed.
+  localStorage.removeItem("quorvane:global-drawer-open");
 });
 
 function Probe() {

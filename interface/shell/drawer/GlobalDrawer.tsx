@@ -1,34 +1,80 @@
-// The global drawer beside the main area. Its channels (notifications,
-// activity, notes) are drawn by the navigation issue; the shell only needs to
-// open it on a channel and close it.
-import { createContext, useContext, useMemo, useState, type ReactNode } from "react";
-import { useTranslation } from "react-i18next";
+// The global drawer at the right edge of every signed-in screen: notifications,
+// the activity log and notes. It remembers whether it was open.
+import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import { Activity, Bell, StickyNote, X } from "lucide-react";
+import "./drawer.css";
 
 export type DrawerChannel = "notifications" | "activity" | "notes";
+
+export const DRAWER_OPEN_KEY = "quorvane:global-drawer-open";
+
+export const drawerChannels: { id: DrawerChannel; label: string; Icon: typeof Bell }[] = [
+  { id: "notifications", label: "Powiadomienia", Icon: Bell },
+  { id: "activity", label: "Aktywność", Icon: Activity },
+  { id: "notes", label: "Notatki", Icon: StickyNote },
+];
 
 export interface GlobalDrawerApi {
   isOpen: boolean;
   channel: DrawerChannel;
-  open(channel: DrawerChannel): void;
+  /** Opens the drawer, switching to `channel` first when one is given. */
+  open(channel?: DrawerChannel): void;
   close(): void;
+  toggle(): void;
+  setChannel(channel: DrawerChannel): void;
 }
 
 const DrawerContext = createContext<GlobalDrawerApi | null>(null);
 
+function storedOpen(): boolean {
+  try {
+    return localStorage.getItem(DRAWER_OPEN_KEY) === "true";
+  } catch {
+    return false;
+  }
+}
+
+/** Whether a key press is the drawer's chord, Ctrl+Shift+N (Cmd+Shift+N). */
+export function isDrawerChord(e: KeyboardEvent): boolean {
+  return (e.ctrlKey || e.metaKey) && e.shiftKey && e.key.toLowerCase() === "n";
+}
+
 export function GlobalDrawerProvider({ children }: { children: ReactNode }) {
-  const [isOpen, setOpen] = useState(false);
+  const [isOpen, setOpen] = useState(storedOpen);
   const [channel, setChannel] = useState<DrawerChannel>("notifications");
+
+  useEffect(() => {
+    try {
+      localStorage.setItem(DRAWER_OPEN_KEY, isOpen ? "true" : "false");
+    } catch {
+      // Ignored: only the memory of the drawer is lost.
+    }
+  }, [isOpen]);
+
+  const toggle = useCallback(() => setOpen((v) => !v), []);
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (!isDrawerChord(e)) return;
+      e.preventDefault();
+      toggle();
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, [toggle]);
+
   const api = useMemo<GlobalDrawerApi>(
     () => ({
       isOpen,
       channel,
       open: (next) => {
-        setChannel(next);
+        if (next) setChannel(next);
         setOpen(true);
       },
       close: () => setOpen(false),
+      toggle,
+      setChannel,
     }),
-    [isOpen, channel],
+    [isOpen, channel, toggle],
   );
   return <DrawerContext.Provider value={api}>{children}</DrawerContext.Provider>;
 }
@@ -39,16 +85,37 @@ export function useGlobalDrawer(): GlobalDrawerApi {
   return api;
 }
 
+/** The panel; the shell puts the channels inside it. */
 export function GlobalDrawer({ children }: { children?: ReactNode }) {
-  const { isOpen, channel, close } = useGlobalDrawer();
-  const { t } = useTranslation();
-  if (!isOpen) return null;
+  const { isOpen, channel, close, setChannel } = useGlobalDrawer();
   return (
-    <aside className="global-drawer" data-testid="global-drawer" data-channel={channel}>
-      <button type="button" className="btn" aria-label={t("common.close")} onClick={close}>
-        ×
-      </button>
-      {children}
+    <aside
+      className={`global-drawer${isOpen ? " global-drawer--open" : ""}`}
+      data-testid="global-drawer"
+      data-channel={channel}
+      aria-hidden={!isOpen}
+      hidden={!isOpen}
+    >
+      <div className="global-drawer-header">
+        <div role="tablist" className="global-drawer-tabs">
+          {drawerChannels.map(({ id, label, Icon }) => (
+            <button
+              key={id}
+              type="button"
+              role="tab"
+              aria-selected={channel === id}
+              className={channel === id ? "active" : undefined}
+              onClick={() => setChannel(id)}
+            >
+              <Icon size={14} aria-hidden="true" /> {label}
+            </button>
+          ))}
+        </div>
+        <button type="button" className="btn" aria-label="Zamknij panel" title="Zamknij panel" onClick={close}>
+          <X size={14} aria-hidden="true" />
+        </button>
+      </div>
+      <div className="global-drawer-body">{children}</div>
     </aside>
   );
 }

@@ -1,0 +1,95 @@
+import { useCallback, useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { usePermissions } from "../permissions/usePermissions";
+import { formatDateTime } from "../format";
+import { queryAuditLog, type AuditItem } from "../audit/auditLog";
+import type { ChangedField } from "../audit/auditQueue";
+import { DataTable, type Column } from "../table";
+import { SkeletonLines } from "./ChannelParts";
+
+const PAGE_SIZE = 50;
+const OPERATIONS = ["create", "update", "delete"] as const;
+
+function shown(value: unknown): string {
+  if (value === undefined || value === null) return "∅";
+  return typeof value === "string" ? value : JSON.stringify(value);
+}
+
+/** The first two changed fields as "field: old → new", joined by "; ". */
+export function describeChanges(fields: ChangedField[]): string {
+  if (fields.length === 0) return "—";
+  return fields
+    .slice(0, 2)
+    .map((f) => `${f.field}: ${shown(f.oldValue)} → ${shown(f.newValue)}`)
+    .join("; ");
+}
+
+export function ActivityChannel({ active }: { active: boolean }) {
+  const { t, i18n } = useTranslation();
+  const { canAccess } = usePermissions();
+  // The log holds every account's actions, so it is shown only to those whose level admits it.
+  const allowed = canAccess("audit_log", "view");
+  const [moduleFilter, setModuleFilter] = useState("");
+  const [operation, setOperation] = useState("");
+  const [page, setPage] = useState(1);
+  const [rows, setRows] = useState<AuditItem[]>([]);
+  const [total, setTotal] = useState(0);
+  const [loading, setLoading] = useState(false);
+
+  const load = useCallback(async () => {
+    setLoading(true);
+    try {
+      const result = await queryAuditLog({ module: moduleFilter, operation, page, pageSize: PAGE_SIZE });
+      setRows(result.items);
+      setTotal(result.total);
+    } catch (error) {
+      console.error("[AuditLogChannel] load error:", error);
+    } finally {
+      setLoading(false);
+    }
+  }, [moduleFilter, operation, page]);
+
+  useEffect(() => {
+    if (active && allowed) void load();
+  }, [active, allowed, load]);
+
+  if (!allowed) return <p className="muted">{t("common.noPermission")}</p>;
+
+  const columns: Column<AuditItem>[] = [
+    { key: "timestamp", header: t("auditLogPage.date"), render: (r) => formatDateTime(r.timestamp, i18n.language) },
+    { key: "module", header: t("auditLogPage.module") },
+    { key: "operation", header: t("auditLogPage.operation") },
+    { key: "changes", header: t("auditLogPage.changes"), render: (r) => describeChanges(r.changedFields) },
+  ];
+
+  return (
+    <div className="drawer-channel" data-testid="activity-channel">
+      <div className="row">
+        <input
+          value={moduleFilter}
+          placeholder={t("auditLogPage.filterModule")}
+          onChange={(e) => (setModuleFilter(e.target.value), setPage(1))}
+        />
+        <select value={operation} onChange={(e) => (setOperation(e.target.value), setPage(1))} aria-label={t("auditLogPage.operation")}>
+          <option value="">{t("auditLogPage.allOperations")}</option>
+          {OPERATIONS.map((op) => (
+            <option key={op} value={op}>
+              {op}
+            </option>
+          ))}
+        </select>
+      </div>
+      {loading && rows.length === 0 ? (
+        <SkeletonLines count={6} />
+      ) : (
+        <DataTable<AuditItem>
+          columns={columns}
+          rows={rows}
+          rowKey={(r) => r.id}
+          empty={t("common.empty")}
+          serverPagination={{ page, pageSize: PAGE_SIZE, total, onPageChange: setPage }}
+        />
+      )}
+    </div>
+  );
+}

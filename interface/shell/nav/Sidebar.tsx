@@ -1,0 +1,163 @@
+// The left-hand navigation of every signed-in screen, drawn from the module
+// catalog and limited to what the account may view.
+import type { CSSProperties } from "react";
+import { NavLink, useLocation } from "react-router";
+import { useTranslation } from "react-i18next";
+import { ChevronDown, ChevronRight, Clock, LogOut, Star } from "lucide-react";
+import { useAuth } from "../auth/AuthProvider";
+import { useVisibleSystems } from "../permissions/usePermissions";
+import { KsefQueueIndicator } from "../../finance/KsefQueueIndicator";
+import { ModuleIcon } from "./ModuleIcon";
+import { appVersion, findModule, moduleCatalog, type CatalogModule, type CatalogSystemEntry } from "./moduleCatalog";
+import { useFavorites, useRecentItems } from "./useNavMemory";
+import { useSidebarState } from "./sidebarState";
+import { useKsefFlag } from "./useKsefFlag";
+import { useLanguageCycle } from "./languageCycle";
+import { BrandMark, useTheme } from "../theme";
+import "./nav.css";
+
+const dashboard = findModule("dashboard")!;
+
+/** Whether an entry's route is the current one ("/" only exactly; a route may carry a query). */
+function isActiveRoute(route: string, pathname: string, search: string): boolean {
+  if (route === "/") return pathname === "/";
+  return route.includes("?") ? pathname + search === route : pathname === route;
+}
+
+export function Sidebar() {
+  const { t } = useTranslation();
+  const { user, logout } = useAuth();
+  const location = useLocation();
+  const state = useSidebarState();
+  const { favorites, toggleFavorite, isFavorite } = useFavorites(user?.id);
+  const { recentItems } = useRecentItems();
+  const { visibleSystems, visibleModulesOf } = useVisibleSystems<CatalogModule, CatalogSystemEntry>(moduleCatalog);
+  const ksefOn = useKsefFlag(user?.id);
+  const language = useLanguageCycle();
+  const { theme, toggle: toggleTheme } = useTheme();
+  const { collapsed } = state;
+
+  const entry = (m: CatalogModule, key: string) => {
+    const name = t(m.i18nKey);
+    const favourite = isFavorite(m.id);
+    return (
+      <li key={key} className="sidebar-entry">
+        <NavLink
+          to={m.route}
+          end
+          className={() => (isActiveRoute(m.route, location.pathname, location.search) ? "active" : undefined)}
+          title={collapsed ? name : undefined}
+          data-module={m.id}
+        >
+          <ModuleIcon icon={m.icon} size={18} />
+          {!collapsed && <span className="sidebar-entry-name">{name}</span>}
+          {m.route === "/documents" && ksefOn && user && <KsefQueueIndicator userId={user.id} />}
+        </NavLink>
+        {!collapsed && (
+          <button
+            type="button"
+            className={`sidebar-star${favourite ? " is-favorite" : ""}`}
+            aria-pressed={favourite}
+            aria-label={t("sidebar.toggleFavorite", { name })}
+            onClick={() => toggleFavorite(m.id)}
+          >
+            <Star size={14} fill={favourite ? "currentColor" : "none"} aria-hidden="true" />
+          </button>
+        )}
+      </li>
+    );
+  };
+
+  const favouriteModules = favorites.map(findModule).filter((m): m is CatalogModule => m !== undefined);
+
+  return (
+    <nav className={`sidebar${collapsed ? " is-collapsed" : ""}`} aria-label={t("sidebar.label")} data-testid="sidebar">
+      <button type="button" className="sidebar-header" onClick={state.toggleCollapsed} aria-expanded={!collapsed}>
+        <BrandMark size={collapsed ? 28 : 34} />
+        {!collapsed && (
+          <span className="sidebar-brand-texts">
+            <span className="sidebar-brand">{t("app.name")}</span>
+            <span className="muted">{t("app.tagline")}</span>
+          </span>
+        )}
+      </button>
+      <div className="sidebar-scroll">
+        <ul className="sidebar-list">{entry(dashboard, "dashboard")}</ul>
+
+        {favouriteModules.length > 0 && (
+          <section className="sidebar-group" data-testid="sidebar-favorites">
+            {!collapsed && (
+              <h3 className="sidebar-heading">
+                <Star size={12} aria-hidden="true" /> {t("sidebar.favorites")}
+              </h3>
+            )}
+            <ul className="sidebar-list">{favouriteModules.map((m) => entry(m, `fav-${m.id}`))}</ul>
+          </section>
+        )}
+
+        {!collapsed && recentItems.length > 0 && (
+          <section className="sidebar-group">
+            <button type="button" className="sidebar-heading" onClick={state.toggleRecent} aria-expanded={state.recentOpen}>
+              <Clock size={12} aria-hidden="true" /> {t("sidebar.recent")}
+              {state.recentOpen ? <ChevronDown size={12} /> : <ChevronRight size={12} />}
+            </button>
+            {state.recentOpen && (
+              <ul className="sidebar-list" data-testid="sidebar-recent">
+                {recentItems.slice(0, 5).map((r) => (
+                  <li key={r.path}>
+                    <NavLink to={r.path} end>
+                      {r.label}
+                    </NavLink>
+                  </li>
+                ))}
+              </ul>
+            )}
+          </section>
+        )}
+
+        {visibleSystems.map((s) => {
+          const modules = visibleModulesOf(s.id).filter((m) => m.id !== "dashboard" && (m.id !== "ksef" || ksefOn));
+          if (modules.length === 0) return null;
+          const name = t(s.i18nKey);
+          const open = state.isExpanded(s.id);
+          return (
+            <section
+              key={s.id}
+              className="sidebar-group sidebar-system"
+              data-system={s.id}
+              style={{ "--sys-accent": `var(${s.cssVar}, var(--accent))` } as CSSProperties}
+            >
+              <button
+                type="button"
+                className="sidebar-system-header"
+                onClick={() => state.toggleSystem(s.id)}
+                aria-expanded={open}
+                title={collapsed ? name : undefined}
+              >
+                <ModuleIcon icon={s.icon} size={16} />
+                {!collapsed && <span>{name}</span>}
+                {!collapsed && (open ? <ChevronDown size={12} /> : <ChevronRight size={12} />)}
+              </button>
+              {open && <ul className="sidebar-list">{modules.map((m) => entry(m, m.id))}</ul>}
+            </section>
+          );
+        })}
+      </div>
+      <div className="sidebar-footer">
+        {!collapsed && <span data-testid="signed-in-user">{user?.display_name || user?.username}</span>}
+        <div className="row">
+          <button type="button" className="btn" onClick={language.cycle} data-testid="language-cycle">
+            {language.code.toUpperCase()}
+          </button>
+          <button type="button" className="btn" onClick={toggleTheme} aria-label={t("sidebar.toggleTheme")}>
+            {theme === "dark" ? "☀️" : "🌙"}
+          </button>
+          <button type="button" className="btn" data-testid="sign-out" onClick={logout} title={t("auth.logout")}>
+            <LogOut size={14} aria-hidden="true" /> {!collapsed && t("auth.logout")}
+          </button>
+        </div>
+        {!collapsed && <span className="muted sidebar-version">Quorvane v{appVersion}</span>}
+      </div>
+    </nav>
+  );
+}

@@ -1,0 +1,12 @@
+export { moduleCatalog, moduleIconAssets, appVersion, findModule, moduleForPath } from "./moduleCatalog";
+export type { CatalogModule, CatalogSystemEntry, IconAssetName, LineIconName } from "./moduleCatalog";
+export { ModuleIcon } from "./ModuleIcon";
+export { useFavorites, useRecentItems } from "./useNavMemory";
+export { readRecentItems, type RecentItem } from "./recentItems";
+export { Sidebar } from "./Sidebar";
+export { TopBar } from "./TopBar";
+export { HomeLauncher } from "./HomeLauncher";
+export { SystemTile, SystemModulesPanel, ModuleTile, EmptyAccessState } from "./LauncherParts";
+export { useGridNavigation } from "./useGridNavigation";
+export { GlobalSearch } from "./GlobalSearch";
+export { useKeyboardShortcuts } from "./useKeyboardShortcuts";
