@@ -19,3 +19,7 @@ export type { ComboSelectProps } from "./ComboSelect";
 export { changedFields } from "./changedFields";
 export type { ChangedField } from "./changedFields";
 export { useDistinct, loadDistinct } from "./useDistinct";
+export { CurrencyPicker } from "./CurrencyPicker";
+export type { CurrencyPickerProps } from "./CurrencyPicker";
+export { useFxRate, rateAgeMs, FX_DEBOUNCE_MS } from "./useFxRate";
+export type { FxRateState, FxRate } from "./useFxRate";
