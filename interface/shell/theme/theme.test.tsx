@@ -56,6 +56,13 @@ describe("theme value", () => {
     expect(localStorage.getItem(THEME_STORAGE_KEY)).toBe("dark");
   });
 
+  it("the first component that asks applies the stored theme without a separate start-up call", () => {
+    localStorage.setItem(THEME_STORAGE_KEY, "light");
+    render(<Switch label="menu" />);
+    expect(screen.getByText("menu:light")).toBeTruthy();
+    expect(document.body.className).toBe("theme-light");
+  });
+
   it("setTheme of an unknown value falls back to dark", () => {
     function Setter() {
       const { theme, setTheme } = useTheme();

@@ -29,9 +29,12 @@ export function applyThemeClass(theme: Theme): void {
 let current: Theme | null = null;
 const listeners = new Set<() => void>();
 
-/** The theme in use, read from the device on first call. */
+/** The theme in use, read from the device (and applied to the body) on first call. */
 export function getTheme(): Theme {
-  current ??= storedTheme();
+  if (current === null) {
+    current = storedTheme();
+    applyThemeClass(current);
+  }
   return current;
 }
 
