@@ -13,7 +13,7 @@ import {
   type ProductionOrderRow,
 } from "./planningInputs";
 import { scheduleJobs } from "./schedulingAgent";
-import type { Assignment, JobBatch, PendingJob, PrinterProfile, SchedulePlan } from "./schedulingTypes";
+import { emptyPlan, type Assignment, type JobBatch, type PendingJob, type PrinterProfile, type SchedulePlan } from "./schedulingTypes";
 
 export interface PlanningSnapshot {
   orders: ProductionOrderRow[];
@@ -79,9 +79,8 @@ export function planFromSnapshot(snapshot: PlanningSnapshot, now: Date, orderIds
   }
   const printers = buildPrinterProfiles(snapshot.printers, snapshot.jobs, snapshot.filaments, snapshot.rates, now);
   const batches = groupJobs(jobs, printers).filter((b) => b.compatiblePrinters.length > 0);
-  const plan = batches.length
-    ? scheduleJobs({ batches, printers, existingSchedule: [], constraints: { maxConcurrentJobs: printers.length, maintenanceWindows: [], priorityRules: [] } }, now)
-    : scheduleJobs({ batches: [], printers }, now);
+  const constraints = { maxConcurrentJobs: printers.length, maintenanceWindows: [], priorityRules: [] };
+  const plan = batches.length ? scheduleJobs({ batches, printers, existingSchedule: [], constraints }, now) : emptyPlan();
   const placed = new Set(plan.assignments.map((a) => a.jobId));
   return { jobs, printers, batches, plan, unassignedJobIds: jobs.filter((j) => !placed.has(j.id)).map((j) => j.id) };
 }

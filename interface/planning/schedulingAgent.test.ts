@@ -157,9 +157,16 @@ describe("scheduleJobs", () => {
     // a job without a valid duration inside a batch that claims 60 minutes
     const broken = { ...batch("Z", [job("jn", Number.NaN)], "PLA", ["P1"]), totalDurationMinutes: 60 };
     expect(scheduleJobs({ batches: [broken], printers: [p1] }, now)).toEqual(empty);
-    expect(warn.mock.calls.map((c) => c[0])).toEqual([
-      "[SchedulingAgent] scheduleJobs failed, returning empty plan:", "[SchedulingAgent] scheduleJobs failed, returning empty plan:",
+    // a score of NaN would silently drop every batch; it is a failure instead
+    expect(scheduleJobs({ batches: [A], printers: [printer("P1", { failureRate: Number.NaN })] }, now)).toEqual(empty);
+    expect(scheduleJobs({ batches: [{ ...A, totalDurationMinutes: Number.NaN }], printers: [p1] }, now)).toEqual(empty);
+    expect(warn.mock.calls.map((c) => String(c[1]))).toEqual([
+      "Error: End time of printer P1 is not an instant: soon",
+      "Error: Job jn has no valid duration: NaN",
+      "Error: Printer P1 has no valid failure rate: NaN",
+      "Error: Batch A has no valid duration: NaN",
     ]);
+    expect(warn.mock.calls.every((c) => c[0] === "[SchedulingAgent] scheduleJobs failed, returning empty plan:")).toBe(true);
     warn.mockRestore();
   });
 });

@@ -132,7 +132,11 @@ function plan(request: ScheduleRequest, nowMs: number): SchedulePlan {
   const table = new ChangeoverTable();
   // Per printer, in input order: its current label and failure rate, as plain numbers.
   const current = new Int32Array(states.length).fill(table.id(""));
-  const failure = Float64Array.from(states, (s) => s.printer.failureRate);
+  const failure = Float64Array.from(states, (s) => {
+    const rate = s.printer.failureRate;
+    if (typeof rate !== "number" || !Number.isFinite(rate)) throw new Error(`Printer ${s.printer.id} has no valid failure rate: ${rate}`);
+    return rate;
+  });
   const indexById = new Map<string, number>();
   states.forEach((s, i) => {
     if (!indexById.has(s.printer.id)) indexById.set(s.printer.id, i);
@@ -155,6 +159,7 @@ function plan(request: ScheduleRequest, nowMs: number): SchedulePlan {
   const changeovers: Changeover[] = [];
   const placed: Placed[] = [];
   for (const batch of ordered) {
+    if (!Number.isFinite(batch.totalDurationMinutes)) throw new Error(`Batch ${batch.id} has no valid duration: ${batch.totalDurationMinutes}`);
     const to = table.id(batch.filamentId);
     const minutesTo = table.row(to);
     let winner: Running | null = null;
