@@ -1,0 +1,191 @@
+// Browser flows of the signed-in shell's navigation: the home launcher driven
+// by the keyboard, the global search finding a record of the account, and the
+// window-level shortcuts (with the drawer's chord).
+import { spawn } from "node:child_process";
+import { join } from "node:path";
+import { BIN, expect, launchChromium, requireFromInterface, root, suite, tempHome } from "./support/harness.mjs";
+
+const Database = requireFromInterface("better-sqlite3");
+const s = suite("shell-navigation");
+const STEPS = 4;
+const PASSWORD = "Abcdefghijk12";
+
+// The pages come from the interface's build folder, so the suite follows the
+// interface as built, whatever copy the executable carries.
+async function startHost() {
+  const t = tempHome("quorvane-e2e-nav-");
+  const child = spawn(BIN, ["--headless", "--port", "0", "--assets-dir", join(root, "interface/dist")], {
+    env: t.env,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  const url = await new Promise((ok, fail) => {
+    let out = "";
+    const timer = setTimeout(() => fail(new Error(`no start line: ${out}`)), 20_000);
+    child.stdout.on("data", (d) => {
+      out += d;
+      const m = out.match(/Quorvane: (http:\/\/127\.0\.0\.1:\d+\/\?token=\S+)/);
+      if (m) (clearTimeout(timer), ok(m[1]));
+    });
+    child.once("exit", (code) => fail(new Error(`quorvane exited with ${code}: ${out}`)));
+  });
+  return {
+    url,
+    dbPath: join(t.home, ".local/share/com.quorvane.desktop/quorvane.db"),
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill("SIGTERM");
+        await new Promise((r) => child.once("exit", r));
+      }
+      t.remove();
+    },
+  };
+}
+
+function withDb(dbPath, fn) {
+  const db = new Database(dbPath, { fileMustExist: true, timeout: 10_000 });
+  try {
+    return fn(db);
+  } finally {
+    db.close();
+  }
+}
+
+async function until(check, what, timeoutMs = 10_000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/** The data-system (or data-module) of the focused element. */
+const focused = (page) =>
+  page.evaluate(() => document.activeElement?.getAttribute("data-system") ?? document.activeElement?.getAttribute("data-module") ?? document.activeElement?.textContent?.trim());
+
+async function main() {
+  const host = await startHost();
+  const browser = await launchChromium();
+  try {
+    const page = await browser.context.newPage();
+    page.setDefaultTimeout(15_000);
+    await page.goto(host.url);
+    await page.getByPlaceholder("np. admin").fill("admin");
+    await page.getByPlaceholder("Min. 6 znaków").fill(PASSWORD);
+    await page.getByPlaceholder("Powtórz hasło").fill(PASSWORD);
+    await page.locator("form button[type=submit]").click();
+    await page.getByTestId("sign-out").waitFor();
+    // The first start shows the wizard; the home button leads to the launcher.
+    await page.getByRole("button", { name: "Home", exact: true }).click();
+    await page.getByTestId("home-launcher").waitFor();
+
+    await s.step("the launcher's grid moves with the arrows without wrapping, Enter opens a system, Escape closes it", async () => {
+      const grid = page.getByRole("group", { name: "Quorvane Desktop" });
+      expect((await grid.getAttribute("data-cols")) === "3" && (await grid.getAttribute("data-rows")) === "2", "six systems make 3 x 2");
+      await page.locator('.system-tile[data-system="production"]').focus();
+      // [key, where the focus is afterwards] over production warehouse sales / accounting fleet admin
+      const moves = [
+        ["ArrowRight", "warehouse"],
+        ["ArrowRight", "sales"],
+        ["ArrowRight", "sales"], // end of the row: no wrapping
+        ["ArrowDown", "admin"],
+        ["ArrowDown", "admin"], // no third row
+        ["ArrowLeft", "fleet"],
+        ["ArrowUp", "warehouse"],
+      ];
+      for (const [key, expected] of moves) {
+        await page.keyboard.press(key);
+        const at = await focused(page);
+        expect(at === expected, `${key} left the focus on ${at}, not ${expected}`);
+      }
+      await page.keyboard.press("Enter");
+      await page.getByTestId("modules-panel").waitFor();
+      await until(async () => (await focused(page)) === "stock", "the focus on the first module tile");
+      // Tab stays inside the panel: stock, filaments, models, then round to the back button.
+      for (const expected of ["filaments", "models"]) {
+        await page.keyboard.press("Tab");
+        expect((await focused(page)) === expected, `Tab reached ${await focused(page)}`);
+      }
+      await page.keyboard.press("Tab");
+      expect(await page.evaluate(() => !!document.activeElement?.closest("[data-testid=modules-panel]")), "Tab left the panel");
+      await page.keyboard.press("Escape");
+      await page.getByRole("group", { name: "Quorvane Desktop" }).waitFor();
+      expect((await focused(page)) === "warehouse", "Escape did not return to the system tile");
+      await page.keyboard.press("Enter");
+      await until(async () => (await focused(page)) === "stock", "the panel again");
+      await page.keyboard.press("Enter");
+      await until(() => page.url().endsWith("#/stock"), "the stock page");
+      const crumb = await page.getByTestId("breadcrumb").innerText();
+      expect(crumb.replace(/\s+/g, " ").includes("Start Magazyn Magazyn"), `breadcrumb ${crumb}`);
+    });
+
+    await s.step("Ctrl+K opens the search, which finds the account's filament and opens its list page", async () => {
+      withDb(host.dbPath, (db) => {
+        const { id } = db.prepare("SELECT id FROM users WHERE username = 'admin'").get();
+        db.prepare("INSERT INTO filaments (id, user_id, name, brand) VALUES ('e2e-f1', ?, 'Galaxy Black', 'Prusament')").run(id);
+      });
+      await page.keyboard.press("Control+k");
+      const input = page.locator(".global-search-input");
+      await input.waitFor();
+      expect(await input.evaluate((el) => el === document.activeElement), "the search field has no focus");
+      await input.fill("prusa");
+      const result = page.getByTestId("search-result").filter({ hasText: "Galaxy Black" });
+      await result.waitFor();
+      expect((await result.innerText()).includes("🧵"), "the result is not marked as a filament");
+      await result.click();
+      await until(() => page.url().endsWith("#/filaments"), "the filaments page");
+      expect((await page.getByTestId("global-search").count()) === 0, "the search stays open");
+    });
+
+    await s.step("Ctrl+N opens the print jobs, Ctrl+Shift+N the orders and toggles the drawer; in a field Ctrl+N does nothing", async () => {
+      await page.locator("body").click();
+      await page.keyboard.press("Control+n");
+      await until(() => page.url().endsWith("#/print-jobs"), "the print jobs page");
+      const drawer = page.getByTestId("global-drawer");
+      const openBefore = (await drawer.getAttribute("class")).includes("global-drawer--open");
+      await page.keyboard.press("Control+Shift+N");
+      await until(() => page.url().endsWith("#/orders"), "the orders page");
+      const openAfter = (await drawer.getAttribute("class")).includes("global-drawer--open");
+      expect(openAfter !== openBefore, "the chord did not toggle the drawer");
+      if (!openAfter) await page.keyboard.press("Control+Shift+N");
+      // The activity filter is a field inside the open drawer.
+      await page.getByRole("tab", { name: "Aktywność" }).click();
+      const field = page.getByPlaceholder("Moduł (dokładnie)");
+      await field.click();
+      await page.keyboard.press("Control+n");
+      await new Promise((r) => setTimeout(r, 500));
+      expect(page.url().endsWith("#/orders"), `navigated from a field to ${page.url()}`);
+    });
+
+    await s.step("the drawer reopens after a reload; the bell counts unread and marks one read", async () => {
+      withDb(host.dbPath, (db) => {
+        const { id } = db.prepare("SELECT id FROM users WHERE username = 'admin'").get();
+        const add = db.prepare("INSERT INTO notifications (id, user_id, category, severity, message) VALUES (?, ?, 'stock', 'warning', ?)");
+        add.run("e2e-n1", id, "Low stock: Galaxy Black");
+        add.run("e2e-n2", id, "Printer idle");
+      });
+      await page.reload();
+      const drawer = page.getByTestId("global-drawer");
+      await until(async () => (await drawer.getAttribute("class"))?.includes("global-drawer--open"), "the drawer open after the reload");
+      expect((await drawer.getAttribute("data-channel")) === "notifications", "the drawer reopened on another channel");
+      const badge = page.getByTestId("bell-badge");
+      await until(async () => (await badge.count()) && (await badge.innerText()) === "2", "the badge with 2");
+      await page.getByTestId("notification-bell").click();
+      await page.locator(".bell-item.is-unread").filter({ hasText: "Printer idle" }).click();
+      await until(async () => (await badge.innerText()) === "1", "the badge with 1");
+      const read = await until(
+        () => withDb(host.dbPath, (db) => db.prepare("SELECT is_read FROM notifications WHERE id = 'e2e-n2'").get().is_read === 1),
+        "the row marked read",
+      );
+      expect(read, "the notification was not marked read");
+    });
+  } finally {
+    await browser.close();
+    await host.stop();
+  }
+}
+
+main()
+  .catch((error) => console.log(`# ${error?.stack ?? error}`))
+  .finally(() => s.finish(STEPS));
