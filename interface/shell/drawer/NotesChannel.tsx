@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Pin, Plus, Trash2 } from "lucide-react";
 import { usePermissions } from "../permissions/usePermissions";
@@ -16,6 +16,7 @@ export function NotesChannel({ userId, active }: { userId: string; active: boole
   const mayWrite = canAccess("notes", "edit");
   const [notes, setNotes] = useState<Note[]>([]);
   const [loading, setLoading] = useState(false);
+  const writes = useRef(new Map<string, Promise<unknown>>());
 
   const load = useCallback(async () => {
     setLoading(true);
@@ -37,9 +38,12 @@ export function NotesChannel({ userId, active }: { userId: string; active: boole
   const failed = (error: unknown) => toast.error(String(error instanceof Error ? error.message : error));
   const run = (work: () => Promise<unknown>) => work().then(load, failed);
 
+  // One note's writes go one after the other, so the last keystroke is the one stored.
   const typed = (note: Note, column: "title" | "content", value: string) => {
     setNotes((list) => list.map((n) => (n.id === note.id ? { ...n, [column]: value } : n)));
-    updateNoteText(userId, note.id, column, value).catch(failed);
+    const previous = writes.current.get(note.id) ?? Promise.resolve();
+    const next = previous.then(() => updateNoteText(userId, note.id, column, value)).catch(failed);
+    writes.current.set(note.id, next);
   };
 
   const remove = async (note: Note) => {

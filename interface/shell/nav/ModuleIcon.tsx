@@ -28,12 +28,16 @@ export interface ModuleIconProps {
   title?: string;
 }
 
+// Images that failed once are not asked for again in this page's life.
+const missingImages = new Set<string>();
+
 export function ModuleIcon({ icon, iconAsset, size = 16, className, style, strokeWidth = 2, title }: ModuleIconProps) {
-  const [failed, setFailed] = useState(false);
-  if (iconAsset && !failed) {
+  const url = iconAsset ? iconAssetUrl(iconAsset) : null;
+  const [failed, setFailed] = useState(() => url !== null && missingImages.has(url));
+  if (url && !failed) {
     return (
       <img
-        src={iconAssetUrl(iconAsset)}
+        src={url}
         width={size}
         height={size}
         alt=""
@@ -42,7 +46,10 @@ export function ModuleIcon({ icon, iconAsset, size = 16, className, style, strok
         className={className}
         title={title}
         style={{ objectFit: "contain", ...style }}
-        onError={() => setFailed(true)}
+        onError={() => {
+          missingImages.add(url);
+          setFailed(true);
+        }}
       />
     );
   }

@@ -17,6 +17,15 @@ export function openGlobalSearch(): void {
   window.dispatchEvent(new KeyboardEvent("keydown", { key: "k", code: "KeyK", ctrlKey: true, bubbles: true, cancelable: true }));
 }
 
+/**
+ * The system and module named in the breadcrumb: the first catalog module whose
+ * route is the path. Home and any path with a query have none (the title shows).
+ */
+export function breadcrumbFor(pathname: string, search: string) {
+  if (pathname === "/" || pathname === "/home" || search !== "") return undefined;
+  return moduleForPath(pathname);
+}
+
 function useScrolledSibling(bar: RefObject<HTMLElement | null>): boolean {
   const [scrolled, setScrolled] = useState(false);
   useEffect(() => {
@@ -77,10 +86,10 @@ function UserMenu() {
 
 export function TopBar({ title, onHome }: { title: string; onHome?: () => void }) {
   const { t } = useTranslation();
-  const { pathname } = useLocation();
+  const { pathname, search } = useLocation();
   const bar = useRef<HTMLElement>(null);
   const scrolled = useScrolledSibling(bar);
-  const crumb = pathname !== "/" && pathname !== "/home" ? moduleForPath(pathname) : undefined;
+  const crumb = breadcrumbFor(pathname, search);
   return (
     <header ref={bar} className={`top-bar${scrolled ? " is-scrolled" : ""}`} data-testid="top-bar">
       <div className="top-bar-left">

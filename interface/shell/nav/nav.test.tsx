@@ -12,8 +12,65 @@ import { setPermissionCache } from "../permissions/permissions";
 import { Sidebar } from "./Sidebar";
 import { HomeLauncher, gridShape } from "./HomeLauncher";
 import { moduleCatalog } from "./moduleCatalog";
-import { FAVORITES_PREFIX } from "./recentItems";
+import { FAVORITES_PREFIX, RECENT_KEY, describePath, readRecentItems, recordRecentItem } from "./recentItems";
+import { breadcrumbFor } from "./TopBar";
+import { gridMove } from "./useGridNavigation";
 import { searchRecords } from "./globalSearch";
+
+describe("recent items", () => {
+  afterEach(() => localStorage.clear());
+
+  it.each([
+    ["/", "dashboard", "Dashboard"],
+    ["/print-jobs", "print_jobs", "Print Jobs"],
+    ["/slicer/abc-1", "slicer", "Slicer/abc 1"], // the module stops at the first "/"; the label keeps it
+  ])("%s is recorded as %s, %s", (path, module, label) => {
+    expect(describePath(path)).toEqual({ module, label });
+  });
+
+  it("keeps 20 newest first; a revisit moves the path to the front without a duplicate", () => {
+    for (let i = 1; i <= 21; i++) recordRecentItem({ module: "m", label: `P${i}`, path: `/p${i}` }, new Date(2026, 0, 1, 0, i));
+    let paths = readRecentItems().map((r) => r.path);
+    expect(paths).toHaveLength(20);
+    expect(paths[0]).toBe("/p21");
+    expect(paths).not.toContain("/p1"); // the 21st distinct path pushed out the oldest
+    recordRecentItem({ module: "m", label: "P5", path: "/p5" });
+    paths = readRecentItems().map((r) => r.path);
+    expect(paths.slice(0, 2)).toEqual(["/p5", "/p21"]);
+    expect(paths.filter((p) => p === "/p5")).toHaveLength(1);
+  });
+
+  it("reads an unreadable list as empty", () => {
+    localStorage.setItem(RECENT_KEY, "{not json");
+    expect(readRecentItems()).toEqual([]);
+  });
+});
+
+describe("breadcrumb and grid moves", () => {
+  it.each([
+    ["/analytics", "", "sales/dynamic_pricing"], // the first catalog entry with that route
+    ["/schedule", "", "production/schedule"],
+    ["/printer-monitor", "?tab=timelapse", "none"], // a path with a query shows the title
+    ["/", "", "none"],
+    ["/wizard", "", "none"],
+  ])("%s%s gives %s", (pathname, search, expected) => {
+    const crumb = breadcrumbFor(pathname, search);
+    expect(crumb ? `${crumb.system.id}/${crumb.module.id}` : "none").toBe(expected);
+  });
+
+  it.each([
+    // [key, from, rows, cols, items, to]
+    ["ArrowRight", 2, 2, 3, 6, null], // last tile of a row
+    ["ArrowRight", 0, 2, 2, 3, 1],
+    ["ArrowDown", 1, 2, 2, 3, null], // 2 x 2 holding three: no fourth tile under the second
+    ["ArrowDown", 0, 2, 2, 3, 2],
+    ["ArrowLeft", 3, 2, 3, 6, null], // first column
+    ["ArrowUp", 4, 2, 3, 6, 1],
+    ["ArrowUp", 1, 2, 3, 6, null],
+  ] as const)("%s from %i in %i x %i (%i items) goes to %s", (key, from, rows, cols, items, to) => {
+    expect(gridMove(key, from, rows, cols, items)).toBe(to);
+  });
+});
 
 describe.skipIf(!hostAvailable())(`navigation over the database (needs ${quorvaneBinary()})`, () => {
   let host: HeadlessHost;
