@@ -48,6 +48,11 @@ describe("number, money and percent forms in the three locales", () => {
     ["percent 12.5 / 1 decimal en", () => formatPercent(12.5, 1, "en"), "12.5%"],
     ["percent 12.5 / 1 decimal de", () => formatPercent(12.5, 1, "de"), "12,5 %"],
     ["percent 50 defaults", () => formatPercent(50), "50%"],
+    // a value that rounds to zero shows no minus sign
+    ["number -0.001 to 2 decimals", () => formatNumber(-0.001), "0,00"],
+    ["percent -0.2 to 0 decimals", () => formatPercent(-0.2, 0, "en"), "0%"],
+    ["currency -0.004", () => formatCurrency(-0.004, "PLN", "de"), "0,00 PLN"],
+    ["negative stays negative", () => formatNumber(-5, 1, "en"), "-5.0"],
   ];
   it.each(cases)("%s", (_name, run, expected) => expect(plain(run())).toBe(expected));
 });

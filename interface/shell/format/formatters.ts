@@ -7,6 +7,9 @@ export const MISSING = "—";
 
 export type DisplayLocale = "pl-PL" | "en-GB" | "de-DE";
 
+// "negative" hides the sign of a value that rounds to zero (-0.001 -> "0,00").
+const SIGN = { signDisplay: "negative" } as const;
+
 const LOCALES: Record<string, DisplayLocale> = { pl: "pl-PL", en: "en-GB", de: "de-DE" };
 
 /** "pl" → "pl-PL", "en" → "en-GB", "de" → "de-DE"; anything else → "pl-PL". */
@@ -40,6 +43,7 @@ export function formatCurrency(value: NumberInput, currency = "PLN", language?: 
   const locale = localeFor(language);
   try {
     return new Intl.NumberFormat(locale, {
+      ...SIGN,
       style: "currency",
       currency,
       minimumFractionDigits: 2,
@@ -56,6 +60,7 @@ export function formatNumber(value: NumberInput, decimals = 2, language?: string
   if (n === null) return MISSING;
   const digits = fractionDigits(decimals, 2);
   return new Intl.NumberFormat(localeFor(language), {
+    ...SIGN,
     minimumFractionDigits: digits,
     maximumFractionDigits: digits,
   }).format(n);
@@ -64,7 +69,7 @@ export function formatNumber(value: NumberInput, decimals = 2, language?: string
 export function formatCount(value: NumberInput, language?: string | null): string {
   const n = toFiniteNumber(value);
   if (n === null) return MISSING;
-  return new Intl.NumberFormat(localeFor(language)).format(n);
+  return new Intl.NumberFormat(localeFor(language), SIGN).format(n);
 }
 
 export function formatPercent(value: NumberInput, decimals = 0, language?: string | null): string {
@@ -72,6 +77,7 @@ export function formatPercent(value: NumberInput, decimals = 0, language?: strin
   if (n === null) return MISSING;
   const digits = fractionDigits(decimals, 0);
   return new Intl.NumberFormat(localeFor(language), {
+    ...SIGN,
     style: "percent",
     minimumFractionDigits: digits,
     maximumFractionDigits: digits,
