@@ -32,7 +32,7 @@ export const BULK_PROGRESS_TICK_MS = 200;
 export const BULK_PROGRESS_HIDE_MS = 300;
 export const BULK_NOTICE_MS = 8_000;
 
-export function BulkActionBar({ selectedCount, totalCount, actions, onAction, onClear, selectedIds }: BulkActionBarProps) {
+export function BulkActionBar({ selectedCount, actions, onAction, onClear, selectedIds }: BulkActionBarProps) {
   const { t } = useTranslation();
   const toast = useToast();
   const { confirm } = useConfirm();
@@ -102,10 +102,7 @@ export function BulkActionBar({ selectedCount, totalCount, actions, onAction, on
 
   return (
     <div role="toolbar" aria-label={t("bulk.toolbar")} className="bulk-action-bar">
-      <span className="bulk-count">
-        {t("bulk.selected", { count: selectedCount })}
-        {totalCount !== undefined && <span className="bulk-total"> / {totalCount}</span>}
-      </span>
+      <span className="bulk-count">{t("bulk.selected", { count: selectedCount })}</span>
       {actions.map((action) => {
         const Icon = action.icon;
         return (
