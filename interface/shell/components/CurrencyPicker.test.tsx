@@ -70,6 +70,17 @@ describe("useFxRate", () => {
     expect(result.current).toMatchObject({ loading: false, error: null, isStale24h: s24, isStale168h: s168 });
   });
 
+  it("no stored rate gives the error no_rate_ and the code; a failure gives its text", async () => {
+    const { result, rerender } = renderHook(({ c }) => useFxRate(c, "2026-03-10"), { initialProps: { c: "EUR" } });
+    await wait(300);
+    await answer(0, null);
+    expect(result.current).toMatchObject({ rate: null, loading: false, error: "no_rate_EUR", isStale24h: false });
+    rerender({ c: "CHF" });
+    await wait(300);
+    await act(async () => lookups[1].reject(new Error("database is locked")));
+    expect(result.current.error).toBe("database is locked");
+  });
+
   it("a late answer for an earlier choice is dropped; refresh reads again at once", async () => {
     const { result, rerender } = renderHook(({ c }) => useFxRate(c, "2026-03-10"), { initialProps: { c: "EUR" } });
     await wait(300);
