@@ -1,24 +1,27 @@
-// The three channels inside the drawer panel. All stay mounted; the current
-// one is told that it is active (and loads) while the drawer is open.
-import { useGlobalDrawer } from "./GlobalDrawer";
+// The three channels inside the drawer panel under their tab strip. All stay
+// mounted; the current one is told that it is active (and loads) while the
+// drawer is open. The channel is not written to the address.
+import { Tabs } from "../components";
+import { drawerChannels, useGlobalDrawer, type DrawerChannel } from "./GlobalDrawer";
 import { NotificationsChannel } from "./NotificationsChannel";
 import { ActivityChannel } from "./ActivityChannel";
 import { NotesChannel } from "./NotesChannel";
 
 export function DrawerChannels({ userId }: { userId: string }) {
-  const { isOpen, channel } = useGlobalDrawer();
-  const on = (id: string) => isOpen && channel === id;
+  const { isOpen, channel, setChannel } = useGlobalDrawer();
+  const on = (id: DrawerChannel) => isOpen && channel === id;
   return (
-    <>
-      <div hidden={channel !== "notifications"}>
-        <NotificationsChannel userId={userId} active={on("notifications")} />
-      </div>
-      <div hidden={channel !== "activity"}>
-        <ActivityChannel active={on("activity")} />
-      </div>
-      <div hidden={channel !== "notes"}>
-        <NotesChannel userId={userId} active={on("notes")} />
-      </div>
-    </>
+    <Tabs
+      tabs={drawerChannels.map(({ id, label, Icon }) => ({ id, label, icon: Icon }))}
+      activeTab={channel}
+      onTabChange={(id) => setChannel(id as DrawerChannel)}
+      size="sm"
+      keepMounted
+      syncUrl={false}
+    >
+      <NotificationsChannel userId={userId} active={on("notifications")} />
+      <ActivityChannel active={on("activity")} />
+      <NotesChannel userId={userId} active={on("notes")} />
+    </Tabs>
   );
 }

@@ -85,9 +85,9 @@ export function useGlobalDrawer(): GlobalDrawerApi {
   return api;
 }
 
-/** The panel; the shell puts the channels inside it. */
+/** The panel with its close button; the shell puts the channels (and their tab strip) inside it. */
 export function GlobalDrawer({ children }: { children?: ReactNode }) {
-  const { isOpen, channel, close, setChannel } = useGlobalDrawer();
+  const { isOpen, channel, close } = useGlobalDrawer();
   return (
     <aside
       className={`global-drawer${isOpen ? " global-drawer--open" : ""}`}
@@ -96,25 +96,9 @@ export function GlobalDrawer({ children }: { children?: ReactNode }) {
       aria-hidden={!isOpen}
       hidden={!isOpen}
     >
-      <div className="global-drawer-header">
-        <div role="tablist" className="global-drawer-tabs">
-          {drawerChannels.map(({ id, label, Icon }) => (
-            <button
-              key={id}
-              type="button"
-              role="tab"
-              aria-selected={channel === id}
-              className={channel === id ? "active" : undefined}
-              onClick={() => setChannel(id)}
-            >
-              <Icon size={14} aria-hidden="true" /> {label}
-            </button>
-          ))}
-        </div>
-        <button type="button" className="btn" aria-label="Zamknij panel" title="Zamknij panel" onClick={close}>
-          <X size={14} aria-hidden="true" />
-        </button>
-      </div>
+      <button type="button" className="btn global-drawer-close" aria-label="Zamknij panel" title="Zamknij panel" onClick={close}>
+        <X size={14} aria-hidden="true" />
+      </button>
       <div className="global-drawer-body">{children}</div>
     </aside>
   );
