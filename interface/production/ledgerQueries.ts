@@ -36,9 +36,13 @@ export async function queryMovements(currentUserId: string, filter: MovementFilt
 /** The item's newest movements in this account. */
 export async function getItemMovements(userId: string, itemId: string, limit = 50): Promise<MovementRecord[]> {
   wholeFrom(limit, "The limit");
-  const rows = await query(`SELECT * FROM movement_ledger WHERE user_id = ? AND item_id = ? ${NEWEST_FIRST} LIMIT ?`, [userId, itemId, limit]);
+  const rows = await query(`SELECT * FROM movement_ledger WHERE +user_id = ? AND item_id = ? ${NEWEST_FIRST} LIMIT ?`, [userId, itemId, limit]);
   return rows.map(toMovementRecord);
 }
+
+// "+user_id" keeps SQLite off the account index: without gathered statistics it would take that
+// one and walk every movement of the account, where the item index reaches only the item's rows.
+export const ITEM_BALANCE_SQL = `SELECT SUM(${effectSql()}) AS balance FROM movement_ledger WHERE +user_id = ? AND item_id = ?`;
 
 /** The item's balance over all warehouses of this account, or in one warehouse when named. */
 export async function getItemBalance(userId: string, itemId: string, warehouseId?: string): Promise<number> {
@@ -46,8 +50,7 @@ export async function getItemBalance(userId: string, itemId: string, warehouseId
     const found = (await getItemWarehouseBalances(userId, itemId)).find((b) => b.warehouseId === warehouseId);
     return found?.balance ?? 0;
   }
-  const rows = await query<{ balance: number | null }>(
-    `SELECT SUM(${effectSql()}) AS balance FROM movement_ledger WHERE user_id = ? AND item_id = ?`, [userId, itemId]);
+  const rows = await query<{ balance: number | null }>(ITEM_BALANCE_SQL, [userId, itemId]);
   return roundQuantity(Number(rows[0]?.balance ?? 0));
 }
 
@@ -63,16 +66,17 @@ const EFFECT = effectSql();
 const WAREHOUSE_OF = `CASE WHEN ${EFFECT} >= 0 THEN COALESCE(dest_warehouse_id, source_warehouse_id)
   ELSE COALESCE(source_warehouse_id, dest_warehouse_id) END`;
 
+export const WAREHOUSE_BALANCES_SQL = `SELECT warehouse_id, SUM(delta) AS balance FROM (
+    SELECT CASE WHEN movement_type = 'transfer' THEN source_warehouse_id ELSE ${WAREHOUSE_OF} END AS warehouse_id,
+           CASE WHEN movement_type = 'transfer' THEN -quantity ELSE ${EFFECT} END AS delta
+      FROM movement_ledger WHERE +user_id = ? AND item_id = ?
+    UNION ALL
+    SELECT dest_warehouse_id, quantity FROM movement_ledger WHERE +user_id = ? AND item_id = ? AND movement_type = 'transfer'
+  ) GROUP BY warehouse_id ORDER BY warehouse_id`;
+
 /** The item's balance per warehouse; a transfer takes its quantity from the source into the destination. */
 export async function getItemWarehouseBalances(userId: string, itemId: string): Promise<WarehouseBalance[]> {
   const rows = await query<{ warehouse_id: string | null; balance: number }>(
-    `SELECT warehouse_id, SUM(delta) AS balance FROM (
-       SELECT CASE WHEN movement_type = 'transfer' THEN source_warehouse_id ELSE ${WAREHOUSE_OF} END AS warehouse_id,
-              CASE WHEN movement_type = 'transfer' THEN -quantity ELSE ${EFFECT} END AS delta
-         FROM movement_ledger WHERE user_id = ? AND item_id = ?
-       UNION ALL
-       SELECT dest_warehouse_id, quantity FROM movement_ledger WHERE user_id = ? AND item_id = ? AND movement_type = 'transfer'
-     ) GROUP BY warehouse_id ORDER BY warehouse_id`,
-    [userId, itemId, userId, itemId]);
+    WAREHOUSE_BALANCES_SQL, [userId, itemId, userId, itemId]);
   return rows.map((r) => ({ warehouseId: textOrNull(r.warehouse_id), balance: roundQuantity(Number(r.balance)) }));
 }

@@ -102,7 +102,8 @@ const isCalendarDate = (day: string) => {
 export function movementWhere(currentUserId: string, filter: MovementFilter = {}): { sql: string; params: (string | number)[] } {
   if (filter.userId && filter.userId !== currentUserId) throw new Error("Movements of another account cannot be read");
   if (filter.movementType && !isMovementType(filter.movementType)) throw new Error(`Unknown movement type: ${filter.movementType}`);
-  const parts = ["user_id = ?"];
+  // With an item named, the item index is the narrow one; "+" keeps the account index out of the way.
+  const parts = [filter.itemId ? "+user_id = ?" : "user_id = ?"];
   const params: (string | number)[] = [currentUserId];
   if (filter.itemId) { parts.push("item_id = ?"); params.push(filter.itemId); }
   if (filter.warehouseId) { parts.push("(source_warehouse_id = ? OR dest_warehouse_id = ?)"); params.push(filter.warehouseId, filter.warehouseId); }

@@ -95,7 +95,7 @@ export async function reverseMovement(userId: string, movementId: string, reason
             o.dest_warehouse_id, o.id, o.print_job_ref, ?, datetime('now')
        FROM movement_ledger o
       WHERE o.id = ? AND o.user_id = ? AND o.movement_type <> 'transfer' AND NOT ${IS_REVERSAL("o")}
-        AND NOT EXISTS (SELECT 1 FROM movement_ledger c WHERE c.user_id = o.user_id AND c.item_id = o.item_id
+        AND NOT EXISTS (SELECT 1 FROM movement_ledger c WHERE +c.user_id = o.user_id AND c.item_id = o.item_id
                           AND c.movement_type = 'correction' AND c.document_ref = o.id)`,
     [id, reason, movementId, userId],
   );
