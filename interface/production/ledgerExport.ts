@@ -32,7 +32,8 @@ export async function movementExportRows(currentUserId: string, filter: Movement
 
 /**
  * Writes the workbook. The result says how many rows it holds out of how many matched, so a
- * page can tell the user when the limit cut the list short.
+ * page can tell the user when the limit cut the list short; `fileName` is null when the user
+ * cancelled the save, which is no success.
  */
 export async function exportMovements(currentUserId: string, filter: MovementFilter = {}, options: ExportOptions = {}) {
   const { rows, total } = await movementExportRows(currentUserId, filter);
