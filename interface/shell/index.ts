@@ -10,3 +10,15 @@ export type { SessionUser, Role } from "./auth";
 export { usePermissions, useVisibleSystems, loadModulePermissions, getModuleLevel } from "./permissions";
 export { t, getLanguage, setLanguage } from "./i18n";
 export type { Language } from "./i18n";
+export { moduleCatalog, moduleIconAssets, appVersion, ModuleIcon, useFavorites, useRecentItems, readRecentItems } from "./nav";
+export type { CatalogModule, CatalogSystemEntry, RecentItem } from "./nav";
+export { useGlobalDrawer } from "./drawer/GlobalDrawer";
+export type { DrawerChannel } from "./drawer/GlobalDrawer";
+export {
+  getRecentNotifications,
+  getUnreadNotificationCount,
+  markNotificationRead,
+  markAllNotificationsRead,
+  queryNotifications,
+} from "./drawer/notifications";
+export type { NotificationRecord, NotificationFilter, NotificationPage } from "./drawer/notifications";
