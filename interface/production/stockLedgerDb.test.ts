@@ -206,6 +206,10 @@ describe.skipIf(!hostAvailable())(`stock movement ledger in the database (needs 
       expect(values(2)).toEqual(["2026-03-01 23:59:59", "sale", item, 2, 1.25, wA, "", "", "last sale of the day"]);
       expect(sheet.rowCount).toBe(4); // header + late, iso, before
       expect(values(4)[0]).toBe("2026-02-28 23:59:59");
+
+      // a cancelled save dialog is reported as such, not as a written file
+      expect(await exportMovements(me, { itemId: item, dateFrom: "2026-03-01" }, { today: "2026-03-15", save: () => false }))
+        .toEqual({ fileName: null, written: 3, total: 3 });
     });
   });
 });
