@@ -160,7 +160,8 @@ function plan(request: ScheduleRequest, nowMs: number): SchedulePlan {
   const placed: Placed[] = [];
   for (const batch of ordered) {
     if (!Number.isFinite(batch.totalDurationMinutes)) throw new Error(`Batch ${batch.id} has no valid duration: ${batch.totalDurationMinutes}`);
-    const to = table.id(batch.filamentId);
+    const filament = batch.filamentId ?? "";
+    const to = table.id(filament);
     const minutesTo = table.row(to);
     let winner: Running | null = null;
     let winnerIndex = Infinity;
@@ -182,7 +183,7 @@ function plan(request: ScheduleRequest, nowMs: number): SchedulePlan {
     const c = minutesTo[current[winnerIndex]] ?? table.fill(current[winnerIndex], to);
     let type: Changeover["type"] | "none" = "none";
     if (c > 0) {
-      const toLabel = batch.filamentId || batch.material;
+      const toLabel = filament || batch.material;
       type = changeoverType(w.currentFilament, toLabel);
       changeovers.push({ printerId: w.printer.id, fromFilament: w.currentFilament, toFilament: toLabel, type, durationMinutes: c });
     }
@@ -204,7 +205,7 @@ function plan(request: ScheduleRequest, nowMs: number): SchedulePlan {
       start = end;
     }
     w.availableAt = start;
-    w.currentFilament = batch.filamentId;
+    w.currentFilament = filament;
     current[winnerIndex] = to;
   }
 
