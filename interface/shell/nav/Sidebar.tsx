@@ -32,7 +32,8 @@ export function Sidebar() {
   const { favorites, toggleFavorite, isFavorite } = useFavorites(user?.id);
   const { recentItems } = useRecentItems();
   const { visibleSystems, visibleModulesOf } = useVisibleSystems<CatalogModule, CatalogSystemEntry>(moduleCatalog);
-  const ksefOn = useKsefFlag(user?.id);
+  const ksef = useKsefFlag(user?.id);
+  const ksefOn = ksef.on;
   const language = useLanguageCycle();
   const { theme, toggle: toggleTheme } = useTheme();
   const { collapsed } = state;
@@ -71,7 +72,7 @@ export function Sidebar() {
   const favouriteModules = favorites.map(findModule).filter((m): m is CatalogModule => m !== undefined);
 
   return (
-    <nav className={`sidebar${collapsed ? " is-collapsed" : ""}`} aria-label={t("sidebar.label")} data-testid="sidebar">
+    <nav className={`sidebar${collapsed ? " is-collapsed" : ""}`} aria-label={t("sidebar.label")} data-testid="sidebar" data-ksef={ksef.state}>
       <button type="button" className="sidebar-header" onClick={state.toggleCollapsed} aria-expanded={!collapsed}>
         <BrandMark size={collapsed ? 28 : 34} />
         {!collapsed && (

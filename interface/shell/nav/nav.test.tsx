@@ -155,12 +155,29 @@ describe.skipIf(!hostAvailable())(`navigation over the database (needs ${quorvan
     ] as const)("%s: the e-invoicing entry shows: %s", async (who, shown) => {
       renderAs(who, "admin", <Sidebar />);
       const sidebar = await screen.findByTestId("sidebar");
+      await waitFor(() => expect(sidebar.dataset.ksef).toBe(shown ? "on" : "off"));
       await waitFor(() => expect(sidebar.querySelector('[data-module="finance"]')).toBeTruthy());
-      if (shown) await waitFor(() => expect(sidebar.querySelector('[data-module="ksef"]')).toBeTruthy());
-      else {
-        await new Promise((r) => setTimeout(r, 300));
-        expect(sidebar.querySelector('[data-module="ksef"]')).toBeNull();
+      expect(!!sidebar.querySelector('[data-module="ksef"]')).toBe(shown);
+    });
+
+    it("counts in the queue badge only the account's own queued invoices", async () => {
+      const other = await insertUser("nav-ksef-other", "admin");
+      const docs: [string, string][] = [["d1", ids.ksefAdmin], ["d2", ids.ksefAdmin], ["d3", other]];
+      for (const [id, owner] of docs) {
+        await execute("INSERT INTO documents (id, user_id, doc_type, doc_number) VALUES (?, ?, 'FV', ?)", [id, owner, `FV/${id}`]);
+        await execute("INSERT INTO ksef_queue (id, document_id, xml_content) VALUES (?, ?, '<x/>')", [`q-${id}`, id]);
       }
+      renderAs("ksefAdmin", "admin", <Sidebar />);
+      // Both entries of the route "/documents" (documents and e-invoicing) carry it.
+      await waitFor(() => {
+        const badges = screen.getAllByTestId("ksef-queue");
+        expect(badges.map((b) => [b.closest("[data-module]")?.getAttribute("data-module"), b.textContent])).toEqual([
+          ["documents", "2"], // d1 and d2; d3 is another account's
+          ["ksef", "2"],
+        ]);
+      });
+      await execute("DELETE FROM ksef_queue");
+      await execute("DELETE FROM documents WHERE id IN ('d1', 'd2', 'd3')");
     });
 
     it("draws stored favourites that are in the catalog, in their order, and skips the rest", async () => {

@@ -17,19 +17,20 @@ export async function readKsefFlag(userId: string): Promise<boolean> {
   return level !== undefined && level !== "none";
 }
 
-export function useKsefFlag(userId: string | null | undefined): boolean {
-  const [on, setOn] = useState(false);
+/** The flag for the account, and whether its check has finished ("pending" until then). */
+export function useKsefFlag(userId: string | null | undefined): { on: boolean; state: "pending" | "on" | "off" } {
+  const [state, setState] = useState<"pending" | "on" | "off">("pending");
   useEffect(() => {
     let live = true;
-    setOn(false);
+    setState("pending");
     if (!userId) return;
     readKsefFlag(userId).then(
-      (v) => live && setOn(v),
-      () => live && setOn(false),
+      (v) => live && setState(v ? "on" : "off"),
+      () => live && setState("off"),
     );
     return () => {
       live = false;
     };
   }, [userId]);
-  return on;
+  return { on: state === "on", state };
 }
