@@ -56,8 +56,13 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
 
   const clientPages = pageCount(sorted.length, pageSize);
   const page = serverPagination ? 0 : Math.max(0, Math.min(pageIndex, clientPages - 1));
-  const shown = serverPagination ? sorted : sorted.slice(page * pageSize, (page + 1) * pageSize);
-  const shownIds = shown.map(identity);
+  // Kept across renders: a long list is not copied or keyed again on every scroll frame.
+  const shown = useMemo(
+    () => (serverPagination ? sorted : sorted.slice(page * pageSize, (page + 1) * pageSize)),
+    [serverPagination, sorted, page, pageSize],
+  );
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const shownIds = useMemo(() => shown.map(identity), [shown, position, props.rowKey]);
   const virtual = shown.length > threshold;
 
   const edit = useCellEditing({ columns, shown, identity, props });
