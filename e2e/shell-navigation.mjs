@@ -154,7 +154,9 @@ async function main() {
       const field = page.getByPlaceholder("Moduł (dokładnie)");
       await field.click();
       await page.keyboard.press("Control+n");
-      await new Promise((r) => setTimeout(r, 500));
+      // Keys are handled in order: once the next one has reached the field, Ctrl+N has been handled too.
+      await page.keyboard.type("x");
+      await until(async () => (await field.inputValue()) === "x", "the typed letter");
       expect(page.url().endsWith("#/orders"), `navigated from a field to ${page.url()}`);
     });
 
