@@ -222,7 +222,7 @@ HttpOutcome HttpClient::perform(const HttpRequest& request) const {
 boost::asio::awaitable<HttpOutcome> HttpClient::send(const HttpRequest& request, boost::asio::thread_pool& pool) const {
   HttpClient self = *this;
   auto work = [self, request] { return self.perform(request); };
-  HttpOutcome outcome = co_await run_blocking(pool, std::move(work));
+  HttpOutcome outcome = co_await run_blocking(pool, work);
   co_return outcome;
 }
 

@@ -36,17 +36,19 @@ class Runtime {
 
 namespace detail {
 template <class Fn>
-boost::asio::awaitable<std::invoke_result_t<Fn>> call_blocking(Fn fn) {
+boost::asio::awaitable<std::invoke_result_t<Fn&>> call_blocking(Fn& fn) {
   co_return fn();
 }
 }  // namespace detail
 
-// Runs `fn` on the blocking pool and resumes the caller with its result.
-// The task is built into a named local first: GCC 12 destroys non-trivial
-// temporaries of a co_await expression twice.
+// Runs `fn` on the blocking pool and resumes the caller on its own executor
+// with its result, or the exception it threw. `fn` is a named local of the
+// caller, taken by reference: GCC 12 destroys non-trivial temporaries of a
+// co_await expression, and by-value coroutine arguments built inside one,
+// twice.
 template <class Fn>
-boost::asio::awaitable<std::invoke_result_t<Fn>> run_blocking(boost::asio::thread_pool& pool, Fn fn) {
-  auto task = detail::call_blocking<Fn>(std::move(fn));
+boost::asio::awaitable<std::invoke_result_t<Fn&>> run_blocking(boost::asio::thread_pool& pool, Fn& fn) {
+  auto task = detail::call_blocking<Fn>(fn);
   auto op = boost::asio::co_spawn(pool, std::move(task), boost::asio::use_awaitable);
   co_return co_await std::move(op);
 }

@@ -15,6 +15,9 @@ struct Fault {
   std::string message;
 };
 
+// Names each case by the message it expects (gtest would dump the struct's raw bytes).
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.message; }
+
 class DocumentFault : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(DocumentFault, NamesTheFirstFaultAndItsPosition) {

@@ -42,6 +42,8 @@ struct ParseCase {
   std::optional<std::string> token;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
 class PortalParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(PortalParse, MethodPathAndToken) {

@@ -11,6 +11,9 @@ struct Refusal {
   bool data;  // false: a syntax failure
 };
 
+// Names each case by the text it expects (gtest would dump the struct's raw bytes).
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.text; }
+
 class PayloadRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(PayloadRefusal, GivesTheReadersTextAndKind) {

@@ -1,4 +1,4 @@
-#include "commands/printer/blocking_call.h"
+#include "lib/runtime.h"
 #include "commands/printer/printer_commands.h"
 #include "commands/printer/ssdp_discovery.h"
 
@@ -13,7 +13,7 @@ boost::asio::awaitable<nlohmann::ordered_json> scan_lan_printers(CommandContext&
   try {
     // The scan blocks for at least 5 s: keep it off the runtime's workers.
     auto scan = [] { return discover_ssdp_printers(); };
-    outcome = co_await on_blocking_pool(ctx.runtime.blocking_pool(), scan);
+    outcome = co_await run_blocking(ctx.runtime.blocking_pool(), scan);
   } catch (const std::exception& e) {
     throw CommandError(std::string("Task join error: ") + e.what());
   }

@@ -1,6 +1,6 @@
 #include "commands/printer/status_poll.h"
 
-#include "commands/printer/blocking_call.h"
+#include "lib/runtime.h"
 #include "lib/response_json.h"
 #include "lib/http_client.h"
 
@@ -64,7 +64,7 @@ boost::asio::awaitable<std::optional<json>> get_json(const HttpClient& client, b
   req.headers.emplace_back("Accept", "application/json");
   if (api_key) req.headers.emplace_back("X-Api-Key", *api_key);  // an empty key is still sent
   auto perform = [&client, req = std::move(req)] { return client.perform(req); };
-  auto outcome = co_await on_blocking_pool(pool, perform);
+  auto outcome = co_await run_blocking(pool, perform);
   auto* resp = std::get_if<HttpResponse>(&outcome);
   if (resp == nullptr || resp->status < 200 || resp->status > 299) co_return std::nullopt;
   auto body = response_json(*resp);

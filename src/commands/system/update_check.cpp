@@ -1,6 +1,6 @@
 // check_for_update: asks the update service for its manifest and compares
 // versions. Every failure reads as "no update".
-#include "commands/system/pool_call.h"
+#include "lib/runtime.h"
 #include "commands/system/semver.h"
 #include "commands/system/system_commands.h"
 #include "commands/system/update_commands.h"
@@ -27,7 +27,7 @@ boost::asio::awaitable<json> check_update_at(const std::string& base_url, const 
   request->url = base_url + "/latest.json";
   request->headers = {{"Accept", "application/json"}};
   auto work = [client, request] { return client.perform(*request); };
-  HttpOutcome outcome = co_await call_on_pool(pool, work);
+  HttpOutcome outcome = co_await run_blocking(pool, work);
   const auto* response = std::get_if<HttpResponse>(&outcome);
   if (response == nullptr || response->status < 200 || response->status > 299) co_return fallback;
 

@@ -1,7 +1,7 @@
 // download_update: streams the package into "<savePath>.part" while hashing
 // it, reports progress, and gives it its final name only once the SHA-256
 // matches the expected checksum.
-#include "commands/system/pool_call.h"
+#include "lib/runtime.h"
 #include "commands/system/system_commands.h"
 #include "commands/system/update_commands.h"
 
@@ -213,7 +213,7 @@ boost::asio::awaitable<nlohmann::ordered_json> download_update_file(AppHandle& a
   request->on_chunk = [dl](std::string_view chunk) { return dl->on_chunk(chunk); };
 
   auto work = [client, request, dl] { return client.perform(*request); };
-  HttpOutcome outcome = co_await call_on_pool(pool, work);
+  HttpOutcome outcome = co_await run_blocking(pool, work);
   if (auto* failure = std::get_if<HttpFailure>(&outcome)) {
     std::string text;
     if (!dl->error.empty()) text = dl->error;

@@ -173,7 +173,7 @@ void set_active_scopes(std::shared_ptr<Scopes> scopes) {
   active = std::move(scopes);
 }
 
-void admit_detected_slicers(const nlohmann::json& installations) {
+void admit_detected_slicers(const nlohmann::ordered_json& installations) {
   auto scopes = active_scopes();
   if (!scopes || !installations.is_array()) return;
   for (const auto& i : installations) {

@@ -74,6 +74,6 @@ std::shared_ptr<Scopes> active_scopes();
 void set_active_scopes(std::shared_ptr<Scopes> scopes);
 
 // Admits every `exe_path` of a slicer detection result to shell spawn.
-void admit_detected_slicers(const nlohmann::json& installations);
+void admit_detected_slicers(const nlohmann::ordered_json& installations);
 
 }  // namespace quorvane::host

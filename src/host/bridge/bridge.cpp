@@ -1,6 +1,7 @@
 #include "host/bridge/bridge.h"
 
 #include "host/acl/grant.h"
+#include "host/acl/scopes.h"
 #include "host/bridge/message.h"
 #include "lib/dispatch/dispatcher.h"
 
@@ -38,7 +39,15 @@ void Bridge::handle(PageId page, std::string_view message) {
     }
     handle_operation(page, std::move(call.cmd), std::move(args), std::move(reply));
   } else {
-    Invocation inv{call.cmd, std::move(call.payload), reply};
+    // The spawn scope admits the slicers the page was shown as detected.
+    std::function<void(Reply)> answer = reply;
+    if (cmd == "find_slicer_installations") {
+      answer = [reply](Reply r) {
+        if (r.ok) admit_detected_slicers(r.value);
+        reply(std::move(r));
+      };
+    }
+    Invocation inv{call.cmd, std::move(call.payload), std::move(answer)};
     if (!commands_(inv, ctx_)) reply(Reply::failure(command_not_found_text(call.cmd)));
   }
   if (observer_) observer_(cmd, message);

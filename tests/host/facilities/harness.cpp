@@ -1,6 +1,8 @@
 #include "harness.h"
 
 #include "host/acl/grant.h"
+#include "host/bridge/bridge.h"
+#include "host/bridge/recording_page.h"
 #include "host/facilities/facilities.h"
 
 #include <cstdlib>
@@ -49,6 +51,15 @@ Reply FacilityHarness::call(const std::string& op, nlohmann::json args) {
              [promise](Reply r) { promise->set_value(std::move(r)); });
   if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return Reply::failure("no reply");
   return future.get();
+}
+
+nlohmann::json FacilityHarness::send(const std::string& message) {
+  host::PageTable pages;
+  auto page = std::make_shared<RecordingPage>();
+  host::Bridge bridge{registry_, pages, CommandContext{*app_, state_, runtime_}};
+  bridge.handle(pages.open(page), message);
+  auto replies = page->wait_for(1, std::chrono::seconds(30));
+  return replies.empty() ? nlohmann::json() : replies.front();
 }
 
 void write_file(const fs::path& p, const std::string& text, bool executable) {

@@ -3,6 +3,7 @@
 // against the grant first, as the bridge does.
 #include "host/facility_registry.h"
 #include "host/host_env.h"
+#include "lib/shared_state.h"
 #include "support/fake_app.h"
 
 #include <filesystem>
@@ -19,6 +20,9 @@ class FacilityHarness {
   // Runs one page call and waits for its reply.
   Reply call(const std::string& op, nlohmann::json args = nlohmann::json::object());
 
+  // Sends one bridge message (a core command) as a page would; its reply message.
+  nlohmann::json send(const std::string& message);
+
   const std::filesystem::path& root() const { return root_; }  // outside every scope
   const Folders& folders() const { return env_.folders; }
   FakeApp& app() { return *app_; }
@@ -27,6 +31,7 @@ class FacilityHarness {
   std::filesystem::path root_;
   std::shared_ptr<FakeApp> app_;
   Runtime runtime_{2};
+  SharedState state_;
   host::HostEnv env_;
   host::FacilityRegistry registry_;
 };

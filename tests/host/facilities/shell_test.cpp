@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace quorvane::testing {
 namespace {
 
@@ -55,9 +57,23 @@ TEST(ShellFacility, DetectedSlicerMaySpawnButNotExecute) {
   auto slicer = h.root() / "opt" / "PrusaSlicer" / "prusa-slicer";
   write_file(slicer, "#!/bin/sh\nexit 0\n", true);
   EXPECT_FALSE(h.call("shell|spawn", {{"program", slicer.string()}}).ok);
-  host::admit_detected_slicers(nlohmann::json::array({{{"name", "PrusaSlicer"}, {"exe_path", slicer.string()}}}));
+  host::admit_detected_slicers(nlohmann::ordered_json::array({{{"name", "PrusaSlicer"}, {"exe_path", slicer.string()}}}));
   EXPECT_TRUE(h.call("shell|spawn", {{"program", slicer.string()}, {"args", {"--help"}}}).ok);
   EXPECT_FALSE(h.call("shell|execute", {{"program", slicer.string()}}).ok);
+}
+
+TEST(ShellFacility, SlicersShownByDetectionMaySpawn) {
+  FacilityHarness h;
+  auto bin = h.root() / "usr-bin";
+  write_file(bin / "prusa-slicer", "#!/bin/sh\nexit 0\n", true);
+  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", bin.c_str(), 1);
+  const auto reply = h.send(R"({"id":1,"cmd":"find_slicer_installations"})");
+  ::setenv("PATH", old_path.c_str(), 1);
+  ASSERT_TRUE(reply.contains("ok")) << reply.dump();
+  ASSERT_FALSE(reply["ok"].empty()) << reply.dump();
+  const std::string found = reply["ok"][0]["exe_path"];
+  EXPECT_TRUE(h.call("shell|spawn", {{"program", found}}).ok);
 }
 
 }  // namespace
