@@ -68,8 +68,13 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
   const edit = useCellEditing({ columns, shown, identity, props });
 
   useEffect(() => setFocused(-1), [page, serverPagination?.page, sortKey, direction, rows.length]);
+  // In a virtual list the row moved to may not be drawn yet; it takes the focus once it is.
+  const pendingFocus = useRef(-1);
   useEffect(() => {
-    if (focused >= 0) rowEls.current.get(focused)?.focus();
+    if (focused < 0) return;
+    const el = rowEls.current.get(focused);
+    if (el) el.focus();
+    pendingFocus.current = el ? -1 : focused;
   }, [focused]);
 
   const changeSelection = (next: Set<string>, limited: boolean) => {
@@ -154,6 +159,10 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
         ref={(el) => {
           if (el) rowEls.current.set(index, el);
           else rowEls.current.delete(index);
+          if (el && pendingFocus.current === index) {
+            pendingFocus.current = -1;
+            el.focus();
+          }
           virtualRow?.measure(el);
         }}
         tabIndex={focused === index || (focused < 0 && index === 0) ? 0 : -1}
