@@ -1,3 +1,4 @@
+import { UserAvatar } from "../theme/UserAvatar";
 import type { AccountSummary } from "./accounts";
 
 /** Initials of the display name or user name: at most two letters, "?" when none. */
@@ -7,15 +8,7 @@ export function initialsOf(name: string | null | undefined): string {
   return letters || "?";
 }
 
-// Until the shared avatar component lands, accounts show their initials.
-export function AccountAvatar({ account, size }: { account: Pick<AccountSummary, "display_name" | "username">; size: number }) {
-  return (
-    <span
-      className="account-avatar"
-      aria-hidden="true"
-      style={{ width: size, height: size, fontSize: Math.round(size * 0.4), lineHeight: `${size}px` }}
-    >
-      {initialsOf(account.display_name || account.username)}
-    </span>
-  );
+/** An account's picture, or its generated initials badge. */
+export function AccountAvatar({ account, size }: { account: Pick<AccountSummary, "id" | "username" | "display_name" | "avatar_path">; size: number }) {
+  return <UserAvatar user={account} size={size} />;
 }
