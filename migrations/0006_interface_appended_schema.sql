@@ -125,6 +125,8 @@ CREATE INDEX IF NOT EXISTS idx_stock_transfers_from_warehouse_id ON stock_transf
 CREATE INDEX IF NOT EXISTS idx_stock_transfers_to_warehouse_id ON stock_transfers(to_warehouse_id);
 -- Deleted with their account by a trigger on users.
 CREATE INDEX IF NOT EXISTS idx_movement_ledger_user_id ON movement_ledger(user_id);
+-- Balances per item and warehouse read only this index.
+CREATE INDEX IF NOT EXISTS idx_movement_ledger_item_balance ON movement_ledger(item_id, user_id, movement_type, quantity, source_warehouse_id, dest_warehouse_id);
 -- Marketplace import data on orders and their lines, payment and completion
 -- of orders, limits and reminders of recurring orders, and indexes for the
 -- deletes and joins on sales references.
@@ -154,6 +156,8 @@ CREATE INDEX IF NOT EXISTS idx_auto_quotes_filament_id ON auto_quotes(filament_i
 CREATE INDEX IF NOT EXISTS idx_quote_accuracy_print_job_id ON quote_accuracy(print_job_id);
 -- Deleted with their account by a trigger on users.
 CREATE INDEX IF NOT EXISTS idx_portal_branding_user_id ON portal_branding(user_id);
+-- Customer scores group one account's orders by contact.
+CREATE INDEX IF NOT EXISTS idx_orders_user_id_contact_id ON orders(user_id, contact_id);
 -- Indexes for the deletes and joins on document references.
 
 CREATE INDEX IF NOT EXISTS idx_documents_sale_id ON documents(sale_id);

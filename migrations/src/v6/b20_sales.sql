@@ -27,3 +27,5 @@ CREATE INDEX IF NOT EXISTS idx_auto_quotes_filament_id ON auto_quotes(filament_i
 CREATE INDEX IF NOT EXISTS idx_quote_accuracy_print_job_id ON quote_accuracy(print_job_id);
 -- Deleted with their account by a trigger on users.
 CREATE INDEX IF NOT EXISTS idx_portal_branding_user_id ON portal_branding(user_id);
+-- Customer scores group one account's orders by contact.
+CREATE INDEX IF NOT EXISTS idx_orders_user_id_contact_id ON orders(user_id, contact_id);
