@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { usePermissions } from "../permissions/usePermissions";
 import { formatDateTime } from "../format";
@@ -35,11 +35,14 @@ export function ActivityChannel({ active }: { active: boolean }) {
   const [rows, setRows] = useState<AuditItem[]>([]);
   const [total, setTotal] = useState(0);
   const [loading, setLoading] = useState(false);
+  const latest = useRef(0);
 
   const load = useCallback(async () => {
+    const ticket = ++latest.current;
     setLoading(true);
     try {
       const result = await queryAuditLog({ module: moduleFilter, operation, page, pageSize: PAGE_SIZE });
+      if (ticket !== latest.current) return; // a newer load (other filters or page) has started
       setRows(result.items);
       setTotal(result.total);
     } catch (error) {

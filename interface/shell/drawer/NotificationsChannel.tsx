@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { usePermissions } from "../permissions/usePermissions";
 import { useToast } from "../notices/ToastProvider";
@@ -19,11 +19,14 @@ export function NotificationsChannel({ userId, active }: { userId: string; activ
   const [rows, setRows] = useState<NotificationRecord[]>([]);
   const [total, setTotal] = useState(0);
   const [loading, setLoading] = useState(false);
+  const latest = useRef(0);
 
   const load = useCallback(async () => {
+    const ticket = ++latest.current;
     setLoading(true);
     try {
       const result = await queryNotifications(userId, {}, page, PAGE_SIZE);
+      if (ticket !== latest.current) return; // a newer load (other filters or page) has started
       setRows(result.items);
       setTotal(result.total);
     } catch (error) {

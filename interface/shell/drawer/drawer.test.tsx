@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
 import { countRows, insertUser } from "../testing/testDb";
@@ -23,6 +23,9 @@ import { addNote, deleteNote, ensureNotesTable, listNotes, toggleNotePin, update
 import { DRAWER_OPEN_KEY, GlobalDrawer, GlobalDrawerProvider, useGlobalDrawer } from "./GlobalDrawer";
 import { DrawerChannels } from "./DrawerChannels";
 import { NotificationBell } from "./NotificationBell";
+
+// Reads go through a real core; a busy machine answers slowly.
+configure({ asyncUtilTimeout: 10_000 });
 
 describe.skipIf(!hostAvailable())(`drawer over the database (needs ${quorvaneBinary()})`, () => {
   let host: HeadlessHost;
@@ -190,8 +193,11 @@ describe.skipIf(!hostAvailable())(`drawer over the database (needs ${quorvaneBin
       shell(admin, "admin", <><OpenOn channel="activity" /><GlobalDrawer><DrawerChannels userId={admin} /></GlobalDrawer></>);
       fireEvent.click(await screen.findByText("open-activity"));
       fireEvent.change(await screen.findByPlaceholderText(pl.auditLogPage.filterModule), { target: { value: "auth" } });
-      expect(await screen.findByText("name: ∅ → Jan; role: viewer → admin")).toBeTruthy();
-      expect(screen.queryByText("authx")).toBeNull();
+      // Only the filtered list holds the first row's changes without the "authx" row.
+      await waitFor(() => {
+        expect(screen.getByText("name: ∅ → Jan; role: viewer → admin")).toBeTruthy();
+        expect(screen.queryByText("authx")).toBeNull();
+      });
       cleanup();
       setPermissionCache(null);
       shell(operator, "operator", <><OpenOn channel="activity" /><GlobalDrawer><DrawerChannels userId={operator} /></GlobalDrawer></>);
