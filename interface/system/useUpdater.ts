@@ -1,9 +1,10 @@
 // The updater the signed-in shell holds. Automatic checks run while autoStart
 // is on: at once when the last check is missing or 24 h old, then every 24 h.
-// Downloading and installing land with the update service; until then
-// `download` and `restart` refuse with a clear error.
+// Downloading lands with the update service; until then `download` refuses
+// with a clear error.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { invoke } from "../shell/host";
+import { relaunch } from "../shell/host/process";
 
 export const LAST_UPDATE_CHECK_KEY = "quorvane:last_update_check";
 export const UPDATE_CHECK_INTERVAL_MS = 86_400_000;
@@ -24,16 +25,22 @@ export interface UpdaterOptions {
   onDownloadComplete?: () => void;
 }
 
-function toInfo(result: unknown): UpdateInfo | null {
+const text = (value: unknown): string => (typeof value === "string" ? value : "");
+
+/** The update that a check_for_update answer offers, or null when it offers none. */
+export function toInfo(result: unknown): UpdateInfo | null {
   if (!result || typeof result !== "object") return null;
   const r = result as Record<string, unknown>;
-  if (typeof r.version !== "string" || r.available === false) return null;
+  // The core answers {has_update, available_version, download_url, checksum, changelog, current_version}.
+  if (r.has_update !== true) return null;
+  const version = text(r.available_version);
+  if (!version) return null;
   return {
-    version: r.version,
-    downloadUrl: String(r.download_url ?? r.downloadUrl ?? ""),
-    checksum: String(r.checksum ?? ""),
-    changelog: String(r.changelog ?? ""),
-    releaseDate: String(r.release_date ?? r.releaseDate ?? ""),
+    version,
+    downloadUrl: text(r.download_url),
+    checksum: text(r.checksum),
+    changelog: text(r.changelog),
+    releaseDate: text(r.release_date),
   };
 }
 
@@ -82,8 +89,14 @@ export function useUpdater(options: UpdaterOptions = {}) {
   const download = useCallback(async () => {
     throw new Error("Updates cannot be downloaded in this build");
   }, []);
+  // Relaunches through the process facility; when that is refused, the page reloads at least.
   const restart = useCallback(async () => {
-    throw new Error("Updates cannot be installed in this build");
+    try {
+      await relaunch();
+    } catch (error) {
+      console.warn("[useUpdater] relaunch failed, reloading:", error);
+      window.location.reload();
+    }
   }, []);
 
   return {
