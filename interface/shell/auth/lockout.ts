@@ -1,7 +1,9 @@
-// The password step's brute-force guard, per account and kept for the life of
-// the page, so that leaving the step and coming back resets nothing.
+// The password step's brute-force guard, per account. It is kept in the
+// window's session storage, so that neither leaving the step nor reloading
+// the page resets it; a new start of the application begins afresh.
 export const MAX_FAILURES = 5;
 export const LOCK_MS = 60_000;
+export const LOCKOUT_STORAGE_KEY = "quorvane:sign-in-lockout";
 
 interface AccountAttempts {
   failures: number;
@@ -15,10 +17,52 @@ export interface LockState {
   failures: number;
 }
 
-export class SignInLockout {
-  private readonly accounts = new Map<string, AccountAttempts>();
+type Store = Pick<Storage, "getItem" | "setItem">;
 
-  constructor(private readonly now: () => number = () => Date.now()) {}
+function readStore(store: Store | null): Map<string, AccountAttempts> {
+  const accounts = new Map<string, AccountAttempts>();
+  let parsed: unknown = null;
+  try {
+    parsed = JSON.parse(store?.getItem(LOCKOUT_STORAGE_KEY) ?? "null");
+  } catch {
+    // An unreadable record counts as no record.
+  }
+  if (parsed && typeof parsed === "object") {
+    for (const [id, value] of Object.entries(parsed as Record<string, unknown>)) {
+      const v = value as Partial<AccountAttempts> | null;
+      const failures = Number(v?.failures);
+      const lockedUntil = Number(v?.lockedUntil);
+      if (Number.isFinite(failures) && Number.isFinite(lockedUntil)) accounts.set(id, { failures, lockedUntil });
+    }
+  }
+  return accounts;
+}
+
+function sessionStore(): Store | null {
+  try {
+    return typeof sessionStorage === "undefined" ? null : sessionStorage;
+  } catch {
+    return null;
+  }
+}
+
+export class SignInLockout {
+  private readonly accounts: Map<string, AccountAttempts>;
+
+  constructor(
+    private readonly now: () => number = () => Date.now(),
+    private readonly store: Store | null = null,
+  ) {
+    this.accounts = readStore(store);
+  }
+
+  private save(): void {
+    try {
+      this.store?.setItem(LOCKOUT_STORAGE_KEY, JSON.stringify(Object.fromEntries(this.accounts)));
+    } catch {
+      // Storage refused: the guard still holds for the life of the page.
+    }
+  }
 
   private entry(accountId: string): AccountAttempts {
     let entry = this.accounts.get(accountId);
@@ -26,6 +70,8 @@ export class SignInLockout {
       entry = { failures: 0, lockedUntil: 0 };
       this.accounts.set(accountId, entry);
     }
+    // A clock set back must not stretch a lock past its minute.
+    if (entry.lockedUntil > this.now() + LOCK_MS) entry.lockedUntil = this.now() + LOCK_MS;
     // A lock that has run out starts a fresh count.
     if (entry.lockedUntil && this.now() >= entry.lockedUntil) {
       entry.failures = 0;
@@ -46,13 +92,15 @@ export class SignInLockout {
     if (!entry.lockedUntil) {
       entry.failures += 1;
       if (entry.failures >= MAX_FAILURES) entry.lockedUntil = this.now() + LOCK_MS;
+      this.save();
     }
     return this.state(accountId);
   }
 
   recordSuccess(accountId: string): void {
     this.accounts.delete(accountId);
+    this.save();
   }
 }
 
-export const signInLockout = new SignInLockout();
+export const signInLockout = new SignInLockout(() => Date.now(), sessionStore());
