@@ -1,0 +1,86 @@
+// @vitest-environment jsdom
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { act, render, screen, waitFor } from "@testing-library/react";
+import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
+import { insertUser } from "../shell/testing/testDb";
+import { query } from "../shell/data/db";
+import { initI18n } from "../shell/i18n/i18n";
+import pl from "../shell/i18n/pl.json";
+import { AuthProvider, useAuth } from "../shell/auth/AuthProvider";
+import { saveSession } from "../shell/auth/session";
+import { ToastProvider } from "../shell/notices/ToastProvider";
+import { useWebhookJobListener, webhookJobNotes } from "./useWebhookJobListener";
+
+let host: HeadlessHost;
+let userId: string;
+
+describe("webhook job notes", () => {
+  it.each([
+    [{ source: "zapier" }, "Source: zapier"],
+    [{ source: "make", order_id: "A-7" }, "Source: make, Order: A-7"],
+    [{ source: "n8n", order_id: null, notes: "red PLA" }, "Source: n8n\nred PLA"],
+    [{ source: "zapier", order_id: "B-1", notes: "x" }, "Source: zapier, Order: B-1\nx"],
+  ])("%j gives %j", (payload, expected) => {
+    expect(webhookJobNotes(payload)).toBe(expected);
+  });
+});
+
+let signOut: () => void = () => {};
+function Shell() {
+  const { logout } = useAuth();
+  signOut = logout;
+  useWebhookJobListener();
+  return null;
+}
+
+const jobs = () =>
+  query<{ quantity: number; status: string; notes: string; total_cost: number }>(
+    "SELECT quantity, status, notes, total_cost FROM print_jobs WHERE user_id = ? ORDER BY notes",
+    [userId],
+  );
+
+describe.skipIf(!hostAvailable())(`webhook job listener (needs ${quorvaneBinary()})`, () => {
+  beforeAll(async () => {
+    initI18n("pl");
+    host = await startHeadlessHost();
+    userId = await insertUser("webhook-owner");
+  });
+  afterAll(async () => host?.stop());
+
+  it("records a posted job for the signed-in user, tells the print-jobs page, and records nothing once signed out", async () => {
+    saveSession({ id: userId, username: "webhook-owner", display_name: null, language: "pl", role: "admin", created_at: "" });
+    const listen = vi.spyOn(host.client, "listen");
+    const updated = vi.fn();
+    window.addEventListener("print-jobs-updated", updated);
+    render(
+      <ToastProvider>
+        <AuthProvider>
+          <Shell />
+        </AuthProvider>
+      </ToastProvider>,
+    );
+    await waitFor(() => expect(listen).toHaveBeenCalledWith("webhook-job-received", expect.any(Function)));
+    await listen.mock.results[0].value;
+
+    // Quantity 0 counts as 1.
+    await host.client.emit("webhook-job-received", { source: "zapier", quantity: 0, order_id: "Z-1", notes: null });
+    await waitFor(() => expect(updated).toHaveBeenCalledTimes(1));
+    await host.client.emit("webhook-job-received", { source: "make", quantity: 3, order_id: null, notes: "two colours" });
+    await waitFor(() => expect(updated).toHaveBeenCalledTimes(2));
+    expect(await jobs()).toEqual([
+      { quantity: 3, status: "queued", notes: "Source: make\ntwo colours", total_cost: 0 },
+      { quantity: 1, status: "queued", notes: "Source: zapier, Order: Z-1", total_cost: 0 },
+    ]);
+    expect(screen.getAllByTestId("toast")[0].textContent).toContain(pl.printJobs.webhookReceived);
+
+    act(() => signOut());
+    await host.client.emit("webhook-job-received", { source: "late", quantity: 1, order_id: null, notes: null });
+    // The same event to a listener of the test's own proves it was delivered after the sign-out.
+    const heard = new Promise<void>((resolve) => {
+      void host.client.listen("webhook-probe", () => resolve()).then(() => host.client.emit("webhook-probe", null));
+    });
+    await heard;
+    expect(await jobs()).toHaveLength(2);
+    window.removeEventListener("print-jobs-updated", updated);
+  });
+});
