@@ -18,7 +18,8 @@ export function validatePasswordStrength(password: string): PasswordStrength {
 export type CostCheck = { valid: true } | { valid: false; error: "cost_not_a_number" | "cost_negative" };
 
 export function validateCostValue(value: number | null | undefined): CostCheck {
-  if (value === null || value === undefined || typeof value !== "number" || Number.isNaN(value)) {
+  // An endless value is no cost either: it would turn every price built on it into Infinity.
+  if (typeof value !== "number" || !Number.isFinite(value)) {
     return { valid: false, error: "cost_not_a_number" };
   }
   if (value < 0) return { valid: false, error: "cost_negative" };

@@ -1,8 +1,15 @@
+// @vitest-environment jsdom
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
 import { insertUser } from "../testing/testDb";
 import { execute } from "../data/db";
-import { accessFor, getModuleLevel, levelReaches, loadModulePermissions, roleCan } from "./permissions";
+import { createElement, type ReactNode } from "react";
+import { renderHook, waitFor } from "@testing-library/react";
+import { AuthProvider } from "../auth/AuthProvider";
+import { saveSession } from "../auth/session";
+import { moduleCatalog } from "../nav/moduleCatalog";
+import { accessFor, getModuleLevel, levelReaches, loadModulePermissions, roleCan, setPermissionCache } from "./permissions";
+import { usePermissions, useVisibleSystems } from "./usePermissions";
 
 let host: HeadlessHost;
 let operatorId: string;
@@ -53,5 +60,31 @@ describe("module permissions", () => {
     expect(["view", "edit"].map((a) => roleCan("viewer", a))).toEqual([true, false]);
     expect(roleCan("guest", "view")).toBe(false);
     expect([levelReaches("full", "edit"), levelReaches("view", "read"), levelReaches("owner", "none")]).toEqual([true, false, false]);
+  });
+});
+
+describe("visible systems", () => {
+  const wrapper = ({ children }: { children: ReactNode }) => createElement(AuthProvider, null, children);
+  const signedInAs = (id: string, role: string) => {
+    setPermissionCache(null);
+    saveSession({ id, username: role, display_name: null, language: "pl", role, created_at: "" });
+  };
+
+  it("filters the module catalog by the viewer's levels, without being given the catalog", async () => {
+    signedInAs(viewerId, "viewer");
+    const { result } = renderHook(() => useVisibleSystems(), { wrapper });
+    // Seeded for viewers: dashboard, analytics, calculator "view"; finance and ksef "none".
+    await waitFor(() => expect(result.current?.visibleModulesOf("accounting").map((m) => m.id)).toEqual(["dashboard", "analytics", "calculator"]));
+    expect(result.current.visibleModulesOf("no_such_system")).toEqual([]);
+    expect(result.current.hasAnyAccess).toBe(true);
+  });
+
+  it("shows an admin every system and module", async () => {
+    const adminId = await insertUser("admin-visible", "admin");
+    signedInAs(adminId, "admin");
+    const { result } = renderHook(() => ({ p: usePermissions(), v: useVisibleSystems() }), { wrapper });
+    await waitFor(() => expect(result.current?.p.permissionsReady).toBe(true));
+    expect(result.current.v.visibleSystems.map((s) => s.id)).toEqual(moduleCatalog.map((s) => s.id));
+    expect(result.current.v.visibleModulesOf("admin")).toHaveLength(moduleCatalog.find((s) => s.id === "admin")!.modules.length);
   });
 });

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { useAuth } from "../auth/AuthProvider";
+import { moduleCatalog, type CatalogModule, type CatalogSystemEntry } from "../nav/moduleCatalog";
 import { accessFor, getPermissionCache, loadModulePermissions, roleCan, setPermissionCache } from "./permissions";
 
 export interface Permissions {
@@ -76,8 +77,10 @@ export interface CatalogSystem<M extends { id: string } = { id: string }> {
   modules: M[];
 }
 
-/** The systems and modules of a catalog that the signed-in user may view. */
-export function useVisibleSystems<M extends { id: string }, S extends CatalogSystem<M>>(catalog: S[]) {
+/** The systems and modules of a catalog (the module catalog unless given) that the signed-in user may view. */
+export function useVisibleSystems<M extends { id: string } = CatalogModule, S extends CatalogSystem<M> = CatalogSystemEntry & CatalogSystem<M>>(
+  catalog: S[] = moduleCatalog as unknown as S[],
+) {
   const { isAdmin, canAccess } = usePermissions();
   return useMemo(() => {
     const visibleModulesOf = (systemId: string): M[] => {
