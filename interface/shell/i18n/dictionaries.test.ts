@@ -50,4 +50,25 @@ describe("dictionaries", () => {
     setLanguage("pl");
     expect(t("common.importSummary", { inserted: 3, skipped: 1 })).toBe("Zaimportowano: 3. Pominięto: 1.");
   });
+
+  // Every key the shell's own screens, notices and shared services name.
+  it.each([
+    "auth.firstTimeTitle", "auth.firstTimeSubtitle", "auth.displayNamePlaceholder", "auth.usernameRequired",
+    "auth.usernameTooShort", "auth.passwordTooShort", "auth.usernameTaken", "auth.invalidCredentials",
+    "auth.passwordMismatch", "auth.passwordPlaceholder", "auth.login", "auth.locked", "auth.wrongPassword",
+    "authPicker.password_too_short", "authPicker.password_weak", "common.back", "common.loading", "common.confirm",
+    "common.cancel", "common.empty", "common.error", "common.recent", "common.importSummary",
+    "errorBoundary.title", "errorBoundary.message", "errorBoundary.backToDashboard", "errorBoundary.copyDetails",
+    "settings.updateAvailable", "settings.updateReady", "settings.restartPrompt", "settings.restart",
+    "printJobs.webhookReceived", "home.noAccess.title", "wizard.steps.language", "bulk.confirmTitle",
+    "bulk.confirmMessage", "bulk.success", "bulk.skipped", "bulk.failed", "currencies.noRate",
+  ])("hold %s in all three languages", (key) => {
+    expect((["pl", "en", "de"] as const).filter((lang) => !flat[lang].get(key))).toEqual([]);
+  });
+
+  it("give every page route a title in all three languages", async () => {
+    const { pageRoutes } = await import("../boot/pageRoutes");
+    const missing = pageRoutes.flatMap((r) => (["pl", "en", "de"] as const).filter((l) => !flat[l].get(r.titleKey)).map((l) => `${l}:${r.titleKey}`));
+    expect(missing).toEqual([]);
+  });
 });
