@@ -19,15 +19,21 @@ export async function getPrinterROI(userId: string, today: string = todayIso()):
     id: string; name: string; purchase: number | null; acquired: string | null; days_owned: number | null;
     revenue: number | null; maintenance: number | null;
   }>(
+    // Revenue is summed from the schedule side: each (printer, job) pair once, the job found by its key.
     `SELECT p.id, p.name, p.purchase_price AS purchase,
             COALESCE(NULLIF(p.purchase_date, ''), p.created_at) AS acquired,
             julianday(?) - julianday(date(COALESCE(date(NULLIF(p.purchase_date, '')), p.created_at))) AS days_owned,
-            (SELECT SUM(${catalogRevenueSql("j")}) FROM print_jobs j
-              WHERE j.user_id = p.user_id AND j.status IN ${COMPLETED_JOB}
-                AND j.id IN (SELECT s.print_job_id FROM scheduled_jobs s WHERE s.printer_id = p.id AND s.user_id = p.user_id)) AS revenue,
+            earned.revenue,
             (SELECT SUM(ml.cost) FROM maintenance_log ml WHERE ml.printer_id = p.id AND ml.user_id = p.user_id) AS maintenance
-       FROM printers p WHERE p.user_id = ? ORDER BY p.name, p.id`,
-    [today, userId],
+       FROM printers p
+       LEFT JOIN (
+         SELECT ran.printer_id, SUM(${catalogRevenueSql("j")}) AS revenue
+           FROM (SELECT DISTINCT printer_id, print_job_id FROM scheduled_jobs WHERE user_id = ?) ran
+           CROSS JOIN print_jobs j ON j.id = ran.print_job_id -- CROSS keeps the schedule as the outer loop
+          WHERE j.user_id = ? AND j.status IN ${COMPLETED_JOB}
+          GROUP BY ran.printer_id) earned ON earned.printer_id = p.id
+      WHERE p.user_id = ? ORDER BY p.name, p.id`,
+    [today, userId, userId, userId],
   );
   return rows.map((r) => {
     const purchase = money(num(r.purchase));

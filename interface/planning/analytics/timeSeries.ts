@@ -8,34 +8,43 @@ import type { TimeSeriesPoint } from "./types";
 export type SeriesMetric = "revenue" | "orders" | "print_hours" | "filament_usage";
 
 interface MetricQuery {
+  /** The statement, with BUCKET standing for the day, week or month of the row's date. */
   sql: string;
   round: (value: number) => number;
 }
 
-// Each query groups by the UTC day of its date column; `?` are the account,
-// the first day and the day after the last.
+// `?` are the account, the first day and the day after the last.
 const METRICS: Record<SeriesMetric, MetricQuery> = {
   revenue: {
-    sql: `SELECT date(o.created_at) AS day, SUM(${orderPlnSql("o")}) AS value FROM orders o
+    sql: `SELECT BUCKET AS day, SUM(${orderPlnSql("o")}) AS value FROM orders o
           WHERE o.user_id = ? AND o.status <> 'cancelled' AND o.created_at >= ? AND o.created_at < ? GROUP BY day`,
     round: money,
   },
   orders: {
-    sql: `SELECT date(created_at) AS day, COUNT(*) AS value FROM orders
-          WHERE user_id = ? AND status <> 'cancelled' AND created_at >= ? AND created_at < ? GROUP BY day`,
+    sql: `SELECT BUCKET AS day, COUNT(*) AS value FROM orders o
+          WHERE o.user_id = ? AND o.status <> 'cancelled' AND o.created_at >= ? AND o.created_at < ? GROUP BY day`,
     round: (v) => v,
   },
   print_hours: {
-    sql: `SELECT date(created_at) AS day, SUM(duration_minutes) / 60.0 AS value FROM print_jobs
-          WHERE user_id = ? AND status IN ${COMPLETED_JOB} AND created_at >= ? AND created_at < ? GROUP BY day`,
+    sql: `SELECT BUCKET AS day, SUM(o.duration_minutes) / 60.0 AS value FROM print_jobs o
+          WHERE o.user_id = ? AND o.status IN ${COMPLETED_JOB} AND o.created_at >= ? AND o.created_at < ? GROUP BY day`,
     round: oneDecimal,
   },
   filament_usage: {
-    sql: `SELECT date(created_at) AS day, SUM(ABS(quantity)) AS value FROM movement_ledger
-          WHERE user_id = ? AND movement_type IN ('consumption', 'release') AND created_at >= ? AND created_at < ? GROUP BY day`,
+    sql: `SELECT BUCKET AS day, SUM(ABS(o.quantity)) AS value FROM movement_ledger o
+          WHERE o.user_id = ? AND o.movement_type IN ('consumption', 'release') AND o.created_at >= ? AND o.created_at < ? GROUP BY day`,
     round: money,
   },
 };
+
+// The same buckets as aggregateSeries, formed in SQL so that a long span sends
+// one row per week or month rather than one per day. 'weekday 0' moves to the
+// coming Sunday (or stays on one); six days back is that week's Monday.
+function bucketSql(spanDays: number): string {
+  if (spanDays <= 31) return "date(o.created_at)";
+  if (spanDays <= 90) return "date(o.created_at, 'weekday 0', '-6 days')";
+  return "date(o.created_at, 'start of month')";
+}
 
 export function isSeriesMetric(metric: string): metric is SeriesMetric {
   return Object.prototype.hasOwnProperty.call(METRICS, metric);
@@ -68,10 +77,12 @@ export async function getTimeSeries(userId: string, metric: string, from: string
   if (last < first) throw new Error(`The series ends (${last}) before it starts (${first})`);
   if (!isSeriesMetric(metric)) return [];
   const { sql, round } = METRICS[metric];
+  const span = spanInDays(from, to);
   const params: SqlValue[] = [userId, first, addDays(last, 1)];
-  const rows = await query<{ day: string | null; value: number | null }>(sql, params);
-  const daily = rows
+  const rows = await query<{ day: string | null; value: number | null }>(sql.replace("BUCKET", bucketSql(span)), params);
+  const points = rows
     .filter((r): r is { day: string; value: number | null } => typeof r.day === "string")
     .map((r) => ({ date: r.day, value: num(r.value) }));
-  return aggregateSeries(daily, spanInDays(from, to)).map((p) => ({ date: p.date, value: round(p.value) }));
+  // Already bucketed: this only orders the labels.
+  return aggregateSeries(points, span).map((p) => ({ date: p.date, value: round(p.value) }));
 }
