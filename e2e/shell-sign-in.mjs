@@ -2,7 +2,7 @@
 // a reload, a crashing page caught by the error boundary (with its crash row),
 // sign-out, and the password lockout that Back does not undo.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -27,7 +27,10 @@ async function startHost() {
     DISPLAY: "",
     WAYLAND_DISPLAY: "",
   };
-  const child = spawn(BIN, ["--headless", "--port", "0"], { env, stdio: ["ignore", "pipe", "pipe"] });
+  // The interface as last built, when there is a build; else the pages the executable carries.
+  const dist = join(root, "interface/dist");
+  const assets = existsSync(join(dist, "index.html")) ? ["--assets-dir", dist] : [];
+  const child = spawn(BIN, ["--headless", "--port", "0", ...assets], { env, stdio: ["ignore", "pipe", "pipe"] });
   const url = await new Promise((ok, fail) => {
     let out = "";
     const timer = setTimeout(() => fail(new Error(`no start line: ${out}`)), 20_000);
@@ -170,6 +173,13 @@ async function main() {
       const failed = readRows(host.dbPath, "SELECT COUNT(*) AS n FROM audit_log WHERE operation = 'login_failed'")[0].n;
       if (failed !== 5) throw new Error(`expected 5 failed sign-ins recorded, found ${failed}`);
     });
+
+    await step("a reload of the page does not unlock the step either", async () => {
+      await page.reload();
+      await page.getByRole("button", { name: "admin (admin)" }).click();
+      await page.getByTestId("lock-message").waitFor();
+      if (!(await page.getByPlaceholder("Wpisz hasło").isDisabled())) throw new Error("a reload undid the lock");
+    });
   } finally {
     await browser.close();
     await host.stop();
@@ -181,7 +191,7 @@ main()
   .catch((error) => console.log(`# ${error?.message ?? error}`))
   .finally(() => {
     const passed = results.filter(([, ok]) => ok).length;
-    const failed = Math.max(results.length - passed, 0) + (results.length < 5 ? 5 - results.length : 0);
+    const failed = Math.max(results.length - passed, 0) + (results.length < 6 ? 6 - results.length : 0);
     console.log(`shell-sign-in: ${passed} passed, ${failed} failed`);
     process.exitCode = failed ? 1 : 0;
   });
