@@ -23,7 +23,16 @@ export function tempHome(prefix) {
   };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
-  return { home, env, remove: () => rmSync(home, { recursive: true, force: true }) };
+  // Helper processes of the web view may still be writing their caches for a
+  // moment after the core exits: retry, and never fail a step over a leftover.
+  const remove = () => {
+    try {
+      rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    } catch (e) {
+      console.error(`# left ${home}: ${e.message}`);
+    }
+  };
+  return { home, env, remove };
 }
 
 /** Runs a program to its end; resolves with {code, stdout, stderr}. */

@@ -41,7 +41,10 @@ describe("host client over the headless bridge", () => {
     relay.on("connection", (page) => {
       const upstream = new WebSocket(core.bridgeUrl);
       const held: string[] = [];
-      upstream.on("open", () => page.on("message", (m) => upstream.send(m.toString())));
+      // The page may send before the relay's own connection is open: queue until then.
+      const early: string[] = [];
+      page.on("message", (m) => (upstream.readyState === WebSocket.OPEN ? upstream.send(m.toString()) : early.push(m.toString())));
+      upstream.on("open", () => early.splice(0).forEach((m) => upstream.send(m)));
       upstream.on("message", (m) => {
         const text = m.toString();
         if (JSON.parse(text).id === 1 && held.length === 0) {
