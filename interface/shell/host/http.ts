@@ -10,13 +10,45 @@ export interface HttpRequest {
   responseType?: "auto" | "text" | "binary";
   signal?: AbortSignal;
 }
-export interface HttpResponse {
+/** What the host answers for one request. */
+export interface RawHttpResponse {
   status: number;
   url: string;
   headers: [string, string][];
   /** The body as text when it is UTF-8 and not asked for as binary. */
   body?: string;
   bodyBase64?: string;
+}
+
+/** The host's answer with the reading methods pages expect of a response. */
+export interface HttpResponse extends RawHttpResponse {
+  /** True for a status from 200 to 299. */
+  ok: boolean;
+  statusText: string;
+  text(): Promise<string>;
+  json<T = unknown>(): Promise<T>;
+  blob(): Promise<Blob>;
+}
+
+// The host gives no reason phrase; these are the standard ones.
+const REASONS: Record<number, string> = {
+  200: "OK", 201: "Created", 202: "Accepted", 204: "No Content", 301: "Moved Permanently", 302: "Found",
+  304: "Not Modified", 400: "Bad Request", 401: "Unauthorized", 403: "Forbidden", 404: "Not Found",
+  405: "Method Not Allowed", 409: "Conflict", 413: "Payload Too Large", 422: "Unprocessable Entity",
+  429: "Too Many Requests", 500: "Internal Server Error", 502: "Bad Gateway", 503: "Service Unavailable",
+  504: "Gateway Timeout",
+};
+
+export function toHttpResponse(raw: RawHttpResponse): HttpResponse {
+  const text = async () => raw.body ?? new TextDecoder().decode(bytesOf(raw));
+  return {
+    ...raw,
+    ok: raw.status >= 200 && raw.status <= 299,
+    statusText: REASONS[raw.status] ?? "",
+    text,
+    json: async <T>() => JSON.parse(await text()) as T,
+    blob: async () => new Blob([bytesOf(raw) as BlobPart], { type: headerOf(raw, "content-type") ?? "" }),
+  };
 }
 
 const toBase64 = (bytes: Uint8Array): string => {
@@ -32,14 +64,14 @@ export async function fetch(url: string, req: HttpRequest = {}): Promise<HttpRes
   signal?.addEventListener("abort", onAbort, { once: true });
   try {
     const payload = typeof body === "string" ? { body } : body ? { bodyBase64: toBase64(body) } : {};
-    return await invoke<HttpResponse>("http|fetch", { url, rid, ...rest, ...payload });
+    return toHttpResponse(await invoke<RawHttpResponse>("http|fetch", { url, rid, ...rest, ...payload }));
   } finally {
     signal?.removeEventListener("abort", onAbort);
   }
 }
 
-export const headerOf = (r: HttpResponse, name: string) =>
+export const headerOf = (r: RawHttpResponse, name: string) =>
   r.headers.find(([k]) => k.toLowerCase() === name.toLowerCase())?.[1] ?? null;
-export const bytesOf = (r: HttpResponse): Uint8Array =>
+export const bytesOf = (r: RawHttpResponse): Uint8Array =>
   r.bodyBase64 !== undefined ? Uint8Array.from(atob(r.bodyBase64), (c) => c.charCodeAt(0)) : new TextEncoder().encode(r.body ?? "");
-export const jsonOf = <T>(r: HttpResponse): T => JSON.parse(r.body ?? new TextDecoder().decode(bytesOf(r))) as T;
+export const jsonOf = <T>(r: RawHttpResponse): T => JSON.parse(r.body ?? new TextDecoder().decode(bytesOf(r))) as T;
