@@ -45,6 +45,17 @@ export function listen<T = unknown>(event: string, handler: EventHandler<T>): Pr
   return hostClient().listen(event, handler);
 }
 
+/** One host event as an object: its name and its JSON payload. */
+export interface HostEvent<T = unknown> {
+  event: string;
+  payload: T;
+}
+
+/** Like `listen`, with each event handed over as {event, payload}. */
+export function listenEvent<T = unknown>(event: string, handler: (e: HostEvent<T>) => void): Promise<UnlistenFn> {
+  return listen<T>(event, (payload, name) => handler({ event: name, payload }));
+}
+
 export function emit(event: string, payload?: unknown): Promise<void> {
   return hostClient().emit(event, payload);
 }

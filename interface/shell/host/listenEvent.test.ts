@@ -1,0 +1,22 @@
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
+import { emit, invoke, listenEvent, type HostEvent } from "./host";
+
+describe.skipIf(!hostAvailable())(`host events as objects (needs ${quorvaneBinary()})`, () => {
+  let host: HeadlessHost;
+  beforeAll(async () => {
+    host = await startHeadlessHost();
+  });
+  afterAll(async () => host?.stop());
+
+  it("hands each event over with its name and payload until the subscription ends", async () => {
+    const heard: HostEvent<{ percent: number }>[] = [];
+    const stop = await listenEvent<{ percent: number }>("update://progress", (e) => heard.push(e));
+    await emit("update://progress", { percent: 40 });
+    await vi.waitFor(() => expect(heard).toHaveLength(1));
+    await stop();
+    await emit("update://progress", { percent: 80 });
+    await invoke("get_api_port"); // events and replies keep the connection's order
+    expect(heard).toEqual([{ event: "update://progress", payload: { percent: 40 } }]);
+  });
+});
