@@ -6,6 +6,11 @@ export class HostError extends Error {
     super(message);
     this.name = "HostError";
   }
+
+  // Pages show a refusal as the host's own text, whether they read .message or turn it into text.
+  override toString(): string {
+    return this.message;
+  }
 }
 
 export type EventHandler<T = unknown> = (payload: T, event: string) => void;

@@ -2,12 +2,19 @@ import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
 import { emit, invoke, listenEvent, type HostEvent } from "./host";
 
-describe.skipIf(!hostAvailable())(`host events as objects (needs ${quorvaneBinary()})`, () => {
+describe.skipIf(!hostAvailable())(`host calls and events (needs ${quorvaneBinary()})`, () => {
   let host: HeadlessHost;
   beforeAll(async () => {
     host = await startHeadlessHost();
   });
   afterAll(async () => host?.stop());
+
+  it("rejects a refused call with the host's text, which is also its text form", async () => {
+    const error = await invoke("no_such_command").catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(Error);
+    expect(String(error)).toBe((error as Error).message);
+    expect(`${error}`).toMatch(/no_such_command/);
+  });
 
   it("hands each event over with its name and payload until the subscription ends", async () => {
     const heard: HostEvent<{ percent: number }>[] = [];
