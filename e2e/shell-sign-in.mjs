@@ -120,6 +120,20 @@ async function main() {
       await until(() => page.url().includes("#/wizard"), "the wizard route");
     });
 
+    await step("the start page is in Polish, titled, with its icon served", async () => {
+      const head = await page.evaluate(async () => {
+        const icon = document.querySelector('link[rel="icon"]');
+        const answer = icon ? await fetch(icon.href) : null;
+        // The start page as served (pages may retitle the live document later).
+        const html = await (await fetch(location.pathname + location.search)).text();
+        const title = /<title>([^<]*)<\/title>/.exec(html)?.[1];
+        const lang = /<html lang="([^"]*)"/.exec(html)?.[1];
+        return { lang, title, path: icon && new URL(icon.href).pathname, status: answer?.status, type: answer?.headers.get("content-type") };
+      });
+      const want = { lang: "pl", title: "Quorvane", path: "/favicon.png", status: 200, type: "image/png" };
+      if (JSON.stringify(head) !== JSON.stringify(want)) throw new Error(JSON.stringify(head));
+    });
+
     await step("a reload keeps the session", async () => {
       await page.reload();
       await page.getByTestId("sign-out").waitFor();
@@ -191,7 +205,7 @@ main()
   .catch((error) => console.log(`# ${error?.message ?? error}`))
   .finally(() => {
     const passed = results.filter(([, ok]) => ok).length;
-    const failed = Math.max(results.length - passed, 0) + (results.length < 6 ? 6 - results.length : 0);
+    const failed = Math.max(results.length - passed, 0) + (results.length < 7 ? 7 - results.length : 0);
     console.log(`shell-sign-in: ${passed} passed, ${failed} failed`);
     process.exitCode = failed ? 1 : 0;
   });
