@@ -10,6 +10,20 @@ export type { SessionUser, Role } from "./auth";
 export { usePermissions, useVisibleSystems, loadModulePermissions, getModuleLevel } from "./permissions";
 export { t, getLanguage, setLanguage } from "./i18n";
 export type { Language } from "./i18n";
+export { formatCurrency, formatNumber, formatCount, formatPercent, formatDate, formatDateTime, formatDuration } from "./format";
+export {
+  PageHeader, EmptyState, Skeleton, Modal, SidePanel, Tabs, BulkActionBar, ComboSelect, CurrencyPicker,
+  changedFields, useDistinct, useFxRate,
+} from "./components";
+export type { BulkAction, BulkResult, ModalSize, TabDefinition } from "./components";
+export { DataTable } from "./table";
+export type { Column, ServerPagination } from "./table";
+export { ImportButton, exportToExcel, ordersImportSchema, downloadImportTemplate } from "./spreadsheet";
+export type { ImportSchema, ImportResult } from "./spreadsheet";
+export { invoke, listen, listenEvent, emit } from "./host";
+export type { HostEvent, UnlistenFn } from "./host";
+export { fetch } from "./host/http";
+export type { HttpRequest, HttpResponse } from "./host/http";
 export { moduleCatalog, moduleIconAssets, appVersion, ModuleIcon, useFavorites, useRecentItems, readRecentItems } from "./nav";
 export type { CatalogModule, CatalogSystemEntry, RecentItem } from "./nav";
 export { useGlobalDrawer } from "./drawer/GlobalDrawer";
