@@ -18,6 +18,10 @@ const CALLS = Number(process.env.BENCH_CALLS || 10);
 const ORDERS = Math.max(1000, Math.floor(JOBS / 5));
 const PRINTERS = 20, MODELS = 200, FILAMENTS = 50;
 const TODAY = "2026-03-15";
+const EXTRA_INDEXES = [
+  "CREATE INDEX bench_movement_item_cover ON movement_ledger(item_id, created_at, movement_type, user_id, quantity)",
+  "CREATE INDEX bench_movement_user_created ON movement_ledger(user_id, created_at)",
+];
 const DAY = 86_400_000;
 const END = Date.UTC(2026, 2, 15, 23, 0, 0);
 
@@ -80,6 +84,11 @@ function seedDatabase(file) {
     const maintenance = insert("INSERT INTO maintenance_log (id, user_id, printer_id, title, cost) VALUES (?, 'bench', ?, 'service', ?)");
     for (let i = 0; i < 500; i++) maintenance.run(`ml${i}`, `p${i % PRINTERS}`, rand() * 200);
   })();
+  // BENCH_EXTRA_INDEXES=1: indexes the schema does not have, to weigh adding them (no migration carries them).
+  if (process.env.BENCH_EXTRA_INDEXES === "1") {
+    for (const sql of EXTRA_INDEXES) db.exec(sql);
+    console.log(`with extra indexes:\n  ${EXTRA_INDEXES.join("\n  ")}`);
+  }
   db.close();
   return Date.now() - t0;
 }

@@ -29,6 +29,8 @@ export async function getBusinessKpis(userId: string, today: string = todayIso()
   const week = lastDays(today, 7);
   const pln = orderPlnSql("o");
   const live = "o.user_id = ? AND o.status <> 'cancelled' AND o.created_at >= ? AND o.created_at < ?";
+  // Schedules are reached per printer on (printer_id, start_time), a week's
+  // range each, rather than through every schedule row of the account.
   const [row] = await query<KpiRow>(
     `SELECT
        (SELECT COUNT(*) FROM printers WHERE user_id = ?) AS printers,
@@ -41,8 +43,9 @@ export async function getBusinessKpis(userId: string, today: string = todayIso()
          WHERE ${live}) AS prev_order_filament,
        (SELECT AVG(julianday(completed_at) - julianday(created_at)) FROM orders
          WHERE user_id = ? AND completed_at >= ? AND completed_at < ?) AS fulfillment_days,
-       (SELECT SUM((julianday(end_time) - julianday(start_time)) * 24) FROM scheduled_jobs
-         WHERE user_id = ? AND start_time >= ? AND start_time < ?) AS scheduled_hours,
+       (SELECT SUM((julianday(s.end_time) - julianday(s.start_time)) * 24)
+          FROM printers p CROSS JOIN scheduled_jobs s ON s.printer_id = p.id
+         WHERE p.user_id = ? AND +s.user_id = ? AND s.start_time >= ? AND s.start_time < ?) AS scheduled_hours,
        (SELECT SUM(filament_cost) FROM print_jobs
          WHERE user_id = ? AND status IN ${COMPLETED_JOB} AND created_at >= ? AND created_at < ?) AS job_filament`,
     [
@@ -53,7 +56,7 @@ export async function getBusinessKpis(userId: string, today: string = todayIso()
       userId, month.from, month.until,
       userId, before, month.from,
       userId, month.from, month.until,
-      userId, week.from, week.until,
+      userId, userId, week.from, week.until,
       userId, month.from, month.until,
     ],
   );

@@ -23,7 +23,9 @@ export async function getExecutiveKpis(userId: string, today: string = todayIso(
   const monthStart = monthStartOf(today);
   const prevStart = addMonths(monthStart, -1);
   const until = addDays(today, 1);
-  const done = `user_id = ? AND status IN ${COMPLETED_JOB} AND finished_at >= ? AND finished_at < ?`;
+  // The unary + keeps SQLite off the (user_id, status) index, which would read
+  // every completed job the account ever had, and on the finished_at range.
+  const done = `+user_id = ? AND +status IN ${COMPLETED_JOB} AND finished_at >= ? AND finished_at < ?`;
   const revenue = costRevenueSql("j");
   const [row] = await query<ExecRow>(
     `SELECT
@@ -35,7 +37,7 @@ export async function getExecutiveKpis(userId: string, today: string = todayIso(
        (SELECT COUNT(*) FROM orders WHERE user_id = ? AND status <> 'cancelled' AND created_at >= ? AND created_at < ?) AS orders,
        (SELECT COUNT(*) FROM print_jobs WHERE user_id = ? AND status = 'queued') AS queued,
        (SELECT m.name FROM print_jobs j JOIN models m ON m.id = j.model_id AND m.user_id = j.user_id
-         WHERE j.user_id = ? AND j.status IN ${COMPLETED_JOB} AND j.finished_at >= ? AND j.finished_at < ?
+         WHERE +j.user_id = ? AND +j.status IN ${COMPLETED_JOB} AND j.finished_at >= ? AND j.finished_at < ?
          GROUP BY m.id ORDER BY COUNT(*) DESC, m.name LIMIT 1) AS top_model`,
     [
       userId, monthStart, until,

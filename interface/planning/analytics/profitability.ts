@@ -9,14 +9,19 @@ export async function getPrinterProfitability(userId: string, months = 3, today:
   checkCount("months", months, 1200);
   checkDay(today);
   const rows = await query<{ id: string; name: string; revenue: number | null; cost: number | null; minutes: number | null; jobs: number }>(
-    `SELECT p.id, p.name, SUM(${costRevenueSql("j")}) AS revenue, SUM(j.total_cost) AS cost,
-            SUM(j.duration_minutes) AS minutes, COUNT(j.id) AS jobs
+    // Jobs are read once over the finished_at range (the unary + keeps SQLite
+    // off the (user_id, status) index, which holds every job ever completed),
+    // summed per printer, then matched to the account's printers.
+    `SELECT p.id, p.name, done.revenue, done.cost, done.minutes, COALESCE(done.jobs, 0) AS jobs
        FROM printers p
-       LEFT JOIN print_jobs j ON j.printer_id = p.id AND j.user_id = p.user_id AND j.status IN ${COMPLETED_JOB}
-            AND j.finished_at >= ? AND j.finished_at < ?
-      WHERE p.user_id = ?
-      GROUP BY p.id`,
-    [addMonths(today, -months), addDays(today, 1), userId],
+       LEFT JOIN (
+         SELECT j.printer_id, SUM(${costRevenueSql("j")}) AS revenue, SUM(j.total_cost) AS cost,
+                SUM(j.duration_minutes) AS minutes, COUNT(*) AS jobs
+           FROM print_jobs j
+          WHERE j.finished_at >= ? AND j.finished_at < ? AND +j.user_id = ? AND +j.status IN ${COMPLETED_JOB}
+          GROUP BY j.printer_id) done ON done.printer_id = p.id
+      WHERE p.user_id = ?`,
+    [addMonths(today, -months), addDays(today, 1), userId, userId],
   );
   return rows
     .map((r) => {
