@@ -1,5 +1,6 @@
 // HTTP through the host: only URLs the fetch scope admits (the listed
 // services, the farm's own network); redirects are checked too.
+import { HostError } from "./client";
 import { invoke } from "./host";
 
 export interface HttpRequest {
@@ -60,6 +61,8 @@ const toBase64 = (bytes: Uint8Array): string => {
 export async function fetch(url: string, req: HttpRequest = {}): Promise<HttpResponse> {
   const rid = crypto.randomUUID();
   const { signal, body, ...rest } = req;
+  // Aborted before it started: no request at all, and the same refusal as one cancelled on the way.
+  if (signal?.aborted) throw new HostError("request cancelled");
   const onAbort = () => void invoke<boolean>("http|fetch_cancel", { rid });
   signal?.addEventListener("abort", onAbort, { once: true });
   try {
