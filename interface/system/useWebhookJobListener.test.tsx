@@ -4,7 +4,8 @@ import { act, render, screen, waitFor } from "@testing-library/react";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
 import { insertUser } from "../shell/testing/testDb";
 import { query } from "../shell/data/db";
-import { initI18n } from "../shell/i18n/i18n";
+import { initI18n, setLanguage } from "../shell/i18n/i18n";
+import en from "../shell/i18n/en.json";
 import pl from "../shell/i18n/pl.json";
 import { AuthProvider, useAuth } from "../shell/auth/AuthProvider";
 import { saveSession } from "../shell/auth/session";
@@ -32,6 +33,8 @@ function Shell() {
   useWebhookJobListener();
   return null;
 }
+
+const toastTexts = () => screen.getAllByTestId("toast").map((n) => n.textContent);
 
 const jobs = () =>
   query<{ quantity: number; status: string; notes: string; total_cost: number }>(
@@ -65,13 +68,17 @@ describe.skipIf(!hostAvailable())(`webhook job listener (needs ${quorvaneBinary(
     // Quantity 0 counts as 1.
     await host.client.emit("webhook-job-received", { source: "zapier", quantity: 0, order_id: "Z-1", notes: null });
     await waitFor(() => expect(updated).toHaveBeenCalledTimes(1));
+    expect(toastTexts()).toContain(pl.printJobs.webhookReceived);
+    // A language switched after sign-in is the one the next notice speaks.
+    act(() => setLanguage("en"));
     await host.client.emit("webhook-job-received", { source: "make", quantity: 3, order_id: null, notes: "two colours" });
     await waitFor(() => expect(updated).toHaveBeenCalledTimes(2));
+    expect(toastTexts()).toContain(en.printJobs.webhookReceived);
+    act(() => setLanguage("pl"));
     expect(await jobs()).toEqual([
       { quantity: 3, status: "queued", notes: "Source: make\ntwo colours", total_cost: 0 },
       { quantity: 1, status: "queued", notes: "Source: zapier, Order: Z-1", total_cost: 0 },
     ]);
-    expect(screen.getAllByTestId("toast")[0].textContent).toContain(pl.printJobs.webhookReceived);
 
     act(() => signOut());
     await host.client.emit("webhook-job-received", { source: "late", quantity: 1, order_id: null, notes: null });

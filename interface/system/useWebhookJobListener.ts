@@ -1,5 +1,5 @@
 // Jobs posted to the webhook become print jobs of the signed-in user.
-import { useEffect } from "react";
+import { useEffect, useRef } from "react";
 import { v4 as uuidv4 } from "uuid";
 import { useTranslation } from "react-i18next";
 import { listen } from "../shell/host";
@@ -37,6 +37,9 @@ export function useWebhookJobListener(): void {
   const toast = useToast();
   const { t } = useTranslation();
   const userId = user?.id ?? null;
+  // The subscription lives as long as the sign-in; the notice speaks the language of the moment.
+  const notices = useRef({ toast, t });
+  notices.current = { toast, t };
 
   useEffect(() => {
     if (!userId) return;
@@ -46,12 +49,12 @@ export function useWebhookJobListener(): void {
       console.info("Webhook payload received:", payload);
       insertWebhookJob(userId, payload).then(
         () => {
-          toast.success(t("printJobs.webhookReceived"));
+          notices.current.toast.success(notices.current.t("printJobs.webhookReceived"));
           window.dispatchEvent(new Event("print-jobs-updated"));
         },
         (error) => {
           console.error("Failed to process webhook:", error);
-          toast.error("Błąd podczas przetwarzania webhooka");
+          notices.current.toast.error("Błąd podczas przetwarzania webhooka");
         },
       );
     }).then(
@@ -65,7 +68,5 @@ export function useWebhookJobListener(): void {
       live = false;
       void stop?.();
     };
-    // The toast service changes with every notice; the subscription must not.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [userId]);
 }
