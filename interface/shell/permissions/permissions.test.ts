@@ -8,7 +8,7 @@ import { renderHook, waitFor } from "@testing-library/react";
 import { AuthProvider } from "../auth/AuthProvider";
 import { saveSession } from "../auth/session";
 import { moduleCatalog } from "../nav/moduleCatalog";
-import { accessFor, getModuleLevel, levelReaches, loadModulePermissions, roleCan, setPermissionCache } from "./permissions";
+import { accessFor, getModuleLevel, getPermissionCache, levelReaches, loadModulePermissions, roleCan, setPermissionCache } from "./permissions";
 import { usePermissions, useVisibleSystems } from "./usePermissions";
 
 let host: HeadlessHost;
@@ -53,6 +53,15 @@ describe("module permissions", () => {
     const missing = await loadModulePermissions("no-such-account");
     expect(missing).toMatchObject({ role: "viewer", profileId: null, modules: {} });
     expect(getModuleLevel("dashboard")).toBe("none");
+  });
+
+  it("keeps the levels of the account signed in now when an earlier account's load ends later", async () => {
+    // The operator's load reads its profile as well, so it ends after the viewer's.
+    const earlier = loadModulePermissions(operatorId);
+    setPermissionCache(null); // the operator signs out
+    const now = await loadModulePermissions(viewerId);
+    expect((await earlier).userId).toBe(operatorId);
+    expect(getPermissionCache()).toEqual(now);
   });
 
   it("applies the role rules and the level order", () => {

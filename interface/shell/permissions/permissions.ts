@@ -25,25 +25,36 @@ export interface PermissionCache {
 }
 
 let cache: PermissionCache | null = null;
+// Loads are numbered; one that finishes after a newer load (or after the cache
+// was set by hand, as at sign-out) must not put an older account's levels back.
+let loadsStarted = 0;
+let newestWritten = 0;
 
 export function getPermissionCache(): PermissionCache | null {
   return cache;
 }
 
 export function setPermissionCache(next: PermissionCache | null): void {
+  newestWritten = loadsStarted;
   cache = next;
 }
 
+function fill(load: number, next: PermissionCache): PermissionCache {
+  if (load > newestWritten) {
+    newestWritten = load;
+    cache = next;
+  }
+  return next;
+}
+
 export async function loadModulePermissions(userId: string, now: () => number = Date.now): Promise<PermissionCache> {
+  const load = ++loadsStarted;
   const accounts = await query<{ role: string; permission_profile_id: string | null }>(
     "SELECT role, permission_profile_id FROM users WHERE id = ? LIMIT 1",
     [userId],
   );
   const account = accounts[0];
-  if (!account) {
-    cache = { userId, role: "viewer", profileId: null, modules: {}, loadedAt: now() };
-    return cache;
-  }
+  if (!account) return fill(load, { userId, role: "viewer", profileId: null, modules: {}, loadedAt: now() });
   const modules: Record<string, string> = {};
   const defaults = await query<{ module: string; level: string }>(
     "SELECT module, level FROM default_permissions WHERE role = ?",
@@ -58,8 +69,7 @@ export async function loadModulePermissions(userId: string, now: () => number = 
     );
     for (const row of overrides) modules[row.module_key] = row.access_level;
   }
-  cache = { userId, role: account.role, profileId, modules, loadedAt: now() };
-  return cache;
+  return fill(load, { userId, role: account.role, profileId, modules, loadedAt: now() });
 }
 
 export function getModuleLevel(moduleKey: string): string {

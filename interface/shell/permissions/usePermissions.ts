@@ -33,11 +33,17 @@ export function usePermissions(): Permissions {
     }
     setReady(false);
     loadModulePermissions(userId).then(
-      () => live && setReady(true),
+      (levels) => {
+        if (!live) return;
+        // Still wanted for this account: make sure they are the ones cached.
+        if (getPermissionCache()?.userId !== userId) setPermissionCache(levels);
+        setReady(true);
+      },
       (error) => {
         console.warn("usePermissions: failed to load module permissions, falling back to role-only", error);
+        if (!live) return;
         setPermissionCache({ userId, role: user?.role ?? "viewer", profileId: null, modules: {}, loadedAt: Date.now() });
-        if (live) setReady(true);
+        setReady(true);
       },
     );
     return () => {
