@@ -20,7 +20,7 @@ const PRINTERS = 20, MODELS = 200, FILAMENTS = 50;
 const TODAY = "2026-03-15";
 const EXTRA_INDEXES = [
   "CREATE INDEX bench_movement_item_cover ON movement_ledger(item_id, created_at, movement_type, user_id, quantity)",
-  "CREATE INDEX bench_movement_user_created ON movement_ledger(user_id, created_at)",
+  "CREATE INDEX bench_movement_user_created ON movement_ledger(user_id, created_at, movement_type, quantity)",
 ];
 const DAY = 86_400_000;
 const END = Date.UTC(2026, 2, 15, 23, 0, 0);
