@@ -5,7 +5,8 @@ import userEvent from "@testing-library/user-event";
 import { startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
 import { initI18n } from "../i18n/i18n";
 import pl from "../i18n/pl.json";
-import { createAccount } from "./accounts";
+import { query } from "../data/db";
+import { createAccount, type AccountSummary } from "./accounts";
 import { FirstTimeSetup } from "./FirstTimeSetup";
 
 let host: HeadlessHost;
@@ -17,9 +18,12 @@ beforeAll(async () => {
 afterAll(async () => host?.stop());
 afterEach(cleanup);
 
-async function submit(fields: { username: string; password: string; confirmation: string }) {
+async function submit(
+  fields: { username: string; password: string; confirmation: string },
+  onAccountsFound?: (accounts: AccountSummary[]) => void,
+) {
   const onCreated = vi.fn();
-  render(<FirstTimeSetup onCreated={onCreated} />);
+  render(<FirstTimeSetup onCreated={onCreated} onAccountsFound={onAccountsFound} />);
   const user = userEvent.setup();
   if (fields.username) await user.type(screen.getByPlaceholderText("np. admin"), fields.username);
   if (fields.password) await user.type(screen.getByPlaceholderText("Min. 6 znaków"), fields.password);
@@ -47,5 +51,14 @@ describe("FirstTimeSetup", () => {
     const onCreated = await submit({ username: " Boss ", password: strong, confirmation: strong });
     await vi.waitFor(() => expect(onCreated).toHaveBeenCalledTimes(1), { timeout: 5_000 });
     expect(onCreated.mock.calls[0][0]).toMatchObject({ username: "boss", role: "admin" });
+  });
+
+  it("creates nothing and hands over the accounts when the list could not be read at first but accounts exist", async () => {
+    const onAccountsFound = vi.fn();
+    const onCreated = await submit({ username: "intruder", password: strong, confirmation: strong }, onAccountsFound);
+    await vi.waitFor(() => expect(onAccountsFound).toHaveBeenCalledTimes(1));
+    expect(onAccountsFound.mock.calls[0][0].map((a: AccountSummary) => a.username)).toContain("taken");
+    expect(onCreated).not.toHaveBeenCalled();
+    expect(await query("SELECT id FROM users WHERE username = 'intruder'")).toEqual([]);
   });
 });

@@ -1,11 +1,22 @@
 import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { createAccount } from "./accounts";
+import { createAccount, listAccounts, type AccountSummary } from "./accounts";
 import type { SessionUser } from "./session";
 import { validatePasswordStrength } from "./validators";
 
-/** The first administrator of a new installation. */
-export function FirstTimeSetup({ onCreated }: { onCreated: (user: SessionUser) => void }) {
+/**
+ * The first administrator of a new installation. Given `onAccountsFound` (the
+ * account list could not be read when the gate opened), it first makes sure
+ * that no account exists, so that a failed read never lets anyone create an
+ * administrator beside the existing ones.
+ */
+export function FirstTimeSetup({
+  onCreated,
+  onAccountsFound,
+}: {
+  onCreated: (user: SessionUser) => void;
+  onAccountsFound?: (accounts: AccountSummary[]) => void;
+}) {
   const { t } = useTranslation();
   const [username, setUsername] = useState("");
   const [displayName, setDisplayName] = useState("");
@@ -35,6 +46,13 @@ export function FirstTimeSetup({ onCreated }: { onCreated: (user: SessionUser) =
     setBusy(true);
     setMessage(null);
     try {
+      if (onAccountsFound) {
+        const accounts = await listAccounts();
+        if (accounts.length > 0) {
+          onAccountsFound(accounts);
+          return;
+        }
+      }
       const result = await createAccount(username.trim(), password, displayName.trim());
       if (result.ok) {
         onCreated(result.user);

@@ -8,7 +8,7 @@ import { LAST_PROFILE_KEY, type SessionUser } from "./session";
 
 type GateState =
   | { kind: "loading" }
-  | { kind: "first-time" }
+  | { kind: "first-time"; unverified?: boolean }
   | { kind: "picker"; accounts: AccountSummary[] }
   | { kind: "password"; accounts: AccountSummary[]; account: AccountSummary };
 
@@ -23,7 +23,7 @@ export function SignInGate({ footer }: { footer?: React.ReactNode }) {
       (accounts) => live && setState(accounts.length ? { kind: "picker", accounts } : { kind: "first-time" }),
       (error) => {
         console.error("[SignInGate] accounts could not be read:", error);
-        if (live) setState({ kind: "first-time" });
+        if (live) setState({ kind: "first-time", unverified: true });
       },
     );
     return () => {
@@ -42,7 +42,13 @@ export function SignInGate({ footer }: { footer?: React.ReactNode }) {
   };
 
   let body: React.ReactNode = null;
-  if (state.kind === "first-time") body = <FirstTimeSetup onCreated={(user) => signedIn(user, false)} />;
+  if (state.kind === "first-time")
+    body = (
+      <FirstTimeSetup
+        onCreated={(user) => signedIn(user, false)}
+        onAccountsFound={state.unverified ? (accounts) => setState({ kind: "picker", accounts }) : undefined}
+      />
+    );
   if (state.kind === "picker")
     body = (
       <ProfilePicker
