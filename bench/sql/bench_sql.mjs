@@ -15,17 +15,18 @@ const WebSocket = require("ws");
 const Database = require("better-sqlite3");
 
 const exe = path.resolve(process.argv[2] ?? path.join(root, "build-sql/src/quorvane"));
-const ROWS = 100_000;
+const ROWS = Number(process.env.BENCH_ROWS ?? 100_000);
 const LOOKUPS = 2_000;
 const PAGES = 30;
 const PAGE_SIZE = 50;
-const PAGE = 1_000; // offset 49,950: the middle of the table
+const PAGE = Math.max(1, Math.floor(ROWS / PAGE_SIZE / 2)); // the middle of the table
 const DB = "sqlite:quorvane.db";
 
 const INSERT =
   "INSERT INTO print_jobs (id, user_id, status, duration_minutes, total_cost, notes, created_at) " +
   "VALUES (?, ?, ?, ?, ?, ?, ?)";
 const BY_KEY = "SELECT * FROM print_jobs WHERE id = ?";
+const YEAR = "SELECT * FROM print_jobs WHERE user_id = ? LIMIT 365";
 const LIST = "SELECT * FROM print_jobs WHERE user_id = ? ORDER BY created_at DESC";
 const WINDOW_PAGE = `SELECT *, COUNT(*) OVER() AS __total FROM (${LIST}) LIMIT ? OFFSET ?`;
 const COUNT = `SELECT COUNT(*) AS total FROM (${LIST})`;
@@ -119,6 +120,16 @@ async function main() {
     }
     results.lookup = { bridge: stats(lookup) };
 
+    // A reply of a few hundred rows, as a year of daily figures.
+    const year = [];
+    for (let i = 0; i < 200; i++) {
+      t = process.hrtime.bigint();
+      const rows = await select(YEAR, ["bench-user"]);
+      year.push(ms(process.hrtime.bigint() - t));
+      if (rows.length !== Math.min(365, ROWS)) throw new Error("bad year");
+    }
+    results.year = { bridge: stats(year) };
+
     const offset = (PAGE - 1) * PAGE_SIZE;
     const windowed = [], twoStep = [];
     for (let i = 0; i < PAGES; i++) {
@@ -148,6 +159,14 @@ async function main() {
       native.push(ms(process.hrtime.bigint() - t));
     }
     results.lookup.native = stats(native);
+    const yearStmt = db.prepare(YEAR);
+    const nYear = [];
+    for (let i = 0; i < 200; i++) {
+      t = process.hrtime.bigint();
+      yearStmt.all("bench-user");
+      nYear.push(ms(process.hrtime.bigint() - t));
+    }
+    results.year.native = stats(nYear);
     const win = db.prepare(WINDOW_PAGE), cnt = db.prepare(COUNT), pl = db.prepare(PLAIN_PAGE);
     const nWin = [], nTwo = [];
     for (let i = 0; i < PAGES; i++) {
@@ -179,9 +198,10 @@ async function main() {
     console.log(`${name.padEnd(38)} ${f(b).padStart(10)}   ${f(n).padStart(12)}   ${(b / n).toFixed(1)}x`);
   line("select one row by key, median", results.lookup.bridge.median, results.lookup.native.median);
   line("select one row by key, p99", results.lookup.bridge.p99, results.lookup.native.p99);
-  line("page 1000 of 50 (window count), median", results.windowPage.bridge.median, results.windowPage.native.median);
-  line("page 1000 (COUNT + LIMIT/OFFSET), median", results.twoStepPage.bridge.median, results.twoStepPage.native.median);
-  line("100,000 inserts in one transaction", results.insert.bridge, results.insert.native);
+  line("365 rows in one reply, median", results.year.bridge.median, results.year.native.median);
+  line(`page ${PAGE} of 50 (window count), median`, results.windowPage.bridge.median, results.windowPage.native.median);
+  line(`page ${PAGE} (COUNT + LIMIT/OFFSET), median`, results.twoStepPage.bridge.median, results.twoStepPage.native.median);
+  line(`${ROWS.toLocaleString("en")} inserts in one transaction`, results.insert.bridge, results.insert.native);
 }
 
 main().catch((e) => {

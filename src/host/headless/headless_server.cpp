@@ -45,6 +45,10 @@ asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, std::shared_ptr<headl
     auto [ec, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
     if (ec == asio::error::operation_aborted) co_return;
     if (ec) continue;  // e.g. out of descriptors for a moment
+    // Replies are small frames written as they come: without this, Nagle's
+    // algorithm holds each one until the page's delayed acknowledgement.
+    boost::system::error_code nodelay_ec;
+    socket.set_option(tcp::no_delay(true), nodelay_ec);
     auto executor = socket.get_executor();
     asio::co_spawn(executor, headless::http_session(std::move(socket), shared), log_session_end);
   }
