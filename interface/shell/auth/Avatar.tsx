@@ -1,11 +1,10 @@
+import { avatarInitials } from "../theme/avatarPicture";
 import { UserAvatar } from "../theme/UserAvatar";
 import type { AccountSummary } from "./accounts";
 
-/** Initials of the display name or user name: at most two letters, "?" when none. */
+/** Initials of a name: at most two letters, "?" when none. */
 export function initialsOf(name: string | null | undefined): string {
-  const words = (name ?? "").trim().split(/\s+/).filter(Boolean);
-  const letters = words.slice(0, 2).map((w) => w[0]!.toUpperCase()).join("");
-  return letters || "?";
+  return avatarInitials({ username: name ?? "" });
 }
 
 /** An account's picture, or its generated initials badge. */
