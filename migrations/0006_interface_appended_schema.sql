@@ -51,6 +51,8 @@ CREATE INDEX IF NOT EXISTS idx_production_orders_printer_id ON production_orders
 CREATE INDEX IF NOT EXISTS idx_postproduction_print_job_id ON postproduction(print_job_id);
 CREATE INDEX IF NOT EXISTS idx_postproduction_model_id ON postproduction(model_id);
 CREATE INDEX IF NOT EXISTS idx_slice_history_profile_id ON slice_history(profile_id);
+-- Period figures read one account's finished jobs by their end time.
+CREATE INDEX IF NOT EXISTS idx_print_jobs_user_status_finished ON print_jobs(user_id, status, finished_at);
 -- Continuous-printing engine state, and indexes on references that deletes and joins follow.
 
 CREATE TABLE IF NOT EXISTS autoprint_config (
@@ -125,8 +127,10 @@ CREATE INDEX IF NOT EXISTS idx_stock_transfers_from_warehouse_id ON stock_transf
 CREATE INDEX IF NOT EXISTS idx_stock_transfers_to_warehouse_id ON stock_transfers(to_warehouse_id);
 -- Deleted with their account by a trigger on users.
 CREATE INDEX IF NOT EXISTS idx_movement_ledger_user_id ON movement_ledger(user_id);
--- Balances per item and warehouse read only this index.
-CREATE INDEX IF NOT EXISTS idx_movement_ledger_item_balance ON movement_ledger(item_id, user_id, movement_type, quantity, source_warehouse_id, dest_warehouse_id);
+-- Balances per item and warehouse, and an item's movements over a period,
+-- read only these indexes.
+CREATE INDEX IF NOT EXISTS idx_movement_ledger_item_covering ON movement_ledger(item_id, created_at, user_id, movement_type, quantity, source_warehouse_id, dest_warehouse_id);
+CREATE INDEX IF NOT EXISTS idx_movement_ledger_user_created ON movement_ledger(user_id, created_at, movement_type, quantity);
 -- Marketplace import data on orders and their lines, payment and completion
 -- of orders, limits and reminders of recurring orders, and indexes for the
 -- deletes and joins on sales references.

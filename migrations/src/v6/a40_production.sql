@@ -15,3 +15,5 @@ CREATE INDEX IF NOT EXISTS idx_production_orders_printer_id ON production_orders
 CREATE INDEX IF NOT EXISTS idx_postproduction_print_job_id ON postproduction(print_job_id);
 CREATE INDEX IF NOT EXISTS idx_postproduction_model_id ON postproduction(model_id);
 CREATE INDEX IF NOT EXISTS idx_slice_history_profile_id ON slice_history(profile_id);
+-- Period figures read one account's finished jobs by their end time.
+CREATE INDEX IF NOT EXISTS idx_print_jobs_user_status_finished ON print_jobs(user_id, status, finished_at);

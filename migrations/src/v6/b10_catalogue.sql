@@ -24,5 +24,7 @@ CREATE INDEX IF NOT EXISTS idx_stock_transfers_from_warehouse_id ON stock_transf
 CREATE INDEX IF NOT EXISTS idx_stock_transfers_to_warehouse_id ON stock_transfers(to_warehouse_id);
 -- Deleted with their account by a trigger on users.
 CREATE INDEX IF NOT EXISTS idx_movement_ledger_user_id ON movement_ledger(user_id);
--- Balances per item and warehouse read only this index.
-CREATE INDEX IF NOT EXISTS idx_movement_ledger_item_balance ON movement_ledger(item_id, user_id, movement_type, quantity, source_warehouse_id, dest_warehouse_id);
+-- Balances per item and warehouse, and an item's movements over a period,
+-- read only these indexes.
+CREATE INDEX IF NOT EXISTS idx_movement_ledger_item_covering ON movement_ledger(item_id, created_at, user_id, movement_type, quantity, source_warehouse_id, dest_warehouse_id);
+CREATE INDEX IF NOT EXISTS idx_movement_ledger_user_created ON movement_ledger(user_id, created_at, movement_type, quantity);
