@@ -3,7 +3,7 @@
 // window-level shortcuts (with the drawer's chord).
 import { spawn } from "node:child_process";
 import { join } from "node:path";
-import { BIN, expect, launchChromium, requireFromInterface, root, suite, tempHome } from "./support/harness.mjs";
+import { BIN, expect, launchChromium, requireFromInterface, root, suite, tempHome, until } from "./support/harness.mjs";
 
 const Database = requireFromInterface("better-sqlite3");
 const s = suite("shell-navigation");
@@ -47,16 +47,6 @@ function withDb(dbPath, fn) {
     return fn(db);
   } finally {
     db.close();
-  }
-}
-
-async function until(check, what, timeoutMs = 10_000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
   }
 }
 

@@ -4,16 +4,11 @@
 import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { createRequire } from "node:module";
+import { join } from "node:path";
+import { BIN, requireFromInterface, root, until } from "./support/harness.mjs";
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), "..");
-const require = createRequire(join(root, "interface/package.json"));
-const { chromium } = require("playwright-core");
-const Database = require("better-sqlite3");
-
-const BIN = process.env.QUORVANE_BIN || join(root, "build/src/quorvane");
+const { chromium } = requireFromInterface("playwright-core");
+const Database = requireFromInterface("better-sqlite3");
 const PASSWORD = "Abcdefghijk12";
 
 async function startHost() {
@@ -62,16 +57,6 @@ function readRows(dbPath, sql) {
     return db.prepare(sql).all();
   } finally {
     db.close();
-  }
-}
-
-async function until(check, what, timeoutMs = 10_000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
   }
 }
 

@@ -12,6 +12,17 @@ export const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 export const requireFromInterface = createRequire(join(root, "interface/package.json"));
 export const BIN = process.env.QUORVANE_BIN || join(root, "build/src/quorvane");
 
+/** Polls `check` every 100 ms until it gives a truthy value, which it returns. */
+export async function until(check, what, timeoutMs = 10_000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
 export function tempHome(prefix) {
   const home = mkdtempSync(join(tmpdir(), prefix));
   const env = {

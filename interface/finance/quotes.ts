@@ -6,7 +6,7 @@ import { query, transaction, type Row, type SqlValue } from "../shell/data/db";
 import { quoteValidUntil } from "./documentNumber";
 import { sequenceKey } from "./documentNumbering";
 import { computeDocumentLines } from "./documentTotals";
-import { documentStatements, draftRow, given, readDocument, resolveIssue, type CreateOptions, type DocumentRecord } from "./documentWrite";
+import { documentStatements, draftRow, given, readDocument, resolveIssue, type CreateOptions, type DocumentHeaderInput, type DocumentRecord } from "./documentWrite";
 
 export const QUOTE_DETAIL_FIELDS = [
   "printer_name", "filament_name", "filament_used_g", "duration_minutes", "quantity", "filament_cost", "electricity_cost",
@@ -20,19 +20,12 @@ export type QuoteCalculationInput = { [K in Exclude<(typeof QUOTE_DETAIL_FIELDS)
 };
 export type QuoteDetails = QuoteCalculationInput & { quote_id: string; valid_until: string };
 
-export interface QuoteHeaderInput {
-  counterparty_name?: string | null;
-  counterparty_nip?: string | null;
-  counterparty_address?: string | null;
-  counterparty_city?: string | null;
-  counterparty_postal?: string | null;
-  issue_date?: string | null;
-  currency?: string | null;
-  fx_rate?: number | null;
-  fx_rate_date?: string | null;
-  fx_table?: string | null;
-  notes?: string | null;
-}
+/** The header fields a quote takes: a document header without sale and payment terms. */
+export type QuoteHeaderInput = Pick<
+  DocumentHeaderInput,
+  | "counterparty_name" | "counterparty_nip" | "counterparty_address" | "counterparty_city" | "counterparty_postal"
+  | "issue_date" | "currency" | "fx_rate" | "fx_rate_date" | "fx_table" | "notes"
+>;
 
 export interface QuoteItemInput {
   description: string;
