@@ -157,10 +157,12 @@ describe("estimateQuoteCost", () => {
       unit_cost: 72.34, suggested_unit_price: 103.34, suggested_price: 103.34,
     });
   });
-  // ten copies: production 71.84 + packaging 5 = 76.84, unit 7.684; 7.684 / 0.7 = 10.9771 a piece, 109.7714 all
-  it("prices ten pieces", () => {
+  // ten copies print ten times the material and time: 124 g x 0.1 = 12.4; 20 h: power 0.1 x 20 = 2, labour 700,
+  // wear 20 x 0.2 = 4 -> production 718.4; + packaging 10 x 0.5 = 723.4, unit 72.34; 723.4 / 0.7 = 1033.4286
+  it("prices ten pieces as ten copies", () => {
     expect(estimateQuoteCost({ ...base, quantity: 10 })).toMatchObject({
-      total_cost: 76.84, unit_cost: 7.68, suggested_unit_price: 10.98, suggested_price: 109.77, packaging_cost: 5,
+      filament_cost: 12.4, electricity_cost: 2, labor_cost: 700, depreciation_cost: 4, total_production_cost: 718.4,
+      packaging_cost: 5, total_cost: 723.4, unit_cost: 72.34, suggested_unit_price: 103.34, suggested_price: 1033.43,
     });
   });
   // no G-code time: the estimate of 62.91 min (case above, support 0.2 -> 20 %) at 35 an hour = 36.6975;

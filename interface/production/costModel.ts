@@ -333,13 +333,15 @@ export function estimateQuoteCost(input: QuoteCostInput): JobCostBreakdown {
   const lifetime = given(input.printer?.expectedLifetimeH);
   const depreciation = purchase && lifetime ? purchase / lifetime : undefined;
 
+  // Grams and minutes above are one copy's; a quote for N pieces prints N copies.
+  const pieces = Math.max(1, given(input.quantity) ?? 1);
   return calculateJobCost(
     {
-      filamentUsedG: grams,
+      filamentUsedG: grams * pieces,
       filamentPricePerGram: pricePerGram,
-      durationMinutes: minutes,
+      durationMinutes: minutes * pieces,
       printerPowerW: input.printer?.powerW,
-      quantity: given(input.quantity) ?? 1,
+      quantity: pieces,
       printerDepreciationPerHour: depreciation,
     },
     input.settings ?? defaultCostSettings,
