@@ -6,11 +6,30 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace quorvane::testing {
+
+// One accepted connection's bytes: plain TCP by default, TLS in the HTTPS tests.
+struct PeerStream {
+  virtual ~PeerStream() = default;
+  virtual long read(char* buf, size_t size) = 0;  // <= 0 at the end or on failure
+  virtual void write(const std::string& data) = 0;
+};
+
+// Opens the stream over an accepted socket; nullptr drops the connection.
+using StreamOpener = std::function<std::unique_ptr<PeerStream>(int fd)>;
+
+struct PlainStream : PeerStream {
+  explicit PlainStream(int fd) : fd(fd) {}
+  long read(char* buf, size_t size) override { return ::recv(fd, buf, size, 0); }
+  void write(const std::string& data) override { (void)::send(fd, data.data(), data.size(), MSG_NOSIGNAL); }
+  int fd;
+};
 
 struct SeenRequest {
   std::string head;  // request line and headers
@@ -20,8 +39,10 @@ struct SeenRequest {
 class ScriptedPeer {
  public:
   // Each reply is a whole response text; the last one repeats.
-  explicit ScriptedPeer(std::vector<std::string> replies)
-      : replies_(std::move(replies)), peer_([this](int fd, const std::atomic<bool>&) { serve(fd); }) {}
+  explicit ScriptedPeer(std::vector<std::string> replies, StreamOpener open = {})
+      : replies_(std::move(replies)),
+        open_(std::move(open)),
+        peer_([this](int fd, const std::atomic<bool>&) { serve(fd); }) {}
 
   std::string url(const std::string& path = "/") const { return peer_.url(path); }
   int port() const { return peer_.port(); }
@@ -35,11 +56,16 @@ class ScriptedPeer {
 
  private:
   void serve(int fd) {
+    std::unique_ptr<PeerStream> stream = open_ ? open_(fd) : std::make_unique<PlainStream>(fd);
+    if (stream) exchange(*stream);
+  }
+
+  void exchange(PeerStream& stream) {
     std::string data;
     char buf[4096];
     size_t head_end = std::string::npos;
     while ((head_end = data.find("\r\n\r\n")) == std::string::npos) {
-      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      long n = stream.read(buf, sizeof buf);
       if (n <= 0) return;
       data.append(buf, static_cast<size_t>(n));
     }
@@ -51,7 +77,7 @@ class ScriptedPeer {
     }
     std::string body = data.substr(head_end + 4);
     while (body.size() < length) {
-      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      long n = stream.read(buf, sizeof buf);
       if (n <= 0) break;
       body.append(buf, static_cast<size_t>(n));
     }
@@ -61,14 +87,15 @@ class ScriptedPeer {
       seen_.push_back({head, body});
       answer = replies_[std::min(next_++, replies_.size() - 1)];
     }
-    (void)::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+    stream.write(answer);
   }
 
   mutable std::mutex m_;
   std::vector<std::string> replies_;
   size_t next_ = 0;
   std::vector<SeenRequest> seen_;
-  RawPeer peer_;
+  StreamOpener open_;
+  RawPeer peer_;  // last: its threads stop before the members they use go
 };
 
 // Runs a coroutine to completion on a small runtime.
