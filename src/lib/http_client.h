@@ -69,7 +69,7 @@ class HttpClient {
   // The caller keeps `request` alive until the result arrives (await at once).
   boost::asio::awaitable<HttpOutcome> send(const HttpRequest& request, boost::asio::thread_pool& pool) const;
 
-  // Test-only: trust this CA bundle in addition, and map host:port pairs
+  // Test-only: trust this CA bundle instead of the system one, and map host:port pairs
   // ("host:port:addr:port", curl's connect-to form) so fixed service hosts
   // reach loopback peers. Never set outside tests.
   static void set_test_overrides(std::optional<std::string> ca_file, std::vector<std::string> connect_to);
