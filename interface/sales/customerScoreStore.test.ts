@@ -8,6 +8,8 @@ import {
   maybeRecalculateCustomerScores,
   recalculateAllScores,
   recalculateCustomerScores,
+  scoreContact,
+  DEFAULT_SCORING_CONFIG,
 } from "./customerScoring";
 
 const now = new Date("2026-03-15T12:00:00Z");
@@ -77,6 +79,44 @@ describe.skipIf(!hostAvailable())(`customer scores in the database (needs ${quor
     const stored = await query("SELECT old_tier, new_tier FROM tier_transitions WHERE user_id = ?", [u]);
     expect(stored).toEqual([{ old_tier: "low", new_tier: "vip" }]);
     expect(await query("SELECT 1 FROM customer_scores WHERE user_id = ?", [other])).toEqual([]);
+  });
+
+  it("scores one contact in place and records its later move from standard to vip", async () => {
+    const u = await insertUser("score6");
+    const other = await insertUser("score6b");
+    await contact(u, "c6");
+    await contact(other, "c6-other");
+    await order(u, "c6", 100, daysAgo(200), true);
+    await order(u, "c6", 100, daysAgo(100));
+    await order(u, "c6", 100.01, daysAgo(73));
+    // recency (365-73)/365*100 = 80, frequency 30, monetary 300.01/10000*100 = 3.0001, payment 1/3 = 33.333...
+    // (80*20 + 30*25 + 3.0001*35 + 33.333*20)/100 = (1600 + 750 + 105.0035 + 666.667)/100 = 31.2167 -> 31.22
+    const first = await scoreContact("c6", u, DEFAULT_SCORING_CONFIG, now);
+    expect(first).toEqual({
+      contact_id: "c6", user_id: u, score: 31.22, tier: "standard", total_orders: 3,
+      total_revenue: 300.01, avg_order_value: 100, // 300.01/3 = 100.00333
+      last_order_date: expect.any(String), payment_reliability: 33.33,
+      recency_score: 80, frequency_score: 30, monetary_score: 3, calculated_at: now.toISOString(),
+    });
+    const stored = () => query<{ id: string; score: number; avg_order_value: number }>(
+      "SELECT id, score, avg_order_value FROM customer_scores WHERE contact_id = ? AND user_id = ?", ["c6", u]);
+    const [row] = await stored();
+    expect(row.avg_order_value).toBeCloseTo(100.00333, 5); // the row keeps the unrounded metric
+
+    await scoreContact("c6", u, DEFAULT_SCORING_CONFIG, now);
+    expect(await stored()).toEqual([row]); // upserted: one row, its first id
+    await expect(scoreContact("c6-other", u, DEFAULT_SCORING_CONFIG, now)).rejects.toThrow(/not found/);
+    expect(await query("SELECT 1 FROM customer_scores WHERE contact_id = ?", ["c6-other"])).toEqual([]);
+
+    // 10 paid orders of 1000 today: recency, frequency, monetary 100, payment 11/13 = 84.615...
+    // 80 + 84.615*20/100 = 80 + 16.923 = 96.92 -> vip, recorded with the old and new tier and score
+    for (let i = 0; i < 10; i++) await order(u, "c6", 1000, now.toISOString(), true);
+    const r = await recalculateAllScores(u, now);
+    const move = { contact_id: "c6", old_tier: "standard", new_tier: "vip", old_score: 31.22, new_score: 96.92 };
+    expect(r.transitions).toEqual([{ ...move, changed_at: now.toISOString() }]);
+    expect(await query(
+      "SELECT contact_id, old_tier, new_tier, old_score, new_score FROM tier_transitions WHERE user_id = ?", [u],
+    )).toEqual([move]);
   });
 
   it("recalculates on sign-in only when enabled and the interval has passed", async () => {

@@ -4,7 +4,7 @@ import {
   ScoringConfigError,
   daysSinceLastOrder,
   recalculationDue,
-  scoreContact,
+  computeContactScore,
   tierForScore,
   validateScoringConfig,
   type ContactMetrics,
@@ -28,11 +28,11 @@ function withWeights(r: number, f: number, m: number, p: number): ScoringConfig 
   };
 }
 
-describe("scoreContact", () => {
+describe("computeContactScore", () => {
   it("scores the worked example at 30.5, standard", () => {
     // recency (365-73)/365*100 = 80, frequency 3/10*100 = 30, monetary 2000/10000*100 = 20, payment 0
     // (80*20 + 30*25 + 20*35 + 0*20)/100 = (1600 + 750 + 700)/100 = 30.5
-    const r = scoreContact(
+    const r = computeContactScore(
       { ...none, totalOrders: 3, totalRevenue: 2000, avgOrderValue: 500, daysSinceLastOrder: 73 },
       DEFAULT_SCORING_CONFIG,
     );
@@ -54,23 +54,23 @@ describe("scoreContact", () => {
     // 100*20 + 100*25 + 100*35 + 100*20 = 10000 -> 100
     ["everything at the top", { ...none, daysSinceLastOrder: 0, totalOrders: 10, totalRevenue: 1e4, paymentReliability: 100 }, 100, "vip"],
   ] as [string, ContactMetrics, number, string][])("%s", (_name, metrics, score, tier) => {
-    const r = scoreContact(metrics, DEFAULT_SCORING_CONFIG);
+    const r = computeContactScore(metrics, DEFAULT_SCORING_CONFIG);
     expect(r.score).toBe(score);
     expect(r.tier).toBe(tier);
   });
 
   it("weighs 33.33/33.33/33.34/0 as thirds", () => {
     // recency 100, frequency 0, monetary 0: 100*33.33/100 = 33.33
-    const r = scoreContact({ ...none, daysSinceLastOrder: 0 }, withWeights(33.33, 33.33, 33.34, 0));
+    const r = computeContactScore({ ...none, daysSinceLastOrder: 0 }, withWeights(33.33, 33.33, 33.34, 0));
     expect(r.score).toBe(33.33);
   });
 
   it("refuses metrics that are not numbers", () => {
-    expect(() => scoreContact({ ...none, totalRevenue: NaN }, DEFAULT_SCORING_CONFIG)).toThrow(/totalRevenue/);
+    expect(() => computeContactScore({ ...none, totalRevenue: NaN }, DEFAULT_SCORING_CONFIG)).toThrow(/totalRevenue/);
   });
 
   it("refuses an invalid configuration", () => {
-    expect(() => scoreContact(none, withWeights(30, 30, 30, 0))).toThrow(ScoringConfigError);
+    expect(() => computeContactScore(none, withWeights(30, 30, 30, 0))).toThrow(ScoringConfigError);
   });
 });
 

@@ -2,13 +2,14 @@
 // with set-based reads and one transaction of multi-row writes, and changes of
 // tier are recorded.
 import { v4 as uuidv4 } from "uuid";
-import { query, transaction, type SqlValue, type TransactionStatement } from "../shell/data";
+import { execute, query, transaction, type SqlValue, type TransactionStatement } from "../shell/data";
 import {
   DEFAULT_SCORING_CONFIG,
   RECENCY_HORIZON_DAYS,
   assertValidScoringConfig,
   recalculationDue,
-  scoreContact,
+  computeContactScore,
+  roundScore,
   type ContactMetrics,
   type CustomerTier,
   type ScoringConfig,
@@ -159,6 +160,57 @@ function configWrite(userId: string, config: ScoringConfig, at: string, exists: 
   };
 }
 
+export interface StoredContactScore {
+  contact_id: string;
+  user_id: string;
+  score: number;
+  tier: CustomerTier;
+  total_orders: number;
+  total_revenue: number;
+  avg_order_value: number;
+  last_order_date: string | null;
+  payment_reliability: number;
+  recency_score: number;
+  frequency_score: number;
+  monetary_score: number;
+  calculated_at: string;
+}
+
+/**
+ * Scores one contact of the account and upserts its row (the stored metrics
+ * and sub-scores unrounded); the returned money and sub-score fields are
+ * rounded to 2 decimals. A contact of another account is refused.
+ */
+export async function scoreContact(
+  contactId: string,
+  userId: string,
+  config: ScoringConfig,
+  now: Date = new Date(),
+): Promise<StoredContactScore> {
+  const m = await gatherContactMetrics(contactId, userId, now);
+  if (!m) throw new Error(`contact ${contactId} not found`);
+  const s = computeContactScore(m, config);
+  const at = now.toISOString();
+  await execute(UPSERT_HEAD + UPSERT_ROW + UPSERT_TAIL, [uuidv4(), contactId, userId, s.score, s.tier, m.totalOrders,
+    m.totalRevenue, m.avgOrderValue, m.daysSinceLastOrder, at, s.recency_score, s.frequency_score, s.monetary_score,
+    s.payment_score, m.lastOrderDate]);
+  return {
+    contact_id: contactId,
+    user_id: userId,
+    score: s.score,
+    tier: s.tier,
+    total_orders: m.totalOrders,
+    total_revenue: roundScore(m.totalRevenue),
+    avg_order_value: roundScore(m.avgOrderValue),
+    last_order_date: m.lastOrderDate,
+    payment_reliability: roundScore(s.payment_score),
+    recency_score: roundScore(s.recency_score),
+    frequency_score: roundScore(s.frequency_score),
+    monetary_score: roundScore(s.monetary_score),
+    calculated_at: at,
+  };
+}
+
 /** Scores every contact; scores, transitions and the run's instant land together or not at all. */
 export async function recalculateAllScores(
   userId: string,
@@ -179,7 +231,7 @@ export async function recalculateAllScores(
   const transitionRows: SqlValue[][] = [];
   const transitions: TierTransition[] = [];
   for (const [contactId, m] of metrics) {
-    const s = scoreContact(m, config);
+    const s = computeContactScore(m, config);
     scoreRows.push([uuidv4(), contactId, userId, s.score, s.tier, m.totalOrders, m.totalRevenue, m.avgOrderValue,
       m.daysSinceLastOrder, at, s.recency_score, s.frequency_score, s.monetary_score, s.payment_score, m.lastOrderDate]);
     const old = previous.get(contactId);

@@ -112,7 +112,7 @@ function finite(name: string, x: number): number {
 }
 
 /** Score and tier of one contact's metrics. */
-export function scoreContact(metrics: ContactMetrics, config: ScoringConfig): ContactScore {
+export function computeContactScore(metrics: ContactMetrics, config: ScoringConfig): ContactScore {
   assertValidScoringConfig(config);
   const days = finite("daysSinceLastOrder", metrics.daysSinceLastOrder);
   const orders = finite("totalOrders", metrics.totalOrders);
