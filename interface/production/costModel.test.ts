@@ -84,6 +84,7 @@ describe("calculateJobCost", () => {
     [35, 20, 35, 53.85], // markup 7 / 13 = 53.846 %
     [100, 130, 90, 900],
     [150, 130, 90, 900],
+    [-30, 10, -30, -23.08], // 13 / 1.3 = 10; margin -3 / 10; markup -3 / 13 = -23.077 %
   ])("margin %s %% on a cost of 13", (margin, price, marginPct, markupPct) => {
     const b = calculateJobCost({ extraCost: 13 }, { ...zero, default_margin_percent: margin });
     expect(b).toMatchObject({ suggested_unit_price: price, margin_percent: marginPct, markup_percent: markupPct });
@@ -140,6 +141,12 @@ describe("estimatePrintTime", () => {
     // complexity 150 counts as 100 (x1.5), support -10 as 0: 250 x 1.5 = 375 s = 6.25
     [{ volumeCm3: 1, complexityScore: 150, supportEstimatePercent: -10 },
       { printMinutes: 6.25, supportMinutes: 0, breakdown: { layers: 1, timePerLayerSeconds: 250, complexityMultiplier: 1.5 } }],
+    // 1.1 / 0.1 is 11.000000000000002 in floating point, still 11 layers; flow 50 x 0.1 x 0.4 = 2;
+    // 1100 mm3 / 11 = 100 mm3 / 2 = 50 s a layer; 550 s = 9.17 min + 5
+    [{ volumeCm3: 1.1, heightMm: 1.1, layerHeightMm: 0.1 },
+      { printMinutes: 9.17, totalMinutes: 14.17, breakdown: { layers: 11, timePerLayerSeconds: 50, complexityMultiplier: 1 } }],
+    // a height far below one layer is still one layer: 1000 / 4 = 250 s
+    [{ volumeCm3: 1, heightMm: 1e-12 }, { printMinutes: 4.17, breakdown: { layers: 1, timePerLayerSeconds: 250, complexityMultiplier: 1 } }],
   ])("%o", (input, expected) => expect(estimatePrintTime(input)).toMatchObject({ setupMinutes: 5, ...expected }));
 });
 
@@ -167,6 +174,10 @@ describe("estimateQuoteCost", () => {
   });
   // no G-code time: the estimate of 62.91 min (case above, support 0.2 -> 20 %) at 35 an hour = 36.6975;
   // grams 10 x 1.24 x (1 + 0.2 x 0.3) = 13.144 x 0.1 = 1.3144; no lifetime -> the 2.5 setting: 62.91/60 x 2.5 = 2.62
+  it("never throws on a missing input and yields only finite numbers", () => {
+    expect(allFinite(estimateQuoteCost(null as never))).toBe(true);
+    expect(allFinite(estimateQuoteCost({ material: {}, printer: {}, settings: {} }))).toBe(true);
+  });
   it("estimates the time when no G-code time is given", () => {
     const b = estimateQuoteCost({
       ...base, gcodeTimeMinutes: 0, boundingBox: { x: 5, y: 5, z: 20 }, supportRatio: 0.2, complexityScore: 50,

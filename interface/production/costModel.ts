@@ -274,7 +274,9 @@ export function estimatePrintTime(input: PrintTimeInput): PrintTimeEstimate {
   const speed = positiveOr(inp.printSpeedMmS, DEFAULT_PRINT_SPEED_MM_S);
   const volume = positiveOr(inp.volumeCm3, 0);
 
-  const layers = Math.ceil(height / layerHeight);
+  // H / L in binary floating point can land just above a whole number
+  // (1.1 / 0.1 = 11.000000000000002); that is 11 layers, not 12.
+  const layers = Math.max(1, Math.ceil(height / layerHeight - 1e-9));
   const flow = speed * layerHeight * EXTRUSION_WIDTH_MM;
   const secondsPerLayer = flow > 0 ? volume * 1000 / layers / flow : 0;
   const multiplier = 1 + clampPercent(inp.complexityScore) / COMPLEXITY_DIVISOR;
@@ -309,9 +311,10 @@ export interface QuoteCostInput {
   [other: string]: unknown;
 }
 
-// Grams and minutes are those of one copy; the quantity multiplies only the
-// per-unit amounts and divides the total into the unit cost.
+// Material and time are estimated for one copy of the model, then counted for
+// every piece quoted; the total is divided back into the unit cost.
 export function estimateQuoteCost(input: QuoteCostInput): JobCostBreakdown {
+  input = input ?? ({ material: {}, printer: {}, settings: defaultCostSettings } as QuoteCostInput);
   const volume = given(input.volumeCm3) ?? 0;
   const supportRatio = given(input.supportRatio) ?? 0;
   const grams = volume * (given(input.material?.densityGPerCm3) ?? 0) * (1 + supportRatio * SUPPORT_MATERIAL_FACTOR);
