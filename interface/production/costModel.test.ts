@@ -141,10 +141,10 @@ describe("estimatePrintTime", () => {
     // complexity 150 counts as 100 (x1.5), support -10 as 0: 250 x 1.5 = 375 s = 6.25
     [{ volumeCm3: 1, complexityScore: 150, supportEstimatePercent: -10 },
       { printMinutes: 6.25, supportMinutes: 0, breakdown: { layers: 1, timePerLayerSeconds: 250, complexityMultiplier: 1.5 } }],
-    // 1.1 / 0.1 is 11.000000000000002 in floating point, still 11 layers; flow 50 x 0.1 x 0.4 = 2;
-    // 1100 mm3 / 11 = 100 mm3 / 2 = 50 s a layer; 550 s = 9.17 min + 5
-    [{ volumeCm3: 1.1, heightMm: 1.1, layerHeightMm: 0.1 },
-      { printMinutes: 9.17, totalMinutes: 14.17, breakdown: { layers: 11, timePerLayerSeconds: 50, complexityMultiplier: 1 } }],
+    // 1.08 / 0.12 is 9.000000000000002 in floating point, still 9 layers; flow 50 x 0.12 x 0.4 = 2.4;
+    // 1080 mm3 / 9 = 120 mm3 / 2.4 = 50 s a layer; 450 s = 7.5 min + 5
+    [{ volumeCm3: 1.08, heightMm: 1.08, layerHeightMm: 0.12 },
+      { printMinutes: 7.5, totalMinutes: 12.5, breakdown: { layers: 9, timePerLayerSeconds: 50, complexityMultiplier: 1 } }],
     // a height far below one layer is still one layer: 1000 / 4 = 250 s
     [{ volumeCm3: 1, heightMm: 1e-12 }, { printMinutes: 4.17, breakdown: { layers: 1, timePerLayerSeconds: 250, complexityMultiplier: 1 } }],
   ])("%o", (input, expected) => expect(estimatePrintTime(input)).toMatchObject({ setupMinutes: 5, ...expected }));

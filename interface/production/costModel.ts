@@ -275,7 +275,7 @@ export function estimatePrintTime(input: PrintTimeInput): PrintTimeEstimate {
   const volume = positiveOr(inp.volumeCm3, 0);
 
   // H / L in binary floating point can land just above a whole number
-  // (1.1 / 0.1 = 11.000000000000002); that is 11 layers, not 12.
+  // (1.08 / 0.12 = 9.000000000000002); that is 9 layers, not 10.
   const layers = Math.max(1, Math.ceil(height / layerHeight - 1e-9));
   const flow = speed * layerHeight * EXTRUSION_WIDTH_MM;
   const secondsPerLayer = flow > 0 ? volume * 1000 / layers / flow : 0;
