@@ -48,6 +48,8 @@ describe.skipIf(!hostAvailable())(`customer scores in the database (needs ${quor
     await sale(u, "c-worked", 500);
     const m = await gatherContactMetrics("c-worked", u, now);
     expect(m).toMatchObject({ totalOrders: 3, totalRevenue: 2000, avgOrderValue: 500, daysSinceLastOrder: 73, paymentReliability: 0 });
+    // the latest order's time as stored, not the one of an older order in the database's own form
+    expect(m?.lastOrderDate).toBe(daysAgo(73));
 
     const r = await recalculateAllScores(u, now);
     expect(r).toEqual({ updated: 2, transitions: [] });
@@ -95,7 +97,7 @@ describe.skipIf(!hostAvailable())(`customer scores in the database (needs ${quor
     expect(first).toEqual({
       contact_id: "c6", user_id: u, score: 31.22, tier: "standard", total_orders: 3,
       total_revenue: 300.01, avg_order_value: 100, // 300.01/3 = 100.00333
-      last_order_date: expect.any(String), payment_reliability: 33.33,
+      last_order_date: daysAgo(73), payment_reliability: 33.33,
       recency_score: 80, frequency_score: 30, monetary_score: 3, calculated_at: now.toISOString(),
     });
     const stored = () => query<{ id: string; score: number; avg_order_value: number }>(

@@ -79,7 +79,9 @@ export async function gatherAccountMetrics(userId: string, now: Date, contactId?
        FROM contacts c
        LEFT JOIN (SELECT contact_id, COUNT(*) AS n, SUM(total_amount) AS total, AVG(total_amount) AS avg,
                          SUM(payment_status = 'paid') AS paid, MAX(julianday(created_at)) AS last_jd,
-                         MAX(datetime(created_at)) AS last_at
+                         -- with MAX as the one min/max aggregate, a bare column comes from the latest row:
+                         -- the latest order's created_at as stored, whichever time form it has
+                         created_at AS last_at
                     FROM orders WHERE user_id = ? AND contact_id IS NOT NULL GROUP BY contact_id) o
               ON o.contact_id = c.id
        LEFT JOIN (SELECT contact_id, SUM(total_price) AS total
