@@ -57,8 +57,10 @@ type Rule = [Field, RegExp[], (s: string) => string | number | undefined];
 
 // Key patterns anchored so that "temperature" does not match inside
 // "bed_temperature": a bed value must never become the nozzle temperature.
+// Bare seconds after "TIME:" must not be the first number of a duration text
+// ("model printing time: 1h 2m"), which would read as 0 minutes.
 const RULES: Rule[] = [
-  ["printTimeMinutes", [/estimated printing time.*?=\s*(.+)/i, /print time.*?[:=]\s*(.+)/i, /TIME[:=]\s*(\d+)/i], parsePrintTimeMinutes],
+  ["printTimeMinutes", [/estimated printing time.*?=\s*(.+)/i, /print time.*?[:=]\s*(.+)/i, /TIME[:=]\s*(\d+)(?![\d.]|\s*[a-z])/i], parsePrintTimeMinutes],
   ["filamentUsedG", [/(?:total )?filament used \[g\]\s*=\s*([\d.]+)/i, /filament_used_g\s*=\s*([\d.]+)/i, /Plastic weight:\s*([\d.]+)/i], decimal],
   ["filamentType", [/filament_type\s*=\s*(.+)/i, /filament type\s*[:=]\s*(.+)/i, /MATERIAL\s*[:=]\s*(.+)/i], text],
   ["filamentName", [/filament_settings_id\s*=\s*(.+)/i, /filament_name\s*=\s*(.+)/i], text],
@@ -115,11 +117,12 @@ export function parseGcodeText(content: string, fileName: string): SlicerFileMet
       const value = group === undefined ? undefined : convert(group);
       if (value !== undefined) record[field] = value;
     }
-    // The unit comes from the key: "[mm]" is millimetres, "…m" after "used:" is metres.
+    // The unit is the one written: "[mm]" or a trailing "mm" is millimetres, a trailing "m" metres.
     const mm = /filament used \[mm\]\s*=\s*([\d.]+)/i.exec(comment);
-    const m = mm ? undefined : /filament used:\s*([\d.]+)\s*m/i.exec(comment);
+    const m = mm ? undefined : /filament used:\s*([\d.]+)\s*(mm|m)/i.exec(comment);
     const length = decimal((mm ?? m)?.[1] ?? "");
-    if (length !== undefined) meta.filamentUsedM = mm ? length / 1000 : length;
+    const inMm = mm !== null || m?.[2].toLowerCase() === "mm";
+    if (length !== undefined) meta.filamentUsedM = inMm ? length / 1000 : length;
   }
   const { filamentUsedM: metres, filamentDiameter: diameter, filamentDensity: density } = meta;
   if (!meta.filamentUsedG && metres && diameter && density) {
