@@ -173,6 +173,12 @@ describe("parse3mfBytes", () => {
     // 3600 s -> 60; weight as an attribute
     ["other keys", [{ name: "Metadata/info.xml", text: '<metadata name="EstimatedPrintTime">3600</metadata><item weight="25.5"/>' }],
       { printTimeMinutes: 60, filamentUsedG: 25.5 }],
+    // element form: 7260 s / 60 = 121; "=" form with a quote: 59 s -> 0.98 -> 1; type after a quote
+    ["element keys", [{ name: "Metadata/a.xml", text: "<printing_time>7260</printing_time><filament_type>PETG</filament_type>" }],
+      { printTimeMinutes: 121, filamentType: "PETG" }],
+    ["config keys", [{ name: "Metadata/b.config", text: 'printing_time = "59"\nfilament_used_g: 3.5\nPrusaSlicer' }],
+      { printTimeMinutes: 1, filamentUsedG: 3.5, slicer: "PrusaSlicer" }],
+    ["no metadata", [{ name: "3D/3dmodel.model", text: "<model><resources/></model>" }], {}],
     ["compressed metadata", [model, { name: "Metadata/slice_info.json", text: sliceInfo, deflate: true }], { slicer: "BambuStudio" }],
   ])("%s", (_name, entries, found) => {
     expect(parse3mfBytes(zip(entries), "gear_box.3MF")).toEqual({
