@@ -133,6 +133,18 @@ describe.skipIf(!hostAvailable())(`customer scores in the database (needs ${quor
     expect(await recalculateCustomerScores(u, at(30))).toEqual({ updated: 1, transitions: 0 });
   });
 
+  it("counts the interval from the newest score to the millisecond when no run is recorded", async () => {
+    const u = await insertUser("score7");
+    await contact(u, "c7");
+    const run = new Date("2026-03-15T12:00:00.900Z");
+    await recalculateAllScores(u, run);
+    await execute("DELETE FROM scoring_config WHERE user_id = ?", [u]);
+    // 7 days less 0.5 s after 12:00:00.900 is 12:00:00.400: not yet; at 12:00:00.900 it runs
+    expect(await maybeRecalculateCustomerScores(u, new Date("2026-03-22T12:00:00.400Z"))).toEqual({ recalculated: false });
+    expect(await maybeRecalculateCustomerScores(u, new Date("2026-03-22T12:00:00.900Z")))
+      .toEqual({ recalculated: true, updated: 1, transitions: 0 });
+  });
+
   it("writes scores and tier changes of more contacts than one statement carries", async () => {
     const u = await insertUser("score5");
     const many = 1001; // two full statements of 500 rows and one of a single row

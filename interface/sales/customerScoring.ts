@@ -268,8 +268,9 @@ export async function maybeRecalculateCustomerScores(userId: string, now: Date =
   if (!config.enabled) return { recalculated: false };
   let last = row?.last_recalculated_at || null;
   if (!last) {
+    // the newest instant as stored: datetime() would drop its milliseconds
     const rows = await query<{ last: string | null }>(
-      "SELECT MAX(datetime(computed_at)) AS last FROM customer_scores WHERE user_id = ?",
+      "SELECT computed_at AS last FROM customer_scores WHERE user_id = ? ORDER BY julianday(computed_at) DESC LIMIT 1",
       [userId],
     );
     last = rows[0]?.last ?? null;
