@@ -65,6 +65,20 @@ describe("calculateJobCost", () => {
     ["break-even", { extraCost: 45.71 }, { default_margin_percent: 30, monthly_fixed_costs: 1000 }, { break_even_units: 52 }],
     // a given 0 overrides the setting; an absent value does not
     ["given zero", { setupCost: 0, qcCost: 0 }, { setup_cost_per_job: 5, qc_cost_per_unit: 2 }, { setup_cost: 0, qc_cost: 0 }],
+    // each job amount beats its own setting (settings 9 everywhere): 1 + 2 + 3 + 4 = 10 per job;
+    // per unit 0.5 + 0.25 + 0 = 0.75 x 2 = 1.5 -> total 11.5
+    ["job amounts", { extraCost: 1, nozzleWearCost: 2, buildPlateCost: 3, dryingCost: 4, postprocessingCost: 0.5, packagingCost: 0.25, qcCost: 0, quantity: 2 },
+      { default_extra_cost: 9, default_nozzle_wear_cost: 9, default_build_plate_cost: 9, default_drying_cost: 9,
+        postprocessing_cost_per_unit: 9, default_packaging_cost: 9, qc_cost_per_unit: 9 },
+      { extra_cost: 1, nozzle_wear_cost: 2, build_plate_cost: 3, drying_cost: 4, total_production_cost: 10,
+        postprocessing_cost: 1, packaging_cost: 0.5, qc_cost: 0, total_cost: 11.5, unit_cost: 5.75 }],
+    // resin needs both its amount and its price; with one of them the filament counts: 20 g x 0.05 = 1
+    ["resin half given", { resinUsedMl: 40, filamentUsedG: 20, filamentPricePerGram: 0.05 }, {}, { filament_cost: 1 }],
+    // price levels for 2 copies of unit cost 26 / 2 = 13: min 13 / 0.9 = 14.444 -> 14.44, whole 28.889 -> 28.89
+    // (rounded once, not 2 x 14.44); catalogue 13 / 0.4 = 32.5, whole 65; suggested 13 / 0.65 = 20, whole 40
+    ["price levels", { extraCost: 26, quantity: 2 }, { min_margin_percent: 10, catalog_margin_percent: 60, default_margin_percent: 35 },
+      { unit_cost: 13, min_unit_price: 14.44, min_price: 28.89, catalog_unit_price: 32.5, catalog_price: 65,
+        suggested_unit_price: 20, suggested_price: 40 }],
     ["absent", { setupCost: null }, { setup_cost_per_job: 5, qc_cost_per_unit: 2 }, { setup_cost: 5, qc_cost: 2 }],
     // quantity 0 counts as 1; no duration gives no time-based cost
     ["quantity 0", { quantity: 0, printerPowerW: 500, extraCost: 3 }, { labor_rate_per_hour: 35, electricity_price_per_kwh: 1 },
