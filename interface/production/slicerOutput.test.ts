@@ -20,6 +20,8 @@ describe("parsePrintTimeMinutes", () => {
     ["5m 30s", 6], //       5 + round(0.5) = 6
     ["2d 1h 5m", 2945], //  2 x 1440 + 60 + 5
     ["  7m  ", 7],
+    ["1.5h", 90], //        a decimal hour: 1.5 x 60, not the "5h" inside it
+    ["2.5m 30s", 4], //     round(2.5) = 3, + round(30/60 = 0.5) = 1
     ["", 0],
     ["soon", 0],
   ])("%j -> %s", (t, minutes) => expect(parsePrintTimeMinutes(t)).toBe(minutes));

@@ -44,8 +44,9 @@ const roundHalfUp = (x: number) => Math.floor(x + 0.5);
 export function parsePrintTimeMinutes(text: string): number {
   const t = text.trim();
   if (/^\d+$/.test(t)) return roundHalfUp(Number(t) / 60);
-  const part = (re: RegExp) => Number(re.exec(t)?.[1] ?? 0);
-  return part(/(\d+)\s*d/i) * 1440 + part(/(\d+)\s*h/i) * 60 + part(/(\d+)\s*m/i) + roundHalfUp(part(/(\d+)\s*s/i) / 60);
+  // A unit may follow a decimal ("1.5h"): read it whole, or "5h" of it would count as five hours.
+  const part = (unit: string) => Number(new RegExp(`(\\d+(?:\\.\\d+)?)\\s*${unit}`, "i").exec(t)?.[1] ?? 0);
+  return roundHalfUp(part("d") * 1440 + part("h") * 60 + part("m")) + roundHalfUp(part("s") / 60);
 }
 
 const decimal = (s: string) => { const n = parseFloat(s); return Number.isFinite(n) ? n : undefined; };
