@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { dictionaries } from "../shell/i18n";
 import {
   convertPayout, documentRateDate, isSupportedCurrency, parseActiveCurrencies, pickRateOnOrBefore,
   plnAmountSql, plnRate, roundMoney, serializeActiveCurrencies, supportedCurrencies, todayIso, type FxRate,
@@ -112,5 +113,14 @@ describe("convertPayout", () => {
   });
   it("uses the shared half-away-from-zero rounding", () => {
     expect(roundMoney(1.005)).toBe(1.01);
+  });
+});
+
+describe("rate rule text", () => {
+  it("explains the document rate rule in the three languages", () => {
+    expect(dictionaries.en.fx.vat_rate_explanation).toBe(
+      "Per Polish VAT Act art. 31a — NBP mid rate from the last business day before the issue date.",
+    );
+    for (const language of ["pl", "de"] as const) expect(dictionaries[language].fx.vat_rate_explanation).toMatch(/31a/);
   });
 });
