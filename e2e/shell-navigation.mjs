@@ -73,6 +73,14 @@ async function main() {
     await s.step("the launcher's grid moves with the arrows without wrapping, Enter opens a system, Escape closes it", async () => {
       const grid = page.getByRole("group", { name: "Quorvane Desktop" });
       expect((await grid.getAttribute("data-cols")) === "3" && (await grid.getAttribute("data-rows")) === "2", "six systems make 3 x 2");
+      // A tile whose image is not served falls back to its line icon, leaving fewer images.
+      await until(
+        () => page.evaluate(() => {
+          const images = [...document.querySelectorAll(".system-tile img")];
+          return images.length === 6 && images.every((img) => img.complete && img.naturalWidth > 0);
+        }),
+        "the six system images",
+      );
       await page.locator('.system-tile[data-system="production"]').focus();
       // [key, where the focus is afterwards] over production warehouse sales / accounting fleet admin
       const moves = [
