@@ -8,7 +8,7 @@ import { query } from "../data";
 import { open } from "../host/dialog";
 import { hostAvailable, startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
 import { insertUser } from "../testing/testDb";
-import { avatarImageSource, removeAvatar, uploadAvatar } from "./avatars";
+import { avatarImageSource, isInsideFolder, removeAvatar, uploadAvatar } from "./avatars";
 
 const PNG = Buffer.from("89504e470d0a1a0a0000000d49484452", "hex");
 const JPG = Buffer.from("ffd8ffe000104a464946", "hex");
@@ -101,5 +101,24 @@ describe.skipIf(!hostAvailable())("avatars through the host", () => {
     rmSync(stored);
     await removeAvatar(id);
     expect(await avatarOf(id)).toBeNull();
+  });
+});
+
+describe("the folder an avatar may be deleted from", () => {
+  // [path, folder, inside]: only files below the avatar folder are removed.
+  it.each([
+    ["/home/u/.local/share/q/user-avatars/u1.png", "/home/u/.local/share/q/user-avatars", true],
+    ["C:\\Users\\Ola\\AppData\\Roaming\\q\\user-avatars\\u1.png", "C:\\Users\\Ola\\AppData\\Roaming\\q\\user-avatars", true],
+    ["C:/Users/Ola/AppData/Roaming/q/user-avatars/u1.png", "C:\\Users\\Ola\\AppData\\Roaming\\q\\user-avatars", true], // either separator
+    ["c:\\users\\ola\\appdata\\roaming\\q\\USER-AVATARS\\u1.png", "C:\\Users\\Ola\\AppData\\Roaming\\q\\user-avatars", true], // Windows ignores case
+    ["/home/u/.local/share/q/USER-AVATARS/u1.png", "/home/u/.local/share/q/user-avatars", false], // elsewhere it does not
+    ["/home/u/.local/share/q/user-avatars", "/home/u/.local/share/q/user-avatars", false], // the folder itself
+    ["/home/u/.local/share/q/user-avatars-old/u1.png", "/home/u/.local/share/q/user-avatars", false],
+    ["/home/u/.local/share/q/user-avatars/../users.db", "/home/u/.local/share/q/user-avatars", false],
+    ["C:\\Users\\Ola\\AppData\\Roaming\\q\\user-avatars\\..\\quorvane.db", "C:\\Users\\Ola\\AppData\\Roaming\\q\\user-avatars", false],
+    ["D:\\q\\user-avatars\\u1.png", "C:\\q\\user-avatars", false], // another drive
+    ["home/u/.local/share/q/user-avatars/u1.png", "/home/u/.local/share/q/user-avatars", false], // relative
+  ])("%s below %s: %s", (path, folder, inside) => {
+    expect(isInsideFolder(path, folder)).toBe(inside);
   });
 });

@@ -22,6 +22,21 @@ function checkedFileStem(userId: string): string {
   return userId;
 }
 
+/**
+ * Whether `path` names a file below `folder`. Windows paths may use either
+ * separator, and their letters' case does not matter; ".." never counts as inside.
+ */
+export function isInsideFolder(path: string, folder: string): boolean {
+  const parts = (p: string) => p.split(/[\\/]+/).filter((part) => part !== "" && part !== ".");
+  const windows = /^[A-Za-z]:[\\/]/.test(folder) || folder.startsWith("\\\\");
+  const fold = (part: string) => (windows ? part.toLowerCase() : part);
+  const base = parts(folder).map(fold);
+  const target = parts(path).map(fold);
+  if (/^[\\/]/.test(folder) !== /^[\\/]/.test(path)) return false;
+  if (target.length <= base.length || target.includes("..")) return false;
+  return base.every((part, i) => target[i] === part);
+}
+
 export async function avatarFolder(): Promise<string> {
   return join(await appDataDir(), AVATAR_FOLDER);
 }
@@ -64,9 +79,7 @@ export async function removeAvatar(userId: string): Promise<void> {
     try {
       // Only files inside the avatar folder are ever deleted: the column is
       // data, and a path written there by anything else is not ours to remove.
-      const folder = await avatarFolder();
-      const inside = path.startsWith(`${folder}/`) && !path.slice(folder.length).split("/").includes("..");
-      if (inside && (await exists(path))) await remove(path);
+      if (isInsideFolder(path, await avatarFolder()) && (await exists(path))) await remove(path);
     } catch {
       // A file that cannot be deleted does not keep the avatar set.
     }
