@@ -2,7 +2,7 @@
 import { query } from "../shell/data/db";
 import { lastBusinessDayBefore, parseIsoDate } from "./businessDays";
 import { parseActiveCurrencies, type CurrencyCode } from "./currencies";
-import { ensureRateDate, getDocumentRate } from "./fxRates";
+import { fetchTableAOnOrBefore, getDocumentRate } from "./fxRates";
 
 export interface DocumentFx {
   fx_rate: number | null;
@@ -42,17 +42,21 @@ export async function resolveDocumentFx(accountId: string, currency: string, iss
     return { fx_rate: given.fx_rate, fx_rate_date: given.fx_rate_date.slice(0, 10), fx_table: table };
   }
   // The rate taken is that of the business day before the issue date, so
-  // that is the day whose table must be at hand (a table of the issue date
-  // itself would not serve).
+  // that is the day whose table must be at hand: neither a table of the issue
+  // date itself nor an older one stored earlier would serve.
   const rateDay = lastBusinessDayBefore(issueDate);
-  const codes: string[] = await getUserActiveCurrencies(accountId);
-  if (!codes.includes(currency)) codes.push(currency);
-  try {
-    await ensureRateDate(currency, rateDay, codes);
-  } catch (error) {
-    console.warn("[fx] ensureRateForDate failed (offline?)", error);
+  let rate = await getDocumentRate(currency, issueDate);
+  if (rate?.rate_date !== rateDay) {
+    const codes: string[] = await getUserActiveCurrencies(accountId);
+    if (!codes.includes(currency)) codes.push(currency);
+    try {
+      await fetchTableAOnOrBefore(currency, rateDay, codes);
+    } catch (error) {
+      console.warn("[fx] ensureRateForDate failed (offline?)", error);
+    }
+    // Offline, the newest stored rate before that day is still the best there is.
+    rate = await getDocumentRate(currency, issueDate);
   }
-  const rate = await getDocumentRate(currency, issueDate);
   if (!rate || rate.rate_mid == null) return none;
   return { fx_rate: rate.rate_mid, fx_rate_date: rate.rate_date, fx_table: "A" };
 }

@@ -177,6 +177,22 @@ describe.skipIf(!hostAvailable())(`documents over the database (needs ${quorvane
       expect(await fv({ currency: "USD", issue_date: "2026-06-02" })).toMatchObject({ fx_rate: 3.95, fx_rate_date: "2026-06-01" });
     });
 
+    it("fetches the day before's table when only an older rate is stored, and falls back to it offline", async () => {
+      await execute("INSERT INTO fx_rates (id, table_code, currency_code, rate_date, rate_mid) VALUES (?, 'A', 'CHF', '2026-04-30', 4.5)", [uuidv4()]);
+      // Tue 26 May -> Mon 25 May: the April rate would not be the rule's rate
+      peer.routes.set(tablePath("A", "2026-05-25"), tableReply("A", "2026-05-25", { CHF: 4.61 }));
+      expect(await fv({ currency: "CHF", issue_date: "2026-05-26" })).toMatchObject({ fx_rate: 4.61, fx_rate_date: "2026-05-25" });
+      expect(peer.requests.map((r) => r.path)).toEqual([tablePath("A", "2026-05-25")]);
+      // Thu 21 May -> Wed 20 May; the service has no table that week: the newest stored one before it is kept
+      peer.requests.length = 0;
+      expect(await fv({ currency: "CHF", issue_date: "2026-05-21" })).toMatchObject({ fx_rate: 4.5, fx_rate_date: "2026-04-30" });
+      expect(peer.requests).toHaveLength(7);
+      // the rule's own day stored: nothing is fetched
+      peer.requests.length = 0;
+      expect(await fv({ currency: "CHF", issue_date: "2026-05-26" })).toMatchObject({ fx_rate: 4.61 });
+      expect(peer.requests).toEqual([]);
+    });
+
     it("keeps a given rate, and creates the document without one when none can be had", async () => {
       expect(await eur("2026-05-25", { fx_rate: 4.3, fx_rate_date: "2026-05-20" })).toMatchObject({ fx_rate: 4.3, fx_rate_date: "2026-05-20", fx_table: "A" });
       // Nothing stored before 10 March and the service has no table: the document still gets made.

@@ -61,10 +61,19 @@ export async function ensureRateDate(currency: string, date: string, activeCodes
     [currency, day],
   );
   if (stored[0]?.rate_date) return stored[0].rate_date;
+  return fetchTableAOnOrBefore(currency, day, activeCodes);
+}
+
+/**
+ * Fetches and stores table A of `date`, or of the nearest earlier day that has
+ * one (seven days at most), whatever is stored already; gives its date.
+ */
+export async function fetchTableAOnOrBefore(currency: string, date: string, activeCodes: readonly string[]): Promise<string> {
+  parseIsoDate(date);
   // The asked currency is stored even when the caller forgot to list it.
   const codes = activeCodes.includes(currency) ? activeCodes : [...activeCodes, currency];
   const baseUrl = await nbpBaseUrl();
-  let ms = parseIsoDate(day);
+  let ms = parseIsoDate(date.slice(0, 10));
   for (let i = 0; i < TABLE_SEARCH_DAYS; i += 1, ms -= DAY_MS) {
     try {
       const table = await fetchTableA(new Date(ms).toISOString().slice(0, 10), baseUrl);
