@@ -10,6 +10,14 @@ const offered = [
   "PageHeader", "EmptyState", "Skeleton", "Modal", "DataTable", "BulkActionBar", "Tabs", "ComboSelect",
   "useDistinct", "CurrencyPicker", "useFxRate", "ImportButton", "exportToExcel", "invoke", "fetch", "listen",
   "listenEvent", "moduleCatalog",
+  // The rest of the interface kit.
+  "formatPercent", "formatDuration", "formatBytes", "SidePanel", "changedFields", "exportWorkbook", "exportTemplate",
+  "exportMarginWaterfall", "downloadImportTemplate", "pickExcelRows", "runExcelImport", "pickField", "parseNumberCell",
+  "parseTextCell", "parseDateCell", "filamentsImportSchema", "printersImportSchema", "modelsImportSchema",
+  "importSchemasByKey", "useTheme", "UserAvatar", "AppIcon", "AppLogo", "BrandMark", "uploadAvatar", "removeAvatar",
+  "moduleIconAssets", "appVersion", "ModuleIcon", "useFavorites", "useRecentItems", "useGlobalDrawer",
+  "getRecentNotifications", "getUnreadNotificationCount", "markNotificationRead", "markAllNotificationsRead",
+  "queryNotifications",
 ] as const;
 
 describe("shell entry", () => {

@@ -10,7 +10,7 @@ export type { SessionUser, Role } from "./auth";
 export { usePermissions, useVisibleSystems, loadModulePermissions, getModuleLevel } from "./permissions";
 export { t, getLanguage, setLanguage } from "./i18n";
 export type { Language } from "./i18n";
-export { formatCurrency, formatNumber, formatCount, formatPercent, formatDate, formatDateTime, formatDuration } from "./format";
+export { formatCurrency, formatNumber, formatCount, formatPercent, formatDate, formatDateTime, formatDuration, formatBytes } from "./format";
 export {
   PageHeader, EmptyState, Skeleton, Modal, SidePanel, Tabs, BulkActionBar, ComboSelect, CurrencyPicker,
   changedFields, useDistinct, useFxRate,
@@ -18,8 +18,14 @@ export {
 export type { BulkAction, BulkResult, ModalSize, TabDefinition } from "./components";
 export { DataTable } from "./table";
 export type { Column, ServerPagination } from "./table";
-export { ImportButton, exportToExcel, ordersImportSchema, downloadImportTemplate } from "./spreadsheet";
-export type { ImportSchema, ImportResult } from "./spreadsheet";
+export {
+  ImportButton, exportWorkbook, exportToExcel, exportTemplate, exportMarginWaterfall, downloadImportTemplate,
+  pickExcelRows, runExcelImport, pickField, parseNumberCell, parseTextCell, parseDateCell,
+  filamentsImportSchema, printersImportSchema, modelsImportSchema, ordersImportSchema, importSchemasByKey,
+} from "./spreadsheet";
+export type { ImportSchema, ImportResult, SheetRow, SheetSpec, WaterfallLabels, WaterfallStep } from "./spreadsheet";
+export { useTheme, UserAvatar, AppIcon, AppLogo, BrandMark, uploadAvatar, removeAvatar } from "./theme";
+export type { Theme, AvatarUser } from "./theme";
 export { invoke, listen, listenEvent, emit } from "./host";
 export type { HostEvent, UnlistenFn } from "./host";
 export { fetch } from "./host/http";
