@@ -4,6 +4,7 @@ import { readFileSync, readdirSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { dictionaries } from "../i18n/i18n";
+import { moduleCatalog } from "../nav/moduleCatalog";
 
 type Tree = { [key: string]: string | Tree };
 const lookup = (tree: Tree, key: string): unknown =>
@@ -46,6 +47,17 @@ describe("kit texts", () => {
     expect(used.size).toBeGreaterThan(40);
     const missing = [...used, ...NAMED].filter((key) => typeof lookup(dictionaries[language] as Tree, key) !== "string");
     expect(missing).toEqual([]);
+  });
+
+  it.each(["pl", "en", "de"] as const)("%s names, describes and tags every system and names every module of the catalog", (language) => {
+    const keys = moduleCatalog.flatMap((s) => [
+      s.i18nKey,
+      `systems.${s.id}.tileTagline`,
+      `systems.${s.id}.description`,
+      ...s.modules.flatMap((m) => [m.i18nKey, ...(m.taglineKey ? [m.taglineKey] : [])]),
+    ]);
+    expect(keys.length).toBe(6 * 3 + 39);
+    expect(keys.filter((key) => typeof lookup(dictionaries[language] as Tree, key) !== "string")).toEqual([]);
   });
 
   it("quotes the launcher title and the selection-limit text as given", () => {
