@@ -1,61 +1,21 @@
 // Browser flows of the signed-in shell's navigation: the home launcher driven
 // by the keyboard, the global search finding a record of the account, and the
 // window-level shortcuts (with the drawer's chord).
-import { spawn } from "node:child_process";
 import { join } from "node:path";
-import { BIN, expect, launchChromium, requireFromInterface, root, suite, tempHome, until } from "./support/harness.mjs";
+import { expect, launchChromium, root, startHeadless, suite, until, withDb } from "./support/harness.mjs";
 
-const Database = requireFromInterface("better-sqlite3");
 const s = suite("shell-navigation");
 const STEPS = 4;
 const PASSWORD = "Abcdefghijk12";
-
-// The pages come from the interface's build folder, so the suite follows the
-// interface as built, whatever copy the executable carries.
-async function startHost() {
-  const t = tempHome("quorvane-e2e-nav-");
-  const child = spawn(BIN, ["--headless", "--port", "0", "--assets-dir", join(root, "interface/dist")], {
-    env: t.env,
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  const url = await new Promise((ok, fail) => {
-    let out = "";
-    const timer = setTimeout(() => fail(new Error(`no start line: ${out}`)), 20_000);
-    child.stdout.on("data", (d) => {
-      out += d;
-      const m = out.match(/Quorvane: (http:\/\/127\.0\.0\.1:\d+\/\?token=\S+)/);
-      if (m) (clearTimeout(timer), ok(m[1]));
-    });
-    child.once("exit", (code) => fail(new Error(`quorvane exited with ${code}: ${out}`)));
-  });
-  return {
-    url,
-    dbPath: join(t.home, ".local/share/com.quorvane.desktop/quorvane.db"),
-    async stop() {
-      if (child.exitCode === null && child.signalCode === null) {
-        child.kill("SIGTERM");
-        await new Promise((r) => child.once("exit", r));
-      }
-      t.remove();
-    },
-  };
-}
-
-function withDb(dbPath, fn) {
-  const db = new Database(dbPath, { fileMustExist: true, timeout: 10_000 });
-  try {
-    return fn(db);
-  } finally {
-    db.close();
-  }
-}
 
 /** The data-system (or data-module) of the focused element. */
 const focused = (page) =>
   page.evaluate(() => document.activeElement?.getAttribute("data-system") ?? document.activeElement?.getAttribute("data-module") ?? document.activeElement?.textContent?.trim());
 
 async function main() {
-  const host = await startHost();
+  // The pages come from the interface's build folder, so the suite follows the
+  // interface as built, whatever copy the executable carries.
+  const host = await startHeadless(["--port", "0", "--assets-dir", join(root, "interface/dist")]);
   const browser = await launchChromium();
   try {
     const page = await browser.context.newPage();

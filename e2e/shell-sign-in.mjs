@@ -1,64 +1,11 @@
 // Browser flows of the signed-in shell: first administrator, session kept over
 // a reload, a crashing page caught by the error boundary (with its crash row),
 // sign-out, and the password lockout that Back does not undo.
-import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { BIN, requireFromInterface, root, until } from "./support/harness.mjs";
+import { builtAssetsArgs, launchChromium, startHeadless, until, withDb } from "./support/harness.mjs";
 
-const { chromium } = requireFromInterface("playwright-core");
-const Database = requireFromInterface("better-sqlite3");
 const PASSWORD = "Abcdefghijk12";
 
-async function startHost() {
-  const home = mkdtempSync(join(tmpdir(), "quorvane-e2e-shell-"));
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: join(home, ".local/share"),
-    XDG_CONFIG_HOME: join(home, ".config"),
-    XDG_CACHE_HOME: join(home, ".cache"),
-    DISPLAY: "",
-    WAYLAND_DISPLAY: "",
-  };
-  // The interface as last built, when there is a build; else the pages the executable carries.
-  const dist = join(root, "interface/dist");
-  const assets = existsSync(join(dist, "index.html")) ? ["--assets-dir", dist] : [];
-  const child = spawn(BIN, ["--headless", "--port", "0", ...assets], { env, stdio: ["ignore", "pipe", "pipe"] });
-  const url = await new Promise((ok, fail) => {
-    let out = "";
-    const timer = setTimeout(() => fail(new Error(`no start line: ${out}`)), 20_000);
-    child.stdout.on("data", (c) => {
-      out += c;
-      const m = out.match(/Quorvane: (http:\/\/127\.0\.0\.1:\d+\/\?token=\S+)/);
-      if (m) {
-        clearTimeout(timer);
-        ok(m[1]);
-      }
-    });
-    child.once("exit", (code) => fail(new Error(`quorvane exited with ${code}: ${out}`)));
-  });
-  const dbPath = join(home, ".local/share/com.quorvane.desktop/quorvane.db");
-  return {
-    url,
-    dbPath,
-    async stop() {
-      child.kill("SIGTERM");
-      await new Promise((r) => (child.exitCode !== null ? r() : child.once("exit", r)));
-      rmSync(home, { recursive: true, force: true });
-    },
-  };
-}
-
-function readRows(dbPath, sql) {
-  const db = new Database(dbPath, { readonly: true, fileMustExist: true, timeout: 5_000 });
-  try {
-    return db.prepare(sql).all();
-  } finally {
-    db.close();
-  }
-}
+const readRows = (dbPath, sql) => withDb(dbPath, (db) => db.prepare(sql).all(), { readonly: true });
 
 const results = [];
 async function step(name, fn) {
@@ -74,23 +21,10 @@ async function step(name, fn) {
 }
 
 async function main() {
-  const host = await startHost();
-  const profile = mkdtempSync(join(tmpdir(), "quorvane-e2e-chromium-"));
-  const browser = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--no-first-run",
-    ],
-  });
+  const host = await startHeadless(["--port", "0", ...builtAssetsArgs()]);
+  const browser = await launchChromium();
   try {
-    const page = await browser.newPage();
+    const page = await browser.context.newPage();
     page.setDefaultTimeout(15_000);
 
     await step("a new installation creates the first administrator and reaches the shell", async () => {
@@ -182,7 +116,6 @@ async function main() {
   } finally {
     await browser.close();
     await host.stop();
-    rmSync(profile, { recursive: true, force: true });
   }
 }
 

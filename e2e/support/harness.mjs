@@ -2,7 +2,7 @@
 // Chromium with the fixed flags, and named steps that end in one summary line
 // "<suite>: N passed, N failed" (e2e/run adds them up).
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -85,6 +85,7 @@ export async function startHeadless(args = ["--port", "0"]) {
   const u = new URL(url);
   return {
     url,
+    dbPath: join(t.home, ".local/share/com.quorvane.desktop/quorvane.db"),
     port: Number(u.port),
     token: u.searchParams.get("token"),
     started,
@@ -98,6 +99,23 @@ export async function startHeadless(args = ["--port", "0"]) {
       t.remove();
     },
   };
+}
+
+/** Serves the interface as last built, when there is a build; else the pages the executable carries. */
+export function builtAssetsArgs() {
+  const dist = join(root, "interface/dist");
+  return existsSync(join(dist, "index.html")) ? ["--assets-dir", dist] : [];
+}
+
+/** Opens the host's database file, runs `fn` on it and closes it again. */
+export function withDb(dbPath, fn, options = {}) {
+  const Database = requireFromInterface("better-sqlite3");
+  const db = new Database(dbPath, { fileMustExist: true, timeout: 10_000, ...options });
+  try {
+    return fn(db);
+  } finally {
+    db.close();
+  }
 }
 
 export const CHROMIUM_ARGS = [
