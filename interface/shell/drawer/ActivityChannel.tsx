@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { usePermissions } from "../permissions/usePermissions";
 import { formatDateTime } from "../format";
@@ -6,6 +6,7 @@ import { queryAuditLog, type AuditItem } from "../audit/auditLog";
 import type { ChangedField } from "../audit/auditQueue";
 import { DataTable, type Column } from "../table";
 import { SkeletonLines } from "./ChannelParts";
+import { useLatestPage } from "./useLatestPage";
 
 const PAGE_SIZE = 50;
 const OPERATIONS = ["create", "update", "delete"] as const;
@@ -32,29 +33,11 @@ export function ActivityChannel({ active }: { active: boolean }) {
   const [moduleFilter, setModuleFilter] = useState("");
   const [operation, setOperation] = useState("");
   const [page, setPage] = useState(1);
-  const [rows, setRows] = useState<AuditItem[]>([]);
-  const [total, setTotal] = useState(0);
-  const [loading, setLoading] = useState(false);
-  const latest = useRef(0);
-
-  const load = useCallback(async () => {
-    const ticket = ++latest.current;
-    setLoading(true);
-    try {
-      const result = await queryAuditLog({ module: moduleFilter, operation, page, pageSize: PAGE_SIZE });
-      if (ticket !== latest.current) return; // a newer load (other filters or page) has started
-      setRows(result.items);
-      setTotal(result.total);
-    } catch (error) {
-      console.error("[AuditLogChannel] load error:", error);
-    } finally {
-      setLoading(false);
-    }
-  }, [moduleFilter, operation, page]);
-
-  useEffect(() => {
-    if (active && allowed) void load();
-  }, [active, allowed, load]);
+  const fetchPage = useCallback(
+    () => queryAuditLog({ module: moduleFilter, operation, page, pageSize: PAGE_SIZE }),
+    [moduleFilter, operation, page],
+  );
+  const { rows, total, loading } = useLatestPage(fetchPage, active && allowed, "AuditLogChannel");
 
   if (!allowed) return <p className="muted">{t("common.noPermission")}</p>;
 

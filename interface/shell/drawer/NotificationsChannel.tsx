@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { usePermissions } from "../permissions/usePermissions";
 import { useToast } from "../notices/ToastProvider";
@@ -6,6 +6,7 @@ import { formatDateTime } from "../format";
 import { markAllNotificationsRead, queryNotifications, type NotificationRecord } from "./notifications";
 import { DataTable, type Column } from "../table";
 import { SkeletonLines } from "./ChannelParts";
+import { useLatestPage } from "./useLatestPage";
 
 const PAGE_SIZE = 50;
 
@@ -16,29 +17,8 @@ export function NotificationsChannel({ userId, active }: { userId: string; activ
   const allowed = canAccess("notifications", "view");
   const mayWrite = canAccess("notifications", "edit");
   const [page, setPage] = useState(1);
-  const [rows, setRows] = useState<NotificationRecord[]>([]);
-  const [total, setTotal] = useState(0);
-  const [loading, setLoading] = useState(false);
-  const latest = useRef(0);
-
-  const load = useCallback(async () => {
-    const ticket = ++latest.current;
-    setLoading(true);
-    try {
-      const result = await queryNotifications(userId, {}, page, PAGE_SIZE);
-      if (ticket !== latest.current) return; // a newer load (other filters or page) has started
-      setRows(result.items);
-      setTotal(result.total);
-    } catch (error) {
-      console.error("[NotificationsChannel] load error:", error);
-    } finally {
-      setLoading(false);
-    }
-  }, [userId, page]);
-
-  useEffect(() => {
-    if (active && allowed) void load();
-  }, [active, allowed, load]);
+  const fetchPage = useCallback(() => queryNotifications(userId, {}, page, PAGE_SIZE), [userId, page]);
+  const { rows, total, loading, reload } = useLatestPage(fetchPage, active && allowed, "NotificationsChannel");
 
   if (!allowed) return <p className="muted">{t("common.noPermission")}</p>;
 
@@ -56,7 +36,7 @@ export function NotificationsChannel({ userId, active }: { userId: string; activ
     try {
       await markAllNotificationsRead(userId);
       toast.success(t("common.success"));
-      await load();
+      await reload();
     } catch (error) {
       toast.error(String(error instanceof Error ? error.message : error));
     }
