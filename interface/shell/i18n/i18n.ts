@@ -5,11 +5,26 @@ import { initReactI18next } from "react-i18next";
 import pl from "./pl.json";
 import en from "./en.json";
 import de from "./de.json";
+import { mergeDictionaries, type DictionaryTree } from "./mergeDictionaries";
 
 export const LANGUAGES = ["pl", "en", "de"] as const;
 export type Language = (typeof LANGUAGES)[number];
 export const LANG_STORAGE_KEY = "quorvane:lang";
-export const dictionaries = { pl, en, de } as const;
+
+// Each subsystem keeps its pages' texts beside them in <subsystem>/i18n/<lang>.json, so that
+// pages of different subsystems never edit one file; the shell's own texts are the base.
+const subsystemFiles = import.meta.glob<DictionaryTree>("../../*/i18n/*.json", { eager: true, import: "default" });
+
+function languageFiles(language: Language): Array<[string, DictionaryTree]> {
+  // The glob also finds the shell's own files (as "./pl.json"): they are the base already.
+  return Object.entries(subsystemFiles).filter(([path]) => !path.startsWith("./") && path.endsWith(`/${language}.json`));
+}
+
+export const dictionaries = {
+  pl: mergeDictionaries(pl, languageFiles("pl")),
+  en: mergeDictionaries(en, languageFiles("en")),
+  de: mergeDictionaries(de, languageFiles("de")),
+} as const;
 
 function isLanguage(value: unknown): value is Language {
   return typeof value === "string" && (LANGUAGES as readonly string[]).includes(value);
