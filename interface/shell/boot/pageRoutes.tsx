@@ -59,7 +59,7 @@ export const pageRoutes: PageRoute[] = [
   route("/finance", "FinancePage", "finance"),
   route("/customer-portal", "CustomerPortalPage", "customer_portal"),
   route("/users", "UsersPage", "users"),
-  route("/settings", "SettingsPage", "settings"),
+  route("/settings", "SettingsPage", "settings", () => import("../../admin/settings/SettingsPage")),
   route("/auto-quote", "AutoQuotePage", "auto_quoting"),
   route("/continuous-printing", "ContinuousPrintingPage", "continuous_printing"),
 ];

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import i18next from "i18next";
 import { dictionaries, initI18n, setLanguage, t } from "./i18n";
 
 type Tree = { [key: string]: string | Tree };
@@ -51,6 +52,13 @@ describe("dictionaries", () => {
     expect(t("auth.locked")).toContain("{{seconds}}");
     setLanguage("pl");
     expect(t("common.importSummary", { inserted: 3, skipped: 1 })).toBe("Zaimportowano: 3. Pominięto: 1.");
+  });
+
+  it("serve the merged texts, the subsystems' files included, not the shell's alone", () => {
+    initI18n("pl");
+    for (const lang of ["pl", "en", "de"] as const) {
+      expect(i18next.getResourceBundle(lang, "translation")).toEqual(dictionaries[lang]);
+    }
   });
 
   // Every key the shell's own screens, notices and shared services name.

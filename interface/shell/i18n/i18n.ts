@@ -51,7 +51,7 @@ export function initI18n(language: Language = storedLanguage()) {
   if (!initialised) {
     initialised = true;
     void i18next.use(initReactI18next).init({
-      resources: { pl: { translation: pl }, en: { translation: en }, de: { translation: de } },
+      resources: { pl: { translation: dictionaries.pl }, en: { translation: dictionaries.en }, de: { translation: dictionaries.de } },
       lng: language,
       fallbackLng: "pl",
       supportedLngs: [...LANGUAGES],
