@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
-import { execute, query, queryPaginated, transaction } from "./db";
+import { execute, query, queryPaginated, transaction, whileDataLayerHeld } from "./db";
 
 let host: HeadlessHost;
 beforeAll(async () => {
@@ -78,5 +78,36 @@ describe("transaction", () => {
     const b = transaction([{ sql: "INSERT INTO t_numbers (n, label) VALUES (802, 'b')" }]);
     await Promise.all([a, b]);
     expect(await query("SELECT n FROM t_numbers WHERE n > 800 ORDER BY n")).toEqual([{ n: 801 }, { n: 802 }]);
+  });
+});
+
+describe("whileDataLayerHeld", () => {
+  it("makes other callers wait until the action ends, then runs them", async () => {
+    const seen: string[] = [];
+    let finish!: () => void;
+    const gate = new Promise<void>((r) => (finish = r));
+    const held = whileDataLayerHeld(async (db) => {
+      await db.execute("INSERT INTO t_numbers (n, label) VALUES (901, 'held')");
+      seen.push("held wrote");
+      await gate;
+      // Nothing of the others has run while the action holds the layer.
+      const others = await db.select("SELECT COUNT(*) AS c FROM t_numbers WHERE n IN (902, 903)");
+      seen.push(`others during hold: ${others[0].c}`);
+      return "done";
+    });
+    await new Promise((r) => setImmediate(r));
+    const write = execute("INSERT INTO t_numbers (n, label) VALUES (902, 'after-1')").then(() => seen.push("write"));
+    const tx = transaction([{ sql: "INSERT INTO t_numbers (n, label) VALUES (903, 'after-2')" }]).then(() => seen.push("tx"));
+    await new Promise((r) => setTimeout(r, 50));
+    finish();
+    expect(await held).toBe("done");
+    await Promise.all([write, tx]);
+    expect(seen.slice(0, 2)).toEqual(["held wrote", "others during hold: 0"]);
+    expect(seen.slice(2).sort()).toEqual(["tx", "write"]);
+  });
+
+  it("releases the layer when the action fails", async () => {
+    await expect(whileDataLayerHeld(async () => Promise.reject(new Error("copy failed")))).rejects.toThrow("copy failed");
+    expect(await query("SELECT COUNT(*) AS c FROM t_numbers WHERE n = 901")).toEqual([{ c: 1 }]);
   });
 });

@@ -101,39 +101,71 @@ export async function queryPaginated<T extends Row = Row>(
   return { rows: stripped, total };
 }
 
-/** Runs the statements as one transaction; the first failure undoes them all and is thrown. */
-export async function transaction(statements: TransactionStatement[]): Promise<ExecuteResult[]> {
+/** The connection as an action holding the data layer uses it: its statements do not wait. */
+export interface HeldDb {
+  select<T extends Row = Row>(sql: string, params?: SqlValue[]): Promise<T[]>;
+  execute(sql: string, params?: SqlValue[]): Promise<ExecuteResult>;
+  /** Closes the connection; the next opening loads the file again (and runs pending migrations). */
+  close(): Promise<void>;
+  /** Opens the file when it is closed. */
+  open(): Promise<void>;
+}
+
+const heldDb: HeldDb = {
+  select: async <T extends Row>(sql: string, params: SqlValue[] = []) => (await getDb()).select<T>(sql, params),
+  execute: async (sql, params = []) => (await getDb()).execute(sql, params),
+  async close() {
+    handle = null;
+    await sqlFacility.close(DB_URL);
+  },
+  async open() {
+    await getDb();
+  },
+};
+
+/**
+ * Runs the action while every other caller of the data layer waits (the queue
+ * transactions use), so that nobody's statement runs in the middle of it: a
+ * backup copies a file no write is changing, a restore swaps the file unseen.
+ */
+export async function whileDataLayerHeld<T>(action: (db: HeldDb) => Promise<T>): Promise<T> {
   const previous = transactionTail;
   let release!: () => void;
   transactionTail = new Promise<void>((resolve) => (release = resolve));
   transactionsPending += 1;
   try {
     await previous;
-    const db = await getDb();
-    await db.execute("BEGIN TRANSACTION", []);
-    const results: ExecuteResult[] = [];
-    try {
-      for (const statement of statements) {
-        results.push(await db.execute(statement.sql, statement.params ?? []));
-      }
-      await db.execute("COMMIT", []);
-    } catch (error) {
-      try {
-        await db.execute("ROLLBACK", []);
-      } catch {
-        // The statement's own error is the one worth reporting.
-      }
-      throw error;
-    }
-    return results;
+    return await action(heldDb);
   } finally {
     transactionsPending -= 1;
     release();
   }
 }
 
+/** Runs the statements as one transaction; the first failure undoes them all and is thrown. */
+export function transaction(statements: TransactionStatement[]): Promise<ExecuteResult[]> {
+  return whileDataLayerHeld(async (db) => {
+    await db.execute("BEGIN TRANSACTION");
+    const results: ExecuteResult[] = [];
+    try {
+      for (const statement of statements) {
+        results.push(await db.execute(statement.sql, statement.params ?? []));
+      }
+      await db.execute("COMMIT");
+    } catch (error) {
+      try {
+        await db.execute("ROLLBACK");
+      } catch {
+        // The statement's own error is the one worth reporting.
+      }
+      throw error;
+    }
+    return results;
+  });
+}
+
 /** The same functions as one object, for modules that load them on demand. */
-export const db = { getDb, query, execute, queryPaginated, transaction };
+export const db = { getDb, query, execute, queryPaginated, transaction, whileDataLayerHeld };
 
 /** Forgets the open handle; for tests that start a fresh host. */
 export function resetDbForTests(): void {

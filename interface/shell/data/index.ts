@@ -6,6 +6,8 @@ export {
   query,
   queryPaginated,
   transaction,
+  whileDataLayerHeld,
+  type HeldDb,
   type DbHandle,
   type ExecuteResult,
   type PageResult,

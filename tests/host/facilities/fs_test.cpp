@@ -30,6 +30,10 @@ TEST_F(FsFacility, TextAndBinaryRoundTripInTheDataFolder) {
   ASSERT_TRUE(h.call("fs|write_file", {{"path", b}, {"data", "AP8Agw=="}}).ok);  // 00 ff 00 83
   EXPECT_EQ(read_file(b), std::string("\x00\xff\x00\x83", 4));
   EXPECT_EQ(h.call("fs|read_file", {{"path", b}}).value, "AP8Agw==");
+  // A length reads only the head of the file (a header check of a large database).
+  EXPECT_EQ(h.call("fs|read_file", {{"path", b}, {"length", 2}}).value, "AP8=");
+  EXPECT_EQ(h.call("fs|read_file", {{"path", b}, {"length", 0}}).value, "");
+  EXPECT_EQ(h.call("fs|read_file", {{"path", b}, {"length", 99}}).value, "AP8Agw==");
   EXPECT_EQ(h.call("fs|read_text_file", {{"path", b}}).error, "file is not UTF-8 text: " + b);
   EXPECT_EQ(h.call("fs|write_file", {{"path", b}, {"data", "*not base64*"}}).error, "data is not valid base64");
 

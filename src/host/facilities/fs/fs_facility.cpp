@@ -34,7 +34,7 @@ void register_fs_facility(FacilityRegistry& registry, const HostEnv& env, Scopes
     return text;
   });
   add("read_file", [scopes](const FacilityCall& c) -> ordered_json {
-    return base64_encode(fs_ops::read_all(admitted_arg(*scopes, c, "path")));
+    return base64_encode(fs_ops::read_all(admitted_arg(*scopes, c, "path"), opt_u64(c.args, "length")));
   });
   add("write_text_file", [scopes](const FacilityCall& c) -> ordered_json {
     auto p = admitted_arg(*scopes, c, "path");

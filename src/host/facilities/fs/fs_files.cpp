@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -29,7 +30,7 @@ double ms(const struct timespec& t) { return static_cast<double>(t.tv_sec) * 100
 
 }  // namespace
 
-std::string read_all(const fs::path& p) {
+std::string read_all(const fs::path& p, std::optional<std::uint64_t> limit) {
   Fd f{::open(p.c_str(), O_RDONLY | O_CLOEXEC)};
   if (f.fd < 0) fail("read", p, errno);
   struct stat st{};
@@ -37,7 +38,12 @@ std::string read_all(const fs::path& p) {
   std::string out;
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    size_t want = sizeof buf;
+    if (limit) {
+      if (out.size() >= *limit) break;
+      want = static_cast<size_t>(std::min<std::uint64_t>(want, *limit - out.size()));
+    }
+    ssize_t n = ::read(f.fd, buf, want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail("read", p, errno);
     if (n == 0) break;

@@ -1,14 +1,17 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace quorvane::host::fs_ops {
 
 // File operations on paths the scope has already admitted and resolved.
 // Each throws FacilityError with a readable text naming the path.
-std::string read_all(const std::filesystem::path& p);
+/** The file's bytes; with a limit, at most its first `limit` bytes (a header read). */
+std::string read_all(const std::filesystem::path& p, std::optional<std::uint64_t> limit = std::nullopt);
 void write_all(const std::filesystem::path& p, const std::string& bytes, bool append, bool create);
 nlohmann::ordered_json stat_of(const std::filesystem::path& p, bool follow);
 nlohmann::json read_dir(const std::filesystem::path& p);
