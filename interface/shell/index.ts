@@ -7,7 +7,7 @@ export { eventBus, EventBus, useToast, useConfirm } from "./notices";
 export type { BusEvent, ConfirmOptions, ToastApi, ToastKind } from "./notices";
 export { useAuth, createAccount, signIn, validatePasswordStrength, validateCostValue } from "./auth";
 export type { SessionUser, Role } from "./auth";
-export { usePermissions, useVisibleSystems, loadModulePermissions, getModuleLevel } from "./permissions";
+export { usePermissions, useVisibleSystems, loadModulePermissions, getModuleLevel, requireModuleLevel, PermissionDeniedError } from "./permissions";
 export { t, getLanguage, setLanguage } from "./i18n";
 export type { Language } from "./i18n";
 export { formatCurrency, formatNumber, formatCount, formatPercent, formatDate, formatDateTime, formatDuration, formatBytes } from "./format";

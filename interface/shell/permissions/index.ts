@@ -4,6 +4,8 @@ export {
   levelRank,
   levelReaches,
   loadModulePermissions,
+  requireModuleLevel,
+  PermissionDeniedError,
   getModuleLevel,
   roleCan,
   accessFor,

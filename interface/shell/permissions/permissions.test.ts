@@ -8,7 +8,9 @@ import { renderHook, waitFor } from "@testing-library/react";
 import { AuthProvider } from "../auth/AuthProvider";
 import { saveSession } from "../auth/session";
 import { moduleCatalog } from "../nav/moduleCatalog";
-import { accessFor, getModuleLevel, getPermissionCache, levelReaches, loadModulePermissions, roleCan, setPermissionCache } from "./permissions";
+import {
+  accessFor, getModuleLevel, getPermissionCache, levelReaches, loadModulePermissions, requireModuleLevel, roleCan, setPermissionCache,
+} from "./permissions";
 import { usePermissions, useVisibleSystems } from "./usePermissions";
 
 let host: HeadlessHost;
@@ -62,6 +64,25 @@ describe("module permissions", () => {
     const now = await loadModulePermissions(viewerId);
     expect((await earlier).userId).toBe(operatorId);
     expect(getPermissionCache()).toEqual(now);
+  });
+
+  it("refuses a write below the asked level from the stored levels, whatever the page's cache holds", async () => {
+    const admin = await insertUser("admin-writes", "admin");
+    setPermissionCache({ userId: viewerId, role: "admin", profileId: null, modules: {}, loadedAt: 0 });
+    const cases: [string, string, string, boolean][] = [
+      [admin, "finance", "full", true],
+      [operatorId, "print_jobs", "edit", true],
+      [operatorId, "stock", "edit", false], // the profile lowers it to "read"
+      [operatorId, "stock", "read", true],
+      [viewerId, "dashboard", "edit", false],
+      ["no-such-account", "dashboard", "view", false],
+    ];
+    for (const [who, moduleKey, level, allowed] of cases) {
+      const outcome = requireModuleLevel(who, moduleKey, level);
+      if (allowed) await expect(outcome).resolves.toBeUndefined();
+      else await expect(outcome).rejects.toThrow("common.notAllowed");
+    }
+    setPermissionCache(null);
   });
 
   it("applies the role rules and the level order", () => {

@@ -47,14 +47,20 @@ function fill(load: number, next: PermissionCache): PermissionCache {
   return next;
 }
 
-export async function loadModulePermissions(userId: string, now: () => number = Date.now): Promise<PermissionCache> {
-  const load = ++loadsStarted;
+interface AccountLevels {
+  role: string;
+  profileId: string | null;
+  modules: Record<string, string>;
+}
+
+/** The account's role and module levels as stored: role defaults, then its profile's overrides. */
+async function readAccountLevels(userId: string): Promise<AccountLevels | null> {
   const accounts = await query<{ role: string; permission_profile_id: string | null }>(
     "SELECT role, permission_profile_id FROM users WHERE id = ? LIMIT 1",
     [userId],
   );
   const account = accounts[0];
-  if (!account) return fill(load, { userId, role: "viewer", profileId: null, modules: {}, loadedAt: now() });
+  if (!account) return null;
   const modules: Record<string, string> = {};
   const defaults = await query<{ module: string; level: string }>(
     "SELECT module, level FROM default_permissions WHERE role = ?",
@@ -69,7 +75,33 @@ export async function loadModulePermissions(userId: string, now: () => number = 
     );
     for (const row of overrides) modules[row.module_key] = row.access_level;
   }
-  return fill(load, { userId, role: account.role, profileId, modules, loadedAt: now() });
+  return { role: account.role, profileId, modules };
+}
+
+export async function loadModulePermissions(userId: string, now: () => number = Date.now): Promise<PermissionCache> {
+  const load = ++loadsStarted;
+  const levels = await readAccountLevels(userId);
+  if (!levels) return fill(load, { userId, role: "viewer", profileId: null, modules: {}, loadedAt: now() });
+  return fill(load, { userId, ...levels, loadedAt: now() });
+}
+
+/** Raised by a write that the account's level does not admit; the message is a dictionary key. */
+export class PermissionDeniedError extends Error {
+  constructor(readonly moduleKey: string, readonly level: string) {
+    super("common.notAllowed");
+    this.name = "PermissionDeniedError";
+  }
+}
+
+/**
+ * Refuses unless the account reaches `level` on `moduleKey`, read from the
+ * database rather than the page's cache, so that a caller that skips the
+ * page's hidden buttons is refused too.
+ */
+export async function requireModuleLevel(userId: string, moduleKey: string, level: string = "edit"): Promise<void> {
+  const levels = await readAccountLevels(userId);
+  if (levels?.role === "admin") return;
+  if (!levels || !levelReaches(levels.modules[moduleKey] ?? "none", level)) throw new PermissionDeniedError(moduleKey, level);
 }
 
 export function getModuleLevel(moduleKey: string): string {

@@ -1,0 +1,170 @@
+// The address book: every statement of the contacts page, scoped to one account.
+import { v4 as uuidv4 } from "uuid";
+import { execute, query, transaction } from "../shell/data/db";
+import { logAuditBulk } from "../shell/audit/auditLog";
+import { requireModuleLevel } from "../shell/permissions/permissions";
+import type { BulkResult } from "../shell/components/BulkActionBar";
+import { runForEach } from "./bulkRun";
+import { SalesInputError, matchesSearch, textOrNull } from "./salesInput";
+
+export const CONTACT_TYPES = ["customer", "supplier", "partner", "other"] as const;
+
+export interface ContactRow {
+  id: string;
+  user_id: string;
+  type: string;
+  company_name: string | null;
+  contact_name: string | null;
+  email: string | null;
+  phone: string | null;
+  nip: string | null;
+  street: string | null;
+  postal_code: string | null;
+  city: string | null;
+  country: string | null;
+  tags: string | null;
+  source: string | null;
+  total_orders: number;
+  total_revenue: number;
+  last_order_at: string | null;
+  notes: string | null;
+  created_at: string;
+  updated_at: string;
+  [column: string]: unknown;
+}
+
+export interface ContactForm {
+  type: string;
+  company_name: string;
+  contact_name: string;
+  email: string;
+  phone: string;
+  nip: string;
+  street: string;
+  city: string;
+  source: string;
+  tags: string;
+  notes: string;
+}
+
+export const NEW_CONTACT_FORM: ContactForm = {
+  type: "customer", company_name: "", contact_name: "", email: "", phone: "", nip: "", street: "", city: "",
+  source: "", tags: "", notes: "",
+};
+
+/** The form filled from a stored contact. */
+export function contactFormOf(row: ContactRow): ContactForm {
+  return {
+    type: row.type || "customer", company_name: row.company_name ?? "", contact_name: row.contact_name ?? "",
+    email: row.email ?? "", phone: row.phone ?? "", nip: row.nip ?? "", street: row.street ?? "", city: row.city ?? "",
+    source: row.source ?? "", tags: row.tags ?? "", notes: row.notes ?? "",
+  };
+}
+
+export interface ContactScore {
+  tier: string;
+  score: number;
+}
+
+/** Every contact of the account, newest first (no paging: the list is virtual). */
+export function listContacts(accountId: string): Promise<ContactRow[]> {
+  return query<ContactRow>("SELECT * FROM contacts WHERE user_id = ? ORDER BY datetime(created_at) DESC, rowid DESC", [accountId]);
+}
+
+export async function loadContactScores(accountId: string): Promise<Map<string, ContactScore>> {
+  const rows = await query<{ contact_id: string; tier: string; score: number }>(
+    "SELECT contact_id, tier, score FROM customer_scores WHERE user_id = ?",
+    [accountId],
+  );
+  return new Map(rows.map((r) => [r.contact_id, { tier: r.tier, score: r.score }]));
+}
+
+/** By type (unless "all"), then by the search text over company, person, e-mail, city and tags. */
+export function filterContacts(rows: ContactRow[], type: string, text: string): ContactRow[] {
+  return rows.filter(
+    (r) => (type === "all" || r.type === type) && matchesSearch([r.company_name, r.contact_name, r.email, r.city, r.tags], text),
+  );
+}
+
+const EMAIL = /^[^\s@]+@[^\s@]+$/;
+
+function checkForm(form: ContactForm): void {
+  if (!form.company_name.trim() && !form.contact_name.trim()) throw new SalesInputError("contacts.errors.nameRequired");
+  if (!(CONTACT_TYPES as readonly string[]).includes(form.type)) throw new SalesInputError("contacts.errors.typeInvalid");
+  const email = form.email.trim();
+  if (email && !EMAIL.test(email)) throw new SalesInputError("contacts.errors.emailInvalid");
+}
+
+/**
+ * Saves the form over the edited contact or as a new one; gives its id.
+ * Postal code and country have no field: an edit keeps them, a new contact gets "Polska".
+ */
+export async function saveContact(accountId: string, editingId: string | null, form: ContactForm, now: Date = new Date()): Promise<string> {
+  checkForm(form);
+  await requireModuleLevel(accountId, "contacts", "edit");
+  const fields = [
+    form.type, textOrNull(form.company_name), textOrNull(form.contact_name), textOrNull(form.email), textOrNull(form.phone),
+    textOrNull(form.nip), textOrNull(form.street), textOrNull(form.city), textOrNull(form.tags), textOrNull(form.source),
+    textOrNull(form.notes),
+  ];
+  if (editingId) {
+    const result = await execute(
+      `UPDATE contacts SET type = ?, company_name = ?, contact_name = ?, email = ?, phone = ?, nip = ?, street = ?, city = ?,
+         tags = ?, source = ?, notes = ?, updated_at = ? WHERE id = ? AND user_id = ?`,
+      [...fields, now.toISOString(), editingId, accountId],
+    );
+    if (result.rowsAffected === 0) throw new SalesInputError("contacts.errors.notFound");
+    return editingId;
+  }
+  const id = uuidv4();
+  await execute(
+    `INSERT INTO contacts (id, user_id, type, company_name, contact_name, email, phone, nip, street, city, tags, source, notes,
+       postal_code, country) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, 'Polska')`,
+    [id, accountId, ...fields],
+  );
+  return id;
+}
+
+export async function deleteContact(accountId: string, id: string): Promise<void> {
+  await requireModuleLevel(accountId, "contacts", "edit");
+  const result = await execute("DELETE FROM contacts WHERE id = ? AND user_id = ?", [id, accountId]);
+  if (result.rowsAffected === 0) throw new SalesInputError("contacts.errors.notFound");
+}
+
+export async function runContactsBulkDelete(accountId: string, ids: readonly string[]): Promise<BulkResult> {
+  await requireModuleLevel(accountId, "contacts", "edit");
+  const out = await runForEach(ids, (id) => execute("DELETE FROM contacts WHERE id = ? AND user_id = ?", [id, accountId]));
+  void logAuditBulk(out.changed.map((id) => ({ userId: accountId, module: "contacts", recordId: id, operation: "delete" })));
+  return { success: out.success, skipped: out.skipped, failed: out.failed };
+}
+
+/** "ANONYMIZED_" and the first 8 characters of the id in upper case. */
+export function anonymisedName(contactId: string): string {
+  return `ANONYMIZED_${contactId.slice(0, 8).toUpperCase()}`;
+}
+
+/**
+ * Erases the contact's personal data and what its orders and sales hold of
+ * it, keeping only the pseudonym, all in one transaction; gives the pseudonym.
+ */
+export async function anonymizeContact(accountId: string, id: string, now: Date = new Date()): Promise<string> {
+  await requireModuleLevel(accountId, "contacts", "edit");
+  const found = await query("SELECT 1 FROM contacts WHERE id = ? AND user_id = ?", [id, accountId]);
+  if (found.length === 0) throw new SalesInputError("contacts.errors.notFound");
+  const name = anonymisedName(id);
+  const instant = now.toISOString();
+  await transaction([
+    {
+      sql: `UPDATE contacts SET company_name = ?, contact_name = ?, email = NULL, phone = NULL, nip = NULL, street = NULL,
+              postal_code = NULL, city = NULL, notes = NULL, tags = NULL, updated_at = ? WHERE id = ? AND user_id = ?`,
+      params: [name, name, instant, id, accountId],
+    },
+    {
+      sql: `UPDATE orders SET customer_name = ?, customer_contact = NULL, customer_email = NULL, shipping_address = NULL,
+              updated_at = ? WHERE contact_id = ? AND user_id = ?`,
+      params: [name, instant, id, accountId],
+    },
+    { sql: "UPDATE sales SET customer_name = ? WHERE contact_id = ? AND user_id = ?", params: [name, id, accountId] },
+  ]);
+  return name;
+}

@@ -1,0 +1,175 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { execute, query } from "../shell/data";
+import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
+import { insertUser } from "../shell/testing/testDb";
+import { startNbpPeer, tablePath, tableReply, useNbpBaseUrl, type NbpPeer } from "../finance/testing/nbpPeer";
+import { NEW_ORDER_FORM, createPrintJobFromOrder, getOrder, loadVipData, saveOrder, type OrderForm, type VipData } from "./orders";
+import { runOrdersBulkAction } from "./ordersBulk";
+import { amountBeforeDiscount } from "./orderVip";
+import { auditRows, insertContact, insertModel, insertOrder, markVip } from "./testing/salesRows";
+
+const now = new Date(2026, 4, 27, 12, 0, 0); // Wednesday 27 May 2026, local time
+const form = (over: Partial<OrderForm>): OrderForm => ({ ...NEW_ORDER_FORM, customer_name: "Firma", ...over });
+
+describe.skipIf(!hostAvailable())(`orders in the database (needs ${quorvaneBinary()})`, () => {
+  let host: HeadlessHost;
+  let peer: NbpPeer;
+  beforeAll(async () => {
+    host = await startHeadlessHost();
+    peer = await startNbpPeer();
+    await useNbpBaseUrl(peer.baseUrl);
+  }, 60_000);
+  afterAll(async () => {
+    await peer?.close();
+    await host?.stop();
+  });
+
+  describe("VIP discount", () => {
+    let account: string;
+    let vipContact: string;
+    let vip: VipData;
+    beforeAll(async () => {
+      account = await insertUser("vip-admin");
+      vipContact = await insertContact(account, { company_name: "Złoty Klient" });
+      await markVip(account, vipContact);
+      vip = await loadVipData(account, true);
+    });
+
+    it("reads the VIP set and percent, 10 without a config row and nothing without the right to view scoring", async () => {
+      expect([...vip.contactIds]).toEqual([vipContact]);
+      expect(vip.percent).toBe(10);
+      const other = await insertUser("vip-cfg");
+      await execute("INSERT INTO dynamic_pricing_config (id, user_id, vip_discount) VALUES (?, ?, 7.5)", [crypto.randomUUID(), other]);
+      expect((await loadVipData(other, true)).percent).toBe(7.5);
+      expect(await loadVipData(account, false)).toEqual({ contactIds: new Set(), percent: 10 });
+    });
+
+    const cases: [string, { amount: number; apply: boolean; canView: boolean; notes: string }, { total: number; pct: number; notes: string | null }][] = [
+      ["200.00 at 10 %", { amount: 200, apply: true, canView: true, notes: "" }, { total: 180, pct: 10, notes: "[VIP:-10%]" }],
+      ["0.05 rounds its half cent up", { amount: 0.05, apply: true, canView: true, notes: "pilne" }, { total: 0.04, pct: 10, notes: "pilne [VIP:-10%]" }],
+      ["unticked drops an old marker", { amount: 200, apply: false, canView: true, notes: "pilne [VIP:-5%]" }, { total: 200, pct: 0, notes: "pilne" }],
+      ["no scoring view stores 0", { amount: 200, apply: true, canView: false, notes: "" }, { total: 200, pct: 0, notes: null }],
+      ["an amount of 0 keeps the percent, writes no marker", { amount: 0, apply: true, canView: true, notes: "" }, { total: 0, pct: 10, notes: null }],
+    ];
+    it.each(cases)("%s", async (_name, given, expected) => {
+      const id = await saveOrder(account, {
+        form: form({ contact_id: vipContact, total_amount: given.amount, notes: given.notes }),
+        applyVip: given.apply, vip, canViewScoring: given.canView,
+      }, now);
+      const row = await getOrder(account, id);
+      expect({ total: row?.total_amount, pct: row?.vip_discount_applied, notes: row?.notes }).toEqual(expected);
+    });
+
+    it("a VIP order saved twice through the form stays 180.00", async () => {
+      const id = await saveOrder(account, { form: form({ contact_id: vipContact, total_amount: "200" }), applyVip: true, vip, canViewScoring: true }, now);
+      for (let i = 0; i < 2; i++) {
+        const row = (await getOrder(account, id))!;
+        const shown = amountBeforeDiscount(row.total_amount, row.vip_discount_applied);
+        expect(shown).toBe(200);
+        await saveOrder(account, {
+          editing: row, form: form({ contact_id: vipContact, total_amount: shown, notes: row.notes ?? "" }), applyVip: true, vip, canViewScoring: true,
+        }, now);
+      }
+      const row = await getOrder(account, id);
+      expect([row?.total_amount, row?.vip_discount_applied, row?.notes]).toEqual([180, 10, "[VIP:-10%]"]);
+    });
+
+    it("refuses a blank customer, an amount that does not parse and another account's contact, writing nothing", async () => {
+      const stranger = await insertContact(await insertUser("vip-stranger"));
+      const before = (await query("SELECT COUNT(*) AS n FROM orders WHERE user_id = ?", [account]))[0].n;
+      const bad: [Partial<OrderForm>, string][] = [
+        [{ customer_name: "   " }, "orders.errors.customerRequired"],
+        [{ total_amount: "12abc" }, "orders.errors.amountInvalid"],
+        [{ total_amount: "" }, "orders.errors.amountInvalid"],
+        [{ contact_id: stranger }, "orders.errors.contactUnknown"],
+      ];
+      for (const [over, key] of bad) {
+        await expect(saveOrder(account, { form: form(over), applyVip: false, vip, canViewScoring: true }, now)).rejects.toThrow(key);
+      }
+      expect((await query("SELECT COUNT(*) AS n FROM orders WHERE user_id = ?", [account]))[0].n).toBe(before);
+    });
+
+    it("a viewer may not save and an edit of another account's order changes nothing", async () => {
+      const viewer = await insertUser("vip-viewer", "viewer");
+      await expect(saveOrder(viewer, { form: form({}), applyVip: false, vip, canViewScoring: false }, now)).rejects.toThrow("common.notAllowed");
+      const theirs = await insertOrder(await insertUser("vip-owner"), { customer_name: "Cudzy" });
+      const editing = { id: theirs, currency: "PLN", fx_rate: null, fx_rate_date: null };
+      await expect(saveOrder(account, { editing, form: form({}), applyVip: false, vip, canViewScoring: true }, now)).rejects.toThrow("orders.errors.notFound");
+      expect((await query("SELECT customer_name FROM orders WHERE id = ?", [theirs]))[0].customer_name).toBe("Cudzy");
+    });
+  });
+
+  describe("exchange-rate snapshot", () => {
+    const none: VipData = { contactIds: new Set(), percent: 10 };
+    it("takes the last business day's EUR rate, keeps it on a re-save and clears it for PLN", async () => {
+      const account = await insertUser("fx-admin");
+      peer.routes.set(tablePath("A", "2026-05-26"), tableReply("A", "2026-05-26", { EUR: 4.2512 }));
+      const id = await saveOrder(account, { form: form({ currency: "EUR", total_amount: 100 }), applyVip: false, vip: none, canViewScoring: false }, now);
+      let row = (await getOrder(account, id))!;
+      expect([row.fx_rate, row.fx_rate_date]).toEqual([4.2512, "2026-05-26"]);
+
+      // a newer table appears; the order keeps the rate it was saved with
+      await execute("UPDATE fx_rates SET rate_mid = 9.99 WHERE currency_code = 'EUR' AND rate_date = '2026-05-26'");
+      await saveOrder(account, { editing: row, form: form({ currency: "EUR", total_amount: 120 }), applyVip: false, vip: none, canViewScoring: false }, now);
+      row = (await getOrder(account, id))!;
+      expect([row.total_amount, row.fx_rate, row.fx_rate_date]).toEqual([120, 4.2512, "2026-05-26"]);
+
+      await saveOrder(account, { editing: row, form: form({ currency: "PLN", total_amount: 120 }), applyVip: false, vip: none, canViewScoring: false }, now);
+      row = (await getOrder(account, id))!;
+      expect([row.currency, row.fx_rate, row.fx_rate_date]).toEqual(["PLN", null, null]);
+    });
+
+    it("offline with no stored rate saves the order without one", async () => {
+      const account = await insertUser("fx-offline");
+      const id = await saveOrder(account, {
+        form: form({ currency: "CHF", total_amount: 50 }), applyVip: false, vip: none, canViewScoring: false,
+      }, new Date(2026, 0, 14, 9));
+      const row = (await getOrder(account, id))!;
+      expect([row.currency, row.fx_rate, row.fx_rate_date]).toEqual(["CHF", null, null]);
+    });
+  });
+
+  describe("bulk actions and print jobs", () => {
+    it("counts a row deleted meanwhile and another account's row as skipped, auditing only changed rows", async () => {
+      const account = await insertUser("bulk-admin");
+      const [a, b, gone] = [await insertOrder(account), await insertOrder(account), await insertOrder(account)];
+      const foreign = await insertOrder(await insertUser("bulk-other"), { status: "new" });
+      await execute("DELETE FROM orders WHERE id = ?", [gone]);
+      const result = await runOrdersBulkAction(account, "status_change", [a, gone, b, foreign], "ready", now);
+      expect(result).toEqual({ success: 2, skipped: 2, failed: 0 });
+      const statuses = await query("SELECT id, status FROM orders WHERE id IN (?, ?, ?) ORDER BY status", [a, b, foreign]);
+      expect(statuses.map((r) => r.status).sort()).toEqual(["new", "ready", "ready"]);
+      const audit = await auditRows(account, "orders");
+      expect(audit.map((r) => r.record_id).sort()).toEqual([a, b].sort());
+      expect(JSON.parse(audit[0].changed_fields!)).toEqual([{ field: "status", oldValue: null, newValue: "ready" }]);
+
+      const deleted = await runOrdersBulkAction(account, "delete", [a, foreign], "ready", now);
+      expect(deleted).toEqual({ success: 1, skipped: 1, failed: 0 });
+      expect(await query("SELECT id FROM orders WHERE id IN (?, ?)", [a, foreign])).toEqual([{ id: foreign }]);
+      await expect(runOrdersBulkAction(account, "status_change", [b], "shipped", now)).rejects.toThrow("orders.errors.statusInvalid");
+    });
+
+    it("queues a job with the notes, the first line's model and the order link; moves only a new order on", async () => {
+      const account = await insertUser("job-admin");
+      const [first, second] = [await insertModel(account, "Zzz later"), await insertModel(account, "Aaa first by name")];
+      const withLines = await insertOrder(account, { customer_name: "Drukarnia", order_number: "ZAM/7", status: "new" });
+      await execute("INSERT INTO order_items (id, order_id, model_id, position) VALUES (?, ?, ?, 2), (?, ?, ?, 1)", [
+        crypto.randomUUID(), withLines, second, crypto.randomUUID(), withLines, first,
+      ]);
+      const running = await insertOrder(account, { customer_name: "Bez linii", status: "in_progress" });
+      const cases: [string, string, string | null, string][] = [
+        [withLines, `order_id: ${withLines} | Drukarnia | ZAM/7`, first, "in_progress"],
+        [running, `order_id: ${running} | Bez linii | `, null, "in_progress"],
+      ];
+      for (const [orderId, notes, model, status] of cases) {
+        const jobId = await createPrintJobFromOrder(account, orderId, now);
+        const [job] = await query("SELECT user_id, model_id, quantity, status, notes, order_id FROM print_jobs WHERE id = ?", [jobId]);
+        expect(job).toEqual({ user_id: account, model_id: model, quantity: 1, status: "queued", notes, order_id: orderId });
+        expect((await getOrder(account, orderId))?.status).toBe(status);
+      }
+      const foreign = await insertOrder(await insertUser("job-other"));
+      await expect(createPrintJobFromOrder(account, foreign, now)).rejects.toThrow("orders.errors.notFound");
+      expect(await query("SELECT id FROM print_jobs WHERE order_id = ?", [foreign])).toEqual([]);
+    });
+  });
+});

@@ -1,0 +1,227 @@
+// The orders register: every statement of the orders page, scoped to one account.
+import { v4 as uuidv4 } from "uuid";
+import { execute, query, queryPaginated, transaction, type PageResult } from "../shell/data/db";
+import { requireModuleLevel } from "../shell/permissions/permissions";
+import { resolveDocumentFx } from "../finance/documentFx";
+import { isSupportedCurrency, todayIso } from "../finance/currencies";
+import { DEFAULT_VIP_PERCENT, notesWithVipMarker, vipFigures } from "./orderVip";
+import { SalesInputError, contactDisplayNameSql, matchesSearch, parseDecimal, textOrNull } from "./salesInput";
+
+export const ORDER_STATUSES = ["new", "in_progress", "ready", "delivered", "cancelled"] as const;
+export const ORDER_PRIORITIES = ["low", "normal", "high", "urgent"] as const;
+
+export interface OrderRow {
+  id: string;
+  user_id: string;
+  order_number: string | null;
+  customer_name: string;
+  customer_contact: string | null;
+  contact_id: string | null;
+  status: string;
+  priority: string;
+  total_amount: number;
+  due_date: string | null;
+  notes: string | null;
+  currency: string | null;
+  fx_rate: number | null;
+  fx_rate_date: string | null;
+  vip_discount_applied: number;
+  created_at: string;
+  updated_at: string;
+  [column: string]: unknown;
+}
+
+export interface OrderForm {
+  order_number: string;
+  customer_name: string;
+  customer_contact: string;
+  contact_id: string;
+  status: string;
+  priority: string;
+  /** As typed; a text that does not parse is refused. */
+  total_amount: string | number;
+  due_date: string;
+  notes: string;
+  currency: string;
+}
+
+export const NEW_ORDER_FORM: OrderForm = {
+  order_number: "", customer_name: "", customer_contact: "", contact_id: "", status: "new",
+  priority: "normal", total_amount: 0, due_date: "", notes: "", currency: "PLN",
+};
+
+export interface VipData {
+  contactIds: Set<string>;
+  percent: number;
+}
+
+export interface NamedRef {
+  id: string;
+  name: string;
+  [column: string]: unknown;
+}
+
+/** The label key of a status word ("in_progress" -> "orders.statusInProgress"). */
+export function orderStatusKey(status: string): string {
+  return `orders.status${status.split("_").map((p) => p.charAt(0).toUpperCase() + p.slice(1)).join("")}`;
+}
+
+export function orderPriorityKey(priority: string): string {
+  return `orders.priority${priority.charAt(0).toUpperCase()}${priority.slice(1)}`;
+}
+
+/** One page of the account's orders, newest first (timestamps of both stored forms compared as instants). */
+export function listOrders(accountId: string, page: number, pageSize: number): Promise<PageResult<OrderRow>> {
+  return queryPaginated<OrderRow>(
+    "SELECT * FROM orders WHERE user_id = ? ORDER BY datetime(created_at) DESC, rowid DESC",
+    [accountId], page, pageSize,
+  );
+}
+
+export function listContactRefs(accountId: string): Promise<NamedRef[]> {
+  const name = contactDisplayNameSql("c");
+  return query<NamedRef>(`SELECT c.id, ${name} AS name FROM contacts c WHERE c.user_id = ? ORDER BY ${name} COLLATE NOCASE`, [accountId]);
+}
+
+export function listModelRefs(accountId: string): Promise<NamedRef[]> {
+  return query<NamedRef>("SELECT id, name FROM models WHERE user_id = ? ORDER BY name COLLATE NOCASE", [accountId]);
+}
+
+/** VIP contacts and the VIP percent; without the right to view scoring, or on failure, none and the default percent. */
+export async function loadVipData(accountId: string, canViewScoring: boolean): Promise<VipData> {
+  const none: VipData = { contactIds: new Set(), percent: DEFAULT_VIP_PERCENT };
+  if (!canViewScoring) return none;
+  try {
+    const [tiers, config] = await Promise.all([
+      query<{ contact_id: string }>("SELECT contact_id FROM customer_scores WHERE user_id = ? AND tier = 'vip'", [accountId]),
+      query<{ vip_discount: number | null }>("SELECT vip_discount FROM dynamic_pricing_config WHERE user_id = ? LIMIT 1", [accountId]),
+    ]);
+    const stored = config[0]?.vip_discount;
+    const percent = typeof stored === "number" && Number.isFinite(stored) ? stored : DEFAULT_VIP_PERCENT;
+    return { contactIds: new Set(tiers.map((r) => r.contact_id)), percent };
+  } catch {
+    return none;
+  }
+}
+
+/** Rows of the loaded page whose customer, number or contact text holds the search text. */
+export function filterOrders<R extends Pick<OrderRow, "customer_name" | "order_number" | "customer_contact">>(rows: R[], text: string): R[] {
+  return rows.filter((r) => matchesSearch([r.customer_name, r.order_number, r.customer_contact], text));
+}
+
+export interface SaveOrderInput {
+  /** The order being edited; none for a new one. */
+  editing?: Pick<OrderRow, "id" | "currency" | "fx_rate" | "fx_rate_date"> | null;
+  form: OrderForm;
+  /** The apply-VIP box. */
+  applyVip: boolean;
+  vip: VipData;
+  canViewScoring: boolean;
+}
+
+function checkedForm(form: OrderForm): { amount: number; customer: string } {
+  const customer = form.customer_name.trim();
+  if (!customer) throw new SalesInputError("orders.errors.customerRequired");
+  const amount = parseDecimal(form.total_amount, "orders.errors.amountInvalid");
+  if (!(ORDER_STATUSES as readonly string[]).includes(form.status) && form.status !== "quote_requested") {
+    throw new SalesInputError("orders.errors.statusInvalid");
+  }
+  if (!(ORDER_PRIORITIES as readonly string[]).includes(form.priority)) throw new SalesInputError("orders.errors.priorityInvalid");
+  if (!isSupportedCurrency(form.currency)) throw new SalesInputError("orders.errors.currencyInvalid");
+  if (form.due_date && !/^\d{4}-\d{2}-\d{2}$/.test(form.due_date)) throw new SalesInputError("orders.errors.dueDateInvalid");
+  return { amount, customer };
+}
+
+async function checkContact(accountId: string, contactId: string | null): Promise<void> {
+  if (!contactId) return;
+  const found = await query("SELECT 1 FROM contacts WHERE id = ? AND user_id = ?", [contactId, accountId]);
+  if (found.length === 0) throw new SalesInputError("orders.errors.contactUnknown");
+}
+
+/** Saves the form as a new order or over the edited one; gives the order's id. */
+export async function saveOrder(accountId: string, input: SaveOrderInput, now: Date = new Date()): Promise<string> {
+  const { form, editing } = input;
+  const { amount, customer } = checkedForm(form);
+  await requireModuleLevel(accountId, "orders", "edit");
+  const contactId = textOrNull(form.contact_id);
+  await checkContact(accountId, contactId);
+
+  const applies = input.canViewScoring && contactId !== null && input.vip.contactIds.has(contactId) && input.applyVip;
+  const percent = applies ? input.vip.percent : 0;
+  const { discount, final } = vipFigures(amount, percent, applies);
+  const notes = textOrNull(notesWithVipMarker(form.notes, applies && discount > 0 ? percent : null));
+
+  let fx = { fx_rate: null as number | null, fx_rate_date: null as string | null };
+  if (form.currency !== "PLN") {
+    if (editing && editing.currency === form.currency && editing.fx_rate != null && editing.fx_rate_date) {
+      fx = { fx_rate: editing.fx_rate, fx_rate_date: editing.fx_rate_date };
+    } else {
+      const got = await resolveDocumentFx(accountId, form.currency, todayIso(now));
+      fx = { fx_rate: got.fx_rate, fx_rate_date: got.fx_rate_date };
+    }
+  }
+  const values = [
+    textOrNull(form.order_number), customer, textOrNull(form.customer_contact), contactId, form.status, form.priority,
+    applies ? final : amount, textOrNull(form.due_date), notes, form.currency, fx.fx_rate, fx.fx_rate_date, percent,
+  ];
+  if (editing) {
+    const result = await execute(
+      `UPDATE orders SET order_number = ?, customer_name = ?, customer_contact = ?, contact_id = ?, status = ?, priority = ?,
+         total_amount = ?, due_date = ?, notes = ?, currency = ?, fx_rate = ?, fx_rate_date = ?, vip_discount_applied = ?,
+         updated_at = ? WHERE id = ? AND user_id = ?`,
+      [...values, now.toISOString(), editing.id, accountId],
+    );
+    if (result.rowsAffected === 0) throw new SalesInputError("orders.errors.notFound");
+    return editing.id;
+  }
+  const id = uuidv4();
+  await execute(
+    `INSERT INTO orders (id, user_id, order_number, customer_name, customer_contact, contact_id, status, priority,
+       total_amount, due_date, notes, currency, fx_rate, fx_rate_date, vip_discount_applied)
+     VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
+    [id, accountId, ...values],
+  );
+  return id;
+}
+
+export async function deleteOrder(accountId: string, orderId: string): Promise<void> {
+  await requireModuleLevel(accountId, "orders", "edit");
+  const result = await execute("DELETE FROM orders WHERE id = ? AND user_id = ?", [orderId, accountId]);
+  if (result.rowsAffected === 0) throw new SalesInputError("orders.errors.notFound");
+}
+
+export async function getOrder(accountId: string, orderId: string): Promise<OrderRow | null> {
+  const rows = await query<OrderRow>("SELECT * FROM orders WHERE id = ? AND user_id = ?", [orderId, accountId]);
+  return rows[0] ?? null;
+}
+
+/** Print-job notes that tie a job to its order. */
+export function printJobNotes(order: Pick<OrderRow, "id" | "customer_name" | "order_number">): string {
+  return `order_id: ${order.id} | ${order.customer_name} | ${order.order_number ?? ""}`;
+}
+
+/**
+ * Queues a print job for the order, with the model of its first line, and
+ * moves a "new" order to "in_progress", both in one transaction; gives the job's id.
+ */
+export async function createPrintJobFromOrder(accountId: string, orderId: string, now: Date = new Date()): Promise<string> {
+  await requireModuleLevel(accountId, "orders", "edit");
+  const order = await getOrder(accountId, orderId);
+  if (!order) throw new SalesInputError("orders.errors.notFound");
+  const lines = await query<{ model_id: string | null }>(
+    "SELECT model_id FROM order_items WHERE order_id = ? ORDER BY COALESCE(position, 2147483647), rowid LIMIT 1",
+    [orderId],
+  );
+  const jobId = uuidv4();
+  await transaction([
+    {
+      sql: "INSERT INTO print_jobs (id, user_id, model_id, quantity, status, notes, order_id) VALUES (?, ?, ?, 1, 'queued', ?, ?)",
+      params: [jobId, accountId, lines[0]?.model_id ?? null, printJobNotes(order), orderId],
+    },
+    {
+      sql: "UPDATE orders SET status = 'in_progress', updated_at = ? WHERE id = ? AND user_id = ? AND status = 'new'",
+      params: [now.toISOString(), orderId, accountId],
+    },
+  ]);
+  return jobId;
+}

@@ -1,0 +1,45 @@
+// Checks shared by the sales forms. Errors carry a dictionary key as their
+// message, which the pages show in the user's language.
+
+export class SalesInputError extends Error {
+  constructor(key: string) {
+    super(key);
+    this.name = "SalesInputError";
+  }
+}
+
+/** A typed number ("12.5", "12,5", 12.5); anything that does not parse is refused, never NaN. */
+export function parseDecimal(value: unknown, errorKey: string): number {
+  if (typeof value === "number") {
+    if (Number.isFinite(value)) return value;
+    throw new SalesInputError(errorKey);
+  }
+  const text = typeof value === "string" ? value.trim().replace(",", ".") : "";
+  if (!/^[-+]?(\d+(\.\d*)?|\.\d+)$/.test(text)) throw new SalesInputError(errorKey);
+  return Number(text);
+}
+
+/** Trimmed text, or null when blank: how the forms store an empty field. */
+export function textOrNull(value: string | null | undefined): string | null {
+  const text = (value ?? "").trim();
+  return text === "" ? null : text;
+}
+
+/** SQL for a contact's display name: company, else contact person ("" without a contact). */
+export function contactDisplayNameSql(alias: string): string {
+  if (!/^[a-z_]+$/.test(alias)) throw new Error(`contactDisplayNameSql: bad alias ${alias}`);
+  return `COALESCE(NULLIF(TRIM(${alias}.company_name), ''), NULLIF(TRIM(${alias}.contact_name), ''), '')`;
+}
+
+/** The display name of a contact record. */
+export function contactDisplayName(contact: { company_name?: string | null; contact_name?: string | null }): string {
+  const company = (contact.company_name ?? "").trim();
+  return company || (contact.contact_name ?? "").trim();
+}
+
+/** Case-insensitive "contains" over a row's fields; blank text keeps every row. */
+export function matchesSearch(fields: readonly unknown[], text: string): boolean {
+  const needle = text.trim().toLocaleLowerCase();
+  if (!needle) return true;
+  return fields.some((f) => typeof f === "string" && f.toLocaleLowerCase().includes(needle));
+}
