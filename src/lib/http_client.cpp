@@ -1,8 +1,11 @@
 #include "lib/http_client.h"
 
 #include "lib/runtime.h"
+#include "lib/test_network.h"
+#include "lib/url_text.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,17 +14,6 @@
 
 namespace quorvane {
 namespace {
-
-struct TestOverrides {
-  std::mutex m;
-  std::optional<std::string> ca_file;
-  std::vector<std::string> connect_to;
-};
-
-TestOverrides& overrides() {
-  static TestOverrides o;
-  return o;
-}
 
 void global_init() {
   static std::once_flag once;
@@ -44,11 +36,22 @@ struct Transfer {
   HttpResponse response;
   bool head_delivered = false;
   bool aborted_by_caller = false;
+  bool body_too_large = false;
+  bool refused = false;  // by the loopback-only guard
+  std::uint64_t body_bytes = 0;
 
   bool deliver_head() {
     if (head_delivered) return true;
     head_delivered = true;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    if (request->max_body_bytes) {
+      curl_off_t announced = -1;
+      curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+      if (announced > 0 && static_cast<std::uint64_t>(announced) > *request->max_body_bytes) {
+        body_too_large = true;
+        return false;
+      }
+    }
     if (request->on_head && !request->on_head(response.status, response.headers)) {
       aborted_by_caller = true;
       return false;
@@ -56,6 +59,50 @@ struct Transfer {
     return true;
   }
 };
+
+// The guard's judgement of the URL about to be contacted (the first one and
+// each redirect curl follows), made before its host name is resolved.
+std::optional<std::string> guard_refusal_for(const char* url) {
+  if (!loopback_only_network()) return std::nullopt;
+  CURLU* u = curl_url();
+  if (u == nullptr) return loopback_guard_text("?");
+  std::string host;
+  long port = 0;
+  if (curl_url_set(u, CURLUPART_URL, url, 0) == CURLUE_OK) {
+    char* h = nullptr;
+    char* p = nullptr;
+    if (curl_url_get(u, CURLUPART_HOST, &h, 0) == CURLUE_OK && h != nullptr) host = h;
+    if (curl_url_get(u, CURLUPART_PORT, &p, CURLU_DEFAULT_PORT) == CURLUE_OK && p != nullptr) {
+      port = std::strtol(p, nullptr, 10);
+    }
+    curl_free(h);
+    curl_free(p);
+  }
+  curl_url_cleanup(u);
+  return loopback_guard_refusal(host, static_cast<std::uint16_t>(port), url_for_messages(url));
+}
+
+int on_resolver_start(void*, void*, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  char* url = nullptr;
+  curl_easy_getinfo(t->curl, CURLINFO_EFFECTIVE_URL, &url);
+  if (url != nullptr && guard_refusal_for(url)) {
+    t->refused = true;
+    return 1;
+  }
+  return 0;
+}
+
+// The last word: whatever address curl reached by any road (a redirect, a
+// proxy), a socket to it is opened only on loopback.
+curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
+  auto* t = static_cast<Transfer*>(user);
+  if (!is_loopback_address(&address->addr)) {
+    t->refused = true;
+    return CURL_SOCKET_BAD;
+  }
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
 
 size_t on_header(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -80,6 +127,11 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   if (!t->deliver_head()) return 0;
   std::string_view chunk(data, size * n);
+  t->body_bytes += chunk.size();
+  if (t->request->max_body_bytes && t->body_bytes > *t->request->max_body_bytes) {
+    t->body_too_large = true;
+    return 0;
+  }
   if (t->request->on_chunk) {
     if (!t->request->on_chunk(chunk)) {
       t->aborted_by_caller = true;
@@ -120,10 +172,7 @@ bool header_has_line_break(std::string_view text) {
 }
 
 void HttpClient::set_test_overrides(std::optional<std::string> ca_file, std::vector<std::string> connect_to) {
-  auto& o = overrides();
-  std::lock_guard lk(o.m);
-  o.ca_file = std::move(ca_file);
-  o.connect_to = std::move(connect_to);
+  set_test_routing(std::move(ca_file), std::move(connect_to));
 }
 
 HttpOutcome HttpClient::perform(const HttpRequest& request) const {
@@ -132,6 +181,11 @@ HttpOutcome HttpClient::perform(const HttpRequest& request) const {
     if (header_has_line_break(k) || header_has_line_break(v)) {
       return HttpFailure{"invalid header value: line breaks are not allowed in header " + k};
     }
+  }
+  if (auto refusal = guard_refusal_for(request.url.c_str())) {
+    HttpFailure f{*refusal};
+    f.refused = true;
+    return f;
   }
   Easy easy(curl_easy_init());
   if (!easy) return HttpFailure{"failed to initialise the HTTP client"};
@@ -154,6 +208,10 @@ HttpOutcome HttpClient::perform(const HttpRequest& request) const {
   const long ms = static_cast<long>(std::max<std::chrono::milliseconds::rep>(
       1, std::chrono::duration_cast<std::chrono::milliseconds>(timeout_).count()));
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, ms);
+  if (request.connect_timeout) {
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<std::chrono::milliseconds::rep>(
+                                                       1, request.connect_timeout->count())));
+  }
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
@@ -188,28 +246,54 @@ HttpOutcome HttpClient::perform(const HttpRequest& request) const {
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
   Slist connect_to;
-  {
-    auto& o = overrides();
-    std::lock_guard lk(o.m);
-    if (o.ca_file) curl_easy_setopt(c, CURLOPT_CAINFO, o.ca_file->c_str());
-    curl_slist* ct = nullptr;
-    for (const auto& e : o.connect_to) ct = curl_slist_append(ct, e.c_str());
-    connect_to.reset(ct);
-    if (ct != nullptr) curl_easy_setopt(c, CURLOPT_CONNECT_TO, ct);
+  const TestNetwork routing = current_test_network();
+  if (routing.ca_file) curl_easy_setopt(c, CURLOPT_CAINFO, routing.ca_file->c_str());
+  curl_slist* ct = nullptr;
+  for (const auto& e : routing.connect_to) ct = curl_slist_append(ct, e.c_str());
+  connect_to.reset(ct);
+  if (ct != nullptr) curl_easy_setopt(c, CURLOPT_CONNECT_TO, ct);
+  if (routing.loopback_only) {
+    curl_easy_setopt(c, CURLOPT_RESOLVER_START_FUNCTION, on_resolver_start);
+    curl_easy_setopt(c, CURLOPT_RESOLVER_START_DATA, &t);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, on_open_socket);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &t);
   }
 
   CURLcode rc = curl_easy_perform(c);
+  const std::string shown = url_for_messages(request.url);
+  auto too_large = [&] {
+    HttpFailure f{"response body larger than the bound of " + std::to_string(*request.max_body_bytes) +
+                  " bytes: " + shown};
+    f.body_too_large = true;
+    return f;
+  };
   if (rc == CURLE_OK) {
-    if (!t.deliver_head()) return HttpFailure{"request aborted", false, true};
+    if (!t.deliver_head()) return t.body_too_large ? too_large() : HttpFailure{"request aborted", false, true};
     char* eff = nullptr;
     curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &eff);
     if (eff != nullptr) t.response.effective_url = eff;
     return std::move(t.response);
   }
+  if (t.body_too_large) return too_large();
+  if (t.refused) {
+    char* eff = nullptr;
+    curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &eff);
+    HttpFailure f{loopback_guard_text(url_for_messages(eff != nullptr ? eff : request.url.c_str()))};
+    f.refused = true;
+    return f;
+  }
   HttpFailure f;
   f.timed_out = rc == CURLE_OPERATION_TIMEDOUT;
   f.aborted = t.aborted_by_caller;
-  if (f.timed_out) {
+  if (f.timed_out && request.connect_timeout) {
+    // Zero until the connection (TLS included) is ready to carry the request.
+    curl_off_t ready = 0;
+    curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &ready);
+    f.connect_timed_out = ready == 0;
+  }
+  if (f.connect_timed_out) {
+    f.message = "connect timed out: " + shown;
+  } else if (f.timed_out) {
     f.message = "operation timed out";
   } else if (f.aborted) {
     f.message = "request aborted";

@@ -33,6 +33,11 @@ struct HttpRequest {
   std::function<bool(std::string_view)> on_chunk;
   // Checked while the transfer runs; setting it aborts the request.
   const std::atomic<bool>* cancel = nullptr;
+  // Limit on establishing the connection (TCP and TLS), within the whole time-out.
+  std::optional<std::chrono::milliseconds> connect_timeout;
+  // The body may not exceed this: a larger announced length fails before any
+  // of the body is read, and a longer stream fails once it passes the bound.
+  std::optional<std::uint64_t> max_body_bytes;
 };
 
 struct HttpResponse {
@@ -49,6 +54,9 @@ struct HttpFailure {
   std::string message;  // readable cause, no credentials
   bool timed_out = false;
   bool aborted = false;
+  bool connect_timed_out = false;  // timed out before a connection was made
+  bool body_too_large = false;     // the body passed max_body_bytes
+  bool refused = false;            // the loopback-only test network stopped it, unsent
 };
 
 using HttpOutcome = std::variant<HttpResponse, HttpFailure>;
@@ -71,7 +79,7 @@ class HttpClient {
 
   // Test-only: trust this CA bundle instead of the system one, and map host:port pairs
   // ("host:port:addr:port", curl's connect-to form) so fixed service hosts
-  // reach loopback peers. Never set outside tests.
+  // reach loopback peers. Never set outside tests (lib/test_network.h).
   static void set_test_overrides(std::optional<std::string> ca_file, std::vector<std::string> connect_to);
 
  private:

@@ -5,6 +5,7 @@
 #include "host/facilities/facilities.h"
 #include "host/sql/sql_facility.h"
 #include "lib/dispatch/dispatcher.h"
+#include "lib/test_network.h"
 #include "webhook/webhook_server.h"
 
 #include <pthread.h>
@@ -82,6 +83,8 @@ int run(int argc, char** argv) {
     std::cerr << "quorvane: " << *error << "\n" << host::usage_text();
     return 2;
   }
+  // Read once, before anything can connect anywhere.
+  install_test_network_from_environment();
   try {
     return assemble_and_run(std::get<host::Options>(parsed));
   } catch (const std::exception& e) {

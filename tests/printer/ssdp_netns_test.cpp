@@ -4,6 +4,7 @@
 #include "commands/printer/ssdp_discovery.h"
 #include "support/fake_app.h"
 #include "support/netns.h"
+#include "lib/test_network.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -147,6 +148,24 @@ TEST(SsdpScan, CollectsOneRecordPerAddressFromBothSearches) {
   EXPECT_EQ(searches[0].first, 1900);
   EXPECT_EQ(searches[1].first, 2021);
   for (const auto& [port, text] : searches) EXPECT_EQ(text, ssdp_search_text()) << port;
+}
+
+TEST(SsdpScan, TheLoopbackOnlyTestNetworkRefusesTheSearchUnsent) {
+  NetnsPair net;
+  REQUIRE_NETNS(net);
+  Responder devices(net.peer_ns());
+  std::variant<std::vector<DiscoveredPrinter>, std::string> outcome;
+  set_loopback_only_network(true);
+  std::thread scanner([&] {
+    ASSERT_TRUE(NetnsPair::enter(net.scan_ns()));
+    outcome = discover_ssdp_printers(std::chrono::milliseconds(300));
+  });
+  scanner.join();
+  set_loopback_only_network(false);
+  ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
+  EXPECT_EQ(std::get<std::string>(outcome),
+            "outgoing connection refused: the test network admits loopback only (ssdp://239.255.255.250)");
+  EXPECT_TRUE(devices.searches().empty());
 }
 
 TEST(SsdpScan, CommandAnswersAnEmptyArrayWhenNobodyAnswers) {

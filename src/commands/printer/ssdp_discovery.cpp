@@ -1,6 +1,7 @@
 #include "commands/printer/ssdp_discovery.h"
 
 #include "commands/printer/text_utils.h"
+#include "lib/test_network.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -132,6 +133,8 @@ std::optional<DiscoveredPrinter> parse_ssdp_response(std::string_view text, cons
 
 std::variant<std::vector<DiscoveredPrinter>, std::string> discover_ssdp_printers(
     std::chrono::milliseconds receive_timeout) {
+  // The search goes to a multicast group, never to loopback.
+  if (loopback_only_network()) return loopback_guard_text(std::string("ssdp://") + kGroup);
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return std::string(std::strerror(errno));
   struct Closer {

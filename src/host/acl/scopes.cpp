@@ -1,5 +1,7 @@
 #include "host/acl/scopes.h"
 
+#include "lib/url_text.h"
+
 #include <unistd.h>
 
 #include <system_error>
@@ -100,7 +102,13 @@ Admitted<fs::path> Scopes::check_path(std::string_view op, std::string_view raw,
 }
 
 std::optional<std::string> Scopes::check_url(std::string_view op, std::string_view url) const {
-  std::string refusal = "url not allowed on the configured scope: " + std::string(url);
+  auto admitted = admit_url(op, url);
+  if (auto* refusal = std::get_if<std::string>(&admitted); refusal != nullptr) return *refusal;
+  return std::nullopt;
+}
+
+Admitted<AdmittedUrl> Scopes::admit_url(std::string_view op, std::string_view url) const {
+  std::string refusal = "url not allowed on the configured scope: " + url_for_messages(url);
   auto parsed = parse_url(url);
   if (!parsed) return refusal;
   for (const auto& e : entries(op)) {
@@ -108,7 +116,7 @@ std::optional<std::string> Scopes::check_url(std::string_view op, std::string_vi
     auto pattern = parse_url_pattern(e["url"].get<std::string>());
     if (!pattern) continue;
     pattern->local_network = e.value("localNetwork", false);
-    if (url_matches(*pattern, *parsed)) return std::nullopt;
+    if (url_matches(*pattern, *parsed)) return AdmittedUrl{parsed->normalized.empty() ? std::string(url) : parsed->normalized};
   }
   return refusal;
 }

@@ -19,6 +19,11 @@ namespace quorvane::host {
 template <class T>
 using Admitted = std::variant<T, std::string>;
 
+// A URL the fetch scope admitted, normalised as it is to be sent.
+struct AdmittedUrl {
+  std::string text;
+};
+
 // The merged scopes of the grant with the path variables resolved for this
 // user, plus what the run has admitted since: dialog-picked paths and the
 // slicer executables that detection found. Safe from any thread.
@@ -32,7 +37,10 @@ class Scopes {
   Admitted<std::filesystem::path> check_path(std::string_view op, std::string_view path,
                                              bool follow_last = true) const;
 
-  // Refusal text ("url not allowed on the configured scope: " + URL) or nullopt.
+  // The URL normalised as it is to be sent, or the refusal text ("url not
+  // allowed on the configured scope: " + the URL without user, query or fragment).
+  Admitted<AdmittedUrl> admit_url(std::string_view op, std::string_view url) const;
+  // Refusal text or nullopt.
   std::optional<std::string> check_url(std::string_view op, std::string_view url) const;
 
   // A sidecar name or an executable's path, resolved to the file to run.

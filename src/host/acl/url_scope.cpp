@@ -45,6 +45,32 @@ bool has_control_or_space(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
 }
 
+// The authority as written: between "//" and the path, query or fragment.
+std::string_view raw_authority(std::string_view rest) {
+  rest.remove_prefix(2);
+  return rest.substr(0, rest.find_first_of("/?#"));
+}
+
+// Readers disagree on these: a browser reads a backslash as '/', so
+// "http://public\@127.0.0.1/" names "public" there and 127.0.0.1 here; a
+// percent-escape in a host decodes differently from one resolver to the next.
+bool ambiguous_authority(std::string_view authority) {
+  if (authority.find('\\') != std::string_view::npos) return true;
+  auto at = authority.rfind('@');
+  std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
+  if (!host.empty() && host.front() == '[') return false;  // an IPv6 zone is written "%25"
+  return host.find('%') != std::string_view::npos;
+}
+
+// A normalised host that is a bracketed IPv6 address or a plain name or IPv4
+// address: letters, digits, '-', '_' and dots between non-empty labels.
+bool plain_host(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') return true;
+  if (!host.empty() && host.back() == '.') host.remove_suffix(1);
+  if (host.empty() || host.front() == '.' || host.find("..") != std::string_view::npos) return false;
+  return host.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-_.") == std::string_view::npos;
+}
+
 long default_port(const std::string& scheme) {
   if (scheme == "https") return 443;
   if (scheme == "http") return 80;
@@ -63,15 +89,19 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
     if (rest.empty()) return std::nullopt;
     return ParsedUrl{*scheme, "", 0, std::string(rest)};
   }
+  if (ambiguous_authority(raw_authority(rest))) return std::nullopt;
   Url u(curl_url());
   if (!u) return std::nullopt;
   std::string owned(text);
   if (curl_url_set(u.get(), CURLUPART_URL, owned.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return std::nullopt;
   auto host = part(u.get(), CURLUPART_HOST);
-  if (!host || host->empty()) return std::nullopt;
+  if (!host || host->empty() || !plain_host(lower(*host))) return std::nullopt;
+  auto normalized = part(u.get(), CURLUPART_URL);
+  if (!normalized) return std::nullopt;
   ParsedUrl out;
   out.scheme = *scheme;
   out.host = lower(*host);
+  out.normalized = std::move(*normalized);
   auto port = part(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
   out.port = port ? std::strtol(port->c_str(), nullptr, 10) : default_port(out.scheme);
   out.path = part(u.get(), CURLUPART_PATH).value_or("/");

@@ -12,9 +12,14 @@ struct ParsedUrl {
   std::string host;  // empty for URLs without an authority (mailto:, tel:)
   long port = 0;     // the scheme's default port when none is given
   std::string path;
+  // The URL as the parser normalised it (percent-escapes in the host decoded,
+  // default forms applied): what is checked is what is sent.
+  std::string normalized;
 };
 
-// Nullopt when the text is not a well-formed absolute URL.
+// Nullopt when the text is not a well-formed absolute URL, or when parsers
+// could read its authority differently (a backslash before the path, a
+// percent-escape in the host, a host that is no plain name or address).
 std::optional<ParsedUrl> parse_url(std::string_view text);
 
 // Resolves a redirect's Location against the URL that answered it.

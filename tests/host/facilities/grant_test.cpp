@@ -89,5 +89,53 @@ TEST(FetchScope, ListedServicesAndTheFarmNetworkOnly) {
   }
 }
 
+TEST(FetchScope, JudgesTheHostAsTheParserNormalisedItAndSendsThatForm) {
+  FacilityHarness h;
+  auto scopes = host::active_scopes();
+  struct Case {
+    const char* url;
+    const char* sent;  // nullptr: refused
+  };
+  for (auto c : {Case{"http://127.1/", "http://127.0.0.1/"},
+                 Case{"http://0x7f000001:8080/x", "http://127.0.0.1:8080/x"},
+                 Case{"http://%31%32%37.0.0.1/", nullptr},       // an escaped host decodes differently elsewhere
+                 Case{"http://printer%2elocal/", nullptr},
+                 Case{"http://evil.com%2elocal/", nullptr},
+                 Case{"http://public\\@127.0.0.1/", nullptr},     // a browser reads host "public"
+                 Case{"http://127.0.0.1\\@public.example/", nullptr},
+                 Case{"http://a..local/", nullptr},
+                 Case{"http://.local/", nullptr},
+                 Case{"http://printer.local/a/../b", "http://printer.local/b"},
+                 Case{"http://[fe80::1%25eth0]/", "http://[fe80::1%25eth0]/"},
+                 Case{"http://192.168.1.5", "http://192.168.1.5/"},
+                 Case{"http://192.168.1.5/x y", nullptr},
+                 Case{"http:///nohost", nullptr}}) {
+    auto admitted = scopes->admit_url("http|fetch", c.url);
+    if (c.sent == nullptr) {
+      EXPECT_TRUE(std::holds_alternative<std::string>(admitted)) << c.url;
+    } else if (auto* url = std::get_if<host::AdmittedUrl>(&admitted)) {
+      EXPECT_EQ(url->text, c.sent) << c.url;
+    } else {
+      ADD_FAILURE() << c.url << ": " << std::get<std::string>(admitted);
+    }
+  }
+}
+
+TEST(FetchScope, RefusalTextsNameSchemeHostAndPathOnly) {
+  FacilityHarness h;
+  struct Case {
+    const char* url;
+    const char* shown;
+  };
+  for (auto c : {Case{"https://user:pw@example.com/p?key=SECRET#SECRET", "https://example.com/p"},
+                 Case{"https://example.com:8443/a/b?token=SECRET", "https://example.com:8443/a/b"},
+                 Case{"https://SECRET@example.com", "https://example.com/"},
+                 Case{"http://SECRET:x@printer%2elocal/q?SECRET", "http://printer.local/q"},
+                 Case{"https://u:SECRET@bad host/p?SECRET", "https://bad host/p"}}) {
+    auto r = h.call("http|fetch", {{"url", c.url}});
+    EXPECT_EQ(r.error, std::string("url not allowed on the configured scope: ") + c.shown) << c.url;
+  }
+}
+
 }  // namespace
 }  // namespace quorvane::testing

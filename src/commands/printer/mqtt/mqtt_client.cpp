@@ -1,6 +1,7 @@
 #include "commands/printer/mqtt/mqtt_client.h"
 
 #include "commands/printer/mqtt/printer_tls.h"
+#include "lib/test_network.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -98,10 +99,17 @@ struct MqttClient::Impl : std::enable_shared_from_this<Impl> {
   }
 
   asio::awaitable<std::optional<std::string>> connect_sequence() {
+    const std::string shown = "mqtts://" + opts.host + ":" + std::to_string(opts.port);
+    if (auto refusal = loopback_guard_refusal(opts.host, opts.port, shown)) co_return *refusal;
     tcp::resolver resolver(ex);
     const std::string service = std::to_string(opts.port);
     auto [rec, endpoints] = co_await resolver.async_resolve(opts.host, service, tuple_awaitable);
     if (rec) co_return rec.message();
+    if (loopback_only_network()) {
+      for (const auto& entry : endpoints) {
+        if (!is_loopback_address(entry.endpoint().data())) co_return loopback_guard_text(shown);
+      }
+    }
     auto [cec, ep] = co_await asio::async_connect(stream.lowest_layer(), endpoints, tuple_awaitable);
     if (cec) co_return cec.message();
     error_code ip_check;

@@ -4,6 +4,7 @@
 #include "host/facilities/facility_parts.h"
 #include "host/facilities/support/facility_support.h"
 #include "lib/http_client.h"
+#include "lib/url_text.h"
 
 #include <atomic>
 #include <cmath>
@@ -14,6 +15,9 @@ namespace quorvane::host {
 namespace {
 
 constexpr int kMaxRedirects = 10;
+// A body past this is refused even when the page names no bound: replies
+// cross the bridge whole, so an endless stream must not fill the memory.
+constexpr std::uint64_t kDefaultMaxBodyBytes = 256ull << 20;
 
 class CancelTable {
  public:
@@ -97,9 +101,15 @@ nlohmann::ordered_json response_json(const HttpResponse& r, const std::string& u
   return out;
 }
 
+// The URL to send: the scope's normalised form of it, or the refusal.
+std::string admitted_url(const Scopes& scopes, const FacilityCall& c, std::string_view url) {
+  auto admitted = scopes.admit_url(c.op, url);
+  if (auto* refusal = std::get_if<std::string>(&admitted)) throw FacilityError(*refusal);
+  return std::get<AdmittedUrl>(admitted).text;
+}
+
 nlohmann::ordered_json fetch(const Scopes& scopes, CancelTable& cancels, const FacilityCall& c) {
-  std::string url = arg_text(c.args, "url");
-  if (auto refusal = scopes.check_url(c.op, url)) throw FacilityError(*refusal);
+  std::string url = admitted_url(scopes, c, arg_text(c.args, "url"));
 
   HttpRequest req;
   req.method = opt_text(c.args, "method").value_or("GET");
@@ -113,6 +123,11 @@ nlohmann::ordered_json fetch(const Scopes& scopes, CancelTable& cancels, const F
   req.follow_redirects = false;
   std::string type = opt_text(c.args, "responseType").value_or("auto");
 
+  if (auto connect_ms = opt_u64(c.args, "connectTimeoutMs")) {
+    if (*connect_ms == 0) throw FacilityError("argument connectTimeoutMs must be at least 1");
+    req.connect_timeout = std::chrono::milliseconds(std::min<std::uint64_t>(*connect_ms, 86'400'000));
+  }
+  req.max_body_bytes = opt_u64(c.args, "maxBodyBytes").value_or(kDefaultMaxBodyBytes);
   auto ms = opt_u64(c.args, "timeoutMs").value_or(60000);
   auto client = http_client_with_timeout(std::max<std::uint64_t>(1, (ms + 999) / 1000));
   if (auto* err = std::get_if<std::string>(&client)) throw FacilityError(*err);
@@ -131,16 +146,17 @@ nlohmann::ordered_json fetch(const Scopes& scopes, CancelTable& cancels, const F
     auto outcome = std::get<HttpClient>(client).perform(req);
     if (auto* f = std::get_if<HttpFailure>(&outcome)) {
       if (flag->load()) throw FacilityError("request cancelled");
-      throw FacilityError(f->timed_out ? "request timed out: " + url : f->message);
+      if (f->timed_out && !f->connect_timed_out) throw FacilityError("request timed out: " + url_for_messages(url));
+      throw FacilityError(f->message);
     }
     auto& r = std::get<HttpResponse>(outcome);
     auto location = r.header("Location");
     bool redirect = r.status == 301 || r.status == 302 || r.status == 303 || r.status == 307 || r.status == 308;
     if (!redirect || !location) return response_json(r, url, type);
-    if (hop >= kMaxRedirects) throw FacilityError("too many redirects: " + url);
+    if (hop >= kMaxRedirects) throw FacilityError("too many redirects: " + url_for_messages(url));
     auto next = resolve_url(url, *location);
-    if (!next) throw FacilityError("invalid redirect location from " + url);
-    if (auto refusal = scopes.check_url(c.op, *next)) throw FacilityError(*refusal);
+    if (!next) throw FacilityError("invalid redirect location from " + url_for_messages(url));
+    next = admitted_url(scopes, c, *next);
     if (r.status == 303 || ((r.status == 301 || r.status == 302) && req.method == "POST")) {
       req.method = "GET";
       req.body.reset();
