@@ -6,8 +6,8 @@ import { UserAvatar, uploadAvatar, removeAvatar } from "../../shell/theme";
 import { open } from "../../shell/host/dialog";
 import { AVATAR_TYPES } from "../../shell/theme";
 import { readAvatarPath } from "./profileQueries";
+import { roleLabelKey } from "../users/usersQueries";
 
-const ROLE_LABELS: Record<string, string> = { admin: "users.roleAdmin", operator: "users.roleOperator", viewer: "users.roleViewer" };
 
 export default function MyProfileSection() {
   const { t } = useTranslation();
@@ -58,7 +58,7 @@ export default function MyProfileSection() {
         <div className="settings-section-body">
           <strong data-testid="profile-name">{name}</strong>
           <span className="muted">
-            {t("users.role")}: {t(ROLE_LABELS[user.role] ?? "users.roleViewer")}
+            {t("users.role")}: {t(roleLabelKey(user.role))}
           </span>
           <div className="row">
             <button type="button" className="btn btn-primary" disabled={busy} onClick={() => void upload()}>

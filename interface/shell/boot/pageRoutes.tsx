@@ -58,7 +58,7 @@ export const pageRoutes: PageRoute[] = [
   route("/printer-monitor", "PrinterMonitorPage", "printer_monitor"),
   route("/finance", "FinancePage", "finance"),
   route("/customer-portal", "CustomerPortalPage", "customer_portal"),
-  route("/users", "UsersPage", "users"),
+  route("/users", "UsersPage", "users", () => import("../../admin/users/UsersPage")),
   route("/settings", "SettingsPage", "settings", () => import("../../admin/settings/SettingsPage")),
   route("/auto-quote", "AutoQuotePage", "auto_quoting"),
   route("/continuous-printing", "ContinuousPrintingPage", "continuous_printing"),

@@ -1,0 +1,83 @@
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { Modal } from "../../shell/components";
+import { useToast } from "../../shell/notices";
+import { addAccount, ROLES, UsersError, roleLabelKey } from "./usersQueries";
+
+const EMPTY = { username: "", displayName: "", password: "", role: "operator" };
+
+interface Props {
+  open: boolean;
+  actorId: string;
+  onClose(): void;
+  onAdded(): Promise<void>;
+}
+
+export function AddAccountDialog({ open, actorId, onClose, onAdded }: Props) {
+  const { t } = useTranslation();
+  const toast = useToast();
+  const [form, setForm] = useState(EMPTY);
+  const [saving, setSaving] = useState(false);
+  const set = (key: keyof typeof EMPTY) => (e: { target: { value: string } }) => setForm((f) => ({ ...f, [key]: e.target.value }));
+
+  const submit = async () => {
+    setSaving(true);
+    try {
+      await addAccount(actorId, form);
+      toast.success(t("common.success"));
+      setForm(EMPTY);
+      onClose();
+      await onAdded();
+    } catch (error) {
+      // What was typed stays in the form.
+      toast.error(error instanceof UsersError ? t(error.key) : `${t("common.error")}: ${String(error)}`);
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  return (
+    <Modal
+      open={open}
+      title={t("users.addUser")}
+      onClose={onClose}
+      onSubmit={() => void submit()}
+      footer={
+        <>
+          <button type="button" className="btn" onClick={onClose}>
+            {t("common.cancel")}
+          </button>
+          <button type="submit" className="btn btn-primary" disabled={saving}>
+            {t("users.addUser")}
+          </button>
+        </>
+      }
+    >
+      <div className="users-form">
+        <label className="settings-field">
+          {t("auth.username")} *
+          <input name="username" value={form.username} onChange={set("username")} autoFocus />
+        </label>
+        <label className="settings-field">
+          {t("auth.displayName")}
+          <input name="displayName" value={form.displayName} onChange={set("displayName")} />
+        </label>
+        <label className="settings-field">
+          {t("auth.password")} *
+          <input name="password" type="password" value={form.password} onChange={set("password")} />
+        </label>
+        <label className="settings-field">
+          {t("users.role")}
+          <select name="role" value={form.role} onChange={set("role")}>
+            {ROLES.map((r) => (
+              <option key={r} value={r}>
+                {t(roleLabelKey(r))}
+              </option>
+            ))}
+          </select>
+        </label>
+        <p className="muted">{t("users.avatarHint")}</p>
+      </div>
+    </Modal>
+  );
+}
