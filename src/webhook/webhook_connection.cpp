@@ -1,13 +1,14 @@
 #include "webhook/webhook_connection.h"
 
 #include "webhook/content_type.h"
+#include "webhook/socket_deadline.h"
 #include "webhook/webhook_payload.h"
 #include "webhook/webhook_responses.h"
 #include "webhook/webhook_token.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
 #include <cstdio>
@@ -19,6 +20,7 @@ namespace {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+using asio::ip::tcp;
 using Parser = http::request_parser<http::string_body>;
 
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
@@ -39,8 +41,8 @@ std::string_view path_of(std::string_view target) { return target.substr(0, targ
 
 // The route itself: the body is read only after the sender and the content
 // type have been accepted.
-asio::awaitable<Answer> answer_post(beast::tcp_stream& stream, beast::flat_buffer& buffer, Parser& parser,
-                                    ServerContext& ctx) {
+asio::awaitable<Answer> answer_post(tcp::socket& socket, SocketDeadline& deadline, beast::flat_buffer& buffer,
+                                    Parser& parser, ServerContext& ctx) {
   const auto& req = parser.get();
   const unsigned v = req.version();
   const bool body_pending = !parser.is_done();
@@ -59,8 +61,8 @@ asio::awaitable<Answer> answer_post(beast::tcp_stream& stream, beast::flat_buffe
   }
   if (body_pending) {
     parser.body_limit(ctx.options.max_body);  // chunked bodies are counted as they arrive
-    stream.expires_after(ctx.options.body_timeout);
-    auto [ec, n] = co_await http::async_read(stream, buffer, parser, use_tuple);
+    deadline.expires_after(ctx.options.body_timeout);
+    auto [ec, n] = co_await http::async_read(socket, buffer, parser, use_tuple);
     if (ec == http::error::body_limit) {
       co_return Answer{text_response(413, v, "Failed to buffer the request body: length limit exceeded"), false};
     }
@@ -98,8 +100,8 @@ asio::awaitable<Answer> answer_post(beast::tcp_stream& stream, beast::flat_buffe
   co_return Answer{json_response(200, v, kSuccessBody), keep};
 }
 
-asio::awaitable<Answer> answer(beast::tcp_stream& stream, beast::flat_buffer& buffer, Parser& parser,
-                               ServerContext& ctx) {
+asio::awaitable<Answer> answer(tcp::socket& socket, SocketDeadline& deadline, beast::flat_buffer& buffer,
+                               Parser& parser, ServerContext& ctx) {
   const auto& req = parser.get();
   const unsigned v = req.version();
   // Anything unread of a refused request's body would be taken for the next
@@ -108,7 +110,23 @@ asio::awaitable<Answer> answer(beast::tcp_stream& stream, beast::flat_buffer& bu
   if (req.method() == http::verb::options) co_return Answer{preflight_response(v), keep};
   if (path_of(req.target()) != kRoute) co_return Answer{empty_response(404, v), keep};
   if (req.method() != http::verb::post) co_return Answer{empty_response(405, v), keep};
-  co_return co_await answer_post(stream, buffer, parser, ctx);
+  auto posting = answer_post(socket, deadline, buffer, parser, ctx);
+  co_return co_await std::move(posting);
+}
+
+// Lingering close: a sender still writing a refused body would otherwise get
+// a reset that can swallow the answer it has not read yet.
+asio::awaitable<void> linger_close(tcp::socket& socket, SocketDeadline& deadline, std::size_t at_most) {
+  boost::system::error_code ignored;
+  socket.shutdown(tcp::socket::shutdown_send, ignored);
+  deadline.expires_after(std::chrono::seconds(2));
+  char scratch[16 * 1024];
+  std::size_t drained = 0;
+  while (drained < at_most) {
+    auto [ec, n] = co_await socket.async_read_some(asio::buffer(scratch), use_tuple);
+    if (ec) break;
+    drained += n;
+  }
 }
 
 }  // namespace
@@ -122,41 +140,35 @@ void log_line(bool to_stderr, const std::string& text) {
   std::fflush(f);
 }
 
-asio::awaitable<void> serve_connection(asio::ip::tcp::socket socket, std::shared_ptr<ServerContext> ctx) {
+asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<ServerContext> ctx) {
   SlotGuard slot{ctx};
-  beast::tcp_stream stream(std::move(socket));
+  auto deadline = SocketDeadline::create(socket);
   beast::flat_buffer buffer;
   while (true) {
     Parser parser;
     parser.header_limit(kHeaderLimit);
     parser.body_limit(boost::none);  // checked by the route once the sender is accepted
-    stream.expires_after(ctx->options.header_timeout);
-    auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, use_tuple);
-    if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::connection_reset ||
+    deadline->expires_after(ctx->options.header_timeout);
+    auto [ec, n] = co_await http::async_read_header(socket, buffer, parser, use_tuple);
+    if (deadline->expired() || ec == http::error::end_of_stream || ec == asio::error::connection_reset ||
         ec == asio::error::eof || ec == asio::error::operation_aborted) {
       break;
     }
     Answer a{empty_response(400, 11), false};
     if (!ec) {
-      a = co_await answer(stream, buffer, parser, *ctx);
+      auto answering = answer(socket, *deadline, buffer, parser, *ctx);
+      a = co_await std::move(answering);
     }
+    if (deadline->expired()) break;
     finish_response(a.response, a.keep_alive);
-    stream.expires_after(ctx->options.write_timeout);
-    auto [wec, wn] = co_await http::async_write(stream, a.response, use_tuple);
+    deadline->expires_after(ctx->options.write_timeout);
+    auto [wec, wn] = co_await http::async_write(socket, a.response, use_tuple);
     if (wec || !a.keep_alive) break;
   }
-  // Lingering close: a sender still writing a refused body would otherwise
-  // get a reset that can swallow the answer it has not read yet.
-  beast::error_code ignored;
-  stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-  stream.expires_after(std::chrono::seconds(2));
-  char scratch[16 * 1024];
-  std::size_t drained = 0;
-  while (drained < ctx->options.max_body + kHeaderLimit) {
-    auto [rec, rn] = co_await stream.async_read_some(asio::buffer(scratch), use_tuple);
-    if (rec) break;
-    drained += rn;
-  }
+  auto closing = linger_close(socket, *deadline, ctx->options.max_body + kHeaderLimit);
+  co_await std::move(closing);
+  boost::system::error_code ignored;
+  socket.close(ignored);
 }
 
 }  // namespace quorvane::webhook

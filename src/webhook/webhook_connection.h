@@ -22,6 +22,8 @@ struct ServerContext {
 inline constexpr const char* kRoute = "/api/webhook/zapier";
 inline constexpr const char* kEvent = "webhook-job-received";
 
+// `socket` must run on a strand of its own: its reads, writes and time-outs
+// are then never handled on two threads at once.
 boost::asio::awaitable<void> serve_connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<ServerContext> ctx);
 
 // Writes one line and a line feed at once, so concurrent lines do not mix.

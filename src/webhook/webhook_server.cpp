@@ -9,6 +9,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <thread>
@@ -30,15 +31,18 @@ unsigned worker_count(unsigned wanted) {
 
 struct WebhookServer::Impl {
   Impl(std::shared_ptr<AppHandle> app, WebhookServerOptions opts)
-      : threads(worker_count(opts.threads)), io(static_cast<int>(threads)), acceptor(io) {
+      : threads(worker_count(opts.threads)), io(static_cast<int>(threads)), acceptor(asio::make_strand(io)) {
     ctx = std::make_shared<ServerContext>();
     ctx->app = std::move(app);
     ctx->options = std::move(opts);
   }
 
+  // Runs on the acceptor's strand; every connection gets a strand of its own,
+  // since the workers of the runtime run handlers in parallel.
   asio::awaitable<void> accept_loop() {
     while (acceptor.is_open()) {
-      auto [ec, socket] = co_await acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
+      tcp::socket socket(asio::make_strand(io));
+      auto [ec] = co_await acceptor.async_accept(socket, asio::as_tuple(asio::use_awaitable));
       if (ec) {
         if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
         continue;  // a failed accept (e.g. out of descriptors) does not end the server
@@ -49,7 +53,8 @@ struct WebhookServer::Impl {
         socket.close(ignored);  // over the bound: refuse rather than queue
         continue;
       }
-      asio::co_spawn(io, serve_connection(std::move(socket), ctx), [](std::exception_ptr e) {
+      auto strand = socket.get_executor();
+      asio::co_spawn(strand, serve_connection(std::move(socket), ctx), [](std::exception_ptr e) {
         if (!e) return;
         try {
           std::rethrow_exception(e);
@@ -114,7 +119,7 @@ std::string WebhookServer::address_text() const {
 
 void WebhookServer::run() {
   auto& impl = *impl_;
-  asio::co_spawn(impl.io, impl.accept_loop(), asio::detached);
+  asio::co_spawn(impl.acceptor.get_executor(), impl.accept_loop(), asio::detached);
   std::vector<std::thread> workers;
   for (unsigned i = 1; i < impl.threads; ++i) workers.emplace_back([&impl] { impl.io.run(); });
   impl.io.run();
@@ -123,7 +128,7 @@ void WebhookServer::run() {
 
 void WebhookServer::stop() {
   auto& impl = *impl_;
-  asio::post(impl.io, [&impl] {
+  asio::post(impl.acceptor.get_executor(), [&impl] {
     boost::system::error_code ignored;
     impl.acceptor.close(ignored);
   });
