@@ -3,6 +3,8 @@
 #include "webhook/webhook_connection.h"
 #include "webhook/webhook_token.h"
 
+#include "lib/listen_backlog.h"
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -97,7 +99,7 @@ WebhookServer::BindResult WebhookServer::bind(std::string& error) {
   acc.open(endpoint.protocol(), ec);
   if (!ec) acc.set_option(tcp::acceptor::reuse_address(true), ec);  // never SO_REUSEPORT
   if (!ec) acc.bind(endpoint, ec);
-  if (!ec) acc.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) acc.listen(system_listen_backlog(), ec);
   if (ec) {
     error = ec.message();
     boost::system::error_code ignored;

@@ -3,6 +3,7 @@
 #include "commands/portal/connection_gate.h"
 #include "commands/portal/portal_connection.h"
 #include "lib/command_error.h"
+#include "lib/listen_backlog.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -22,7 +23,6 @@ namespace quorvane::portal {
 
 namespace {
 
-constexpr int kBacklog = 128;
 constexpr auto kRestartPause = std::chrono::milliseconds(50);
 constexpr auto kAcceptErrorPause = std::chrono::milliseconds(100);
 constexpr auto kRebindWindow = std::chrono::milliseconds(250);
@@ -38,7 +38,9 @@ bool bind_listener(tcp::acceptor& listener, const std::string& address, std::uin
   // TIME_WAIT; port sharing (SO_REUSEPORT) is never enabled.
   if (!ec) listener.set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) listener.bind(tcp::endpoint(ip, port), ec);
-  if (!ec) listener.listen(kBacklog, ec);
+  // Clients beyond the connection bound wait in this queue, so it takes the
+  // system's longest: a burst is then answered late instead of dropped.
+  if (!ec) listener.listen(system_listen_backlog(), ec);
   return !ec;
 }
 
