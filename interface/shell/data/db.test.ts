@@ -73,6 +73,29 @@ describe("transaction", () => {
     expect(await query("SELECT n FROM t_numbers WHERE n >= 700 ORDER BY n")).toEqual([{ n: 703 }]);
   });
 
+  it("reports each statement as it is done, and none past a failure", async () => {
+    const heard: [number, number][] = [];
+    await transaction(
+      [
+        { sql: "INSERT INTO t_numbers (n, label) VALUES (?, ?)", params: [900, "cb-1"] },
+        { sql: "UPDATE t_numbers SET n = n WHERE n >= ?", params: [900] },
+      ],
+      (index, result) => heard.push([index, result.rowsAffected]),
+    );
+    expect(heard).toEqual([[0, 1], [1, 1]]);
+    heard.length = 0;
+    await transaction(
+      [
+        { sql: "INSERT INTO t_numbers (n, label) VALUES (?, ?)", params: [901, "cb-2"] },
+        { sql: "INSERT INTO t_numbers (n, label) VALUES (?, ?)", params: [902, "cb-1"] }, // UNIQUE clash
+      ],
+      (index, result) => heard.push([index, result.rowsAffected]),
+    ).catch(() => undefined);
+    expect(heard).toEqual([[0, 1]]);
+    expect(await query("SELECT n FROM t_numbers WHERE n >= 900 ORDER BY n")).toEqual([{ n: 900 }]);
+    await execute("DELETE FROM t_numbers WHERE n >= 900");
+  });
+
   it("runs two transactions one after the other, each whole", async () => {
     const a = transaction([{ sql: "INSERT INTO t_numbers (n, label) VALUES (801, 'a')" }]);
     const b = transaction([{ sql: "INSERT INTO t_numbers (n, label) VALUES (802, 'b')" }]);

@@ -142,14 +142,22 @@ export async function whileDataLayerHeld<T>(action: (db: HeldDb) => Promise<T>):
   }
 }
 
-/** Runs the statements as one transaction; the first failure undoes them all and is thrown. */
-export function transaction(statements: TransactionStatement[]): Promise<ExecuteResult[]> {
+/**
+ * Runs the statements as one transaction; the first failure undoes them all and is thrown.
+ * `onStatement` hears of each statement done (long writes report progress through it).
+ */
+export function transaction(
+  statements: TransactionStatement[],
+  onStatement?: (index: number, result: ExecuteResult) => void,
+): Promise<ExecuteResult[]> {
   return whileDataLayerHeld(async (db) => {
     await db.execute("BEGIN TRANSACTION");
     const results: ExecuteResult[] = [];
     try {
       for (const statement of statements) {
-        results.push(await db.execute(statement.sql, statement.params ?? []));
+        const result = await db.execute(statement.sql, statement.params ?? []);
+        results.push(result);
+        onStatement?.(results.length - 1, result);
       }
       await db.execute("COMMIT");
     } catch (error) {
