@@ -7,7 +7,12 @@ export interface HttpRequest {
   method?: string;
   headers?: Record<string, string> | [string, string][];
   body?: string | Uint8Array;
+  /** The whole request, from sending to the last byte (default 60 s). */
   timeoutMs?: number;
+  /** Limit on making the connection (TCP and TLS) alone. */
+  connectTimeoutMs?: number;
+  /** A longer body fails the request with a clear error (default 256 MiB). */
+  maxBodyBytes?: number;
   responseType?: "auto" | "text" | "binary";
   signal?: AbortSignal;
 }

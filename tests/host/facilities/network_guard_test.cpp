@@ -5,6 +5,7 @@
 #include "lib/http_client.h"
 #include "lib/test_network.h"
 #include "outside/tls_peer.h"
+#include "support/raw_peer.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -31,17 +32,7 @@ bool enter_private_network() {
 // connection that was made stays visible in its queue.
 class Listener {
  public:
-  Listener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 16);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
+  Listener() { fd_ = RawPeer::listen_on(INADDR_ANY, 16, port_); }
   ~Listener() { ::close(fd_); }
   int port() const { return port_; }
   bool reached() const {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 
 namespace quorvane::testing {
 namespace {
@@ -74,6 +76,75 @@ TEST(ShellFacility, SlicersShownByDetectionMaySpawn) {
   ASSERT_FALSE(reply["ok"].empty()) << reply.dump();
   const std::string found = reply["ok"][0]["exe_path"];
   EXPECT_TRUE(h.call("shell|spawn", {{"program", found}}).ok);
+}
+
+// Running: present in /proc and not a zombie waiting to be reaped.
+bool running(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  auto close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+bool present(long pid) { return std::filesystem::exists("/proc/" + std::to_string(pid)); }
+
+// A sidecar that starts a helper of its own, names it, and waits forever.
+void write_lingering_sidecar(FacilityHarness& h) {
+  write_file(h.folders().resources / "binaries" / "bambu-studio-console",
+             "#!/bin/sh\nsleep 300 &\necho \"helper $!\"\nwait\n", true);
+}
+
+long helper_pid(FacilityHarness& h, const std::string& event) {
+  if (!h.app().wait_for_events(1, std::chrono::seconds(10))) return -1;
+  auto lines = h.app().events_named(event);
+  if (lines.empty()) return -1;
+  return std::stol(lines[0].payload["data"].get<std::string>().substr(7));
+}
+
+TEST(ShellFacility, AChildStoppedByThePageIsEndedWithItsHelpersAndReaped) {
+  FacilityHarness h;
+  write_lingering_sidecar(h);
+  auto r = h.call("shell|spawn", {{"program", "bambu-studio-console"}});
+  ASSERT_TRUE(r.ok) << r.error;
+  const long pid = r.value["pid"], helper = helper_pid(h, r.value["event"]);
+  ASSERT_GT(helper, 0);
+  ASSERT_TRUE(running(pid) && running(helper));
+
+  auto stopped = h.call("resources|close", {{"rid", pid}});
+  ASSERT_TRUE(stopped.ok) << stopped.error;
+  EXPECT_FALSE(present(pid));  // reaped before the answer, no zombie left
+  EXPECT_FALSE(running(helper));
+  ASSERT_TRUE(h.app().wait_for_events(2, std::chrono::seconds(10)));
+  auto end = h.app().events_named(r.value["event"]).back().payload;
+  EXPECT_EQ(end["type"], "terminated");
+  EXPECT_EQ(end["signal"], SIGKILL);
+  EXPECT_EQ(end["timedOut"], false);
+
+  EXPECT_EQ(h.call("resources|close", {{"rid", pid}}).error, "no running child with pid " + std::to_string(pid));
+  EXPECT_EQ(h.call("resources|close", {{"rid", 1}}).error, "no running child with pid 1");  // never ours
+  EXPECT_EQ(h.call("resources|close").error, "missing argument rid");
+}
+
+TEST(ShellFacility, AChildPastItsTimeOutIsEndedAndReaped) {
+  FacilityHarness h;
+  write_lingering_sidecar(h);
+  auto r = h.call("shell|spawn", {{"program", "bambu-studio-console"}, {"timeoutMs", 500}});
+  ASSERT_TRUE(r.ok) << r.error;
+  const long pid = r.value["pid"], helper = helper_pid(h, r.value["event"]);
+  ASSERT_TRUE(h.app().wait_for_events(2, std::chrono::seconds(20)));
+  auto end = h.app().events_named(r.value["event"]).back().payload;
+  EXPECT_EQ(end["type"], "terminated");
+  EXPECT_EQ(end["timedOut"], true);
+  EXPECT_EQ(end["signal"], SIGKILL);
+  EXPECT_FALSE(present(pid));
+  EXPECT_FALSE(running(helper));
+
+  auto ex = h.call("shell|execute", {{"program", "bambu-studio-console"}, {"timeoutMs", 500}});
+  ASSERT_TRUE(ex.ok) << ex.error;
+  EXPECT_EQ(ex.value["timedOut"], true);
+  EXPECT_EQ(ex.value["signal"], SIGKILL);
+  EXPECT_EQ(h.call("shell|spawn", {{"program", "bambu-studio-console"}, {"timeoutMs", 0}}).error,
+            "argument timeoutMs must be at least 1");
 }
 
 }  // namespace

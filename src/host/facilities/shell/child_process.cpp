@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -40,7 +41,11 @@ std::vector<std::string> environment_with(const std::map<std::string, std::strin
   return out;
 }
 
-void read_until_closed(int out_fd, int err_fd, const ChildOutput& output) {
+// Reads both pipes to their end. When `deadline` passes first, `expire` runs
+// once (it ends the child) and the reading goes on until the pipes close.
+void read_until_closed(int out_fd, int err_fd, const ChildOutput& output,
+                       std::optional<std::chrono::steady_clock::time_point> deadline,
+                       const std::function<void()>& expire) {
   std::string pending[2];
   int fds[2] = {out_fd, err_fd};
   auto flush = [&](int i, bool all) {
@@ -58,7 +63,18 @@ void read_until_closed(int out_fd, int err_fd, const ChildOutput& output) {
   };
   while (fds[0] >= 0 || fds[1] >= 0) {
     pollfd p[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0) {
+    int wait_ms = -1;
+    if (deadline) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        expire();
+        deadline.reset();
+        continue;
+      }
+      wait_ms = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count() + 1, 60'000));
+    }
+    int ready = ::poll(p, 2, wait_ms);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -102,47 +118,80 @@ int ChildTable::spawn(const SpawnRequest& request, ChildOutput output) {
   for (auto& e : env_s) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  // Its own process group, so stopping it also ends what it started.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, request.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw FacilityError("failed to start " + request.program.string() + ": " + std::strerror(rc));
 
   ::close(in.take(0));
   ::close(out.take(1));
   ::close(err.take(1));
-  auto stdin_fd = std::make_shared<int>(in.take(1));
   {
     std::lock_guard lk(m_);
-    stdin_[pid] = stdin_fd;
+    running_[pid] = Running{in.take(1)};
   }
   int out_fd = out.take(0), err_fd = err.take(0);
-  std::thread([self = shared_from_this(), pid, out_fd, err_fd, output = std::move(output)] {
-    read_until_closed(out_fd, err_fd, output);
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (request.timeout) deadline = std::chrono::steady_clock::now() + *request.timeout;
+  std::thread([self = shared_from_this(), pid, out_fd, err_fd, deadline, output = std::move(output)] {
+    bool timed_out = false;
+    read_until_closed(out_fd, err_fd, output, deadline, [&] {
+      timed_out = true;
+      ::kill(-pid, SIGKILL);
+    });
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    {
-      std::lock_guard lk(self->m_);
-      if (auto it = self->stdin_.find(pid); it != self->stdin_.end()) {
-        ::close(*it->second);
-        self->stdin_.erase(it);
-      }
-    }
+    self->reap(pid, status);
     ChildExit exit;
     if (WIFEXITED(status)) exit.code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) exit.signal = WTERMSIG(status);
+    exit.timed_out = timed_out;
     output.on_exit(exit);
   }).detach();
   return pid;
 }
 
+void ChildTable::reap(int pid, int& status) {
+  // Wait for the end without reaping, so the pid stays ours until the table
+  // no longer names it.
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  {
+    std::lock_guard lk(m_);
+    if (auto it = running_.find(pid); it != running_.end()) {
+      ::close(it->second.stdin_fd);
+      running_.erase(it);
+    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  reaped_.notify_all();
+}
+
+void ChildTable::stop(int pid) {
+  std::unique_lock lk(m_);
+  if (running_.count(pid) == 0) throw FacilityError("no running child with pid " + std::to_string(pid));
+  // The whole group: a slicer's own helpers end with it.
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+  if (!reaped_.wait_for(lk, std::chrono::seconds(10), [&] { return running_.count(pid) == 0; })) {
+    throw FacilityError("child " + std::to_string(pid) + " did not end");
+  }
+}
+
 void ChildTable::write_stdin(int pid, const std::string& bytes) {
   std::lock_guard lk(m_);
-  auto it = stdin_.find(pid);
-  if (it == stdin_.end()) throw FacilityError("no running child with pid " + std::to_string(pid));
+  auto it = running_.find(pid);
+  if (it == running_.end()) throw FacilityError("no running child with pid " + std::to_string(pid));
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(*it->second, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::write(it->second.stdin_fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw FacilityError(std::string("failed to write to the child: ") + std::strerror(errno));
     done += static_cast<size_t>(n);

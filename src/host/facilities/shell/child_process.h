@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,6 +16,7 @@ namespace quorvane::host {
 struct ChildExit {
   std::optional<int> code;
   std::optional<int> signal;
+  bool timed_out = false;  // ended by the host when its time ran out
 };
 
 struct ChildOutput {
@@ -28,6 +31,8 @@ struct SpawnRequest {
   std::vector<std::string> args;  // passed as the argument vector, never through a shell
   std::optional<std::filesystem::path> cwd;
   std::map<std::string, std::string> env;  // added to the inherited environment
+  // Past this the child and what it started are ended (and reaped).
+  std::optional<std::chrono::milliseconds> timeout;
 };
 
 // The running children of the shell facility, by process id.
@@ -38,10 +43,21 @@ class ChildTable : public std::enable_shared_from_this<ChildTable> {
   int spawn(const SpawnRequest& request, ChildOutput output);
   // Writes to a running child's standard input; throws FacilityError.
   void write_stdin(int pid, const std::string& bytes);
+  // Ends a running child with everything it started (its process group) and
+  // returns once it has been reaped; throws FacilityError for an unknown pid.
+  void stop(int pid);
 
  private:
+  struct Running {
+    int stdin_fd = -1;
+  };
+  void reap(int pid, int& status);
+
   std::mutex m_;
-  std::map<int, std::shared_ptr<int>> stdin_;  // pid -> write end of its stdin pipe
+  std::condition_variable reaped_;
+  // Children not yet reaped: their pid cannot be reused, so a signal sent
+  // under the lock reaches the right process.
+  std::map<int, Running> running_;
 };
 
 }  // namespace quorvane::host

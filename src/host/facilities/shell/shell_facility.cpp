@@ -26,6 +26,10 @@ SpawnRequest read_request(const Scopes& scopes, const FacilityCall& c) {
     }
     r.cwd = *cwd;
   }
+  if (auto ms = opt_u64(c.args, "timeoutMs")) {
+    if (*ms == 0) throw FacilityError("argument timeoutMs must be at least 1");
+    r.timeout = std::chrono::milliseconds(std::min<std::uint64_t>(*ms, 7ull * 86'400'000));
+  }
   if (c.args.contains("env") && c.args["env"].is_object()) {
     for (const auto& [k, v] : c.args["env"].items()) {
       if (!v.is_string() || k.empty() || k.find('=') != std::string::npos) {
@@ -41,6 +45,7 @@ nlohmann::ordered_json exit_json(const ChildExit& e) {
   nlohmann::ordered_json out;
   out["code"] = e.code ? nlohmann::ordered_json(*e.code) : nlohmann::ordered_json(nullptr);
   out["signal"] = e.signal ? nlohmann::ordered_json(*e.signal) : nlohmann::ordered_json(nullptr);
+  out["timedOut"] = e.timed_out;
   return out;
 }
 
@@ -101,6 +106,17 @@ void register_shell_facility(FacilityRegistry& registry, const HostEnv& env, Sco
     reply["stdout"] = result->out;
     reply["stderr"] = result->err;
     return reply;
+  }));
+
+  // A spawned child is a resource of the page, named by its pid: closing it
+  // ends the child and what it started, and answers once it is reaped.
+  registry.add("resources|close", blocking_handler(env.runtime, [children](const FacilityCall& c) {
+    auto rid = opt_u64(c.args, "rid");
+    if (!rid || *rid > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+      throw FacilityError("missing argument rid");
+    }
+    children->stop(static_cast<int>(*rid));
+    return nlohmann::ordered_json(nullptr);
   }));
 
   registry.add("shell|stdin_write", blocking_handler(env.runtime, [children](const FacilityCall& c) {
