@@ -29,6 +29,7 @@ export type { Theme, AvatarUser } from "./theme";
 export { invoke, listen, listenEvent, emit } from "./host";
 export type { HostEvent, UnlistenFn } from "./host";
 export { fetch } from "./host/http";
+export { sealSecret, openSecret, openOptionalSecret, isSealed, SecretBoxError } from "./secrets";
 export type { HttpRequest, HttpResponse } from "./host/http";
 export { moduleCatalog, moduleIconAssets, appVersion, ModuleIcon, useFavorites, useRecentItems, readRecentItems } from "./nav";
 export type { CatalogModule, CatalogSystemEntry, RecentItem } from "./nav";
