@@ -2,11 +2,11 @@
 // by the keyboard, the global search finding a record of the account, and the
 // window-level shortcuts (with the drawer's chord).
 import { join } from "node:path";
-import { expect, launchChromium, root, startHeadless, suite, until, withDb } from "./support/harness.mjs";
+import { expect, launchChromium, root, screenshots, signIn, startHeadless, suite, until, withDb } from "./support/harness.mjs";
 
 const s = suite("shell-navigation");
+const camera = screenshots("shell-navigation");
 const STEPS = 4;
-const PASSWORD = "Abcdefghijk12";
 
 /** The data-system (or data-module) of the focused element. */
 const focused = (page) =>
@@ -18,17 +18,9 @@ async function main() {
   const host = await startHeadless(["--port", "0", "--assets-dir", join(root, "interface/dist")]);
   const browser = await launchChromium();
   try {
-    const page = await browser.context.newPage();
-    page.setDefaultTimeout(15_000);
-    await page.goto(host.url);
-    await page.getByPlaceholder("np. admin").fill("admin");
-    await page.getByPlaceholder("Min. 6 znaków").fill(PASSWORD);
-    await page.getByPlaceholder("Powtórz hasło").fill(PASSWORD);
-    await page.locator("form button[type=submit]").click();
-    await page.getByTestId("sign-out").waitFor();
-    // The first start shows the wizard; the home button leads to the launcher.
-    await page.getByRole("button", { name: "Home", exact: true }).click();
+    const { page } = await signIn(host, browser);
     await page.getByTestId("home-launcher").waitFor();
+    await camera.shoot(page, "home-launcher");
 
     await s.step("the launcher's grid moves with the arrows without wrapping, Enter opens a system, Escape closes it", async () => {
       const grid = page.getByRole("group", { name: "Quorvane Desktop" });
@@ -74,6 +66,7 @@ async function main() {
       await until(async () => (await focused(page)) === "stock", "the panel again");
       await page.keyboard.press("Enter");
       await until(() => page.url().endsWith("#/stock"), "the stock page");
+      await camera.shoot(page, "stock-page");
       const crumb = await page.getByTestId("breadcrumb").innerText();
       expect(crumb.replace(/\s+/g, " ").includes("Start Magazyn Magazyn"), `breadcrumb ${crumb}`);
     });
@@ -90,6 +83,7 @@ async function main() {
       await input.fill("prusa");
       const result = page.getByTestId("search-result").filter({ hasText: "Galaxy Black" });
       await result.waitFor();
+      await camera.shoot(page, "global-search");
       expect((await result.innerText()).includes("🧵"), "the result is not marked as a filament");
       await result.click();
       await until(() => page.url().endsWith("#/filaments"), "the filaments page");
@@ -132,6 +126,7 @@ async function main() {
       const badge = page.getByTestId("bell-badge");
       await until(async () => (await badge.count()) && (await badge.innerText()) === "2", "the badge with 2");
       await page.getByTestId("notification-bell").click();
+      await camera.shoot(page, "notification-bell-open");
       await page.locator(".bell-item.is-unread").filter({ hasText: "Printer idle" }).click();
       await until(async () => (await badge.innerText()) === "1", "the badge with 1");
       const read = await until(

@@ -1,9 +1,7 @@
 // Browser flows of the signed-in shell: first administrator, session kept over
 // a reload, a crashing page caught by the error boundary (with its crash row),
 // sign-out, and the password lockout that Back does not undo.
-import { builtAssetsArgs, launchChromium, startHeadless, until, withDb } from "./support/harness.mjs";
-
-const PASSWORD = "Abcdefghijk12";
+import { builtAssetsArgs, DEFAULT_PASSWORD as PASSWORD, launchChromium, startHeadless, until, withDb } from "./support/harness.mjs";
 
 const readRows = (dbPath, sql) => withDb(dbPath, (db) => db.prepare(sql).all(), { readonly: true });
 

@@ -7,6 +7,9 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { createRequire } from "node:module";
+import { startDesktopSession } from "../../interface/shell/testing/desktopSession.mjs";
+import { makeSignIn } from "./signIn.mjs";
+import { makeScreenshots } from "./screenshots.mjs";
 
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 export const requireFromInterface = createRequire(join(root, "interface/package.json"));
@@ -34,6 +37,8 @@ export function tempHome(prefix) {
   };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
+  // No test reaches past loopback, whatever a page asks for.
+  env.QUORVANE_TEST_NETWORK = "loopback";
   // Helper processes of the web view may still be writing their caches for a
   // moment after the core exits: retry, and never fail a step over a leftover.
   const remove = () => {
@@ -62,11 +67,25 @@ export function runToEnd(program, args, env, timeoutMs = 60_000) {
   });
 }
 
-/** Starts `quorvane --headless` and waits for its start line. */
-export async function startHeadless(args = ["--port", "0"]) {
+/**
+ * Starts `quorvane --headless` and waits for its start line. Options: `env`,
+ * extra environment (scripted dialog answers, test routing); `keyring`, a
+ * private D-Bus session with an unlocked gnome-keyring-daemon. A recording
+ * xdg-open is always first on PATH (`opened()` lists its calls), and without
+ * `keyring` the host finds no session bus at all.
+ */
+export async function startHeadless(args = ["--port", "0"], options = {}) {
   const t = tempHome("quorvane-e2e-");
+  let desktop;
+  try {
+    desktop = await startDesktopSession(join(t.home, "desktop"), t.env, { bus: options.keyring === true });
+  } catch (e) {
+    t.remove();
+    throw e;
+  }
+  const env = { ...t.env, ...desktop.env, ...options.env, QUORVANE_TEST_NETWORK: "loopback" };
   const started = Date.now();
-  const child = spawn(BIN, ["--headless", ...args], { env: t.env, stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(BIN, ["--headless", ...args], { env, stdio: ["ignore", "pipe", "pipe"] });
   let out = "";
   let err = "";
   child.stderr.on("data", (d) => (err += d));
@@ -81,21 +100,31 @@ export async function startHeadless(args = ["--port", "0"]) {
       }
     });
     child.once("exit", (code) => fail(new Error(`quorvane exited with ${code}: ${err}`)));
+  }).catch(async (e) => {
+    child.kill("SIGKILL");
+    await desktop.stop();
+    t.remove();
+    throw e;
   });
   const u = new URL(url);
   return {
     url,
+    appData: join(t.home, ".local/share/com.quorvane.desktop"),
     dbPath: join(t.home, ".local/share/com.quorvane.desktop/quorvane.db"),
     port: Number(u.port),
     token: u.searchParams.get("token"),
     started,
     child,
     output: () => out,
+    errors: () => err,
+    /** The calls the host made to xdg-open, each as its list of arguments. */
+    opened: desktop.opened,
     async stop() {
       if (child.exitCode === null && child.signalCode === null) {
         child.kill("SIGTERM");
         await new Promise((r) => child.once("exit", r));
       }
+      await desktop.stop();
       t.remove();
     },
   };
@@ -117,6 +146,18 @@ export function withDb(dbPath, fn, options = {}) {
     db.close();
   }
 }
+
+/**
+ * `signIn(host, browser, options)`: the signed-in page of a new or existing
+ * account of a role, with rows seeded through withDb (see signIn.mjs).
+ */
+export const signIn = makeSignIn({ withDb, requireFromInterface });
+export { DEFAULT_PASSWORD, ROLES, skipFirstRunWizard } from "./signIn.mjs";
+
+/** Where suites save their pictures; git ignores it. */
+export const SCREENSHOTS = join(root, "e2e/screenshots");
+/** `screenshots(suiteName).shoot(page, state)` saves the state in both themes. */
+export const screenshots = (suiteName) => makeScreenshots(SCREENSHOTS, suiteName);
 
 export const CHROMIUM_ARGS = [
   "--headless",

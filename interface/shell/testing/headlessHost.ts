@@ -8,6 +8,8 @@ import { fileURLToPath } from "node:url";
 import WebSocket from "ws";
 import { connectHost, setHostClient, type HostClient, type WebSocketFactory } from "../host";
 import { resetDbForTests } from "../data/db";
+import { forgetSecretBoxKey } from "../secrets";
+import { startDesktopSession } from "./desktopSession.mjs";
 
 const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
 
@@ -20,6 +22,8 @@ export interface HeadlessHost {
   /** The application-data folder (where quorvane.db lives). */
   appData: string;
   client: HostClient;
+  /** The calls the host made to (the recording) xdg-open, each as its arguments. */
+  opened(): string[][];
   /** Stops the host, disconnects the client and removes the temporary home. */
   stop(): Promise<void>;
 }
@@ -33,8 +37,13 @@ export function hostAvailable(): boolean {
 }
 
 export interface StartOptions {
-  /** Extra environment for the host (e.g. QUORVANE_DIALOG_ANSWERS). */
+  /** Extra environment for the host (scripted dialog answers, test routing...). */
   env?: Record<string, string>;
+  /**
+   * A private D-Bus session bus with an unlocked gnome-keyring-daemon, so the
+   * `secret` facility works. Without it the host sees no bus at all.
+   */
+  keyring?: boolean;
   /** Extra command-line arguments. */
   args?: string[];
   /** Make this the client behind `invoke` and the data layer (default true). */
@@ -66,20 +75,46 @@ function waitForStartLine(child: ChildProcess, timeoutMs: number): Promise<RegEx
   });
 }
 
+/** Waits until the keyring answers a lookup: it owns its bus name a moment before it serves. */
+async function waitForKeyring(client: HostClient): Promise<void> {
+  const end = Date.now() + 30_000;
+  for (;;) {
+    try {
+      await client.invoke("secret|get", { name: "quorvane-test-probe" });
+      return;
+    } catch (error) {
+      if (Date.now() > end) throw new Error(`the test keyring does not answer: ${String(error)}`);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+}
+
 export async function startHeadlessHost(options: StartOptions = {}): Promise<HeadlessHost> {
   const home = mkdtempSync(join(tmpdir(), "quorvane-test-"));
-  mkdirSync(join(home, "run"), { mode: 0o700 });
-  const env: NodeJS.ProcessEnv = {
-    ...process.env,
+  const base: Record<string, string> = {
+    ...(process.env as Record<string, string>),
     HOME: home,
     XDG_DATA_HOME: join(home, ".local/share"),
     XDG_CONFIG_HOME: join(home, ".config"),
     XDG_CACHE_HOME: join(home, ".cache"),
     XDG_STATE_HOME: join(home, ".local/state"),
-    XDG_RUNTIME_DIR: join(home, "run"),
     DISPLAY: "",
     WAYLAND_DISPLAY: "",
+  };
+  mkdirSync(base.XDG_DATA_HOME, { recursive: true });
+  let desktop: Awaited<ReturnType<typeof startDesktopSession>>;
+  try {
+    desktop = await startDesktopSession(join(home, "desktop"), base, { bus: options.keyring === true });
+  } catch (error) {
+    rmSync(home, { recursive: true, force: true });
+    throw error;
+  }
+  const env: NodeJS.ProcessEnv = {
+    ...base,
+    ...desktop.env,
     ...options.env,
+    // No test reaches past loopback, whatever a page asks for.
+    QUORVANE_TEST_NETWORK: "loopback",
   };
   const child = spawn(quorvaneBinary(), ["--headless", "--port", "0", ...(options.args ?? [])], {
     env,
@@ -90,6 +125,7 @@ export async function startHeadlessHost(options: StartOptions = {}): Promise<Hea
     match = await waitForStartLine(child, 20_000);
   } catch (error) {
     child.kill("SIGKILL");
+    await desktop.stop();
     rmSync(home, { recursive: true, force: true });
     throw error;
   }
@@ -101,20 +137,23 @@ export async function startHeadlessHost(options: StartOptions = {}): Promise<Hea
   if (options.install !== false) {
     setHostClient(client);
     resetDbForTests();
+    forgetSecretBoxKey();
   }
   const exited = new Promise<void>((r) => child.once("exit", () => r()));
-  return {
+  const host: HeadlessHost = {
     url,
     port: Number(port),
     token,
     home,
     appData: join(home, ".local/share/com.quorvane.desktop"),
     client,
+    opened: desktop.opened,
     async stop() {
       client.close();
       if (options.install !== false) {
         setHostClient(null);
         resetDbForTests();
+        forgetSecretBoxKey();
       }
       if (child.exitCode === null) {
         child.kill("SIGTERM");
@@ -122,7 +161,17 @@ export async function startHeadlessHost(options: StartOptions = {}): Promise<Hea
         await exited;
         clearTimeout(timer);
       }
+      await desktop.stop();
       rmSync(home, { recursive: true, force: true });
     },
   };
+  if (options.keyring) {
+    try {
+      await waitForKeyring(client);
+    } catch (error) {
+      await host.stop();
+      throw error;
+    }
+  }
+  return host;
 }
