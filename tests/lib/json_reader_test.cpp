@@ -105,6 +105,41 @@ TEST(ResponseJson, ReadsTheBodyWhateverTheStatus) {
   EXPECT_EQ(std::get<json>(response_json(reply("3"))), 3);
 }
 
+// A reply from outside nests at most 128 arrays and objects; a deeper one is
+// refused where it passes the bound, however deep it goes on, without the
+// reader ever going deeper itself.
+TEST(ResponseJson, NestingIsBoundedAt128Levels) {
+  auto objects = [](int levels) {
+    std::string s;
+    for (int i = 0; i < levels; ++i) s += R"({"k":)";
+    return s + "0" + std::string(levels, '}');
+  };
+  struct Case {
+    std::string name;
+    std::string body;
+    std::string error;  // empty: read as a value
+  };
+  const std::vector<Case> cases = {
+      {"arrays at the bound", std::string(128, '[') + std::string(128, ']'), ""},
+      {"arrays one past it", std::string(129, '[') + std::string(129, ']'), "recursion limit exceeded at line 1 column 129"},
+      {"objects at the bound", objects(128), ""},
+      {"objects one past it", objects(129), "recursion limit exceeded at line 1 column 641"},
+      {"87,500 deep, the burst that crashed", std::string(87'500, '[') + std::string(87'500, ']'),
+       "recursion limit exceeded at line 1 column 129"},
+      {"deep and never closed", std::string(2'000'000, '['), "recursion limit exceeded at line 1 column 129"},
+  };
+  for (const auto& c : cases) {
+    auto out = response_json(reply(c.body, "application/json"));
+    if (c.error.empty()) {
+      ASSERT_TRUE(std::holds_alternative<json>(out)) << c.name << ": " << std::get<std::string>(out);
+      EXPECT_EQ(std::get<json>(out), json::parse(c.body)) << c.name;
+    } else {
+      ASSERT_TRUE(std::holds_alternative<std::string>(out)) << c.name;
+      EXPECT_EQ(std::get<std::string>(out), c.error) << c.name;
+    }
+  }
+}
+
 TEST(ResponseJson, ByteOrderMarksAndCharsets) {
   const json a1 = {{"a", 1}};
   EXPECT_EQ(std::get<json>(response_json(reply("\xEF\xBB\xBF{\"a\":1}"))), a1);

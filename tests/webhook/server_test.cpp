@@ -150,6 +150,48 @@ TEST_F(WebhookServerTest, BodyOfExactlyTheLimitIsAccepted) {
   EXPECT_EQ(app_->events_named(kEvent).size(), 1u);
 }
 
+// A member the record does not name is skipped without being kept or
+// recursed into, so its depth is bounded only by the body's own bound; the
+// record's fields take no nested value at all.
+TEST_F(WebhookServerTest, DeeplyNestedBodiesAreAnsweredAndOnlyTheRecordIsKept) {
+  const std::string head = R"({"source":"deep","skipped":)";
+  const std::size_t deepest = (2 * 1024 * 1024 - head.size() - 1) / 2;  // the most that fits the body bound
+  auto skipped = [&](std::size_t levels, std::string_view pad = "") {
+    return head + std::string(levels, '[') + std::string(levels, ']') + std::string(pad) + "}";
+  };
+  ASSERT_EQ(skipped(deepest).size(), 2097152u);
+  struct Case {
+    std::string name;
+    std::string body;
+    int status;
+    std::string text;  // the body of a refusal
+  };
+  const std::vector<Case> cases = {
+      {"skipped, 87,500 deep", skipped(87'500), 200, ""},
+      {"skipped, as deep as the body bound admits", skipped(deepest), 200, ""},
+      {"one byte past the body bound", skipped(deepest, " "), 413,
+       "Failed to buffer the request body: length limit exceeded"},
+      {"a field holding a deep array", R"({"source":"deep","notes":)" + std::string(87'500, '[') +
+                                            std::string(87'500, ']') + "}",
+       422, "Failed to deserialize the JSON body into the target type: notes: invalid type: sequence, expected a string at line 1 column 25"},
+      {"skipped and never closed", head + std::string(87'500, '['), 400,
+       "Failed to parse the request body as JSON: skipped: EOF while parsing a list at line 1 column 87527"},
+  };
+  std::size_t accepted = 0;
+  for (const auto& c : cases) {
+    RawResponse r = http_exchange(port_, post(c.body));
+    EXPECT_EQ(r.status, c.status) << c.name;
+    if (c.status != 200) EXPECT_EQ(r.body, c.text) << c.name;
+    if (c.status == 200) ++accepted;
+  }
+  const auto events = app_->events_named(kEvent);
+  ASSERT_EQ(events.size(), accepted);
+  for (const auto& e : events) {
+    EXPECT_EQ(e.payload, nlohmann::json::parse(R"({"source":"deep","model_name":null,"filament_material":null,
+                                                 "quantity":null,"order_id":null,"notes":null})"));
+  }
+}
+
 TEST_F(WebhookServerTest, ChunkedBodyOverTheLimitIs413) {
   std::string req = "POST /api/webhook/zapier HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token_ +
                     "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";

@@ -45,12 +45,27 @@ std::variant<BridgeCall, BridgeRefusal> parse_call(std::string_view text) {
   if (text.size() > kMaxBridgeMessage) {
     return BridgeRefusal{nullptr, "bridge message refused: larger than 64 MiB"};
   }
-  json msg = json::parse(text, nullptr, false);
+  // The parser itself keeps no call stack; a container past the bound is
+  // dropped unbuilt, and the message is refused once its id is known.
+  bool too_deep = false;
+  auto bound = [&too_deep](int depth, json::parse_event_t event, json&) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth >= kMaxBridgeDepth) {
+      too_deep = true;
+      return false;
+    }
+    return true;
+  };
+  json msg = json::parse(text, bound, false);
   if (msg.is_discarded()) return BridgeRefusal{nullptr, "bridge message is not JSON"};
   if (!msg.is_object()) return BridgeRefusal{nullptr, "bridge message is not a JSON object"};
   auto id = msg.find("id");
   if (id == msg.end() || !(id->is_number_integer() || id->is_string())) {
     return BridgeRefusal{nullptr, "bridge message has no id"};
+  }
+  if (too_deep) {
+    return BridgeRefusal{*id, "bridge message refused: nested deeper than " + std::to_string(kMaxBridgeDepth) +
+                                  " arrays and objects"};
   }
   auto cmd = msg.find("cmd");
   if (cmd == msg.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {

@@ -14,6 +14,10 @@ namespace quorvane::host {
 
 // The largest message the bridge takes from a page.
 inline constexpr std::size_t kMaxBridgeMessage = 64u * 1024u * 1024u;
+// The deepest nesting of arrays and objects a message may hold, its own
+// object included: values are written back out and walked recursively, so a
+// deeper one is refused while it is read.
+inline constexpr int kMaxBridgeDepth = 512;
 
 // A page's call: {"id": 7, "cmd": "<name>", "args": {...}} or, for a raw byte
 // payload, {"id": 7, "cmd": "<name>", "bytes": "<base64>"}.

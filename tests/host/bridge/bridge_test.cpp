@@ -96,6 +96,63 @@ TEST_F(BridgeTest, MessageOver64MiBIsRefusedUnread) {
   EXPECT_TRUE(seen.empty());
 }
 
+// `levels` arrays, or objects, one inside the next around a 0.
+std::string nested_arrays(int levels) { return std::string(levels, '[') + "0" + std::string(levels, ']'); }
+std::string nested_objects(int levels) {
+  std::string s;
+  for (int i = 0; i < levels; ++i) s += R"({"k":)";
+  return s + "0" + std::string(levels, '}');
+}
+
+TEST_F(BridgeTest, NestingIsBoundedWhileTheMessageIsRead) {
+  const std::string too_deep = "bridge message refused: nested deeper than 512 arrays and objects";
+  struct Case {
+    std::string name;
+    int id;
+    std::string args;  // the message's own object is one more level
+    bool runs;
+  };
+  const std::vector<Case> cases = {
+      {"arrays at the bound", 1, R"({"v":)" + nested_arrays(510) + "}", true},
+      {"arrays one past it", 2, R"({"v":)" + nested_arrays(511) + "}", false},
+      {"objects at the bound", 3, nested_objects(511), true},
+      {"objects one past it", 4, nested_objects(512), false},
+      {"87,500 arrays deep", 5, R"({"v":)" + nested_arrays(87'500) + "}", false},
+      {"deep, then more members", 6, R"({"a":)" + nested_arrays(600) + R"(,"b":1})", false},
+  };
+  for (const auto& c : cases) {
+    seen.clear();
+    const std::string message = R"({"id":)" + std::to_string(c.id) + R"(,"cmd":"sql|select","args":)" + c.args + "}";
+    const json reply = send(message);
+    if (c.runs) {
+      ASSERT_EQ(seen.size(), 1u) << c.name;
+      EXPECT_EQ(seen[0], json::parse(c.args)) << c.name;
+      // The value written back out whole, as deep as it came.
+      EXPECT_EQ(reply["ok"]["args"], json::parse(c.args)) << c.name;
+    } else {
+      EXPECT_EQ(reply, (json{{"id", c.id}, {"err", too_deep}})) << c.name;
+      EXPECT_TRUE(seen.empty()) << c.name;
+    }
+  }
+  // Without an object around it there is no id to answer under.
+  EXPECT_EQ(send(nested_arrays(100'000)), (json{{"id", nullptr}, {"err", "bridge message is not a JSON object"}}));
+  EXPECT_EQ(send(std::string(100'000, '[')), (json{{"id", nullptr}, {"err", "bridge message is not JSON"}}));
+}
+
+TEST_F(BridgeTest, DeepEventPayloadIsRefusedAndReachesNoListener) {
+  ASSERT_TRUE(send(R"({"id":1,"cmd":"event|listen","args":{"event":"deep"}})").contains("ok"));
+  const std::string deep = R"({"id":2,"cmd":"event|emit","args":{"event":"deep","payload":)" + nested_arrays(87'500) + "}}";
+  EXPECT_EQ(send(deep), (json{{"id", 2}, {"err", "bridge message refused: nested deeper than 512 arrays and objects"}}));
+  // At the bound the event does arrive, before the emit's own reply.
+  const std::string at_bound = R"({"id":3,"cmd":"event|emit","args":{"event":"deep","payload":)" + nested_arrays(510) + "}}";
+  bridge.handle(page, at_bound);
+  const auto all = recorder->wait_for(4);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[2]["event"], "deep");
+  EXPECT_EQ(all[2]["payload"], json::parse(nested_arrays(510)));
+  EXPECT_EQ(all[3], (json{{"id", 3}, {"ok", nullptr}}));
+}
+
 TEST_F(BridgeTest, FacilityGetsAPageMessagesInTheOrderSent) {
   for (int i = 0; i < 50; ++i) bridge.handle(page, json{{"id", i}, {"cmd", "sql|select"}, {"args", {{"n", i}}}}.dump());
   auto replies = recorder->wait_for(50);
