@@ -225,3 +225,19 @@ export async function createPrintJobFromOrder(accountId: string, orderId: string
   ]);
   return jobId;
 }
+
+export interface OrderLine {
+  model_id: string | null;
+  quantity: number;
+  unit_price: number;
+  [column: string]: unknown;
+}
+
+/** The order's lines in their order, only when the order is the account's. */
+export function listOrderLines(accountId: string, orderId: string): Promise<OrderLine[]> {
+  return query<OrderLine>(
+    `SELECT i.model_id, i.quantity, i.unit_price FROM order_items i JOIN orders o ON o.id = i.order_id
+      WHERE o.id = ? AND o.user_id = ? ORDER BY COALESCE(i.position, 2147483647), i.rowid`,
+    [orderId, accountId],
+  );
+}

@@ -10,6 +10,7 @@ import { AuthProvider } from "../auth/AuthProvider";
 import { saveSession } from "../auth/session";
 import { setPermissionCache } from "../permissions/permissions";
 import { GlobalDrawerProvider, useGlobalDrawer } from "../drawer/GlobalDrawer";
+import { ConfirmProvider, ToastProvider } from "../notices";
 import { AppRoutes } from "./AppRoutes";
 import { pageRoutes, redirects } from "./pageRoutes";
 
@@ -44,10 +45,14 @@ function renderAt(path: string, who: "admin" | "viewer") {
   render(
     <MemoryRouter initialEntries={[path]}>
       <AuthProvider>
-        <GlobalDrawerProvider>
-          <AppRoutes />
-          <Probe />
-        </GlobalDrawerProvider>
+        <ToastProvider>
+          <ConfirmProvider>
+            <GlobalDrawerProvider>
+              <AppRoutes />
+              <Probe />
+            </GlobalDrawerProvider>
+          </ConfirmProvider>
+        </ToastProvider>
       </AuthProvider>
     </MemoryRouter>,
   );

@@ -1,0 +1,95 @@
+// The contact form; postal code and country have no field and keep their stored values.
+import { useEffect, useState, type FormEvent } from "react";
+import { useTranslation } from "react-i18next";
+import { Modal } from "../../shell/components/Modal";
+import { ComboSelect } from "../../shell/components/ComboSelect";
+import { CurrencyPicker } from "../../shell/components/CurrencyPicker";
+import { useToast } from "../../shell/notices/ToastProvider";
+import { CONTACT_TYPES, NEW_CONTACT_FORM, contactFormOf, saveContact, type ContactForm, type ContactRow } from "../contacts";
+import { errorText } from "../errorText";
+
+export interface ContactDialogProps {
+  open: boolean;
+  accountId: string;
+  editing: ContactRow | null;
+  cities: string[];
+  sources: string[];
+  onClose(): void;
+  onSaved(): void;
+}
+
+export function ContactDialog({ open, accountId, editing, cities, sources, onClose, onSaved }: ContactDialogProps) {
+  const { t } = useTranslation();
+  const toast = useToast();
+  const [form, setForm] = useState<ContactForm>(NEW_CONTACT_FORM);
+  // Offered as the dialog shows it, not stored: contacts keep no currency.
+  const [currency, setCurrency] = useState("PLN");
+  const [saving, setSaving] = useState(false);
+
+  useEffect(() => {
+    if (!open) return;
+    setForm(editing ? contactFormOf(editing) : NEW_CONTACT_FORM);
+    setCurrency("PLN");
+  }, [open, editing]);
+
+  const set = (key: keyof ContactForm, value: string) => setForm((f) => ({ ...f, [key]: value }));
+  const text = (key: keyof ContactForm, label: string, type = "text", autoFocus = false) => (
+    <label className="sales-field">{label}
+      <input name={key} type={type} autoFocus={autoFocus} value={form[key]} onChange={(e) => set(key, e.target.value)} />
+    </label>
+  );
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (saving) return;
+    setSaving(true);
+    try {
+      await saveContact(accountId, editing?.id ?? null, form);
+      toast.success(t("common.success"));
+      onSaved();
+    } catch (error) {
+      toast.error(errorText(error, t));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const footer = (
+    <>
+      <button type="button" className="btn" onClick={onClose}>{t("common.cancel")}</button>
+      <button type="submit" className="btn btn-primary" disabled={saving}>{t("common.save")}</button>
+    </>
+  );
+  return (
+    <Modal open={open} size="lg" title={t(editing ? "contacts.edit" : "contacts.addNew")} onClose={onClose} onSubmit={submit} footer={footer}>
+      <div className="sales-form">
+        <label className="sales-field">{t("contacts.type")}
+          <select name="type" value={form.type} onChange={(e) => set("type", e.target.value)}>
+            {CONTACT_TYPES.map((type) => <option key={type} value={type}>{t(`contacts.type_${type}`)}</option>)}
+          </select>
+        </label>
+        {text("company_name", t("contacts.companyName"), "text", true)}
+        {text("contact_name", t("contacts.contactName"))}
+        {text("email", t("contacts.email"), "email")}
+        {text("phone", t("contacts.phone"), "tel")}
+        {text("nip", t("contacts.nip"))}
+        {text("street", t("documents.street"))}
+        <label className="sales-field">{t("documents.city")}
+          <ComboSelect value={form.city} onChange={(v) => set("city", v)} options={cities} placeholder={t("contacts.cityPlaceholder")} />
+        </label>
+        <label className="sales-field">{t("contacts.source")}
+          <ComboSelect value={form.source} onChange={(v) => set("source", v)} options={sources} placeholder={t("contacts.sourcePlaceholder")} />
+        </label>
+        <label className="sales-field">{t("contacts.tags")}
+          <input name="tags" value={form.tags} placeholder={t("contacts.tagsPlaceholder")} onChange={(e) => set("tags", e.target.value)} />
+        </label>
+        <div className="sales-field">
+          <CurrencyPicker value={currency} onChange={setCurrency} showRate label={t("contacts.preferredCurrency")} />
+        </div>
+        <label className="sales-field wide">{t("common.notes")}
+          <textarea name="notes" value={form.notes} onChange={(e) => set("notes", e.target.value)} />
+        </label>
+      </div>
+    </Modal>
+  );
+}

@@ -1,0 +1,154 @@
+// The order form: customer, contact, status, amount and currency, with the VIP discount as it is typed.
+import { useEffect, useState, type FormEvent } from "react";
+import { useTranslation } from "react-i18next";
+import { Modal } from "../../shell/components/Modal";
+import { CurrencyPicker } from "../../shell/components/CurrencyPicker";
+import { useToast } from "../../shell/notices/ToastProvider";
+import { formatCurrency } from "../../shell/format";
+import {
+  NEW_ORDER_FORM, ORDER_PRIORITIES, ORDER_STATUSES, orderPriorityKey, saveOrder,
+  type NamedRef, type OrderForm, type OrderRow, type VipData,
+} from "../orders";
+import { amountBeforeDiscount, hasVipMarker, vipFigures } from "../orderVip";
+import { parseDecimal } from "../salesInput";
+import { errorText } from "../errorText";
+import { statusLabel } from "./ordersExport";
+
+export interface OrderDialogProps {
+  open: boolean;
+  accountId: string;
+  editing: OrderRow | null;
+  contacts: NamedRef[];
+  vip: VipData;
+  canViewScoring: boolean;
+  currencies: readonly string[];
+  onClose(): void;
+  onSaved(): void;
+}
+
+function formOf(row: OrderRow): OrderForm {
+  return {
+    order_number: row.order_number ?? "", customer_name: row.customer_name, customer_contact: row.customer_contact ?? "",
+    contact_id: row.contact_id ?? "", status: row.status, priority: row.priority,
+    total_amount: String(amountBeforeDiscount(row.total_amount, row.vip_discount_applied)),
+    due_date: row.due_date ?? "", notes: row.notes ?? "", currency: row.currency || "PLN",
+  };
+}
+
+export function OrderDialog({ open, accountId, editing, contacts, vip, canViewScoring, currencies, onClose, onSaved }: OrderDialogProps) {
+  const { t, i18n } = useTranslation();
+  const toast = useToast();
+  const [form, setForm] = useState<OrderForm>(NEW_ORDER_FORM);
+  const [applyVip, setApplyVip] = useState(true);
+  const [saving, setSaving] = useState(false);
+
+  useEffect(() => {
+    if (!open) return;
+    if (editing) {
+      setForm(formOf(editing));
+      setApplyVip(editing.vip_discount_applied > 0 || hasVipMarker(editing.notes) || (!!editing.contact_id && vip.contactIds.has(editing.contact_id)));
+    } else {
+      setForm({ ...NEW_ORDER_FORM, total_amount: "0" });
+      setApplyVip(true);
+    }
+  }, [open, editing, vip]);
+
+  const set = <K extends keyof OrderForm>(key: K, value: OrderForm[K]) => setForm((f) => ({ ...f, [key]: value }));
+  const vipApplicable = canViewScoring && !!form.contact_id && vip.contactIds.has(form.contact_id);
+  let typed = 0;
+  try {
+    typed = parseDecimal(form.total_amount, "x");
+  } catch {
+    typed = 0;
+  }
+  const figures = vipFigures(typed, vip.percent, vipApplicable && applyVip);
+  const money = (v: number) => formatCurrency(v, form.currency, i18n.language);
+
+  const chooseContact = (id: string) => {
+    const chosen = contacts.find((c) => c.id === id);
+    setForm((f) => ({ ...f, contact_id: id, customer_name: chosen?.name || f.customer_name }));
+    setApplyVip(!!id && vip.contactIds.has(id));
+  };
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (saving) return;
+    setSaving(true);
+    try {
+      await saveOrder(accountId, { editing, form, applyVip, vip, canViewScoring });
+      toast.success(t("common.success"));
+      onSaved();
+    } catch (error) {
+      toast.error(errorText(error, t));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const footer = (
+    <>
+      <button type="button" className="btn" onClick={onClose}>{t("common.cancel")}</button>
+      <button type="submit" className="btn btn-primary" disabled={saving}>{t("common.save")}</button>
+    </>
+  );
+  return (
+    <Modal open={open} title={t(editing ? "orders.edit" : "orders.addNew")} onClose={onClose} onSubmit={submit} footer={footer}>
+      <div className="sales-form" id="order-form-fields">
+        <label className="sales-field">{t("orders.orderNumber")}
+          <input name="order_number" value={form.order_number} onChange={(e) => set("order_number", e.target.value)} />
+        </label>
+        <label className="sales-field">{t("orders.customer")}
+          <input name="customer_name" required autoFocus value={form.customer_name} onChange={(e) => set("customer_name", e.target.value)} />
+        </label>
+        <label className="sales-field">{t("contacts.title")}
+          <select name="contact_id" value={form.contact_id} onChange={(e) => chooseContact(e.target.value)}>
+            <option value="">{`— ${t("common.new")} —`}</option>
+            {contacts.map((c) => <option key={c.id} value={c.id}>{c.name}</option>)}
+          </select>
+          {vipApplicable && <span className="pill pill-vip" data-testid="vip-pill">{`VIP -${vip.percent}%`}</span>}
+        </label>
+        <label className="sales-field">{t("orders.contact")}
+          <input name="customer_contact" value={form.customer_contact} onChange={(e) => set("customer_contact", e.target.value)} />
+        </label>
+        <label className="sales-field">{t("orders.dueDate")}
+          <input type="date" name="due_date" value={form.due_date} onChange={(e) => set("due_date", e.target.value)} />
+        </label>
+        <label className="sales-field">{t("orders.status")}
+          <select name="status" value={form.status} onChange={(e) => set("status", e.target.value)}>
+            {!(ORDER_STATUSES as readonly string[]).includes(form.status) && <option value={form.status}>{statusLabel(form.status, t)}</option>}
+            {ORDER_STATUSES.map((s) => <option key={s} value={s}>{statusLabel(s, t)}</option>)}
+          </select>
+        </label>
+        <label className="sales-field">{t("orders.priority")}
+          <select name="priority" value={form.priority} onChange={(e) => set("priority", e.target.value)}>
+            {ORDER_PRIORITIES.map((p) => <option key={p} value={p}>{t(orderPriorityKey(p))}</option>)}
+          </select>
+        </label>
+        <label className="sales-field">{t("orders.totalAmount")}
+          <input type="number" step="0.01" name="total_amount" value={String(form.total_amount)} onChange={(e) => set("total_amount", e.target.value)} />
+        </label>
+        <div className="sales-field">
+          <CurrencyPicker value={form.currency} onChange={(c) => set("currency", c)} currencies={currencies} showRate label={t("currencies.label")} />
+        </div>
+        {vipApplicable && (
+          <div className="sales-box">
+            <label className="sales-check">
+              <input type="checkbox" data-testid="vip-discount-toggle" checked={applyVip} onChange={(e) => setApplyVip(e.target.checked)} />
+              {t("orders.applyVipDiscount")}
+            </label>
+            {applyVip && vip.percent > 0 && (
+              <>
+                <div className="sales-figure"><span>{t("orders.subtotal")}</span><span>{money(typed)}</span></div>
+                <div className="sales-figure"><span>{t("orders.vipDiscountLine", { pct: vip.percent })}</span><span>{money(-figures.discount)}</span></div>
+                <div className="sales-figure"><strong>{t("orders.finalAmount")}</strong><strong data-testid="vip-final">{money(figures.final)}</strong></div>
+              </>
+            )}
+          </div>
+        )}
+        <label className="sales-field wide">{t("common.notes")}
+          <textarea name="notes" value={form.notes} onChange={(e) => set("notes", e.target.value)} />
+        </label>
+      </div>
+    </Modal>
+  );
+}

@@ -1,0 +1,130 @@
+// The orders list: one page of orders with its columns, row actions and the bulk bar.
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { Pencil, Printer, Repeat, Trash2 } from "lucide-react";
+import { DataTable } from "../../shell/table/DataTable";
+import type { Column } from "../../shell/table/types";
+import { BulkActionBar, type BulkResult } from "../../shell/components/BulkActionBar";
+import { EmptyState } from "../../shell/components/EmptyState";
+import { formatCurrency, formatDate } from "../../shell/format";
+import { ORDER_STATUSES, orderPriorityKey, type OrderRow, type VipData } from "../orders";
+import { runOrdersBulkAction, type OrdersBulkAction } from "../ordersBulk";
+import { ParcelIllustration } from "../salesIllustrations";
+import { statusLabel } from "./ordersExport";
+import type { OrdersList } from "./useOrdersList";
+
+export interface OrderTableProps {
+  accountId: string;
+  list: OrdersList;
+  shown: OrderRow[];
+  canEdit: boolean;
+  showVip: boolean;
+  vip: VipData;
+  onEdit(row: OrderRow): void;
+  onDelete(row: OrderRow): void;
+  onPrintJob(row: OrderRow): void;
+  onMakeRecurring(row: OrderRow): void;
+}
+
+export function OrderTable({ accountId, list, shown, canEdit, showVip, vip, onEdit, onDelete, onPrintJob, onMakeRecurring }: OrderTableProps) {
+  const { t, i18n } = useTranslation();
+  const [selected, setSelected] = useState<string[]>([]);
+  const [target, setTarget] = useState("in_progress");
+  const [epoch, setEpoch] = useState(0);
+
+  const columns: Column<OrderRow>[] = [
+    { key: "order_number", header: t("orders.orderNumber"), render: (r) => r.order_number || "—" },
+    { key: "customer_name", header: t("orders.customer") },
+    {
+      key: "status", header: t("orders.status"),
+      render: (r) => <span className={`pill pill-${r.status.replace(/_/g, "")}`}>{statusLabel(r.status, t)}</span>,
+    },
+    { key: "priority", header: t("orders.priority"), render: (r) => t(orderPriorityKey(r.priority)) },
+    {
+      key: "total_amount", header: t("orders.totalAmount"), className: "num",
+      render: (r) => (
+        <>
+          {formatCurrency(r.total_amount, r.currency || "PLN", i18n.language)}
+          {showVip && r.contact_id && vip.contactIds.has(r.contact_id) && <> <span className="pill pill-vip">{`VIP -${vip.percent}%`}</span></>}
+        </>
+      ),
+    },
+    {
+      key: "vip_discount_applied", header: t("orders.vipDiscount"),
+      render: (r) => (r.vip_discount_applied > 0 ? <span className="pill pill-vip">{`-${r.vip_discount_applied}%`}</span> : "—"),
+    },
+    { key: "due_date", header: t("orders.dueDate"), render: (r) => formatDate(r.due_date, i18n.language) },
+    {
+      key: "actions", header: t("common.actions"), width: 200, sortable: false,
+      render: (r) => (
+        <div className="row-actions">
+          {canEdit && (r.status === "new" || r.status === "in_progress") && (
+            <button type="button" className="icon-btn" title={t("orders.createPrintJob")} onClick={() => onPrintJob(r)}>
+              <Printer size={14} aria-hidden="true" />{t("orders.createPrintJob")}
+            </button>
+          )}
+          {canEdit && (
+            <>
+              <button type="button" className="icon-btn" title={t("orders.makeRecurring")} aria-label={t("orders.makeRecurring")} onClick={() => onMakeRecurring(r)}>
+                <Repeat size={14} aria-hidden="true" />
+              </button>
+              <button type="button" className="icon-btn" title={t("orders.edit")} aria-label={t("orders.edit")} onClick={() => onEdit(r)}>
+                <Pencil size={14} aria-hidden="true" />
+              </button>
+              <button type="button" className="icon-btn danger" title={t("common.delete")} aria-label={t("common.delete")} onClick={() => onDelete(r)}>
+                <Trash2 size={14} aria-hidden="true" />
+              </button>
+            </>
+          )}
+        </div>
+      ),
+    },
+  ];
+
+  const runBulk = async (action: string, ids: string[]): Promise<BulkResult> => {
+    const result = await runOrdersBulkAction(accountId, action as OrdersBulkAction, ids, target);
+    setSelected([]);
+    setEpoch((e) => e + 1);
+    await list.reload();
+    return result;
+  };
+
+  if (shown.length === 0 && !list.loading) {
+    return <EmptyState illustration={<ParcelIllustration />} title={t("orders.empty.title")} hint={t("orders.empty.hint")} />;
+  }
+  const bulk = canEdit && selected.length > 0 && (
+    <div className="sales-toolbar">
+      <label className="sales-check">
+        {t("bulk.selectStatus")}:
+        <select style={{ width: 160 }} value={target} onChange={(e) => setTarget(e.target.value)} data-testid="bulk-status">
+          {ORDER_STATUSES.map((s) => <option key={s} value={s}>{statusLabel(s, t)}</option>)}
+        </select>
+      </label>
+      <BulkActionBar
+        selectedCount={selected.length}
+        selectedIds={selected}
+        actions={[
+          { id: "status_change", label: t("bulk.statusChange") },
+          { id: "delete", label: t("bulk.delete"), variant: "danger", requiresConfirm: true },
+        ]}
+        onAction={runBulk}
+        onClear={() => {
+          setSelected([]);
+          setEpoch((e) => e + 1);
+        }}
+      />
+    </div>
+  );
+  return (
+    <DataTable
+      key={epoch}
+      columns={columns}
+      rows={shown}
+      rowKey={(r) => r.id}
+      selectable={canEdit}
+      onSelectionChange={setSelected}
+      bulkActions={bulk || undefined}
+      serverPagination={{ page: list.page, pageSize: list.pageSize, total: list.total, onPageChange: list.setPage, onPageSizeChange: list.setPageSize }}
+    />
+  );
+}

@@ -1,0 +1,139 @@
+// The orders page: the register of customer orders and, in its second tab, the recurring templates.
+import { useEffect, useMemo, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { Download, Plus } from "lucide-react";
+import { useAuth } from "../../shell/auth";
+import { usePermissions } from "../../shell/permissions";
+import { useToast } from "../../shell/notices/ToastProvider";
+import { useConfirm } from "../../shell/notices/ConfirmProvider";
+import { PageHeader } from "../../shell/components/PageHeader";
+import { Tabs } from "../../shell/components/Tabs";
+import { Skeleton } from "../../shell/components/Skeleton";
+import { ImportButton } from "../../shell/spreadsheet/ImportButton";
+import { ordersImportSchema } from "../../shell/spreadsheet/schemas";
+import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
+import { getUserActiveCurrencies } from "../../finance/documentFx";
+import { defaultActiveCurrencies } from "../../finance/currencies";
+import { DEFAULT_VIP_PERCENT } from "../orderVip";
+import { createPrintJobFromOrder, deleteOrder, filterOrders, loadVipData, type OrderRow, type VipData } from "../orders";
+import { errorText } from "../errorText";
+import { OrderDialog } from "./OrderDialog";
+import { OrderTable } from "./OrderTable";
+import { MakeRecurringDialog } from "./MakeRecurringDialog";
+import { RecurringOrdersTab } from "./RecurringOrdersTab";
+import { ORDER_EXPORT_WIDTHS, orderSheetRows } from "./ordersExport";
+import { useOrdersList } from "./useOrdersList";
+import "../salesPages.css";
+
+export default function OrdersPage() {
+  const { t } = useTranslation();
+  const { user } = useAuth();
+  const { canAccess, permissionsReady } = usePermissions();
+  const toast = useToast();
+  const { confirm } = useConfirm();
+  const accountId = user?.id ?? null;
+  const [tab, setTab] = useState("orders");
+  const [search, setSearch] = useState("");
+  const [dialog, setDialog] = useState<{ editing: OrderRow | null } | null>(null);
+  const [recurringFor, setRecurringFor] = useState<OrderRow | null>(null);
+  const [vip, setVip] = useState<VipData>({ contactIds: new Set(), percent: DEFAULT_VIP_PERCENT });
+  const [currencies, setCurrencies] = useState<readonly string[]>(defaultActiveCurrencies);
+  const [recurringEpoch, setRecurringEpoch] = useState(0);
+  const list = useOrdersList(accountId, (error) => toast.error(errorText(error, t)));
+
+  const canEdit = canAccess("orders", "edit");
+  const canEditRecurring = canAccess("recurring_orders", "edit");
+  const canViewScoring = canAccess("customer_scoring", "view");
+
+  useEffect(() => {
+    if (!accountId || !permissionsReady) return;
+    let live = true;
+    void loadVipData(accountId, canViewScoring).then((data) => live && setVip(data));
+    void getUserActiveCurrencies(accountId).then((codes) => live && setCurrencies(codes));
+    return () => {
+      live = false;
+    };
+  }, [accountId, permissionsReady, canViewScoring]);
+
+  const shown = useMemo(() => filterOrders(list.rows, search), [list.rows, search]);
+  if (!accountId) return null;
+
+  const remove = async (row: OrderRow) => {
+    const yes = await confirm({ message: t("common.confirmDelete"), danger: true, confirmText: t("common.delete") });
+    if (!yes) return;
+    try {
+      await deleteOrder(accountId, row.id);
+      await list.reload();
+    } catch (error) {
+      toast.error(errorText(error, t));
+    }
+  };
+
+  const printJob = async (row: OrderRow) => {
+    try {
+      await createPrintJobFromOrder(accountId, row.id);
+      await list.reload();
+      toast.success(t("common.success"));
+    } catch (error) {
+      toast.error(errorText(error, t));
+    }
+  };
+
+  const exportRows = async () => {
+    try {
+      await exportToExcel("orders", t("orders.title"), orderSheetRows(list.rows, t), ORDER_EXPORT_WIDTHS);
+    } catch (error) {
+      toast.error(errorText(error, t));
+    }
+  };
+
+  const actions = tab === "orders" && (
+    <div className="sales-toolbar">
+      <input className="search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
+      <button type="button" className="btn" onClick={exportRows} disabled={list.rows.length === 0}>
+        <Download size={14} aria-hidden="true" /> {t("common.exportXlsx")}
+      </button>
+      {canEdit && <ImportButton schema={ordersImportSchema} onDone={() => void list.reload()} />}
+      {canEdit && (
+        <button type="button" className="btn btn-primary" onClick={() => setDialog({ editing: null })}>
+          <Plus size={14} aria-hidden="true" /> {t("orders.addNew")}
+        </button>
+      )}
+    </div>
+  );
+
+  return (
+    <div className="sales-page">
+      <PageHeader title={t("orders.title")} subtitle={t("orders.subtitle")} actions={actions} />
+      <Tabs
+        tabs={[{ id: "orders", label: t("orders.title") }, { id: "recurring", label: t("orders.recurring") }]}
+        activeTab={tab} onTabChange={setTab} syncUrl keepMounted={false}
+      >
+        {list.loading && list.rows.length === 0 ? (
+          <Skeleton variant="line" count={8} />
+        ) : (
+          <OrderTable
+            accountId={accountId} list={list} shown={shown} canEdit={canEdit} showVip={canViewScoring} vip={vip}
+            onEdit={(row) => setDialog({ editing: row })} onDelete={remove} onPrintJob={printJob} onMakeRecurring={setRecurringFor}
+          />
+        )}
+        <RecurringOrdersTab key={recurringEpoch} accountId={accountId} canEdit={canEditRecurring} onOrdersChanged={() => void list.reload()} />
+      </Tabs>
+      <OrderDialog
+        open={!!dialog} accountId={accountId} editing={dialog?.editing ?? null} contacts={list.contacts} vip={vip}
+        canViewScoring={canViewScoring} currencies={currencies} onClose={() => setDialog(null)}
+        onSaved={() => {
+          setDialog(null);
+          void list.reload();
+        }}
+      />
+      <MakeRecurringDialog
+        accountId={accountId} order={recurringFor} models={list.models} onClose={() => setRecurringFor(null)}
+        onSaved={() => {
+          setRecurringFor(null);
+          setRecurringEpoch((e) => e + 1);
+        }}
+      />
+    </div>
+  );
+}
