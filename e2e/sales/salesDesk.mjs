@@ -1,0 +1,262 @@
+// Browser flows of the sales desk: an order for a VIP customer with its edit, recurring
+// template, generation, print job and bulk status change; the orders workbook read back;
+// contacts added, searched and anonymised; a sale corrected; a viewer without write actions.
+// Every step checks the screen and the database.
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { tmpdir } from "node:os";
+import { mkdtempSync, rmSync } from "node:fs";
+import { randomUUID } from "node:crypto";
+import { builtAssetsArgs, expect, launchChromium, requireFromInterface, root, startHeadless, suite, until, withDb } from "../support/harness.mjs";
+
+const PASSWORD = "Abcdefghijk12";
+const ANON_ID = "3f9c2a1b-0000-4000-8000-00000000e2e0";
+const shots = join(root, "build/e2e-screenshots/sales");
+
+const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
+const run = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).run(...params));
+
+async function shot(page, name) {
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
+}
+
+function seed(host, adminId) {
+  const bcrypt = requireFromInterface("bcryptjs");
+  withDb(host.dbPath, (db) => {
+    db.transaction(() => {
+      const vip = "c-vip-e2e";
+      db.prepare("INSERT INTO contacts (id, user_id, company_name, city) VALUES (?, ?, 'Złota Firma', 'Kraków')").run(vip, adminId);
+      db.prepare("INSERT INTO customer_scores (id, contact_id, user_id, score, tier) VALUES (?, ?, ?, 88, 'vip')").run(randomUUID(), vip, adminId);
+      db.prepare("INSERT INTO contacts (id, user_id, contact_name, city, email) VALUES (?, ?, 'Anna Warszawska', 'Warszawa', 'anna@example.com')").run(ANON_ID, adminId);
+      db.prepare("INSERT INTO contacts (id, user_id, company_name, tags) VALUES (?, ?, 'Serwis Druku', 'warsztat, b2b')").run(randomUUID(), adminId);
+      db.prepare("INSERT INTO contacts (id, user_id, company_name, city) VALUES (?, ?, 'Inna Firma', 'Gdańsk')").run(randomUUID(), adminId);
+      db.prepare("INSERT INTO orders (id, user_id, customer_name, contact_id, customer_contact, total_amount) VALUES (?, ?, 'Anna Warszawska', ?, '+48 600 000 000', 50)")
+        .run("o-anon-e2e", adminId, ANON_ID);
+      db.prepare("INSERT INTO models (id, user_id, name) VALUES ('m-e2e', ?, 'Wazon')").run(adminId);
+      db.prepare(`INSERT INTO sales (id, user_id, model_id, customer_name, quantity, unit_price, total_price, unit_cost, total_cost, profit,
+        vat_rate, net_price, vat_amount, gross_price, margin_percent, sold_at) VALUES ('s-e2e', ?, 'm-e2e', 'Sklep', 3, 20, 60, 10, 30, 30, 23, 48.78, 11.22, 60, 50, ?)`)
+        .run(adminId, "2026-05-01T10:00:00.000Z");
+      const viewer = randomUUID();
+      db.prepare("INSERT INTO users (id, username, password_hash, display_name, language, role, created_at) VALUES (?, 'viewer', ?, 'viewer', 'pl', 'viewer', ?)")
+        .run(viewer, bcrypt.hashSync(PASSWORD, 10), new Date().toISOString());
+      db.prepare("INSERT INTO settings (user_id) VALUES (?)").run(viewer);
+    })();
+  });
+}
+
+async function main() {
+  const t = suite("sales desk");
+  const work = mkdtempSync(join(tmpdir(), "quorvane-sales-e2e-"));
+  const answers = join(work, "dialog-answers.json");
+  const ordersFile = join(work, "orders.xlsx");
+  writeFileSync(answers, JSON.stringify([{ kind: "save", path: ordersFile }]));
+  process.env.QUORVANE_DIALOG_ANSWERS = answers;
+  const host = await startHeadless(["--port", "0", ...builtAssetsArgs()]);
+  delete process.env.QUORVANE_DIALOG_ANSWERS;
+  const browser = await launchChromium();
+  const page = await browser.context.newPage();
+  page.setDefaultTimeout(15_000);
+  const dialog = page.getByRole("dialog");
+  const toast = (text) => page.locator(".toast").filter({ hasText: text }).first();
+  let admin;
+  const orderRow = (text) => page.locator(".sales-page tbody tr").filter({ hasText: text });
+  try {
+    await t.step("the administrator signs in and reaches the orders page", async () => {
+      writeFileSync(join(dirname(host.dbPath), "first-run-complete.json"), JSON.stringify({ completedAt: new Date().toISOString() }));
+      await page.goto(host.url);
+      await page.getByPlaceholder("np. admin").fill("admin");
+      await page.getByPlaceholder("Min. 6 znaków").fill(PASSWORD);
+      await page.getByPlaceholder("Powtórz hasło").fill(PASSWORD);
+      await page.locator("form button[type=submit]").click();
+      await page.getByTestId("sign-out").waitFor();
+      [admin] = rows(host, "SELECT id FROM users WHERE username = 'admin'");
+      seed(host, admin.id);
+      await page.goto(`${host.url}#/orders`);
+      await orderRow("Anna Warszawska").waitFor();
+      await shot(page, "orders-list");
+    });
+
+    await t.step("a blank customer shows the error, keeps the dialog and writes nothing", async () => {
+      await page.getByRole("button", { name: "Nowe zamówienie" }).click();
+      await dialog.locator("input[name=customer_name]").fill("   ");
+      await dialog.locator("input[name=total_amount]").fill("99");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await toast("Podaj nazwę klienta").waitFor();
+      expect(await dialog.locator("input[name=total_amount]").inputValue() === "99", "the dialog lost the typed amount");
+      expect(rows(host, "SELECT COUNT(*) AS n FROM orders WHERE user_id = ? AND id <> 'o-anon-e2e'", admin.id)[0].n === 0, "an order was written");
+    });
+
+    await t.step("an order for a VIP contact takes the discount as it is typed and is stored discounted", async () => {
+      await dialog.locator("select[name=contact_id]").selectOption({ label: "Złota Firma" });
+      expect(await dialog.locator("input[name=customer_name]").inputValue() === "Złota Firma", "the contact did not fill the customer");
+      await dialog.getByTestId("vip-pill").filter({ hasText: "VIP -10%" }).waitFor();
+      await dialog.locator("input[name=order_number]").fill("ZAM/1");
+      await dialog.locator("input[name=total_amount]").fill("200");
+      await until(async () => (await dialog.getByTestId("vip-final").textContent())?.includes("180,00"), "the final amount 180,00");
+      await shot(page, "order-dialog-vip");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await orderRow("ZAM/1").waitFor();
+      const [o] = rows(host, "SELECT total_amount, vip_discount_applied, notes, contact_id FROM orders WHERE order_number = 'ZAM/1'");
+      expect(o.total_amount === 180 && o.vip_discount_applied === 10 && o.notes === "[VIP:-10%]" && o.contact_id === "c-vip-e2e", JSON.stringify(o));
+      await orderRow("ZAM/1").filter({ hasText: "-10%" }).waitFor();
+    });
+
+    await t.step("editing the VIP order shows 200 again and a save keeps 180", async () => {
+      await orderRow("ZAM/1").getByRole("button", { name: "Edytuj zamówienie" }).click();
+      expect(await dialog.locator("input[name=total_amount]").inputValue() === "200", "the form did not show the amount before discount");
+      await dialog.locator("select[name=priority]").selectOption("urgent");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await orderRow("Pilny").waitFor();
+      const [o] = rows(host, "SELECT total_amount, vip_discount_applied, priority FROM orders WHERE order_number = 'ZAM/1'");
+      expect(o.total_amount === 180 && o.vip_discount_applied === 10 && o.priority === "urgent", JSON.stringify(o));
+    });
+
+    await t.step("a print job from the new order is queued and moves the order on", async () => {
+      await orderRow("ZAM/1").getByRole("button", { name: "Utwórz zlecenie druku" }).click();
+      await orderRow("ZAM/1").filter({ hasText: "W realizacji" }).waitFor();
+      const [o] = rows(host, "SELECT id, status FROM orders WHERE order_number = 'ZAM/1'");
+      const jobs = rows(host, "SELECT status, quantity, notes, order_id FROM print_jobs WHERE order_id = ?", o.id);
+      expect(jobs.length === 1 && jobs[0].status === "queued" && jobs[0].notes === `order_id: ${o.id} | Złota Firma | ZAM/1`, JSON.stringify(jobs));
+    });
+
+    await t.step("making it recurring stores a template with its item, and generate now makes the next order", async () => {
+      await orderRow("ZAM/1").getByRole("button", { name: "Ustaw jako cykliczne" }).click();
+      const item = dialog.getByTestId("recurring-item");
+      await item.first().waitFor();
+      expect(await item.locator("input").nth(1).inputValue() === "180", "the item did not start at the order's amount");
+      await dialog.locator("select[name=frequency]").selectOption("weekly");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await dialog.waitFor({ state: "detached" });
+      const [tpl] = rows(host, "SELECT id, frequency, contact_id, notify_days_before, notes, status FROM recurring_orders WHERE user_id = ?", admin.id);
+      expect(tpl && tpl.frequency === "weekly" && tpl.contact_id === "c-vip-e2e" && tpl.notify_days_before === 3, JSON.stringify(tpl));
+      expect(tpl.notes === '<!--ITEMS:[{"model_id":null,"quantity":1,"unit_price":180}]-->', tpl.notes);
+
+      await page.getByRole("tab", { name: "Cykliczne" }).click();
+      await page.getByTestId("recurring-tab").waitFor();
+      await page.getByTestId("upcoming-list").filter({ hasText: "Złota Firma" }).waitFor();
+      await page.getByRole("button", { name: "Wygeneruj teraz kolejne zamówienie" }).click();
+      const generatedCell = page.getByTestId("recurring-tab").locator("tbody tr").filter({ hasText: "Złota Firma" }).locator("td").nth(3);
+      await until(async () => (await generatedCell.textContent()) === "1", "the generated count 1");
+      await shot(page, "recurring-tab");
+      const generated = rows(host, "SELECT customer_name, total_amount, status FROM orders WHERE notes = ?", `Auto-generated from recurring order ${tpl.id}`);
+      expect(generated.length === 1 && generated[0].customer_name === "Złota Firma" && generated[0].total_amount === 180, JSON.stringify(generated));
+      expect(rows(host, "SELECT total_generated FROM recurring_orders WHERE id = ?", tpl.id)[0].total_generated === 1, "the template was not advanced");
+    });
+
+    await t.step("a bulk status change moves every selected order", async () => {
+      await page.getByRole("tab", { name: "Zamówienia" }).click();
+      await orderRow("ZAM/1").waitFor();
+      await page.locator(".sales-page thead input[type=checkbox]").check();
+      await page.getByTestId("bulk-status").selectOption("ready");
+      await page.getByRole("button", { name: "Zmień status" }).click();
+      await until(() => rows(host, "SELECT COUNT(*) AS n FROM orders WHERE user_id = ? AND status <> 'ready'", admin.id)[0].n === 0, "every order ready");
+      const audited = await until(() => {
+        const n = rows(host, "SELECT COUNT(*) AS n FROM audit_log WHERE module = 'orders' AND operation = 'update'")[0].n;
+        return n === 3 && n;
+      }, "an audit entry per changed order");
+      expect(audited === 3, "audit entries");
+      await orderRow("ZAM/1").filter({ hasText: "Gotowe" }).waitFor();
+    });
+
+    await t.step("the export writes the loaded page to the chosen file", async () => {
+      await page.getByRole("button", { name: "Eksport do Excela" }).click();
+      await until(() => existsSync(ordersFile), "the workbook");
+      const ExcelJS = requireFromInterface("exceljs");
+      const book = new ExcelJS.Workbook();
+      await until(async () => {
+        try {
+          await book.xlsx.readFile(ordersFile);
+          return true;
+        } catch {
+          return false;
+        }
+      }, "a readable workbook");
+      const sheet = book.worksheets[0];
+      const header = sheet.getRow(1).values.slice(1);
+      expect(sheet.name === "Zamówienia", sheet.name);
+      expect(JSON.stringify(header) === JSON.stringify(["Numer", "Klient", "Kontakt klienta", "Status", "Priorytet", "Kwota", "Rabat VIP", "Termin", "Notatki"]), JSON.stringify(header));
+      const values = [];
+      sheet.eachRow((row, n) => n > 1 && values.push(row.values.slice(1)));
+      const vipLine = values.find((v) => v[0] === "ZAM/1");
+      expect(values.length === 3 && vipLine && vipLine[5] === 180 && vipLine[6] === "10%" && vipLine[3] === "Gotowe", JSON.stringify(values));
+    });
+
+    await t.step("contacts: add one, search \"wars\", anonymise another with its orders", async () => {
+      await page.goto(`${host.url}#/contacts`);
+      await page.getByRole("button", { name: "Dodaj kontakt" }).click();
+      await dialog.locator("input[name=company_name]").fill("Nowa Drukarnia");
+      await dialog.locator("input[name=email]").fill("biuro@nowa.pl");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await page.locator(".sales-page tbody tr").filter({ hasText: "Nowa Drukarnia" }).waitFor();
+      const [added] = rows(host, "SELECT email, country, type FROM contacts WHERE company_name = 'Nowa Drukarnia'");
+      expect(added.email === "biuro@nowa.pl" && added.country === "Polska" && added.type === "customer", JSON.stringify(added));
+
+      await page.locator(".search-input").fill("wars");
+      await until(async () => (await page.locator(".sales-page tbody tr").count()) === 2, "two contacts found").catch(async (e) => {
+        throw new Error(`${e.message}: ${JSON.stringify(await page.locator(".sales-page tbody tr").allTextContents())}`);
+      });
+      expect(await page.locator(".sales-page tbody tr").filter({ hasText: "Serwis Druku" }).count() === 1, "the tagged contact is missing");
+      await shot(page, "contacts-search");
+      await page.locator(".sales-page tbody tr").filter({ hasText: "Anna Warszawska" }).getByRole("button", { name: "Usuń i zanonimizuj" }).click();
+      await page.getByRole("button", { name: "Anonimizuj dane" }).click();
+      await toast("Dane zanonimizowane").waitFor();
+      const [c] = rows(host, "SELECT company_name, contact_name, email, city FROM contacts WHERE id = ?", ANON_ID);
+      expect(c.company_name === "ANONYMIZED_3F9C2A1B" && c.contact_name === "ANONYMIZED_3F9C2A1B" && c.email === null && c.city === null, JSON.stringify(c));
+      const [o] = rows(host, "SELECT customer_name, customer_contact FROM orders WHERE id = 'o-anon-e2e'");
+      expect(o.customer_name === "ANONYMIZED_3F9C2A1B" && o.customer_contact === null, JSON.stringify(o));
+    });
+
+    await t.step("sales: a corrected unit price recomputes revenue, profit and margin", async () => {
+      await page.goto(`${host.url}#/sales`);
+      const row = page.locator(".sales-page tbody tr").filter({ hasText: "Wazon" });
+      await row.getByRole("button", { name: "Edytuj sprzedaż" }).click();
+      await dialog.locator("input[name=unit_price]").fill("25");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await row.filter({ hasText: "60,0%" }).waitFor();
+      const [s] = rows(host, "SELECT total_price, profit, margin_percent, net_price, vat_amount FROM sales WHERE id = 's-e2e'");
+      expect(s.total_price === 75 && s.profit === 45 && s.margin_percent === 60 && s.net_price === 60.98 && s.vat_amount === 14.02, JSON.stringify(s));
+      await shot(page, "sales-edited");
+    });
+
+    await t.step("a viewer sees the lists without any write action", async () => {
+      await page.getByTestId("sign-out").click();
+      await page.getByRole("button", { name: "viewer (viewer)", exact: true }).click();
+      await page.getByPlaceholder("Wpisz hasło").fill(PASSWORD);
+      await page.locator("form button[type=submit]").click();
+      await page.getByTestId("sign-out").waitFor();
+      // The viewer's own account has no rows; give it one of each to look at.
+      const [viewer] = rows(host, "SELECT id FROM users WHERE username = 'viewer'");
+      run(host, "INSERT INTO orders (id, user_id, customer_name, status) VALUES ('o-viewer', ?, 'Widz', 'new')", viewer.id);
+      run(host, "INSERT INTO contacts (id, user_id, company_name) VALUES ('c-viewer', ?, 'Widz Sp.')", viewer.id);
+      run(host, "INSERT INTO sales (id, user_id, customer_name, quantity, unit_price, total_price) VALUES ('s-viewer', ?, 'Widz', 1, 5, 5)", viewer.id);
+      const checks = [
+        ["#/orders", "Widz", ["Nowe zamówienie", "Utwórz zlecenie druku", "Edytuj zamówienie", "Usuń"]],
+        ["#/contacts", "Widz Sp.", ["Dodaj kontakt", "Edytuj kontakt", "Usuń i zanonimizuj"]],
+        ["#/sales", "Widz", ["Edytuj sprzedaż", "Usuń"]],
+      ];
+      for (const [path, text, absent] of checks) {
+        await page.goto(`${host.url}${path}`);
+        await page.locator(".sales-page tbody tr").filter({ hasText: text }).first().waitFor();
+        for (const name of absent) {
+          const n = await page.getByRole("button", { name, exact: true }).count();
+          expect(n === 0, `${path}: the viewer sees "${name}"`);
+        }
+        expect((await page.locator(".sales-page tbody input[type=checkbox]").count()) === 0, `${path}: the viewer can select rows`);
+      }
+      await page.goto(`${host.url}#/orders?tab=recurring`);
+      await page.getByTestId("recurring-tab").waitFor();
+      expect((await page.getByRole("button", { name: "Generuj zaległe" }).count()) === 0, "the viewer may generate orders");
+    });
+  } finally {
+    await browser.close();
+    await host.stop();
+    rmSync(work, { recursive: true, force: true });
+  }
+  t.finish(11);
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exitCode = 1;
+});
