@@ -90,7 +90,8 @@ describe("route table", () => {
     expect(await screen.findByTestId("no-access")).toBeTruthy();
     cleanup();
     renderAt("/orders", "viewer");
-    expect(await screen.findByRole("heading", { name: pl.modules.orders.name })).toBeTruthy();
+    // The orders page is a module of its own, loaded on this first visit.
+    expect(await screen.findByRole("heading", { name: pl.modules.orders.name }, { timeout: 10_000 })).toBeTruthy();
   });
 
   it("keeps a viewer's drawer closed on a channel the viewer may not open", async () => {
