@@ -1,94 +1,127 @@
-// The updater the signed-in shell holds. Automatic checks run while autoStart
-// is on: at once when the last check is missing or 24 h old, then every 24 h.
-// Downloading lands with the update service; until then `download` refuses
-// with a clear error.
+// The updater hook. The signed-in shell holds one instance with automatic
+// checks (at once when the last check is missing or 24 h old, then every 24 h);
+// the settings section holds another without them.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { invoke } from "../shell/host";
 import { relaunch } from "../shell/host/process";
+import { downloadUpdatePackage, readUpdateState, runUpdateCheck, type UpdateInfo, type UpdateState } from "./updateState";
+
+export { toInfo, checksumsMatch } from "./updateState";
+export type { UpdateInfo, UpdateState } from "./updateState";
 
 export const LAST_UPDATE_CHECK_KEY = "quorvane:last_update_check";
 export const UPDATE_CHECK_INTERVAL_MS = 86_400_000;
 
-export interface UpdateInfo {
-  version: string;
-  downloadUrl: string;
-  checksum: string;
-  changelog: string;
-  releaseDate: string;
-}
-
-export type UpdaterState = "idle" | "checking" | "available" | "downloading" | "ready" | "failed";
-
 export interface UpdaterOptions {
+  /** Automatic checks (default on). */
   autoStart?: boolean;
   onUpdateAvailable?: (info: UpdateInfo) => void;
   onDownloadComplete?: () => void;
 }
 
-const text = (value: unknown): string => (typeof value === "string" ? value : "");
-
-/** The update that a check_for_update answer offers, or null when it offers none. */
-export function toInfo(result: unknown): UpdateInfo | null {
-  if (!result || typeof result !== "object") return null;
-  const r = result as Record<string, unknown>;
-  // The core answers {has_update, available_version, download_url, checksum, changelog, current_version}.
-  if (r.has_update !== true) return null;
-  const version = text(r.available_version);
-  if (!version) return null;
-  return {
-    version,
-    downloadUrl: text(r.download_url),
-    checksum: text(r.checksum),
-    changelog: text(r.changelog),
-    releaseDate: text(r.release_date),
-  };
+/** The stored last check as ISO text; a number of milliseconds stored earlier still reads. */
+export function readLastCheck(): string | null {
+  let raw: string | null = null;
+  try {
+    raw = localStorage.getItem(LAST_UPDATE_CHECK_KEY);
+  } catch {
+    return null;
+  }
+  if (!raw) return null;
+  const ms = /^\d+$/.test(raw.trim()) ? Number(raw) : Date.parse(raw);
+  return Number.isFinite(ms) && ms > 0 ? new Date(ms).toISOString() : null;
 }
 
-function readLastCheck(): number | null {
-  const value = Number(localStorage.getItem(LAST_UPDATE_CHECK_KEY));
-  return Number.isFinite(value) && value > 0 ? value : null;
+function storeLastCheck(iso: string): void {
+  try {
+    localStorage.setItem(LAST_UPDATE_CHECK_KEY, iso);
+  } catch {
+    // Without storage the next sign-in simply checks again.
+  }
 }
+
+type Busy = "checking" | "downloading" | null;
 
 export function useUpdater(options: UpdaterOptions = {}) {
-  const [state, setState] = useState<UpdaterState>("idle");
+  const [state, setState] = useState<UpdateState | null>(null);
   const [info, setInfo] = useState<UpdateInfo | null>(null);
-  const [lastCheck, setLastCheck] = useState<number | null>(() => readLastCheck());
+  const [lastCheck, setLastCheck] = useState<string | null>(() => readLastCheck());
+  const [busy, setBusy] = useState<Busy>(null);
   const callbacks = useRef(options);
   callbacks.current = options;
+  const infoRef = useRef<UpdateInfo | null>(null);
 
-  const check = useCallback(async (): Promise<UpdateInfo | null> => {
-    setState("checking");
+  const refresh = useCallback(async () => {
     try {
-      const found = toInfo(await invoke("check_for_update"));
-      const now = Date.now();
-      localStorage.setItem(LAST_UPDATE_CHECK_KEY, String(now));
-      setLastCheck(now);
-      setInfo(found);
-      setState(found ? "available" : "idle");
-      return found;
+      const read = await readUpdateState();
+      if (read) setState(read);
     } catch (error) {
-      console.warn("[useUpdater] update check failed:", error);
-      setState("failed");
-      return null;
+      console.warn("[useUpdater] update state not read:", error);
     }
   }, []);
 
-  const autoStart = options.autoStart ?? false;
-  useEffect(() => {
-    if (!autoStart) return;
-    const automatic = async () => {
-      const found = await check();
-      if (found) callbacks.current.onUpdateAvailable?.(found);
-    };
-    const last = readLastCheck();
-    if (last === null || Date.now() - last >= UPDATE_CHECK_INTERVAL_MS) void automatic();
-    const timer = setInterval(() => void automatic(), UPDATE_CHECK_INTERVAL_MS);
-    return () => clearInterval(timer);
-  }, [autoStart, check]);
+  const runCheck = useCallback(async (): Promise<UpdateInfo | null> => {
+    try {
+      const found = await runUpdateCheck();
+      const at = new Date().toISOString();
+      storeLastCheck(at);
+      setLastCheck(at);
+      if (found) {
+        infoRef.current = found;
+        setInfo(found);
+        callbacks.current.onUpdateAvailable?.(found);
+      }
+      return found;
+    } finally {
+      await refresh();
+    }
+  }, [refresh]);
 
-  const download = useCallback(async () => {
-    throw new Error("Updates cannot be downloaded in this build");
-  }, []);
+  const check = useCallback(async (): Promise<UpdateInfo | null> => {
+    setBusy("checking");
+    try {
+      return await runCheck();
+    } finally {
+      setBusy(null);
+    }
+  }, [runCheck]);
+
+  /** True when the package was downloaded and verified. Without details of an update it checks first. */
+  const download = useCallback(async (): Promise<boolean> => {
+    setBusy("downloading");
+    try {
+      const target = infoRef.current ?? (await runCheck());
+      if (!target) return false;
+      const outcome = await downloadUpdatePackage(target.downloadUrl, target.checksum);
+      await refresh();
+      if (!outcome.ok) console.warn("[useUpdater] download failed:", outcome.error);
+      else callbacks.current.onDownloadComplete?.();
+      return outcome.ok;
+    } catch (error) {
+      console.warn("[useUpdater] download failed:", error);
+      await refresh();
+      return false;
+    } finally {
+      setBusy(null);
+    }
+  }, [refresh, runCheck]);
+
+  const autoStart = options.autoStart ?? true;
+  useEffect(() => {
+    let live = true;
+    let timer: ReturnType<typeof setInterval> | null = null;
+    const automatic = () => void runCheck().catch(() => {});
+    void refresh().then(() => {
+      if (!live || !autoStart) return;
+      const last = readLastCheck();
+      if (last === null || Date.now() - Date.parse(last) >= UPDATE_CHECK_INTERVAL_MS) automatic();
+      timer = setInterval(automatic, UPDATE_CHECK_INTERVAL_MS);
+    });
+    return () => {
+      live = false;
+      if (timer) clearInterval(timer);
+    };
+  }, [autoStart, refresh, runCheck]);
+
   // Relaunches through the process facility; when that is refused, the page reloads at least.
   const restart = useCallback(async () => {
     try {
@@ -99,13 +132,15 @@ export function useUpdater(options: UpdaterOptions = {}) {
     }
   }, []);
 
+  const status = state?.status;
+  const available = state?.availableVersion ?? "";
   return {
     state,
     info,
-    checking: state === "checking",
-    downloading: state === "downloading",
-    ready: state === "ready",
-    hasUpdate: info !== null,
+    checking: busy === "checking" || status === "checking",
+    downloading: busy === "downloading" || status === "downloading",
+    ready: status === "ready",
+    hasUpdate: info !== null || (available !== "" && available !== state?.currentVersion),
     lastCheck,
     check,
     download,

@@ -10,7 +10,9 @@ import pl from "../shell/i18n/pl.json";
 import { AuthProvider, useAuth } from "../shell/auth/AuthProvider";
 import { saveSession } from "../shell/auth/session";
 import { ToastProvider } from "../shell/notices/ToastProvider";
-import { useWebhookJobListener, webhookJobNotes } from "./useWebhookJobListener";
+import { insertWebhookJob, useWebhookJobListener, webhookJobNotes, webhookQuantity } from "./useWebhookJobListener";
+import { setPermissionCache } from "../shell/permissions/permissions";
+import { cleanup } from "@testing-library/react";
 
 let host: HeadlessHost;
 let userId: string;
@@ -27,11 +29,31 @@ describe("webhook job notes", () => {
 });
 
 let signOut: () => void = () => {};
+const useAuthProbe = { user: null as string | null };
 function Shell() {
-  const { logout } = useAuth();
+  const { logout, user } = useAuth();
   signOut = logout;
+  useAuthProbe.user = user?.id ?? null;
   useWebhookJobListener();
   return null;
+}
+
+/** A fresh shell signed in as the account; returns the spy on the host's listen, emptied. */
+function mountFresh(id: string, username: string, role: string) {
+  cleanup();
+  setPermissionCache(null);
+  saveSession({ id, username, display_name: null, language: "pl", role, created_at: "" });
+  const listen = vi.spyOn(host.client, "listen");
+  // The spy may hold an earlier case's calls.
+  listen.mockClear();
+  render(
+    <ToastProvider>
+      <AuthProvider>
+        <Shell />
+      </AuthProvider>
+    </ToastProvider>,
+  );
+  return listen;
 }
 
 const toastTexts = () => screen.getAllByTestId("toast").map((n) => n.textContent);
@@ -89,5 +111,61 @@ describe.skipIf(!hostAvailable())(`webhook job listener (needs ${quorvaneBinary(
     await heard;
     expect(await jobs()).toHaveLength(2);
     window.removeEventListener("print-jobs-updated", updated);
+  });
+
+  it.each([
+    { quantity: undefined, stored: 1 },
+    { quantity: null, stored: 1 },
+    { quantity: 0, stored: 1 },
+    { quantity: 5, stored: 5 },
+    { quantity: -3, stored: null },
+    { quantity: "7", stored: null },
+  ])("quantity $quantity is stored as $stored", async ({ quantity, stored }) => {
+    const source = `quantity-${String(quantity)}`;
+    const payload = { source, quantity } as Parameters<typeof insertWebhookJob>[1];
+    if (stored === null) {
+      expect(() => webhookQuantity(payload)).toThrow();
+      await expect(insertWebhookJob(userId, payload)).rejects.toThrow();
+    } else {
+      await insertWebhookJob(userId, payload);
+    }
+    const rows = await query<{ quantity: number }>("SELECT quantity FROM print_jobs WHERE notes = ?", [`Source: ${source}`]);
+    expect(rows.map((r) => r.quantity)).toEqual(stored === null ? [] : [stored]);
+  });
+
+  it("gives two identical events two rows with their own ids", async () => {
+    const payload = { source: "twice", quantity: 2, order_id: "T-2", notes: null };
+    await Promise.all([insertWebhookJob(userId, payload), insertWebhookJob(userId, payload)]);
+    const rows = await query<{ id: string }>("SELECT id FROM print_jobs WHERE notes = 'Source: twice, Order: T-2'");
+    expect(rows).toHaveLength(2);
+    expect(rows[0].id).not.toBe(rows[1].id);
+    expect(rows[0].id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+  });
+
+  it("shows the error notice and stores nothing for a negative quantity", async () => {
+    const listen = mountFresh(userId, "webhook-owner", "admin");
+    await waitFor(() => expect(listen).toHaveBeenCalledWith("webhook-job-received", expect.any(Function)));
+    await listen.mock.results.at(-1)!.value;
+    await host.client.emit("webhook-job-received", { source: "negative", quantity: -3, order_id: null, notes: null });
+    await waitFor(() => expect(toastTexts()).toContain("Błąd podczas przetwarzania webhooka"));
+    expect(await query("SELECT id FROM print_jobs WHERE notes = 'Source: negative'")).toEqual([]);
+    listen.mockRestore();
+    act(() => signOut());
+  });
+
+  it("gives an account that may not add print jobs no listener", async () => {
+    const viewer = await insertUser("webhook-viewer", "viewer");
+    const listen = mountFresh(viewer, "webhook-viewer", "viewer");
+    // Once the viewer's levels have loaded, nothing subscribes.
+    await waitFor(() => expect(useAuthProbe.user).toBe(viewer));
+    await new Promise((r) => setTimeout(r, 100));
+    expect(listen.mock.calls.filter(([name]) => name === "webhook-job-received")).toEqual([]);
+    await host.client.emit("webhook-job-received", { source: "for-viewer", quantity: 1, order_id: null, notes: null });
+    const heard = new Promise<void>((resolve) => {
+      void host.client.listen("webhook-probe-2", () => resolve()).then(() => host.client.emit("webhook-probe-2", null));
+    });
+    await heard;
+    expect(await query("SELECT id FROM print_jobs WHERE user_id = ?", [viewer])).toEqual([]);
+    listen.mockRestore();
   });
 });

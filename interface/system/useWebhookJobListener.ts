@@ -6,6 +6,7 @@ import { listen } from "../shell/host";
 import { execute } from "../shell/data/db";
 import { useAuth } from "../shell/auth/AuthProvider";
 import { useToast } from "../shell/notices/ToastProvider";
+import { usePermissions } from "../shell/permissions/usePermissions";
 
 export interface WebhookPayload {
   source?: string;
@@ -22,8 +23,17 @@ export function webhookJobNotes(payload: WebhookPayload): string {
   return notes;
 }
 
+/** The job's quantity: 1 when absent, null or 0; a negative or non-numeric one is refused. */
+export function webhookQuantity(payload: WebhookPayload): number {
+  const raw = payload.quantity;
+  if (raw === undefined || raw === null || raw === 0) return 1;
+  if (typeof raw !== "number" || !Number.isFinite(raw)) throw new Error(`quantity is not a number: ${String(raw)}`);
+  if (raw < 0) throw new Error(`quantity must not be negative: ${raw}`);
+  return Math.max(1, Math.floor(raw));
+}
+
 export async function insertWebhookJob(userId: string, payload: WebhookPayload): Promise<void> {
-  const quantity = payload.quantity && payload.quantity > 0 ? Math.floor(payload.quantity) : 1;
+  const quantity = webhookQuantity(payload);
   await execute(
     "INSERT INTO print_jobs (id, user_id, quantity, filament_used_g, duration_minutes, setup_cost, extra_cost, " +
       "postprocessing_cost, qc_cost, packaging_cost, total_cost, unit_cost, min_price, catalog_price, status, failed, notes) " +
@@ -36,7 +46,10 @@ export function useWebhookJobListener(): void {
   const { user } = useAuth();
   const toast = useToast();
   const { t } = useTranslation();
-  const userId = user?.id ?? null;
+  const { canAccess, isAdmin, permissionsReady } = usePermissions();
+  // Only an account that may add print jobs records them; without a listener the
+  // core answers the sender 503, so the job is sent again rather than lost.
+  const userId = user && (isAdmin || permissionsReady) && canAccess("print_jobs", "edit") ? user.id : null;
   // The subscription lives as long as the sign-in; the notice speaks the language of the moment.
   const notices = useRef({ toast, t });
   notices.current = { toast, t };

@@ -65,7 +65,7 @@ export const settingsSections: SettingsSection[] = [
   section(15, "CustomerScoringSettingsSection", "settings.sections.customerScoring"),
   section(16, "DynamicPricingSettingsSection", "settings.sections.dynamicPricing"),
   section(17, "BackupSection", "settings.backup", { load: () => import("../backup/BackupSection"), adminOnly: true }),
-  section(18, "AutoUpdateSection", "settings.autoUpdate"),
+  section(18, "AutoUpdateSection", "settings.updates", { load: () => import("../../system/AutoUpdateSection") }),
   section(19, "RerunWizardSection", "wizard.rerun_section.sectionTitle", {
     load: () => import("./RerunWizardSection"),
     adminOnly: true,
