@@ -1,5 +1,6 @@
 // Native dialogs. What the user picks in open/save becomes readable and
-// writable through the file facility for the rest of the run.
+// writable through the file facility for the rest of the run; a program
+// picked in open may be spawned, in later runs too.
 import { invoke } from "./host";
 
 export interface DialogFilter { name: string; extensions: string[] }

@@ -48,6 +48,8 @@ export interface StartOptions {
   args?: string[];
   /** Make this the client behind `invoke` and the data layer (default true). */
   install?: boolean;
+  /** Start in this home (as a restart would) and leave it in place at stop. */
+  home?: string;
 }
 
 const START_LINE = /Quorvane: (http:\/\/127\.0\.0\.1:(\d+)\/\?token=([A-Za-z0-9_-]+))/;
@@ -90,7 +92,10 @@ async function waitForKeyring(client: HostClient): Promise<void> {
 }
 
 export async function startHeadlessHost(options: StartOptions = {}): Promise<HeadlessHost> {
-  const home = mkdtempSync(join(tmpdir(), "quorvane-test-"));
+  const home = options.home ?? mkdtempSync(join(tmpdir(), "quorvane-test-"));
+  const removeHome = () => {
+    if (options.home === undefined) rmSync(home, { recursive: true, force: true });
+  };
   const base: Record<string, string> = {
     ...(process.env as Record<string, string>),
     HOME: home,
@@ -106,7 +111,7 @@ export async function startHeadlessHost(options: StartOptions = {}): Promise<Hea
   try {
     desktop = await startDesktopSession(join(home, "desktop"), base, { bus: options.keyring === true });
   } catch (error) {
-    rmSync(home, { recursive: true, force: true });
+    removeHome();
     throw error;
   }
   const env: NodeJS.ProcessEnv = {
@@ -126,7 +131,7 @@ export async function startHeadlessHost(options: StartOptions = {}): Promise<Hea
   } catch (error) {
     child.kill("SIGKILL");
     await desktop.stop();
-    rmSync(home, { recursive: true, force: true });
+    removeHome();
     throw error;
   }
   const [, url, port, token] = match;
@@ -162,7 +167,7 @@ export async function startHeadlessHost(options: StartOptions = {}): Promise<Hea
         clearTimeout(timer);
       }
       await desktop.stop();
-      rmSync(home, { recursive: true, force: true });
+      removeHome();
     },
   };
   if (options.keyring) {

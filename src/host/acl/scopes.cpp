@@ -55,7 +55,17 @@ bool path_within(const fs::path& path, const fs::path& base, bool tree) {
   return pi == path.end() || tree;
 }
 
-Scopes::Scopes(const Grant& grant, Folders folders) : grant_(grant), folders_(std::move(folders)) {}
+Scopes::Scopes(const Grant& grant, Folders folders)
+    : grant_(grant),
+      folders_(std::move(folders)),
+      remembered_(resolve_for_scope(folders_.app_data, true) / "picked-programs.json") {}
+
+bool Scopes::host_only(std::string_view op, const fs::path& resolved) const {
+  const fs::path& file = remembered_.file();
+  if (resolved == file || resolved == fs::path(file.string() + ".part")) return true;
+  // Moving or removing the folder that holds it would let a forged copy in.
+  return (op == "fs|rename" || op == "fs|remove") && path_within(file, resolved, true);
+}
 
 std::vector<nlohmann::json> Scopes::entries(std::string_view op) const {
   std::vector<nlohmann::json> out;
@@ -89,6 +99,7 @@ Admitted<fs::path> Scopes::check_path(std::string_view op, std::string_view raw,
   fs::path p(shown);
   if (!p.is_absolute()) return "path must be absolute: " + shown;
   fs::path resolved = resolve_for_scope(p, follow_last);
+  if (facility_of(op) == "fs" && host_only(op, resolved)) return "path not allowed on the configured scope: " + shown;
   for (const auto& e : path_entries(op)) {
     if (path_within(resolved, e.base, e.tree)) return resolved;
   }
@@ -148,14 +159,22 @@ Admitted<fs::path> Scopes::check_program(std::string_view op, std::string_view p
       for (const auto& p : picked_) {
         if (!p.tree && p.base == real) return real;
       }
+      if (remembered_.contains(real)) return real;
     }
   }
   return refusal;
 }
 
-void Scopes::admit_picked(const fs::path& path, bool tree) {
-  std::lock_guard lk(m_);
-  picked_.push_back({resolve_for_scope(path, true), tree});
+void Scopes::admit_picked(const fs::path& path, bool tree, bool opened) {
+  const fs::path resolved = resolve_for_scope(path, true);
+  {
+    std::lock_guard lk(m_);
+    picked_.push_back({resolved, tree});
+  }
+  std::error_code ec;
+  if (opened && !tree && fs::is_regular_file(resolved, ec) && ::access(resolved.c_str(), X_OK) == 0) {
+    remembered_.remember(resolved);
+  }
 }
 
 void Scopes::admit_detected(const fs::path& program) {

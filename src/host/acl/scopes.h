@@ -1,5 +1,6 @@
 #pragma once
 #include "host/acl/grant.h"
+#include "host/acl/picked_programs.h"
 #include "host/acl/url_scope.h"
 #include "lib/folders.h"
 
@@ -47,7 +48,8 @@ class Scopes {
   Admitted<std::filesystem::path> check_program(std::string_view op, std::string_view program) const;
 
   // Admits a path the user picked in a dialog (a picked folder with its tree).
-  void admit_picked(const std::filesystem::path& path, bool tree);
+  // A program picked to be opened is also remembered for later runs.
+  void admit_picked(const std::filesystem::path& path, bool tree, bool opened = false);
   // Admits a slicer executable found by slicer detection.
   void admit_detected(const std::filesystem::path& program);
 
@@ -62,12 +64,15 @@ class Scopes {
   };
   std::vector<PathEntry> path_entries(std::string_view op) const;
   std::vector<nlohmann::json> entries(std::string_view op) const;
+  // The host's own files in the data folder, out of the file facility's reach.
+  bool host_only(std::string_view op, const std::filesystem::path& resolved) const;
 
   const Grant& grant_;
   Folders folders_;
   mutable std::mutex m_;
   std::vector<PathEntry> picked_;
   std::set<std::filesystem::path> detected_;
+  PickedPrograms remembered_;
 };
 
 // Resolves a path for scope matching: absolute, `.` and `..` removed, and

@@ -35,6 +35,11 @@ FacilityHarness::FacilityHarness(host::HostMode mode) {
   host::register_facilities(registry_, env_);
 }
 
+void FacilityHarness::restart() {
+  registry_ = host::FacilityRegistry{};
+  host::register_facilities(registry_, env_);
+}
+
 FacilityHarness::~FacilityHarness() {
   runtime_.stop();
   std::error_code ec;

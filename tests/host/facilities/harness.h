@@ -17,6 +17,10 @@ class FacilityHarness {
   explicit FacilityHarness(host::HostMode mode = host::HostMode::Headless);
   ~FacilityHarness();
 
+  // A new host on the same home: facilities and scopes made afresh, only
+  // what the host keeps on disk survives.
+  void restart();
+
   // Runs one page call and waits for its reply.
   Reply call(const std::string& op, nlohmann::json args = nlohmann::json::object());
 

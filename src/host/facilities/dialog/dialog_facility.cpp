@@ -12,7 +12,7 @@ void admit_answer(Scopes& scopes, const std::string& kind, const nlohmann::json&
   bool folder = kind == "open" && options.is_object() && options.value("directory", false);
   auto admit = [&](const nlohmann::json& p) {
     if (p.is_string() && !p.get<std::string>().empty() && p.get<std::string>()[0] == '/') {
-      scopes.admit_picked(p.get<std::string>(), folder);
+      scopes.admit_picked(p.get<std::string>(), folder, kind == "open");
     }
   };
   if (v.is_array()) {
