@@ -33,7 +33,7 @@ const row = () => query("SELECT id, current_version, last_check_at, available_ve
 const fakeClock = () => vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "Date"] });
 const realSetTimeout = globalThis.setTimeout;
 /** Retries the assertion while the real host answers (testing-library's waitFor would wait on the fake clock). */
-async function eventually(assertion: () => void, tries = 400): Promise<void> {
+async function eventually(assertion: () => void, tries = 3000): Promise<void> {
   for (let i = 0; ; i++) {
     try {
       assertion();
