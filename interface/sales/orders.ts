@@ -1,6 +1,7 @@
 // The orders register: every statement of the orders page, scoped to one account.
 import { v4 as uuidv4 } from "uuid";
-import { execute, query, queryPaginated, transaction, type PageResult } from "../shell/data/db";
+import { execute, query, transaction, type PageResult } from "../shell/data/db";
+import { pageByInstant } from "./pagedByInstant";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { resolveDocumentFx } from "../finance/documentFx";
 import { isSupportedCurrency, todayIso } from "../finance/currencies";
@@ -72,10 +73,7 @@ export function orderPriorityKey(priority: string): string {
 
 /** One page of the account's orders, newest first (timestamps of both stored forms compared as instants). */
 export function listOrders(accountId: string, page: number, pageSize: number): Promise<PageResult<OrderRow>> {
-  return queryPaginated<OrderRow>(
-    "SELECT * FROM orders WHERE user_id = ? ORDER BY datetime(created_at) DESC, rowid DESC",
-    [accountId], page, pageSize,
-  );
+  return pageByInstant<OrderRow>({ table: "orders", column: "created_at" }, accountId, page, pageSize);
 }
 
 export function listContactRefs(accountId: string): Promise<NamedRef[]> {

@@ -1,5 +1,6 @@
 // The journal of sales from stock: paged list, corrections and deletion.
-import { execute, query, queryPaginated, type PageResult } from "../shell/data/db";
+import { execute, query, type PageResult } from "../shell/data/db";
+import { pageByInstant } from "./pagedByInstant";
 import { logAudit } from "../shell/audit/auditLog";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { isSupportedCurrency } from "../finance/currencies";
@@ -47,10 +48,9 @@ export function saleFormOf(row: SaleRow): SaleForm {
 
 /** One page of the account's sales with the model's name, newest sale first. */
 export function listSales(accountId: string, page: number, pageSize: number): Promise<PageResult<SaleRow>> {
-  return queryPaginated<SaleRow>(
-    `SELECT s.*, m.name AS model_name FROM sales s LEFT JOIN models m ON m.id = s.model_id
-      WHERE s.user_id = ? ORDER BY datetime(s.sold_at) DESC, s.rowid DESC`,
-    [accountId], page, pageSize,
+  return pageByInstant<SaleRow>(
+    { table: "sales", column: "sold_at", extra: { select: "m.name AS model_name", join: "LEFT JOIN models m ON m.id = t.model_id" } },
+    accountId, page, pageSize,
   );
 }
 
