@@ -2,47 +2,37 @@
 // template, generation, print job and bulk status change; the orders workbook read back;
 // contacts added, searched and anonymised; a sale corrected; a viewer without write actions.
 // Every step checks the screen and the database.
-import { existsSync, mkdirSync, writeFileSync } from "node:fs";
-import { dirname, join } from "node:path";
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { tmpdir } from "node:os";
-import { mkdtempSync, rmSync } from "node:fs";
 import { randomUUID } from "node:crypto";
-import { builtAssetsArgs, expect, launchChromium, requireFromInterface, root, startHeadless, suite, until, withDb } from "../support/harness.mjs";
+import {
+  builtAssetsArgs, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb,
+} from "../support/harness.mjs";
 
-const PASSWORD = "Abcdefghijk12";
 const ANON_ID = "3f9c2a1b-0000-4000-8000-00000000e2e0";
-const shots = join(root, "build/e2e-screenshots/sales");
+const camera = screenshots("sales-desk");
 
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 const run = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).run(...params));
 
-async function shot(page, name) {
-  mkdirSync(shots, { recursive: true });
-  await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
-}
+const shot = (page, state) => camera.shoot(page, state);
 
-function seed(host, adminId) {
-  const bcrypt = requireFromInterface("bcryptjs");
-  withDb(host.dbPath, (db) => {
-    db.transaction(() => {
-      const vip = "c-vip-e2e";
-      db.prepare("INSERT INTO contacts (id, user_id, company_name, city) VALUES (?, ?, 'Złota Firma', 'Kraków')").run(vip, adminId);
-      db.prepare("INSERT INTO customer_scores (id, contact_id, user_id, score, tier) VALUES (?, ?, ?, 88, 'vip')").run(randomUUID(), vip, adminId);
-      db.prepare("INSERT INTO contacts (id, user_id, contact_name, city, email) VALUES (?, ?, 'Anna Warszawska', 'Warszawa', 'anna@example.com')").run(ANON_ID, adminId);
-      db.prepare("INSERT INTO contacts (id, user_id, company_name, tags) VALUES (?, ?, 'Serwis Druku', 'warsztat, b2b')").run(randomUUID(), adminId);
-      db.prepare("INSERT INTO contacts (id, user_id, company_name, city) VALUES (?, ?, 'Inna Firma', 'Gdańsk')").run(randomUUID(), adminId);
-      db.prepare("INSERT INTO orders (id, user_id, customer_name, contact_id, customer_contact, total_amount) VALUES (?, ?, 'Anna Warszawska', ?, '+48 600 000 000', 50)")
-        .run("o-anon-e2e", adminId, ANON_ID);
-      db.prepare("INSERT INTO models (id, user_id, name) VALUES ('m-e2e', ?, 'Wazon')").run(adminId);
-      db.prepare(`INSERT INTO sales (id, user_id, model_id, customer_name, quantity, unit_price, total_price, unit_cost, total_cost, profit,
-        vat_rate, net_price, vat_amount, gross_price, margin_percent, sold_at) VALUES ('s-e2e', ?, 'm-e2e', 'Sklep', 3, 20, 60, 10, 30, 30, 23, 48.78, 11.22, 60, 50, ?)`)
-        .run(adminId, "2026-05-01T10:00:00.000Z");
-      const viewer = randomUUID();
-      db.prepare("INSERT INTO users (id, username, password_hash, display_name, language, role, created_at) VALUES (?, 'viewer', ?, 'viewer', 'pl', 'viewer', ?)")
-        .run(viewer, bcrypt.hashSync(PASSWORD, 10), new Date().toISOString());
-      db.prepare("INSERT INTO settings (user_id) VALUES (?)").run(viewer);
-    })();
-  });
+function seed(db, adminId) {
+  db.transaction(() => {
+    const vip = "c-vip-e2e";
+    db.prepare("INSERT INTO contacts (id, user_id, company_name, city) VALUES (?, ?, 'Złota Firma', 'Kraków')").run(vip, adminId);
+    db.prepare("INSERT INTO customer_scores (id, contact_id, user_id, score, tier) VALUES (?, ?, ?, 88, 'vip')").run(randomUUID(), vip, adminId);
+    db.prepare("INSERT INTO contacts (id, user_id, contact_name, city, email) VALUES (?, ?, 'Anna Warszawska', 'Warszawa', 'anna@example.com')").run(ANON_ID, adminId);
+    db.prepare("INSERT INTO contacts (id, user_id, company_name, tags) VALUES (?, ?, 'Serwis Druku', 'warsztat, b2b')").run(randomUUID(), adminId);
+    db.prepare("INSERT INTO contacts (id, user_id, company_name, city) VALUES (?, ?, 'Inna Firma', 'Gdańsk')").run(randomUUID(), adminId);
+    db.prepare("INSERT INTO orders (id, user_id, customer_name, contact_id, customer_contact, total_amount) VALUES (?, ?, 'Anna Warszawska', ?, '+48 600 000 000', 50)")
+      .run("o-anon-e2e", adminId, ANON_ID);
+    db.prepare("INSERT INTO models (id, user_id, name) VALUES ('m-e2e', ?, 'Wazon')").run(adminId);
+    db.prepare(`INSERT INTO sales (id, user_id, model_id, customer_name, quantity, unit_price, total_price, unit_cost, total_cost, profit,
+      vat_rate, net_price, vat_amount, gross_price, margin_percent, sold_at) VALUES ('s-e2e', ?, 'm-e2e', 'Sklep', 3, 20, 60, 10, 30, 30, 23, 48.78, 11.22, 60, 50, ?)`)
+      .run(adminId, "2026-05-01T10:00:00.000Z");
+  })();
 }
 
 async function main() {
@@ -51,28 +41,17 @@ async function main() {
   const answers = join(work, "dialog-answers.json");
   const ordersFile = join(work, "orders.xlsx");
   writeFileSync(answers, JSON.stringify([{ kind: "save", path: ordersFile }]));
-  process.env.QUORVANE_DIALOG_ANSWERS = answers;
-  const host = await startHeadless(["--port", "0", ...builtAssetsArgs()]);
-  delete process.env.QUORVANE_DIALOG_ANSWERS;
+  const host = await startHeadless(["--port", "0", ...builtAssetsArgs()], { env: { QUORVANE_DIALOG_ANSWERS: answers } });
   const browser = await launchChromium();
-  const page = await browser.context.newPage();
-  page.setDefaultTimeout(15_000);
-  const dialog = page.getByRole("dialog");
-  const toast = (text) => page.locator(".toast").filter({ hasText: text }).first();
+  let page;
   let admin;
+  let dialog;
+  const toast = (text) => page.locator(".toast").filter({ hasText: text }).first();
   const orderRow = (text) => page.locator(".sales-page tbody tr").filter({ hasText: text });
   try {
     await t.step("the administrator signs in and reaches the orders page", async () => {
-      writeFileSync(join(dirname(host.dbPath), "first-run-complete.json"), JSON.stringify({ completedAt: new Date().toISOString() }));
-      await page.goto(host.url);
-      await page.getByPlaceholder("np. admin").fill("admin");
-      await page.getByPlaceholder("Min. 6 znaków").fill(PASSWORD);
-      await page.getByPlaceholder("Powtórz hasło").fill(PASSWORD);
-      await page.locator("form button[type=submit]").click();
-      await page.getByTestId("sign-out").waitFor();
-      [admin] = rows(host, "SELECT id FROM users WHERE username = 'admin'");
-      seed(host, admin.id);
-      await page.goto(`${host.url}#/orders`);
+      ({ page, user: admin } = await signIn(host, browser, { seed: (db, user) => seed(db, user.id), path: "/orders" }));
+      dialog = page.getByRole("dialog");
       await orderRow("Anna Warszawska").waitFor();
       await shot(page, "orders-list");
     });
@@ -183,7 +162,7 @@ async function main() {
     });
 
     await t.step("contacts: add one, search \"wars\", anonymise another with its orders", async () => {
-      await page.goto(`${host.url}#/contacts`);
+      await page.goto(`${new URL(host.url).origin}/#/contacts`);
       await page.getByRole("button", { name: "Dodaj kontakt" }).click();
       await dialog.locator("input[name=company_name]").fill("Nowa Drukarnia");
       await dialog.locator("input[name=email]").fill("biuro@nowa.pl");
@@ -208,7 +187,7 @@ async function main() {
     });
 
     await t.step("sales: a corrected unit price recomputes revenue, profit and margin", async () => {
-      await page.goto(`${host.url}#/sales`);
+      await page.goto(`${new URL(host.url).origin}/#/sales`);
       const row = page.locator(".sales-page tbody tr").filter({ hasText: "Wazon" });
       await row.getByRole("button", { name: "Edytuj sprzedaż" }).click();
       await dialog.locator("input[name=unit_price]").fill("25");
@@ -220,13 +199,8 @@ async function main() {
     });
 
     await t.step("a viewer sees the lists without any write action", async () => {
-      await page.getByTestId("sign-out").click();
-      await page.getByRole("button", { name: "viewer (viewer)", exact: true }).click();
-      await page.getByPlaceholder("Wpisz hasło").fill(PASSWORD);
-      await page.locator("form button[type=submit]").click();
-      await page.getByTestId("sign-out").waitFor();
+      const { user: viewer } = await signIn(host, browser, { role: "viewer", page });
       // The viewer's own account has no rows; give it one of each to look at.
-      const [viewer] = rows(host, "SELECT id FROM users WHERE username = 'viewer'");
       run(host, "INSERT INTO orders (id, user_id, customer_name, status) VALUES ('o-viewer', ?, 'Widz', 'new')", viewer.id);
       run(host, "INSERT INTO contacts (id, user_id, company_name) VALUES ('c-viewer', ?, 'Widz Sp.')", viewer.id);
       run(host, "INSERT INTO sales (id, user_id, customer_name, quantity, unit_price, total_price) VALUES ('s-viewer', ?, 'Widz', 1, 5, 5)", viewer.id);
@@ -236,7 +210,7 @@ async function main() {
         ["#/sales", "Widz", ["Edytuj sprzedaż", "Usuń"]],
       ];
       for (const [path, text, absent] of checks) {
-        await page.goto(`${host.url}${path}`);
+        await page.goto(`${new URL(host.url).origin}/${path}`);
         await page.locator(".sales-page tbody tr").filter({ hasText: text }).first().waitFor();
         for (const name of absent) {
           const n = await page.getByRole("button", { name, exact: true }).count();
@@ -244,7 +218,7 @@ async function main() {
         }
         expect((await page.locator(".sales-page tbody input[type=checkbox]").count()) === 0, `${path}: the viewer can select rows`);
       }
-      await page.goto(`${host.url}#/orders?tab=recurring`);
+      await page.goto(`${new URL(host.url).origin}/#/orders?tab=recurring`);
       await page.getByTestId("recurring-tab").waitFor();
       expect((await page.getByRole("button", { name: "Generuj zaległe" }).count()) === 0, "the viewer may generate orders");
     });
