@@ -3,7 +3,9 @@ import { execute, query } from "../shell/data";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
 import { insertUser } from "../shell/testing/testDb";
 import { startNbpPeer, tablePath, tableReply, useNbpBaseUrl, type NbpPeer } from "../finance/testing/nbpPeer";
-import { NEW_ORDER_FORM, createPrintJobFromOrder, getOrder, loadVipData, saveOrder, type OrderForm, type VipData } from "./orders";
+import {
+  NEW_ORDER_FORM, createPrintJobFromOrder, deleteOrder, filterOrders, getOrder, listOrders, loadVipData, saveOrder, type OrderForm, type VipData,
+} from "./orders";
 import { runOrdersBulkAction } from "./ordersBulk";
 import { amountBeforeDiscount } from "./orderVip";
 import { auditRows, insertContact, insertModel, insertOrder, markVip } from "./testing/salesRows";
@@ -126,6 +128,38 @@ describe.skipIf(!hostAvailable())(`orders in the database (needs ${quorvaneBinar
       }, new Date(2026, 0, 14, 9));
       const row = (await getOrder(account, id))!;
       expect([row.currency, row.fx_rate, row.fx_rate_date]).toEqual(["CHF", null, null]);
+    });
+  });
+
+  describe("list and delete", () => {
+    it("pages newest first across both stored time forms and searches the loaded page only", async () => {
+      const account = await insertUser("list-admin");
+      await insertOrder(account, { customer_name: "Stary", created_at: "2026-05-02 09:00:00" });
+      await insertOrder(account, { customer_name: "Nowszy", order_number: "ZAM/9", created_at: "2026-05-02T10:00:00.000Z" });
+      await insertOrder(account, { customer_name: "Najnowszy", customer_contact: "biuro@x.pl", created_at: "2026-05-02 11:00:00" });
+      await insertOrder(await insertUser("list-other"), { customer_name: "Cudzy", created_at: "2026-05-03 11:00:00" });
+      const first = await listOrders(account, 1, 2);
+      expect([first.total, first.rows.map((r) => r.customer_name)]).toEqual([3, ["Najnowszy", "Nowszy"]]);
+      expect((await listOrders(account, 2, 2)).rows.map((r) => r.customer_name)).toEqual(["Stary"]);
+      expect(await listOrders(account, 3, 2)).toEqual({ rows: [], total: 3 });
+      expect(filterOrders(first.rows, "zam/9").map((r) => r.customer_name)).toEqual(["Nowszy"]);
+      expect(filterOrders(first.rows, "BIURO").map((r) => r.customer_name)).toEqual(["Najnowszy"]);
+      expect(filterOrders(first.rows, "stary")).toEqual([]);
+    });
+
+    it("deletes the order with its lines and clears a template's link; another account's order stays", async () => {
+      const account = await insertUser("del-admin");
+      const order = await insertOrder(account);
+      await execute("INSERT INTO order_items (id, order_id, quantity) VALUES (?, ?, 1)", [crypto.randomUUID(), order]);
+      const template = crypto.randomUUID();
+      await execute("INSERT INTO recurring_orders (id, user_id, order_id, frequency, next_due_date) VALUES (?, ?, ?, 'weekly', '2026-06-01')", [template, account, order]);
+      await deleteOrder(account, order);
+      expect(await query("SELECT id FROM order_items WHERE order_id = ?", [order])).toEqual([]);
+      expect(await query("SELECT order_id FROM recurring_orders WHERE id = ?", [template])).toEqual([{ order_id: null }]);
+      const foreign = await insertOrder(await insertUser("del-other"));
+      await expect(deleteOrder(account, foreign)).rejects.toThrow("orders.errors.notFound");
+      await expect(deleteOrder(await insertUser("del-viewer", "viewer"), foreign)).rejects.toThrow("common.notAllowed");
+      expect(await query("SELECT id FROM orders WHERE id = ?", [foreign])).toEqual([{ id: foreign }]);
     });
   });
 

@@ -121,6 +121,9 @@ describe.skipIf(!hostAvailable())(`recurring orders in the database (needs ${quo
       await expect(call(theirs.id, intruder, now)).rejects.toThrow(`Recurring order ${theirs.id} not found`);
     }
     expect(await getRecurringHistory(theirs.id, intruder)).toEqual([]);
+    // the id is matched as text: wildcards of a pattern match nothing
+    for (const pattern of ["%", "_", "%recurring%"]) expect(await getRecurringHistory(pattern, owner)).toEqual([]);
+    expect(await getRecurringHistory(theirs.id, owner)).toHaveLength(1);
     expect(await listRecurringOrders(intruder)).toEqual([]);
     expect(await getRecurringOrder(theirs.id, owner)).toMatchObject({ status: "active", total_generated: 1 });
   });
