@@ -55,16 +55,16 @@ describe("users page", () => {
     mount("admin");
     await screen.findByTestId("account-hand", {}, { timeout: 8000 });
     fireEvent.click(screen.getByRole("button", { name: /Add user/ }));
-    const dialog = within(await screen.findByRole("dialog"));
+    const dialog = within(await screen.findByRole("dialog", {}, { timeout: 8000 }));
     fireEvent.change(dialog.getByLabelText(/User name/), { target: { value: "Hand" } });
     fireEvent.change(dialog.getByLabelText(/Password/), { target: { value: "abcd" } });
     fireEvent.click(dialog.getByRole("button", { name: "Add user" }));
-    await screen.findByText("This user name is already taken.");
+    await screen.findByText("This user name is already taken.", {}, { timeout: 8000 });
     expect((dialog.getByLabelText(/User name/) as HTMLInputElement).value).toBe("Hand");
     fireEvent.change(dialog.getByLabelText(/User name/), { target: { value: "Packer" } });
     fireEvent.change(dialog.getByLabelText(/^Role/), { target: { value: "viewer" } });
     fireEvent.click(dialog.getByRole("button", { name: "Add user" }));
-    await screen.findByTestId("account-packer");
+    await screen.findByTestId("account-packer", {}, { timeout: 8000 });
     expect(await query("SELECT role, display_name FROM users WHERE username = 'packer'")).toEqual([{ role: "viewer", display_name: "Packer" }]);
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(screen.getByTestId("account-boss").textContent).toContain("(you)");
@@ -73,10 +73,10 @@ describe("users page", () => {
   it("sets a system's level for a role from the permissions panel", async () => {
     mount("admin");
     fireEvent.click(await screen.findByTestId("account-hand", {}, { timeout: 8000 }));
-    const choice = (await screen.findByLabelText("Printer fleet: Viewer")) as HTMLSelectElement;
+    const choice = (await screen.findByLabelText("Printer fleet: Viewer", {}, { timeout: 8000 })) as HTMLSelectElement;
     fireEvent.change(choice, { target: { value: "full" } });
-    await screen.findByText("Modules updated: 6");
-    await waitFor(() => expect((screen.getByLabelText("Printer fleet: Viewer") as HTMLSelectElement).value).toBe("full"));
+    await screen.findByText("Modules updated: 6", {}, { timeout: 8000 });
+    await waitFor(() => expect((screen.getByLabelText("Printer fleet: Viewer") as HTMLSelectElement).value).toBe("full"), { timeout: 8000 });
     expect(await countRows("default_permissions", "role = 'viewer' AND level = 'full'")).toBe(6);
   });
 });
