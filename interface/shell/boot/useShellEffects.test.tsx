@@ -4,6 +4,7 @@ import { renderHook } from "@testing-library/react";
 import { isPrinterMonitorRunning } from "../../printers/printerMonitor";
 import { isFxAutoRefreshRunning } from "../../finance/fxAutoRefresh";
 import { eventBus } from "../notices/eventBus";
+import { isAllegroTokenRefreshRunning, startAllegroTokenRefresh } from "../../marketplaces/allegro/allegroTokenRefresh";
 import { useShellEffects, DAILY_SUMMARY_CHECK_MS } from "./useShellEffects";
 
 const prune = vi.hoisted(() => vi.fn(async () => 0));
@@ -48,5 +49,18 @@ describe("shell start-up effects", () => {
     expect(summary.mock.calls.at(-1)).toEqual(["u2"]);
     unmount();
     expect(running()).toEqual({ printers: false, fx: false, workflowHandlers: 0 });
+  });
+
+  it("stop the Allegro token refresh a page started, at sign-out and when another user signs in", async () => {
+    vi.useFakeTimers();
+    const { rerender, unmount } = renderHook(({ userId }) => useShellEffects(userId), { initialProps: { userId: "u1" as string | null } });
+    await startAllegroTokenRefresh(() => []);
+    expect(isAllegroTokenRefreshRunning()).toBe(true);
+    rerender({ userId: "u2" });
+    expect(isAllegroTokenRefreshRunning()).toBe(false);
+    await startAllegroTokenRefresh(() => []);
+    rerender({ userId: null });
+    expect(isAllegroTokenRefreshRunning()).toBe(false);
+    unmount();
   });
 });

@@ -7,6 +7,7 @@ import { startFxAutoRefresh, stopFxAutoRefresh } from "../../finance/fxAutoRefre
 import { maybeRecalculateCustomerScores } from "../../sales/customerScoring";
 import { pruneKsefSendLog } from "../../finance/ksefSendLog";
 import { sendAutoPrintDailySummary } from "../../planning/autoPrintSummary";
+import { stopAllegroTokenRefresh } from "../../marketplaces/allegro/allegroTokenRefresh";
 
 export const PRINTER_POLL_INTERVAL_MS = 10_000;
 export const DAILY_SUMMARY_CHECK_MS = 3_600_000;
@@ -28,6 +29,8 @@ export function useShellEffects(userId: string | null): void {
       stopPrinterMonitor();
       stopWorkflows();
       stopFxAutoRefresh();
+      // Started by the Marketplaces page; it must not go on for the next user.
+      stopAllegroTokenRefresh();
       clearInterval(summaryTimer);
     };
   }, [userId]);
