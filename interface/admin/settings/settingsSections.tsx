@@ -61,7 +61,9 @@ export const settingsSections: SettingsSection[] = [
   section(11, "AutoQuotingSettingsSection", "settings.sections.autoQuoting"),
   section(12, "FxRatesSection", "settings.sections.fxRates"),
   section(13, "KsefSettingsSection", "settings.sections.ksef", { languages: ["pl"] }),
-  section(14, "CategoryRulesSection", "settings.sections.categoryRules"),
+  section(14, "CategoryRulesSection", "settings.sections.categoryRules", {
+    load: () => import("../../marketplaces/CategoryRulesSection"),
+  }),
   section(15, "CustomerScoringSettingsSection", "settings.sections.customerScoring"),
   section(16, "DynamicPricingSettingsSection", "settings.sections.dynamicPricing"),
   section(17, "BackupSection", "settings.backup", { load: () => import("../backup/BackupSection"), adminOnly: true }),
