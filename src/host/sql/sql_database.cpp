@@ -3,8 +3,8 @@
 #include "host/sql/migrator.h"
 #include "host/sql/sql_error.h"
 #include "host/sql/statement_runner.h"
+#include "lib/private_files.h"
 
-#include <system_error>
 
 namespace quorvane::host::sql {
 
@@ -43,10 +43,8 @@ Reply SqlDatabase::load(const std::string& db) {
   if (conn_) return Reply::success(address_);
   try {
     const fs::path file = database_path(address_, folder_);
-    std::error_code ec;
-    fs::create_directories(folder_, ec);
-    if (ec)
-      throw SqlError("cannot create the data folder " + folder_.string() + ": " + ec.message());
+    if (auto error = make_private_folder(folder_); !error.empty()) throw SqlError(error);
+    if (auto error = make_database_private(file); !error.empty()) throw SqlError(error);
     auto conn = std::make_unique<Connection>(file);
     apply_migrations(*conn, migrations_);
     conn_ = std::move(conn);

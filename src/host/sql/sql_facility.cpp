@@ -2,6 +2,7 @@
 
 #include "host/sql/sql_database.h"
 #include "host/sql/sql_worker.h"
+#include "lib/private_files.h"
 
 #include <memory>
 
@@ -62,6 +63,10 @@ void queue(const std::shared_ptr<SqlFacility>& facility, Work work, FacilityDone
 
 void register_sql_facility(FacilityRegistry& registry, const HostEnv& env, std::string address,
                            std::vector<Migration> migrations) {
+  // Files left readable to others by an earlier version are narrowed now,
+  // before any page asks for the database.
+  if (address.rfind("sqlite:", 0) == 0)
+    tighten_existing_data(env.folders.app_data, address.substr(std::string_view("sqlite:").size()));
   auto facility =
       std::make_shared<SqlFacility>(std::move(address), env.folders.app_data, std::move(migrations));
 

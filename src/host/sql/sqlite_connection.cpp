@@ -2,9 +2,7 @@
 
 #include "host/sql/sql_error.h"
 
-#include <cctype>
-#include <cstring>
-#include <vector>
+#include <iterator>
 
 namespace quorvane::host::sql {
 
@@ -15,36 +13,25 @@ constexpr const char* kAttachRefused =
 constexpr const char* kVacuumIntoRefused =
     "VACUUM INTO is refused: the database may not write other files";
 constexpr const char* kExtensionRefused = "loading extensions is refused";
+constexpr const char* kTokenizerRefused =
+    "fts3_tokenizer() is refused: it reads and replaces native pointers";
+constexpr const char* kPragmaRefused =
+    "this PRAGMA is refused: it changes how or where the database is stored";
 
-// The keywords of a statement text, upper-cased, skipping comments, string
-// literals and quoted names (enough to recognise "VACUUM ... INTO").
-std::vector<std::string> keywords(std::string_view sql) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < sql.size()) {
-    char c = sql[i];
-    if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
-      while (i < sql.size() && sql[i] != '\n') ++i;
-    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
-      size_t end = sql.find("*/", i + 2);
-      i = end == std::string_view::npos ? sql.size() : end + 2;
-    } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
-      char close = c == '[' ? ']' : c;
-      size_t end = sql.find(close, i + 1);
-      i = end == std::string_view::npos ? sql.size() : end + 1;
-    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-      size_t start = i;
-      while (i < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_' ||
-                                sql[i] == '$'))
-        ++i;
-      std::string word(sql.substr(start, i - start));
-      for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-      out.push_back(std::move(word));
-    } else {
-      ++i;
-    }
-  }
-  return out;
+// Pragmas refused whether read or set: they point SQLite at other folders or
+// let the schema's own records be rewritten.
+constexpr const char* kPragmasNeverAdmitted[] = {"writable_schema", "temp_store_directory",
+                                                 "data_store_directory"};
+// Pragmas that may be read but not set: they change the files used, the
+// schema's bookkeeping or what the schema is trusted to run.
+constexpr const char* kPragmasReadOnly[] = {"journal_mode", "schema_version", "trusted_schema",
+                                            "legacy_file_format"};
+
+bool named(const char* name, const char* const* first, const char* const* last) {
+  if (!name) return false;
+  for (; first != last; ++first)
+    if (sqlite3_stricmp(name, *first) == 0) return true;
+  return false;
 }
 
 }  // namespace
@@ -64,6 +51,14 @@ Connection::Connection(const std::filesystem::path& file) {
   int enabled = 0;
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FKEY, 1, &enabled);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  // Defensive mode: no writable schema, no raw edits of shadow tables or of
+  // the file behind SQLite's back. Debian builds the tokenizer pointer
+  // function in; it stays off, and functions with side effects may not run
+  // from inside the schema (views, triggers, defaults).
+  int defensive = 0;
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, &defensive);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   char* message = nullptr;
   rc = sqlite3_exec(db_, "PRAGMA foreign_keys = ON; PRAGMA recursive_triggers = OFF;", nullptr,
                     nullptr, &message);
@@ -75,8 +70,10 @@ Connection::Connection(const std::filesystem::path& file) {
   if (rc == SQLITE_OK)
     sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr,
                  nullptr);
-  if (rc != SQLITE_OK || !enabled) {
-    std::string text = rc != SQLITE_OK ? error_text(rc) : "foreign keys cannot be enforced";
+  if (rc != SQLITE_OK || !enabled || !defensive) {
+    std::string text = rc != SQLITE_OK ? error_text(rc)
+                       : !enabled      ? "foreign keys cannot be enforced"
+                                       : "the database cannot be opened in defensive mode";
     sqlite3_close_v2(db_);
     db_ = nullptr;
     throw SqlError(text);
@@ -97,36 +94,46 @@ std::string Connection::error_text(int rc) const {
   return "error returned from database: (code: " + std::to_string(code) + ") " + message;
 }
 
-void Connection::check_statement(sqlite3_stmt* stmt) {
-  auto words = keywords(sqlite3_sql(stmt));
-  if (!words.empty() && words[0] == "VACUUM") {
-    for (const auto& w : words)
-      if (w == "INTO") {
-        refusal_ = kVacuumIntoRefused;
-        throw SqlError(error_text(SQLITE_AUTH));
-      }
+int Connection::step(sqlite3_stmt* stmt) {
+  stepping_ = true;
+  int rc = sqlite3_step(stmt);
+  stepping_ = false;
+  return rc;
+}
+
+void Connection::rollback() {
+  if (in_transaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+const char* Connection::refusal_for(int action, const char* a, const char* b) const {
+  switch (action) {
+    case SQLITE_ATTACH:
+      // A plain VACUUM attaches a private temporary database (empty name)
+      // while it runs; VACUUM INTO attaches its target file the same way.
+      if (a && *a == '\0') return nullptr;
+      return stepping_ ? kVacuumIntoRefused : kAttachRefused;
+    case SQLITE_FUNCTION:
+      if (b && sqlite3_stricmp(b, "load_extension") == 0) return kExtensionRefused;
+      if (b && sqlite3_stricmp(b, "fts3_tokenizer") == 0) return kTokenizerRefused;
+      return nullptr;
+    case SQLITE_PRAGMA:
+      if (named(a, std::begin(kPragmasNeverAdmitted), std::end(kPragmasNeverAdmitted)))
+        return kPragmaRefused;
+      if (b && named(a, std::begin(kPragmasReadOnly), std::end(kPragmasReadOnly)))
+        return kPragmaRefused;
+      return nullptr;
+    default:
+      return nullptr;
   }
 }
 
 int Connection::authorize(void* self, int action, const char* a, const char* b, const char*,
                           const char*) {
   auto* conn = static_cast<Connection*>(self);
-  switch (action) {
-    case SQLITE_ATTACH:
-      // A plain VACUUM attaches a private temporary database (empty name);
-      // any named file is outside this database's reach.
-      if (a && *a == '\0') return SQLITE_OK;
-      conn->refusal_ = kAttachRefused;
-      return SQLITE_DENY;
-    case SQLITE_FUNCTION:
-      if (b && sqlite3_stricmp(b, "load_extension") == 0) {
-        conn->refusal_ = kExtensionRefused;
-        return SQLITE_DENY;
-      }
-      return SQLITE_OK;
-    default:
-      return SQLITE_OK;
-  }
+  const char* refusal = conn->refusal_for(action, a, b);
+  if (!refusal) return SQLITE_OK;
+  conn->refusal_ = refusal;
+  return SQLITE_DENY;
 }
 
 }  // namespace quorvane::host::sql

@@ -8,8 +8,10 @@
 namespace quorvane::host::sql {
 
 // One SQLite connection with the settings the schema relies on: foreign keys
-// enforced, recursive triggers off, and no way to reach files other than its
-// own (ATTACH, VACUUM INTO and extension loading are refused).
+// enforced, recursive triggers off. It runs in SQLite's defensive mode with an
+// untrusted schema, and one authorizer keeps the page away from other files
+// and from the schema's storage (ATTACH, VACUUM INTO, extension loading,
+// native tokenizer pointers, pragmas that move or rewrite what is stored).
 // Not thread-safe: it is used by one worker thread at a time.
 class Connection {
  public:
@@ -27,15 +29,25 @@ class Connection {
   // Called before each statement is prepared so a refusal is reported for
   // the statement that caused it.
   void clear_refusal() { refusal_.clear(); }
-  // Throws SqlError when a prepared statement must not run here (VACUUM INTO).
-  void check_statement(sqlite3_stmt* stmt);
+  // sqlite3_step, marked so the authorizer can tell a statement's own
+  // attachments (VACUUM INTO) from an ATTACH being prepared.
+  int step(sqlite3_stmt* stmt);
+
+  // True while a transaction is open on this connection.
+  bool in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+  // Undoes the open transaction, if any.
+  void rollback();
 
  private:
   static int authorize(void* self, int action, const char* a, const char* b, const char* db,
                        const char* trigger);
 
+  // Answers the refusal text for an action, or nullptr to admit it.
+  const char* refusal_for(int action, const char* a, const char* b) const;
+
   sqlite3* db_ = nullptr;
   std::string refusal_;
+  bool stepping_ = false;
 };
 
 }  // namespace quorvane::host::sql

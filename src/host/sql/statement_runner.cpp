@@ -56,7 +56,6 @@ RunResult run_statements(Connection& conn, std::string_view sql, const nlohmann:
     if (rc != SQLITE_OK) throw SqlError(conn.error_text(rc));
     tail = next;
     if (!stmt) continue;  // a comment or blank stretch
-    conn.check_statement(stmt.get());
 
     const size_t wanted = static_cast<size_t>(sqlite3_bind_parameter_count(stmt.get()));
     const bool last = only_blank(std::string_view(tail, end - tail));
@@ -72,7 +71,7 @@ RunResult run_statements(Connection& conn, std::string_view sql, const nlohmann:
 
     const auto changes_before = sqlite3_total_changes64(db);
     const int columns = sqlite3_column_count(stmt.get());
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    while ((rc = conn.step(stmt.get())) == SQLITE_ROW) {
       if (!rows) continue;
       nlohmann::ordered_json row = nlohmann::ordered_json::object();
       for (int c = 0; c < columns; ++c) {

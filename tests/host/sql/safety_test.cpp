@@ -74,6 +74,56 @@ TEST_F(Safety, OtherFilesAreOutOfReach) {
   EXPECT_TRUE(h.execute("INSERT INTO t (n) VALUES (1)").ok);
 }
 
+TEST_F(Safety, SchemaStorageAndNativePointersAreOutOfReach) {
+  const std::string pragma =
+      "error returned from database: (code: 23) this PRAGMA is refused: it changes how or where the "
+      "database is stored";
+  const std::string tokenizer =
+      "error returned from database: (code: 23) fts3_tokenizer() is refused: it reads and replaces "
+      "native pointers";
+  const json pointer = json::binary({0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41});
+  struct Case {
+    std::string sql;
+    json values;
+    std::string error;
+  } cases[] = {
+      {"PRAGMA writable_schema = ON", json::array(), pragma},
+      {"pragma main.WRITABLE_SCHEMA=1", json::array(), pragma},
+      {"PRAGMA writable_schema", json::array(), pragma},
+      {"PRAGMA temp_store_directory = '" + tmp.path().string() + "'", json::array(), pragma},
+      {"PRAGMA data_store_directory = '/tmp'", json::array(), pragma},
+      {"PRAGMA journal_mode = DELETE", json::array(), pragma},
+      {"PRAGMA journal_mode = OFF", json::array(), pragma},
+      {"PRAGMA schema_version = 1", json::array(), pragma},
+      {"PRAGMA trusted_schema = ON", json::array(), pragma},
+      {"SELECT fts3_tokenizer('simple')", json::array(), tokenizer},
+      {"SELECT fts3_tokenizer('simple', x'4141414141414141')", json::array(), tokenizer},
+      {"SELECT fts3_tokenizer(?, ?)", {"simple", pointer}, tokenizer},
+      {"SELECT hex(FTS3_TOKENIZER(?))", {"porter"}, tokenizer},
+  };
+  for (const auto& c : cases) {
+    for (const char* op : {"sql|execute", "sql|select"}) {
+      Reply r = h.call(op, {{"db", kAddress}, {"query", c.sql}, {"values", c.values}});
+      EXPECT_EQ(r.error, c.error) << op << " " << c.sql;
+    }
+  }
+  // Even without the pragma, the schema's records cannot be edited.
+  Reply edit = h.execute("UPDATE sqlite_master SET sql = 'garbage' WHERE name = 't'");
+  EXPECT_FALSE(edit.ok);
+  // What the page and the backups use still works.
+  EXPECT_TRUE(h.execute("PRAGMA foreign_keys = ON").ok);
+  EXPECT_EQ(h.select("PRAGMA journal_mode").value[0]["journal_mode"], "wal");
+  EXPECT_TRUE(h.select("PRAGMA wal_checkpoint(TRUNCATE)").ok);
+  EXPECT_TRUE(h.execute("INSERT INTO t (n) VALUES (7)").ok);
+
+  // The file still loads in a fresh process and reads back whole.
+  h.reset();
+  RawDb raw(h.file());
+  EXPECT_EQ(raw.rows("PRAGMA integrity_check"), (std::vector<std::vector<std::string>>{{"ok"}}));
+  EXPECT_EQ(raw.count("SELECT COUNT(*) FROM t WHERE n = 7"), 1);
+  EXPECT_EQ(raw.rows("PRAGMA journal_mode"), (std::vector<std::vector<std::string>>{{"wal"}}));
+}
+
 TEST(DatabaseAddress, OnlyAPlainFileNameInTheDataFolder) {
   const fs::path folder = "/data/com.quorvane.desktop";
   EXPECT_EQ(quorvane::host::sql::database_path("sqlite:quorvane.db", folder), folder / "quorvane.db");
