@@ -1,5 +1,7 @@
 #include "webhook/webhook_token.h"
 
+#include "lib/private_files.h"
+
 #include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
@@ -67,9 +69,8 @@ TokenResult load_or_create_token(const std::filesystem::path& file) {
   if (r == 0) return {text, ""};
   if (r < 0) return TokenResult{"", text};
 
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) return TokenResult{"", "cannot create " + file.parent_path().string() + ": " + ec.message()};
+  // The token's folder is the data folder: private from its creation on.
+  if (auto error = make_private_folder(file.parent_path()); !error.empty()) return TokenResult{"", error};
 
   unsigned char raw[kTokenBytes];
   if (RAND_bytes(raw, sizeof raw) != 1) {
