@@ -3,7 +3,9 @@
 #include "lib/folders.h"
 #include "lib/runtime.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace quorvane::host {
 
@@ -15,6 +17,10 @@ struct HostEnv {
   Runtime* runtime = nullptr;
   Folders folders;
   HostMode mode = HostMode::Headless;
+  // Registers an observer of every page that closes, called with the page id
+  // as FacilityCall::page names it. Null where no pages exist.
+  using PageObserver = std::function<void(const std::string& page)>;
+  std::function<void(PageObserver)> on_page_closed;
 };
 
 }  // namespace quorvane::host

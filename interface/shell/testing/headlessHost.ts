@@ -26,6 +26,10 @@ export interface HeadlessHost {
   opened(): string[][];
   /** Stops the host, disconnects the client and removes the temporary home. */
   stop(): Promise<void>;
+  /** Ends the host with SIGKILL (as a power cut would), keeping its home for a later start. */
+  kill(): Promise<void>;
+  /** A further page: its own bridge connection to the same host. */
+  connectPage(): HostClient;
 }
 
 export function quorvaneBinary(): string {
@@ -135,10 +139,13 @@ export async function startHeadlessHost(options: StartOptions = {}): Promise<Hea
     throw error;
   }
   const [, url, port, token] = match;
-  const client = connectHost(
-    `ws://127.0.0.1:${port}/bridge?token=${token}`,
-    WebSocket as unknown as WebSocketFactory,
-  );
+  const pages: HostClient[] = [];
+  const connectPage = () => {
+    const page = connectHost(`ws://127.0.0.1:${port}/bridge?token=${token}`, WebSocket as unknown as WebSocketFactory);
+    pages.push(page);
+    return page;
+  };
+  const client = connectPage();
   if (options.install !== false) {
     setHostClient(client);
     resetDbForTests();
@@ -153,14 +160,15 @@ export async function startHeadlessHost(options: StartOptions = {}): Promise<Hea
     appData: join(home, ".local/share/com.quorvane.desktop"),
     client,
     opened: desktop.opened,
+    connectPage,
     async stop() {
-      client.close();
+      for (const page of pages) page.close();
       if (options.install !== false) {
         setHostClient(null);
         resetDbForTests();
         forgetSecretBoxKey();
       }
-      if (child.exitCode === null) {
+      if (child.exitCode === null && child.signalCode === null) {
         child.kill("SIGTERM");
         const timer = setTimeout(() => child.kill("SIGKILL"), 5_000);
         await exited;
@@ -168,6 +176,13 @@ export async function startHeadlessHost(options: StartOptions = {}): Promise<Hea
       }
       await desktop.stop();
       removeHome();
+    },
+    async kill() {
+      if (child.exitCode === null && child.signalCode === null) {
+        child.kill("SIGKILL");
+        await exited;
+      }
+      for (const page of pages) page.close();
     },
   };
   if (options.keyring) {

@@ -134,6 +134,9 @@ AppBuilder::AppBuilder(Options options)
       registry_(std::make_shared<FacilityRegistry>()) {
   env_.app = std::make_shared<HostApp>(resolve_folders(), *pages_);
   env_.runtime = runtime_.get();
+  env_.on_page_closed = [pages = pages_](HostEnv::PageObserver observer) {
+    pages->on_close([observer = std::move(observer)](PageId page) { observer(std::to_string(page)); });
+  };
   env_.folders = env_.app->folders();
   env_.mode = wants_window(options_) ? HostMode::Window : HostMode::Headless;
   register_event_operations(*registry_, *pages_);

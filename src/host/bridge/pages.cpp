@@ -14,8 +14,18 @@ PageId PageTable::open(std::shared_ptr<PageSink> sink) {
 }
 
 void PageTable::close(PageId page) {
+  std::vector<std::function<void(PageId)>> observers;
+  {
+    std::lock_guard lk(mutex_);
+    if (pages_.erase(page) == 0) return;
+    observers = close_observers_;
+  }
+  for (auto& observer : observers) observer(page);
+}
+
+void PageTable::on_close(std::function<void(PageId)> observer) {
   std::lock_guard lk(mutex_);
-  pages_.erase(page);
+  close_observers_.push_back(std::move(observer));
 }
 
 bool PageTable::deliver(PageId page, std::string text) {

@@ -2,10 +2,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace quorvane::host {
 
@@ -25,7 +27,13 @@ class PageTable {
  public:
   PageId open(std::shared_ptr<PageSink> sink);
   // Forgets the page and its listeners; later deliveries to it are dropped.
+  // Then tells every close observer, on the caller's thread.
   void close(PageId page);
+
+  // Called with each page that closes (reload, closed window, dropped
+  // socket), so what a page holds in the host ends with it. Register at
+  // start-up, before pages open.
+  void on_close(std::function<void(PageId)> observer);
 
   // Sends one message to one page; false (dropped) when the page is closed.
   bool deliver(PageId page, std::string text);
@@ -49,6 +57,7 @@ class PageTable {
   };
   mutable std::mutex mutex_;
   std::map<PageId, Page> pages_;
+  std::vector<std::function<void(PageId)>> close_observers_;
   PageId next_page_ = 1;
   std::uint64_t next_listener_ = 1;
 };

@@ -46,7 +46,10 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
       post_to_main([shared, page = page_, text = std::move(text)] { shared->bridge.handle(page, text); });
     }
     closed_ = true;
-    shared_->pages.close(page_);
+    // Behind the messages already handed to the main thread, so the host
+    // ends what the page held only after all it sent has been handled.
+    auto shared = shared_;
+    post_to_main([shared, page = page_] { shared->pages.close(page); });
   }
 
  private:

@@ -33,6 +33,13 @@ class SqlDatabase {
   // Closes the connection (a later load opens it again). Answers true.
   Reply close(const std::string* db);
 
+  // True while a transaction is open on the connection.
+  bool in_transaction() const { return conn_ && conn_->in_transaction(); }
+  // Undoes the open transaction, if any.
+  void rollback() {
+    if (conn_) conn_->rollback();
+  }
+
  private:
   // Null when `db` is this database's address, else the refusal.
   std::optional<std::string> check_address(const std::string& db) const;

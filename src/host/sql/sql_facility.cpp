@@ -1,5 +1,6 @@
 #include "host/sql/sql_facility.h"
 
+#include "host/sql/page_transactions.h"
 #include "host/sql/sql_database.h"
 #include "host/sql/sql_worker.h"
 #include "lib/private_files.h"
@@ -12,9 +13,11 @@ namespace {
 
 using nlohmann::json;
 
-// The database and the thread that owns it; kept alive by the handlers.
+// The database, who holds its transaction, and the thread that owns both;
+// kept alive by the handlers.
 struct SqlFacility {
   sql::SqlDatabase database;
+  sql::PageTransactions transactions{database};
   sql::SqlWorker worker;  // declared last: joined first, while the database still exists
 
   SqlFacility(std::string address, std::filesystem::path folder, std::vector<Migration> migrations)
@@ -39,23 +42,18 @@ json values_arg(const json& args, std::string& error) {
   return *it;
 }
 
-using Work = std::function<Reply(sql::SqlDatabase&)>;
+using Work = sql::PageTransactions::Work;
 
-// Queues one operation behind every earlier one.
-void queue(const std::shared_ptr<SqlFacility>& facility, Work work, FacilityDone done) {
-  facility->worker.post([facility_ptr = facility.get(), work = std::move(work),
-                         done = std::move(done)](bool running) {
+// Queues one operation of `page` behind every earlier one.
+void queue(const std::shared_ptr<SqlFacility>& facility, const std::string& page, Work work,
+           FacilityDone done) {
+  facility->worker.post([facility_ptr = facility.get(), page, work = std::move(work),
+                         done = std::move(done)](bool running) mutable {
     if (!running) {
       done(Reply::failure("the database is shutting down"));
       return;
     }
-    Reply reply;
-    try {
-      reply = work(facility_ptr->database);
-    } catch (const std::exception& e) {
-      reply = Reply::failure(e.what());
-    }
-    done(std::move(reply));
+    facility_ptr->transactions.run(std::move(page), std::move(work), std::move(done));
   });
 }
 
@@ -70,11 +68,26 @@ void register_sql_facility(FacilityRegistry& registry, const HostEnv& env, std::
   auto facility =
       std::make_shared<SqlFacility>(std::move(address), env.folders.app_data, std::move(migrations));
 
+  // A page that goes takes its open transaction with it. The observer holds
+  // the facility weakly: the page table outlives the facility.
+  if (env.on_page_closed) {
+    std::weak_ptr<SqlFacility> weak = facility;
+    env.on_page_closed([weak](const std::string& page) {
+      auto facility = weak.lock();
+      if (!facility) return;
+      facility->worker.post([facility_ptr = facility.get(), page](bool running) {
+        if (running) facility_ptr->transactions.page_gone(page);
+      });
+    });
+  }
+
   registry.add("sql|load", [facility](FacilityCall call, FacilityDone done) {
     std::string error;
     auto db = text_arg(call.args, "load", "db", error);
     if (!db) return done(Reply::failure(error));
-    queue(facility, [db = *db](sql::SqlDatabase& d) { return d.load(db); }, std::move(done));
+    queue(
+        facility, call.page, [db = *db](sql::SqlDatabase& d) { return d.load(db); },
+        std::move(done));
   });
 
   for (const char* op : {"select", "execute"}) {
@@ -87,7 +100,7 @@ void register_sql_facility(FacilityRegistry& registry, const HostEnv& env, std::
       json values = query ? values_arg(call.args, error) : json();
       if (!error.empty()) return done(Reply::failure(error));
       queue(
-          facility,
+          facility, call.page,
           [db = *db, query = *query, values = std::move(values), is_select](sql::SqlDatabase& d) {
             return is_select ? d.select(db, query, values) : d.execute(db, query, values);
           },
@@ -103,7 +116,7 @@ void register_sql_facility(FacilityRegistry& registry, const HostEnv& env, std::
       if (!db) return done(Reply::failure(error));
     }
     queue(
-        facility, [db](sql::SqlDatabase& d) { return d.close(db ? &*db : nullptr); },
+        facility, call.page, [db](sql::SqlDatabase& d) { return d.close(db ? &*db : nullptr); },
         std::move(done));
   });
 }

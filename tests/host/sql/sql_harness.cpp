@@ -41,6 +41,9 @@ SqlHarness::SqlHarness(const fs::path& root, std::vector<Migration> migrations)
       pending_(std::make_shared<Pending>()) {
   quorvane::host::HostEnv env;
   env.folders.app_data = folder_;
+  env.on_page_closed = [this](quorvane::host::HostEnv::PageObserver observer) {
+    page_observers_.push_back(std::move(observer));
+  };
   quorvane::host::register_sql_facility(*registry_, env, kAddress, std::move(migrations));
 }
 
@@ -48,7 +51,15 @@ SqlHarness::~SqlHarness() { reset(); }
 
 void SqlHarness::reset() { registry_.reset(); }
 
-size_t SqlHarness::post(const std::string& op, const json& args) {
+void SqlHarness::close_page(const std::string& page) {
+  for (auto& observer : page_observers_) observer(page);
+}
+
+size_t SqlHarness::execute_as(const std::string& page, const std::string& query, json values) {
+  return post_as(page, "sql|execute", {{"db", kAddress}, {"query", query}, {"values", std::move(values)}});
+}
+
+size_t SqlHarness::post_as(const std::string& page, const std::string& op, const json& args) {
   const auto* handler = registry_->find(op);
   if (!handler) throw std::runtime_error("no handler for " + op);
   size_t index;
@@ -57,7 +68,7 @@ size_t SqlHarness::post(const std::string& op, const json& args) {
     index = pending_->replies.size();
     pending_->replies.emplace_back();
   }
-  quorvane::host::FacilityCall call{op, args, nullptr, "main"};
+  quorvane::host::FacilityCall call{op, args, nullptr, page};
   (*handler)(std::move(call), [pending = pending_, index](Reply reply) {
     std::lock_guard lock(pending->mutex);
     if (pending->replies[index]) throw std::logic_error("a call was answered twice");

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,7 +46,12 @@ class SqlHarness {
   Reply execute(const std::string& query, json values = json::array());
 
   // Posts a call and returns at once; the reply lands in replies()[index].
-  size_t post(const std::string& op, const json& args);
+  size_t post(const std::string& op, const json& args) { return post_as("main", op, args); }
+  // The same, as the page `page` (the bridge names pages by number).
+  size_t post_as(const std::string& page, const std::string& op, const json& args);
+  size_t execute_as(const std::string& page, const std::string& query, json values = json::array());
+  // The page goes away (reload, closed window, dropped socket).
+  void close_page(const std::string& page);
   // Waits for every posted call; the replies in posting order and the order
   // in which they arrived.
   std::vector<Reply> wait_all(std::vector<size_t>* arrival = nullptr);
@@ -67,6 +73,7 @@ class SqlHarness {
   std::filesystem::path folder_;
   std::unique_ptr<quorvane::host::FacilityRegistry> registry_;
   std::shared_ptr<Pending> pending_;
+  std::vector<std::function<void(const std::string&)>> page_observers_;
 };
 
 // The texts in migrations/ read from disk, version order.

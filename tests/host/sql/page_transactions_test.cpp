@@ -1,0 +1,95 @@
+// A transaction belongs to the page that began it.
+#include "sql_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace sql_test {
+namespace {
+
+constexpr const char* kPageGone =
+    "the page that sent this statement has closed; the statement was not run";
+
+class PageTransactions : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(h.load().ok); }
+  std::vector<std::string> keys() {
+    h.reset();
+    RawDb raw(SqlHarness::file_for(tmp.path()));
+    std::vector<std::string> out;
+    for (auto& row : raw.rows("SELECT k FROM t ORDER BY k")) out.push_back(row[0]);
+    return out;
+  }
+  static size_t position(const std::vector<size_t>& arrival, size_t index) {
+    return static_cast<size_t>(std::find(arrival.begin(), arrival.end(), index) - arrival.begin());
+  }
+  TempDir tmp;
+  SqlHarness h{tmp.path(), {{1, "base", "CREATE TABLE t (k TEXT PRIMARY KEY);"}}};
+};
+
+TEST_F(PageTransactions, OtherPagesWaitUntilItEndsAndAreNotPartOfIt) {
+  h.execute_as("1", "BEGIN TRANSACTION");
+  h.execute_as("1", "INSERT INTO t VALUES ('a')");
+  size_t other_insert = h.execute_as("2", "INSERT INTO t VALUES ('b')");
+  size_t other_count = h.post_as("2", "sql|select", {{"db", kAddress}, {"query", "SELECT COUNT(*) AS c FROM t"}});
+  size_t own_count = h.post_as("1", "sql|select", {{"db", kAddress}, {"query", "SELECT COUNT(*) AS c FROM t"}});
+  size_t rollback = h.execute_as("1", "ROLLBACK");
+  std::vector<size_t> arrival;
+  auto replies = h.wait_all(&arrival);
+  for (const auto& r : replies) EXPECT_TRUE(r.ok) << r.error;
+  // The owner went on past the waiting page; the waiting page came after it.
+  EXPECT_LT(position(arrival, own_count), position(arrival, other_insert));
+  EXPECT_LT(position(arrival, rollback), position(arrival, other_insert));
+  EXPECT_EQ(replies[own_count].value[0]["c"], 1);
+  EXPECT_EQ(replies[other_count].value[0]["c"], 1);  // its own row, not the undone one
+  EXPECT_EQ(keys(), (std::vector<std::string>{"b"}));
+}
+
+TEST_F(PageTransactions, APageThatGoesTakesItsTransactionWithIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> owner_sends;  // page 1, before it goes
+  } cases[] = {
+      {"separate calls", {"BEGIN TRANSACTION", "INSERT INTO t VALUES ('a')"}},
+      {"one call", {"BEGIN; INSERT INTO t VALUES ('a');"}},
+      {"a savepoint", {"SAVEPOINT s1", "INSERT INTO t VALUES ('a')"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    SqlHarness s(dir.path(), {{1, "base", "CREATE TABLE t (k TEXT PRIMARY KEY);"}});
+    ASSERT_TRUE(s.load().ok);
+    for (const auto& sql : c.owner_sends) s.execute_as("1", sql);
+    size_t waiting = s.execute_as("2", "INSERT INTO t VALUES ('b')");
+    s.close_page("1");
+    size_t late = s.execute_as("1", "COMMIT");  // sent by a page that is gone
+    size_t after = s.execute_as("2", "INSERT INTO t VALUES ('c')");
+    auto replies = s.wait_all();
+    EXPECT_TRUE(replies[waiting].ok) << replies[waiting].error;
+    EXPECT_TRUE(replies[after].ok) << replies[after].error;
+    EXPECT_EQ(replies[late].error, kPageGone);
+    s.reset();
+    RawDb raw(SqlHarness::file_for(dir.path()));
+    EXPECT_EQ(raw.rows("SELECT k FROM t ORDER BY k"), (std::vector<std::vector<std::string>>{{"b"}, {"c"}}));
+  }
+}
+
+TEST_F(PageTransactions, AnotherPageGoingLeavesTheTransactionAlone) {
+  h.execute_as("1", "BEGIN TRANSACTION");
+  h.execute_as("1", "INSERT INTO t VALUES ('a')");
+  size_t waiting = h.execute_as("2", "INSERT INTO t VALUES ('b')");
+  h.close_page("2");  // its queued statement is refused; page 1 goes on
+  h.execute_as("1", "INSERT INTO t VALUES ('c')");
+  h.execute_as("1", "COMMIT");
+  auto replies = h.wait_all();
+  EXPECT_EQ(replies[waiting].error, kPageGone);
+  for (size_t i = 0; i < replies.size(); ++i) {
+    if (i == waiting) continue;
+    EXPECT_TRUE(replies[i].ok) << replies[i].error;
+  }
+  EXPECT_EQ(keys(), (std::vector<std::string>{"a", "c"}));
+}
+
+}  // namespace
+}  // namespace sql_test
