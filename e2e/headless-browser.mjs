@@ -21,15 +21,23 @@ async function main() {
   const core = await startHeadless();
   const base = `http://127.0.0.1:${core.port}`;
   try {
-    await s.step("the start address shows the first page with get_api_port's answer", async () => {
+    await s.step("the start address shows the first page, whose bridge answers get_api_port", async () => {
       const browser = await launchChromium();
       try {
         const page = await browser.context.newPage();
         await page.goto(core.url);
         await page.getByRole("heading", { name: "Quorvane" }).waitFor({ timeout: 15_000 });
-        const answer = page.getByTestId("api-port");
-        await page.waitForFunction(() => document.querySelector("[data-testid=api-port]")?.dataset.state !== "waiting");
-        expect((await answer.textContent()) === "47321", `the page shows ${await answer.textContent()}`);
+        // The page's own connection: the token travels with it as the cookie the start address set.
+        const answer = await page.evaluate(
+          () =>
+            new Promise((ok, fail) => {
+              const ws = new WebSocket(`ws://${location.host}/bridge`);
+              ws.onopen = () => ws.send(JSON.stringify({ id: 1, cmd: "get_api_port" }));
+              ws.onmessage = (m) => (ws.close(), ok(JSON.parse(m.data).ok));
+              ws.onerror = () => fail(new Error("the bridge refused the page"));
+            }),
+        );
+        expect(answer === 47321, `the bridge answered ${answer}`);
         // The token travels as an HttpOnly cookie: the page cannot read it.
         const cookie = await page.evaluate(() => document.cookie);
         expect(!cookie.includes(core.token), "the token cookie is readable by scripts");

@@ -1,12 +1,15 @@
 // Browser flows of the signed-in shell's navigation: the home launcher driven
 // by the keyboard, the global search finding a record of the account, and the
-// window-level shortcuts (with the drawer's chord).
+// window-level shortcuts (with the drawer's chord). The launcher, the search and
+// the drawer pass the language and accessibility checks in three languages, and
+// the frame keeps its footer in the window without scrolling as a whole.
 import { join } from "node:path";
-import { expect, launchChromium, root, screenshots, signIn, startHeadless, suite, until, withDb } from "./support/harness.mjs";
+import { checkFrame, checkScreen, dictionaryText, expect, launchChromium, root, screenshots, signIn, startHeadless, suite, until, withDb } from "./support/harness.mjs";
 
 const s = suite("shell-navigation");
 const camera = screenshots("shell-navigation");
-const STEPS = 4;
+const STEPS = 9;
+const pl = (key) => dictionaryText(key, "pl");
 
 /** The data-system (or data-module) of the focused element. */
 const focused = (page) =>
@@ -21,6 +24,15 @@ async function main() {
     const { page } = await signIn(host, browser);
     await page.getByTestId("home-launcher").waitFor();
     await camera.shoot(page, "home-launcher");
+
+    await s.step("the launcher reads in pl, en and de, in both themes", async () => {
+      await checkScreen(page, "launcher", { camera });
+    });
+
+    await s.step("the launcher's frame does not scroll and keeps sign-out in the window at 1440×900 and 1024×700", async () => {
+      for (const size of [{ width: 1440, height: 900 }, { width: 1024, height: 700 }]) await checkFrame(page, size);
+      await page.setViewportSize({ width: 1280, height: 720 });
+    });
 
     await s.step("the launcher's grid moves with the arrows without wrapping, Enter opens a system, Escape closes it", async () => {
       const grid = page.getByRole("group", { name: "Quorvane Desktop" });
@@ -71,7 +83,7 @@ async function main() {
       expect(crumb.replace(/\s+/g, " ").includes("Start Magazyn Magazyn"), `breadcrumb ${crumb}`);
     });
 
-    await s.step("Ctrl+K opens the search, which finds the account's filament and opens its list page", async () => {
+    await s.step("Ctrl+K opens the search, which finds the account's filament and reads in pl, en and de", async () => {
       withDb(host.dbPath, (db) => {
         const { id } = db.prepare("SELECT id FROM users WHERE username = 'admin'").get();
         db.prepare("INSERT INTO filaments (id, user_id, name, brand) VALUES ('e2e-f1', ?, 'Galaxy Black', 'Prusament')").run(id);
@@ -83,8 +95,20 @@ async function main() {
       await input.fill("prusa");
       const result = page.getByTestId("search-result").filter({ hasText: "Galaxy Black" });
       await result.waitFor();
-      await camera.shoot(page, "global-search");
       expect((await result.innerText()).includes("🧵"), "the result is not marked as a filament");
+      await checkScreen(page, "search", {
+        camera,
+        reach: async (p) => {
+          await p.getByTestId("sign-out").waitFor();
+          await p.keyboard.press("Control+k");
+          await p.locator(".global-search-input").fill("prusa");
+          await p.getByTestId("search-result").filter({ hasText: "Galaxy Black" }).waitFor();
+        },
+      });
+    });
+
+    await s.step("a search result opens its list page", async () => {
+      const result = page.getByTestId("search-result").filter({ hasText: "Galaxy Black" });
       await result.click();
       await until(() => page.url().endsWith("#/filaments"), "the filaments page");
       expect((await page.getByTestId("global-search").count()) === 0, "the search stays open");
@@ -102,14 +126,38 @@ async function main() {
       expect(openAfter !== openBefore, "the chord did not toggle the drawer");
       if (!openAfter) await page.keyboard.press("Control+Shift+N");
       // The activity filter is a field inside the open drawer.
-      await page.getByRole("tab", { name: "Aktywność" }).click();
-      const field = page.getByPlaceholder("Moduł (dokładnie)");
+      await page.getByRole("tab", { name: pl("auditLogPage.activity") }).click();
+      const field = page.getByPlaceholder(pl("auditLogPage.filterModule"));
       await field.click();
       await page.keyboard.press("Control+n");
       // Keys are handled in order: once the next one has reached the field, Ctrl+N has been handled too.
       await page.keyboard.type("x");
       await until(async () => (await field.inputValue()) === "x", "the typed letter");
-      expect(page.url().endsWith("#/orders"), `navigated from a field to ${page.url()}`);
+      // The orders page may add its tab to the address; the path is what must stay.
+      expect(new URL(page.url()).hash.split("?")[0] === "#/orders", `navigated from a field to ${page.url()}`);
+      await field.fill("");
+    });
+
+    await s.step("the drawer's channels read in pl, en and de, and the page frame holds with the drawer open", async () => {
+      // The account's own sign-in and the first start's crash-free actions fill the activity log.
+      for (const channel of ["notifications.title", "auditLogPage.activity", "notes.title"]) {
+        await page.getByRole("tab", { name: pl(channel) }).click();
+        await checkScreen(page, `drawer-${channel.split(".")[0]}`, { camera });
+      }
+      for (const size of [{ width: 1440, height: 900 }, { width: 1024, height: 700 }]) await checkFrame(page, size);
+      await page.setViewportSize({ width: 1280, height: 720 });
+    });
+
+    await s.step("an address of a page that several modules share lights one sidebar entry", async () => {
+      // "/print-queue" leads to the schedule page's queue tab, which three modules open.
+      await page.evaluate(() => (location.hash = "#/print-queue"));
+      await until(() => page.url().endsWith("#/schedule?tab=queue"), "the queue tab of the schedule");
+      await page.locator('[data-testid=sidebar] [data-module="batch_printing"]').waitFor();
+      // The address changes before the sidebar draws it: wait for the drawing, then pin it.
+      const litEntries = () => page.locator("[data-testid=sidebar] a.active").evaluateAll((as) => as.map((a) => a.dataset.module));
+      await until(async () => (await litEntries()).includes("schedule"), "the schedule entry lit").catch(() => {});
+      const lit = await litEntries();
+      expect(JSON.stringify(lit) === '["schedule"]', `lit entries: ${JSON.stringify(lit)}`);
     });
 
     await s.step("the drawer reopens after a reload; the bell counts unread and marks one read", async () => {

@@ -1,7 +1,12 @@
 // Browser flows of the signed-in shell: first administrator, session kept over
 // a reload, a crashing page caught by the error boundary (with its crash row),
-// sign-out, and the password lockout that Back does not undo.
-import { builtAssetsArgs, DEFAULT_PASSWORD as PASSWORD, launchChromium, startHeadless, until, withDb } from "./support/harness.mjs";
+// sign-out, and the password lockout that Back does not undo. Each sign-in
+// screen passes the language and accessibility checks in three languages.
+import { builtAssetsArgs, checkScreen, DEFAULT_PASSWORD as PASSWORD, dictionaryText, launchChromium, screenshots, startHeadless, until, withDb } from "./support/harness.mjs";
+
+const STEPS = 10;
+const camera = screenshots("shell-sign-in");
+const pl = (key) => dictionaryText(key, "pl");
 
 const readRows = (dbPath, sql) => withDb(dbPath, (db) => db.prepare(sql).all(), { readonly: true });
 
@@ -25,12 +30,34 @@ async function main() {
     const page = await browser.context.newPage();
     page.setDefaultTimeout(15_000);
 
-    await step("a new installation creates the first administrator and reaches the shell", async () => {
+    await step("the first-run screen reads in pl, en and de, in both themes", async () => {
       await page.goto(host.url);
-      await page.getByTestId("api-port").filter({ hasText: "47321" }).waitFor();
-      await page.getByPlaceholder("np. admin").fill(" Admin ");
-      await page.getByPlaceholder("Min. 6 znaków").fill(PASSWORD);
-      await page.getByPlaceholder("Powtórz hasło").fill(PASSWORD);
+      const form = (p) => p.locator("form.first-time-setup").waitFor();
+      await form(page);
+      await checkScreen(page, "first-run", { reach: form, camera });
+    });
+
+    await step("the first-run refusal reads in both themes", async () => {
+      // A password that follows the old six-character hint is refused with the rule's own text.
+      await page.getByPlaceholder(pl("auth.usernamePlaceholder")).fill("admin");
+      await page.getByPlaceholder(pl("auth.newPasswordPlaceholder")).fill("abcdef");
+      await page.locator("form button[type=submit]").click();
+      await page.getByRole("alert").filter({ hasText: pl("authPicker.password_too_short") }).waitFor();
+      await checkScreen(page, "first-run-refused", {
+        camera,
+        reach: async (p) => {
+          await p.locator("input[name=username]").fill("admin");
+          await p.locator("input[name=password]").fill("abcdef");
+          await p.locator("form button[type=submit]").click();
+          await p.getByRole("alert").waitFor();
+        },
+      });
+    });
+
+    await step("a new installation creates the first administrator and reaches the shell", async () => {
+      await page.getByPlaceholder(pl("auth.usernamePlaceholder")).fill(" Admin ");
+      await page.getByPlaceholder(pl("auth.newPasswordPlaceholder")).fill(PASSWORD);
+      await page.getByPlaceholder(pl("auth.confirmPasswordPlaceholder")).fill(PASSWORD);
       await page.locator("form button[type=submit]").click();
       await page.getByTestId("sign-out").waitFor();
       // No marker file yet: the first start opens the wizard.
@@ -72,7 +99,9 @@ async function main() {
           "SELECT user_id, module, operation, changed_fields FROM audit_log WHERE module = 'system'",
         );
         return rows.find((r) => String(r.changed_fields).includes("e2e page crash"));
-      }, "the crash row");
+      }, "the crash row").catch((e) => {
+        throw new Error(`${e.message}: ${JSON.stringify(readRows(host.dbPath, "SELECT module, operation, substr(changed_fields, 1, 300) AS f FROM audit_log"))}`);
+      });
       const fields = JSON.parse(crash.changed_fields);
       if (crash.user_id !== admin.id || crash.operation !== "create") throw new Error(JSON.stringify(crash));
       if (fields[0].field !== "event_type" || fields[0].newValue !== "crash") throw new Error(crash.changed_fields);
@@ -81,10 +110,22 @@ async function main() {
       await until(() => page.url().endsWith("#/"), "the start page");
     });
 
-    await step("sign-out returns to the profile picker", async () => {
+    await step("sign-out returns to the profile picker, which reads in pl, en and de", async () => {
       await page.getByTestId("sign-out").click();
-      await page.getByRole("group", { name: "User profiles" }).waitFor();
+      await page.getByRole("group", { name: pl("auth.profiles") }).waitFor();
       await page.getByRole("button", { name: "admin (admin)" }).waitFor();
+      await checkScreen(page, "profile-picker", { camera, reach: (p) => p.getByRole("button", { name: "admin (admin)" }).waitFor() });
+    });
+
+    await step("the password step reads in pl, en and de", async () => {
+      await checkScreen(page, "password-step", {
+        camera,
+        reach: async (p) => {
+          await p.getByRole("button", { name: "admin (admin)" }).click();
+          await p.locator("input[type=password]").waitFor();
+        },
+      });
+      await page.getByRole("button", { name: /Wstecz/ }).click();
     });
 
     await step("five wrong passwords lock the step and Back does not unlock it", async () => {
@@ -121,7 +162,7 @@ main()
   .catch((error) => console.log(`# ${error?.message ?? error}`))
   .finally(() => {
     const passed = results.filter(([, ok]) => ok).length;
-    const failed = Math.max(results.length - passed, 0) + (results.length < 7 ? 7 - results.length : 0);
+    const failed = Math.max(results.length - passed, 0) + (results.length < STEPS ? STEPS - results.length : 0);
     console.log(`shell-sign-in: ${passed} passed, ${failed} failed`);
     process.exitCode = failed ? 1 : 0;
   });

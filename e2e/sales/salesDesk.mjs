@@ -36,7 +36,7 @@ function seed(db, adminId) {
 }
 
 async function main() {
-  const t = suite("sales desk");
+  const t = suite("sales-desk");
   const work = mkdtempSync(join(tmpdir(), "quorvane-sales-e2e-"));
   const answers = join(work, "dialog-answers.json");
   const ordersFile = join(work, "orders.xlsx");

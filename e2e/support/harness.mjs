@@ -213,3 +213,9 @@ export function suite(name) {
 export function expect(condition, message) {
   if (!condition) throw new Error(message);
 }
+
+// The passes every browser suite runs on the screens it visits.
+export { dictionaryText, languagePass, visibleTexts, LANGUAGES } from "./languagePass.mjs";
+export { accessibilityPass, showTheme, THEMES } from "./accessibilityPass.mjs";
+export { checkScreen, switchLanguage } from "./screenChecks.mjs";
+export { checkFrame } from "./layoutCheck.mjs";

@@ -19,9 +19,10 @@ export function skipFirstRunWizard(host) {
 }
 
 async function createFirstAdministrator(page, username, password) {
-  await page.getByPlaceholder("np. admin").fill(username);
-  await page.getByPlaceholder("Min. 6 znaków").fill(password);
-  await page.getByPlaceholder("Powtórz hasło").fill(password);
+  // By the fields' names: the placeholders follow the interface language.
+  await page.locator("input[name=username]").fill(username);
+  await page.locator("input[name=password]").fill(password);
+  await page.locator("input[name=confirmation]").fill(password);
   await page.locator("form button[type=submit]").click();
   await page.getByTestId("sign-out").waitFor();
 }
@@ -50,7 +51,7 @@ async function signInThroughPicker(page, { username, displayName, role, password
   const tile = page.getByRole("button", { name: `${displayName || username} (${role})`, exact: true });
   await tile.waitFor();
   await tile.click();
-  await page.getByPlaceholder("Wpisz hasło").fill(password);
+  await page.locator("form input[type=password]").fill(password);
   await page.locator("form button[type=submit]").click();
   await page.getByTestId("sign-out").waitFor();
 }
@@ -74,8 +75,8 @@ export function makeSignIn({ withDb, requireFromInterface }) {
     const page = options.page ?? (await browser.context.newPage());
     page.setDefaultTimeout(15_000);
     await page.goto(host.url);
-    const firstRun = page.getByPlaceholder("np. admin");
-    const picker = page.getByRole("group", { name: "User profiles" });
+    const firstRun = page.locator("form.first-time-setup");
+    const picker = page.locator(".profile-picker");
     // A session kept in the browser's storage goes straight to the shell.
     await firstRun.or(picker).or(page.getByTestId("sign-out")).first().waitFor();
     if (await firstRun.count()) {

@@ -1,3 +1,4 @@
+import { useTranslation } from "react-i18next";
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
 import { findAccount, sessionUserFromRow } from "./accounts";
 import { clearSession, loadSession, saveSession, type SessionUser } from "./session";
@@ -12,9 +13,10 @@ export interface AuthApi {
 const AuthContext = createContext<AuthApi | null>(null);
 
 export function LoadingScreen() {
+  const { t } = useTranslation();
   return (
     <div className="loading-screen" data-testid="loading-screen">
-      <div className="spinner" style={{ width: 32, height: 32 }} aria-label="loading" />
+      <div className="spinner" style={{ width: 32, height: 32 }} role="status" aria-label={t("common.loading")} />
     </div>
   );
 }

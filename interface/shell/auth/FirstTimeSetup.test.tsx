@@ -25,9 +25,9 @@ async function submit(
   const onCreated = vi.fn();
   render(<FirstTimeSetup onCreated={onCreated} onAccountsFound={onAccountsFound} />);
   const user = userEvent.setup();
-  if (fields.username) await user.type(screen.getByPlaceholderText("np. admin"), fields.username);
-  if (fields.password) await user.type(screen.getByPlaceholderText("Min. 6 znaków"), fields.password);
-  if (fields.confirmation) await user.type(screen.getByPlaceholderText("Powtórz hasło"), fields.confirmation);
+  if (fields.username) await user.type(screen.getByPlaceholderText(pl.auth.usernamePlaceholder), fields.username);
+  if (fields.password) await user.type(screen.getByPlaceholderText(pl.auth.newPasswordPlaceholder), fields.password);
+  if (fields.confirmation) await user.type(screen.getByPlaceholderText(pl.auth.confirmPasswordPlaceholder), fields.confirmation);
   await user.click(screen.getByRole("button"));
   return onCreated;
 }
@@ -45,6 +45,22 @@ describe("FirstTimeSetup", () => {
     const onCreated = await submit({ username, password, confirmation });
     expect(await screen.findByRole("alert")).toHaveProperty("textContent", `⚠️ ${text}`);
     expect(onCreated).not.toHaveBeenCalled();
+  });
+
+  // The hint under the field once said six characters while ten of three kinds are checked.
+  it.each([
+    { password: "Abcdefgh1", created: false }, // nine characters
+    { password: "abcdefgh12", created: false }, // ten, two kinds
+    { password: "Abcdefgh12", created: true }, // ten, three kinds: exactly what the hint asks
+  ])("the password hint states the checked rule: $password is created: $created", async ({ password, created }) => {
+    const username = `hint-${password.toLowerCase()}`;
+    const onCreated = await submit({ username, password, confirmation: password });
+    const field = screen.getByPlaceholderText(pl.auth.newPasswordPlaceholder);
+    expect(document.getElementById(field.getAttribute("aria-describedby")!)?.textContent).toBe(pl.auth.passwordRule);
+    expect(pl.auth.passwordRule).toMatch(/10/);
+    if (created) await vi.waitFor(() => expect(onCreated).toHaveBeenCalledTimes(1), { timeout: 5_000 });
+    else expect((await screen.findByRole("alert")).textContent).toMatch(/^⚠️ /);
+    expect(onCreated).toHaveBeenCalledTimes(created ? 1 : 0);
   });
 
   it("creates the administrator with trimmed names", async () => {

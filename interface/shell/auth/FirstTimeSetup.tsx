@@ -71,7 +71,7 @@ export function FirstTimeSetup({
       <p className="muted">{t("auth.firstTimeSubtitle")}</p>
       <label>
         {t("auth.username")}
-        <input name="username" autoFocus placeholder="np. admin" value={username} onChange={(e) => setUsername(e.target.value)} />
+        <input name="username" autoFocus placeholder={t("auth.usernamePlaceholder")} value={username} onChange={(e) => setUsername(e.target.value)} />
       </label>
       <label>
         {t("auth.displayName")}
@@ -84,14 +84,25 @@ export function FirstTimeSetup({
       </label>
       <label>
         {t("auth.password")}
-        <input name="password" type="password" placeholder="Min. 6 znaków" value={password} onChange={(e) => setPassword(e.target.value)} />
+        <input
+          name="password"
+          type="password"
+          placeholder={t("auth.newPasswordPlaceholder")}
+          aria-describedby="password-rule"
+          value={password}
+          onChange={(e) => setPassword(e.target.value)}
+        />
+        {/* The rule that validatePasswordStrength checks, so that a first attempt can pass. */}
+        <span id="password-rule" className="field-hint">
+          {t("auth.passwordRule")}
+        </span>
       </label>
       <label>
         {t("auth.confirmPassword")}
         <input
           name="confirmation"
           type="password"
-          placeholder="Powtórz hasło"
+          placeholder={t("auth.confirmPasswordPlaceholder")}
           value={confirmation}
           onChange={(e) => setConfirmation(e.target.value)}
         />

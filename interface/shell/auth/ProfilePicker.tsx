@@ -49,7 +49,7 @@ export function ProfilePicker({
   return (
     <div className="auth-card profile-picker">
       <h1>{t("auth.chooseProfile")}</h1>
-      <div role="group" aria-label="User profiles" className="profile-grid">
+      <div role="group" aria-label={t("auth.profiles")} className="profile-grid">
         {accounts.map((account) => (
           <ProfileTile
             key={account.id}

@@ -13,7 +13,7 @@ type GateState =
   | { kind: "password"; accounts: AccountSummary[]; account: AccountSummary };
 
 /** What a signed-out user sees: first-time set-up, the profile picker or the password step. */
-export function SignInGate({ footer }: { footer?: React.ReactNode }) {
+export function SignInGate() {
   const { setUser } = useAuth();
   const [state, setState] = useState<GateState>({ kind: "loading" });
 
@@ -69,7 +69,6 @@ export function SignInGate({ footer }: { footer?: React.ReactNode }) {
   return (
     <div className="sign-in-gate" data-state={state.kind}>
       {body}
-      {footer}
     </div>
   );
 }

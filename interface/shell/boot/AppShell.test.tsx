@@ -24,7 +24,7 @@ vi.mock("../../system/useUpdater", () => ({
   },
 }));
 vi.mock("./useShellEffects", () => ({ useShellEffects: () => {} }));
-vi.mock("./ApiPortLine", () => ({ ApiPortLine: () => null }));
+vi.mock("./useFirstPageSignal", () => ({ useFirstPageSignal: () => {} }));
 vi.mock("./AppRoutes", () => ({ AppRoutes: () => <div data-testid="routes" /> }));
 vi.mock("../drawer/GlobalDrawer", () => ({ GlobalDrawer: () => null }));
 vi.mock("./slots", () => ({

@@ -9,7 +9,7 @@ import { GlobalDrawer } from "../drawer/GlobalDrawer";
 import { needsFirstRunWizard } from "../../admin/firstRun";
 import { useWebhookJobListener } from "../../system/useWebhookJobListener";
 import { useUpdater } from "../../system/useUpdater";
-import { ApiPortLine } from "./ApiPortLine";
+import { useFirstPageSignal } from "./useFirstPageSignal";
 import { AppRoutes } from "./AppRoutes";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { pageRouteOf } from "./pageRoutes";
@@ -47,6 +47,7 @@ export function AppShell() {
   useWebhookJobListener();
   useShellEffects(user?.id ?? null);
   useFirstRunRedirect();
+  useFirstPageSignal();
   const updater = useUpdater({
     autoStart: user !== null,
     onUpdateAvailable: (info) => toast.notify(t("settings.updateAvailable", { version: info.version }), "info", 8_000),
@@ -60,7 +61,7 @@ export function AppShell() {
     },
   });
 
-  if (!user) return <SignInGate footer={<ApiPortLine />} />;
+  if (!user) return <SignInGate />;
 
   const goHome = () => {
     setHomeFlag(true);

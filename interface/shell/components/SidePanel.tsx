@@ -1,4 +1,5 @@
 import { useEffect, useId, useRef, type CSSProperties, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
 import { X } from "lucide-react";
 import { useLatest } from "./useLatest";
 
@@ -24,6 +25,7 @@ export function SidePanel({
   dismissOnOutsideClick = false,
   children,
 }: SidePanelProps) {
+  const { t } = useTranslation();
   const titleId = useId();
   const panel = useRef<HTMLElement>(null);
   const close = useLatest(onClose);
@@ -61,7 +63,7 @@ export function SidePanel({
     >
       <header className="side-panel-header">
         <h2 id={titleId} className="side-panel-title">{title}</h2>
-        <button type="button" className="side-panel-close" aria-label="Zamknij panel" onClick={onClose}>
+        <button type="button" className="side-panel-close" aria-label={t("common.closePanel")} onClick={onClose}>
           <X size={18} aria-hidden="true" />
         </button>
       </header>

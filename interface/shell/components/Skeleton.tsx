@@ -1,4 +1,5 @@
 import type { CSSProperties } from "react";
+import { useTranslation } from "react-i18next";
 
 export interface SkeletonProps {
   variant?: string;
@@ -9,6 +10,7 @@ export interface SkeletonProps {
 }
 
 export function Skeleton({ variant = "line", width, height, count = 1, className }: SkeletonProps) {
+  const { t } = useTranslation();
   const extra = className ? ` ${className}` : "";
   const size: CSSProperties = { width, height }; // numbers are pixels
   const blocks =
@@ -21,7 +23,7 @@ export function Skeleton({ variant = "line", width, height, count = 1, className
           <span key={i} className={`skeleton skeleton-${variant}`} style={size} />
         ));
   return (
-    <div role="status" aria-busy="true" aria-label="Loading" className={`skeleton-group${extra}`}>
+    <div role="status" aria-busy="true" aria-label={t("common.loading")} className={`skeleton-group${extra}`}>
       {blocks}
     </div>
   );

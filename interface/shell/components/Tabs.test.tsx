@@ -2,7 +2,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
+import { initI18n } from "../i18n/i18n";
+import pl from "../i18n/pl.json";
 import { Tabs, type TabDefinition } from "./Tabs";
+
+initI18n("pl");
 
 const TABS: TabDefinition[] = [
   { id: "items", label: "Items", badge: 3 },
@@ -67,7 +71,7 @@ describe("Tabs strip", () => {
   it("leaves hidden tabs out, shows badges (0 included), and matches children by visible position", () => {
     render(<Page syncUrl={false} />);
     expect(screen.getAllByRole("tab").map((t) => t.textContent)).toEqual(["Items3", "Notes", "Files0"]);
-    expect(screen.getByRole("tablist", { name: "Tabs" })).toBeTruthy();
+    expect(screen.getByRole("tablist", { name: pl.common.tabs })).toBeTruthy();
     fireEvent.click(tab("Notes"));
     expect(screen.getByRole("tabpanel").textContent).toBe("notes panel");
   });

@@ -1,4 +1,5 @@
 import { Children, useEffect, useId, useRef, type ComponentType, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
 import { readTabParam, writeTabParam } from "./tabUrl";
 
 export interface TabDefinition {
@@ -32,6 +33,7 @@ export function Tabs({
   syncUrl = true,
   children,
 }: TabsProps) {
+  const { t } = useTranslation();
   const baseId = useId();
   const visible = tabs.filter((tab) => !tab.hidden);
   const buttons = useRef(new Map<string, HTMLButtonElement>());
@@ -78,7 +80,7 @@ export function Tabs({
   const style = accent ? ({ "--neon-tab-accent": accent } as CSSProperties) : undefined;
   return (
     <div className={`tabs tabs-${size}`} style={style}>
-      <div role="tablist" aria-label="Tabs" className="tabs-strip" onKeyDown={onKeyDown}>
+      <div role="tablist" aria-label={t("common.tabs")} className="tabs-strip" onKeyDown={onKeyDown}>
         {visible.map((tab) => {
           const active = tab.id === activeTab;
           const Icon = tab.icon;

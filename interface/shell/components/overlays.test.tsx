@@ -3,6 +3,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { initI18n } from "../i18n/i18n";
+import en from "../i18n/en.json";
 import { Modal, MODAL_WIDTHS, type ModalSize } from "./Modal";
 import { SidePanel } from "./SidePanel";
 
@@ -115,7 +116,7 @@ describe("SidePanel", () => {
     fireEvent.keyDown(window, { key: "Escape" });
     expect(isOpen()).toBe(false);
     fireEvent.mouseDown(screen.getByText("open"));
-    fireEvent.click(screen.getByRole("button", { name: "Zamknij panel" }));
+    fireEvent.click(screen.getByRole("button", { name: en.common.closePanel }));
     expect(isOpen()).toBe(false);
   });
 

@@ -7,6 +7,7 @@ import type { ChangedField } from "../audit/auditQueue";
 import { DataTable, type Column } from "../table";
 import { SkeletonLines } from "./ChannelParts";
 import { useLatestPage } from "./useLatestPage";
+import { auditWords } from "./auditWords";
 
 const PAGE_SIZE = 50;
 const OPERATIONS = ["create", "update", "delete"] as const;
@@ -16,12 +17,12 @@ function shown(value: unknown): string {
   return typeof value === "string" ? value : JSON.stringify(value);
 }
 
-/** The first two changed fields as "field: old → new", joined by "; ". */
-export function describeChanges(fields: ChangedField[]): string {
+/** The first two changed fields as "field: old → new", joined by "; "; `name` words a field. */
+export function describeChanges(fields: ChangedField[], name: (field: string) => string = (f) => f): string {
   if (fields.length === 0) return "—";
   return fields
     .slice(0, 2)
-    .map((f) => `${f.field}: ${shown(f.oldValue)} → ${shown(f.newValue)}`)
+    .map((f) => `${name(f.field)}: ${shown(f.oldValue)} → ${shown(f.newValue)}`)
     .join("; ");
 }
 
@@ -41,26 +42,39 @@ export function ActivityChannel({ active }: { active: boolean }) {
 
   if (!allowed) return <p className="muted">{t("common.noPermission")}</p>;
 
+  const words = auditWords(i18n);
   const columns: Column<AuditItem>[] = [
-    { key: "timestamp", header: t("auditLogPage.date"), render: (r) => formatDateTime(r.timestamp, i18n.language) },
-    { key: "module", header: t("auditLogPage.module") },
-    { key: "operation", header: t("auditLogPage.operation") },
-    { key: "changes", header: t("auditLogPage.changes"), render: (r) => describeChanges(r.changedFields) },
+    {
+      key: "timestamp",
+      header: t("auditLogPage.date"),
+      className: "activity-date",
+      render: (r) => formatDateTime(r.timestamp, i18n.language),
+    },
+    { key: "module", header: t("auditLogPage.module"), render: (r) => words.module(r.module) },
+    { key: "operation", header: t("auditLogPage.operation"), render: (r) => words.operation(r.operation) },
+    {
+      key: "changes",
+      header: t("auditLogPage.changes"),
+      className: "activity-changes",
+      render: (r) => <span translate="no">{describeChanges(r.changedFields, words.field)}</span>,
+    },
   ];
 
   return (
-    <div className="drawer-channel" data-testid="activity-channel">
-      <div className="row">
+    <div className="drawer-channel activity-channel" data-testid="activity-channel">
+      <div className="drawer-filters">
         <input
+          className="drawer-filter-text"
           value={moduleFilter}
+          aria-label={t("auditLogPage.module")}
           placeholder={t("auditLogPage.filterModule")}
           onChange={(e) => (setModuleFilter(e.target.value), setPage(1))}
         />
-        <select value={operation} onChange={(e) => (setOperation(e.target.value), setPage(1))} aria-label={t("auditLogPage.operation")}>
+        <select className="drawer-filter-choice" value={operation} onChange={(e) => (setOperation(e.target.value), setPage(1))} aria-label={t("auditLogPage.operation")}>
           <option value="">{t("auditLogPage.allOperations")}</option>
           {OPERATIONS.map((op) => (
             <option key={op} value={op}>
-              {op}
+              {words.operation(op)}
             </option>
           ))}
         </select>

@@ -1,6 +1,7 @@
 // The global drawer at the right edge of every signed-in screen: notifications,
 // the activity log and notes. It remembers whether it was open.
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
 import { Activity, Bell, StickyNote, X } from "lucide-react";
 import "./drawer.css";
 
@@ -8,10 +9,11 @@ export type DrawerChannel = "notifications" | "activity" | "notes";
 
 export const DRAWER_OPEN_KEY = "quorvane:global-drawer-open";
 
-export const drawerChannels: { id: DrawerChannel; label: string; Icon: typeof Bell }[] = [
-  { id: "notifications", label: "Powiadomienia", Icon: Bell },
-  { id: "activity", label: "Aktywność", Icon: Activity },
-  { id: "notes", label: "Notatki", Icon: StickyNote },
+/** The channels in tab order, each with the key of its label. */
+export const drawerChannels: { id: DrawerChannel; labelKey: string; Icon: typeof Bell }[] = [
+  { id: "notifications", labelKey: "notifications.title", Icon: Bell },
+  { id: "activity", labelKey: "auditLogPage.activity", Icon: Activity },
+  { id: "notes", labelKey: "notes.title", Icon: StickyNote },
 ];
 
 export interface GlobalDrawerApi {
@@ -87,7 +89,9 @@ export function useGlobalDrawer(): GlobalDrawerApi {
 
 /** The panel with its close button; the shell puts the channels (and their tab strip) inside it. */
 export function GlobalDrawer({ children }: { children?: ReactNode }) {
+  const { t } = useTranslation();
   const { isOpen, channel, close } = useGlobalDrawer();
+  const closeLabel = t("common.closePanel");
   return (
     <aside
       className={`global-drawer${isOpen ? " global-drawer--open" : ""}`}
@@ -96,7 +100,7 @@ export function GlobalDrawer({ children }: { children?: ReactNode }) {
       aria-hidden={!isOpen}
       hidden={!isOpen}
     >
-      <button type="button" className="btn global-drawer-close" aria-label="Zamknij panel" title="Zamknij panel" onClick={close}>
+      <button type="button" className="btn global-drawer-close" aria-label={closeLabel} title={closeLabel} onClick={close}>
         <X size={14} aria-hidden="true" />
       </button>
       <div className="global-drawer-body">{children}</div>

@@ -196,6 +196,10 @@ describe.skipIf(!hostAvailable())(`drawer over the database (needs ${quorvaneBin
       // Only the filtered list holds the first row's changes without the "authx" row.
       await waitFor(() => {
         expect(screen.getByText("name: ∅ → Jan; role: viewer → admin")).toBeTruthy();
+        // The stored codes read as words of the language.
+        const cells = [...document.querySelectorAll("[data-testid=activity-channel] td")].map((td) => td.textContent);
+        expect(cells).toEqual(expect.arrayContaining([pl.auditLogPage.modules.auth, pl.auditLogPage.operations.update]));
+        expect(cells).not.toContain("auth");
         expect(screen.queryByText("authx")).toBeNull();
       });
       cleanup();

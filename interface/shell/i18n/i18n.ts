@@ -63,6 +63,12 @@ export function initI18n(language: Language = storedLanguage()) {
         escapeValue: false,
       },
     });
+    // The document speaks the interface's language, so that screen readers and hyphenation follow it.
+    const markDocument = (lng: string) => {
+      if (typeof document !== "undefined") document.documentElement.lang = lng;
+    };
+    markDocument(language);
+    i18next.on("languageChanged", markDocument);
   } else if (i18next.language !== language) {
     void i18next.changeLanguage(language);
   }

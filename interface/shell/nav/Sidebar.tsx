@@ -1,28 +1,23 @@
 // The left-hand navigation of every signed-in screen, drawn from the module
 // catalog and limited to what the account may view.
 import type { CSSProperties } from "react";
-import { NavLink, useLocation } from "react-router";
+import { Link, useLocation } from "react-router";
 import { useTranslation } from "react-i18next";
 import { ChevronDown, ChevronRight, Clock, LogOut, Star } from "lucide-react";
 import { useAuth } from "../auth/AuthProvider";
 import { useVisibleSystems } from "../permissions/usePermissions";
 import { KsefQueueIndicator } from "../../finance/KsefQueueIndicator";
 import { ModuleIcon } from "./ModuleIcon";
-import { appVersion, findModule, moduleCatalog, type CatalogModule, type CatalogSystemEntry } from "./moduleCatalog";
+import { appVersion, findModule, moduleCatalog, moduleForPath, type CatalogModule, type CatalogSystemEntry } from "./moduleCatalog";
 import { useFavorites, useRecentItems } from "./useNavMemory";
 import { useSidebarState } from "./sidebarState";
 import { useKsefFlag } from "./useKsefFlag";
 import { useLanguageCycle } from "./languageCycle";
+import { activeModuleId, chosenModule, type NavChoice } from "./activeEntry";
 import { BrandMark, useTheme } from "../theme";
 import "./nav.css";
 
 const dashboard = findModule("dashboard")!;
-
-/** Whether an entry's route is the current one ("/" only exactly; a route may carry a query). */
-function isActiveRoute(route: string, pathname: string, search: string): boolean {
-  if (route === "/") return pathname === "/";
-  return route.includes("?") ? pathname + search === route : pathname === route;
-}
 
 export function Sidebar() {
   const { t } = useTranslation();
@@ -38,22 +33,35 @@ export function Sidebar() {
   const { theme, toggle: toggleTheme } = useTheme();
   const { collapsed } = state;
 
+  const systemModules = visibleSystems.map((s) => ({
+    system: s,
+    modules: visibleModulesOf(s.id).filter((m) => m.id !== "dashboard" && (m.id !== "ksef" || ksefOn)),
+  }));
+  const active = activeModuleId(
+    [dashboard, ...systemModules.flatMap((s) => s.modules)],
+    location.pathname,
+    location.search,
+    chosenModule(location.state),
+  );
+
   const entry = (m: CatalogModule, key: string) => {
     const name = t(m.i18nKey);
     const favourite = isFavorite(m.id);
     return (
       <li key={key} className="sidebar-entry">
-        <NavLink
+        <Link
           to={m.route}
-          end
-          className={() => (isActiveRoute(m.route, location.pathname, location.search) ? "active" : undefined)}
-          title={collapsed ? name : undefined}
+          state={{ module: m.id } satisfies NavChoice}
+          className={m.id === active ? "active" : undefined}
+          aria-current={m.id === active ? "page" : undefined}
+          // Long names are cut in the entry; the tooltip carries the whole of it.
+          title={name}
           data-module={m.id}
         >
           <ModuleIcon icon={m.icon} size={18} />
           {!collapsed && <span className="sidebar-entry-name">{name}</span>}
           {m.route === "/documents" && ksefOn && user && <KsefQueueIndicator userId={user.id} />}
-        </NavLink>
+        </Link>
         {!collapsed && (
           <button
             type="button"
@@ -67,6 +75,12 @@ export function Sidebar() {
         )}
       </li>
     );
+  };
+
+  // The stored label is the path spelled out; a page of the catalog reads in the current language.
+  const recentLabel = (path: string, label: string) => {
+    const page = moduleForPath(path.split("?")[0]!);
+    return page ? t(page.module.i18nKey) : label;
   };
 
   const favouriteModules = favorites.map(findModule).filter((m): m is CatalogModule => m !== undefined);
@@ -106,9 +120,9 @@ export function Sidebar() {
               <ul className="sidebar-list" data-testid="sidebar-recent">
                 {recentItems.slice(0, 5).map((r) => (
                   <li key={r.path}>
-                    <NavLink to={r.path} end>
-                      {r.label}
-                    </NavLink>
+                    <Link to={r.path} title={recentLabel(r.path, r.label)}>
+                      {recentLabel(r.path, r.label)}
+                    </Link>
                   </li>
                 ))}
               </ul>
@@ -116,8 +130,7 @@ export function Sidebar() {
           </section>
         )}
 
-        {visibleSystems.map((s) => {
-          const modules = visibleModulesOf(s.id).filter((m) => m.id !== "dashboard" && (m.id !== "ksef" || ksefOn));
+        {systemModules.map(({ system: s, modules }) => {
           if (modules.length === 0) return null;
           const name = t(s.i18nKey);
           const open = state.isExpanded(s.id);
@@ -133,7 +146,7 @@ export function Sidebar() {
                 className="sidebar-system-header"
                 onClick={() => state.toggleSystem(s.id)}
                 aria-expanded={open}
-                title={collapsed ? name : undefined}
+                title={name}
               >
                 <ModuleIcon icon={s.icon} size={16} />
                 {!collapsed && <span>{name}</span>}
@@ -145,12 +158,16 @@ export function Sidebar() {
         })}
       </div>
       <div className="sidebar-footer">
-        {!collapsed && <span data-testid="signed-in-user">{user?.display_name || user?.username}</span>}
+        {!collapsed && (
+          <span data-testid="signed-in-user" translate="no">
+            {user?.display_name || user?.username}
+          </span>
+        )}
         <div className="row">
-          <button type="button" className="btn" onClick={language.cycle} data-testid="language-cycle">
+          <button type="button" className="btn" onClick={language.cycle} data-testid="language-cycle" title={t("sidebar.language")}>
             {language.code.toUpperCase()}
           </button>
-          <button type="button" className="btn" onClick={toggleTheme} aria-label={t("sidebar.toggleTheme")}>
+          <button type="button" className="btn" onClick={toggleTheme} aria-label={t("sidebar.toggleTheme")} title={t("sidebar.toggleTheme")}>
             {theme === "dark" ? "☀️" : "🌙"}
           </button>
           <button type="button" className="btn" data-testid="sign-out" onClick={logout} title={t("auth.logout")}>

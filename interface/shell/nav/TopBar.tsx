@@ -65,18 +65,19 @@ function UserMenu() {
             {initialsOf(name)}
           </span>
         )}
-        <span>{name}</span>
+        <span translate="no">{name}</span>
       </button>
       {open && (
         <div className="user-menu-list" role="menu">
           <button type="button" role="menuitem" onClick={toggleTheme}>
-            {theme === "dark" ? <Sun size={14} /> : <Moon size={14} />} {theme === "dark" ? "Light" : "Dark"}
+            {theme === "dark" ? <Sun size={14} aria-hidden="true" /> : <Moon size={14} aria-hidden="true" />}{" "}
+            {theme === "dark" ? t("sidebar.lightTheme") : t("sidebar.darkTheme")}
           </button>
-          <button type="button" role="menuitem" onClick={language.cycle}>
+          <button type="button" role="menuitem" onClick={language.cycle} title={t("sidebar.language")}>
             {language.code.toUpperCase()}
           </button>
           <button type="button" role="menuitem" onClick={logout}>
-            <LogOut size={14} /> {t("auth.logout")}
+            <LogOut size={14} aria-hidden="true" /> {t("auth.logout")}
           </button>
         </div>
       )}
@@ -94,22 +95,26 @@ export function TopBar({ title, onHome }: { title: string; onHome?: () => void }
     <header ref={bar} className={`top-bar${scrolled ? " is-scrolled" : ""}`} data-testid="top-bar">
       <div className="top-bar-left">
         {onHome && (
-          <button type="button" className="btn" title="Home (Esc)" aria-label="Home" onClick={onHome}>
+          <button type="button" className="btn" title={t("common.homeShortcut")} aria-label={t("common.home")} onClick={onHome}>
             <House size={16} aria-hidden="true" />
           </button>
         )}
         {crumb ? (
-          <nav className="breadcrumb" aria-label="breadcrumb" data-testid="breadcrumb">
+          <nav className="breadcrumb" aria-label={t("common.breadcrumb")} data-testid="breadcrumb">
             <button type="button" className="btn-link" onClick={onHome}>
               {t("common.home")}
             </button>
             <ChevronRight size={14} aria-hidden="true" />
-            <span>{t(crumb.system.i18nKey)}</span>
+            <span title={t(crumb.system.i18nKey)}>{t(crumb.system.i18nKey)}</span>
             <ChevronRight size={14} aria-hidden="true" />
-            <span aria-current="page">{t(crumb.module.i18nKey)}</span>
+            <span aria-current="page" title={t(crumb.module.i18nKey)}>
+              {t(crumb.module.i18nKey)}
+            </span>
           </nav>
         ) : (
-          <span className="top-bar-title">{title}</span>
+          <span className="top-bar-title" title={title}>
+            {title}
+          </span>
         )}
       </div>
       <button type="button" className="btn top-bar-search" onClick={openGlobalSearch}>

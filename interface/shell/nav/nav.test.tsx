@@ -108,10 +108,10 @@ describe.skipIf(!hostAvailable())(`navigation over the database (needs ${quorvan
     localStorage.clear();
   });
 
-  function renderAs(who: string, role: string, ui: React.ReactNode) {
+  function renderAs(who: string, role: string, ui: React.ReactNode, path = "/stock") {
     saveSession({ id: ids[who], username: who, display_name: who, language: "pl", role, created_at: "" });
     render(
-      <MemoryRouter initialEntries={["/stock"]}>
+      <MemoryRouter initialEntries={[path]}>
         <AuthProvider>{ui}</AuthProvider>
       </MemoryRouter>,
     );
@@ -181,6 +181,29 @@ describe.skipIf(!hostAvailable())(`navigation over the database (needs ${quorvan
       });
       await execute("DELETE FROM ksef_queue");
       await execute("DELETE FROM documents WHERE id IN ('d1', 'd2', 'd3')");
+    });
+
+    // Modules that share a page once all lit up together.
+    it.each([
+      ["/schedule?tab=queue", "schedule"], // schedule, nesting and batch printing all open "/schedule"
+      ["/printers", "printers"], // and failure detection
+      ["/printer-monitor?tab=timelapse", "timelapse"],
+      ["/orders", "orders"], // and recurring orders
+    ])("at %s lights the one entry %s", async (path, expected) => {
+      renderAs("admin", "admin", <Sidebar />, path);
+      const sidebar = await screen.findByTestId("sidebar");
+      await waitFor(() => expect(sidebar.querySelector('[data-module="finance"]')).toBeTruthy());
+      const lit = [...sidebar.querySelectorAll<HTMLElement>("a.active")].map((a) => a.dataset.module);
+      expect(lit).toEqual([expected]);
+      expect([...sidebar.querySelectorAll<HTMLElement>('[aria-current="page"]')].map((a) => a.dataset.module)).toEqual([expected]);
+    });
+
+    it("gives every entry its whole name as the tooltip, however the entry cuts it", async () => {
+      renderAs("admin", "admin", <Sidebar />);
+      const sidebar = await screen.findByTestId("sidebar");
+      await waitFor(() => expect(sidebar.querySelector('[data-module="recurring_orders"]')).toBeTruthy());
+      const entries = [...sidebar.querySelectorAll<HTMLElement>("a[data-module]")];
+      expect(entries.filter((a) => a.title === "" || a.title !== a.querySelector(".sidebar-entry-name")?.textContent)).toEqual([]);
     });
 
     it("draws stored favourites that are in the catalog, in their order, and skips the rest", async () => {

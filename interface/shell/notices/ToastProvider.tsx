@@ -1,4 +1,5 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
 import { AlertCircle, CheckCircle2, Info, X } from "lucide-react";
 
 export type ToastKind = "info" | "success" | "error";
@@ -30,6 +31,7 @@ const ToastContext = createContext<ToastApi | null>(null);
 const icons = { success: CheckCircle2, error: AlertCircle, info: Info } as const;
 
 export function ToastProvider({ children }: { children: ReactNode }) {
+  const { t } = useTranslation();
   const [toasts, setToasts] = useState<Toast[]>([]);
   const nextId = useRef(1);
   const timers = useRef(new Map<number, ReturnType<typeof setTimeout>>());
@@ -93,7 +95,7 @@ export function ToastProvider({ children }: { children: ReactNode }) {
                   {toast.action.label}
                 </button>
               )}
-              <button type="button" className="toast-close" aria-label="dismiss" onClick={() => remove(toast.id)}>
+              <button type="button" className="toast-close" aria-label={t("common.close")} onClick={() => remove(toast.id)}>
                 <X size={14} aria-hidden="true" />
               </button>
             </div>

@@ -3,6 +3,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { initI18n } from "../i18n/i18n";
+import en from "../i18n/en.json";
 import { ToastProvider, useToast, type ToastApi } from "./ToastProvider";
 import { ConfirmProvider, useConfirm } from "./ConfirmProvider";
 
@@ -65,7 +66,7 @@ describe("toasts", () => {
     fireEvent.click(screen.getByText("Undo"));
     expect(onClick).toHaveBeenCalledTimes(1);
     expect(shown()).toEqual(["other"]);
-    fireEvent.click(screen.getByLabelText("dismiss"));
+    fireEvent.click(screen.getByLabelText(en.common.close));
     expect(shown()).toEqual([]);
   });
 

@@ -1,0 +1,29 @@
+import { describe, expect, it } from "vitest";
+import { activeModuleId } from "./activeEntry";
+import { moduleCatalog } from "./moduleCatalog";
+
+const all = moduleCatalog.flatMap((s) => s.modules);
+const without = (...ids: string[]) => all.filter((m) => !ids.includes(m.id));
+
+describe("the one lit sidebar entry", () => {
+  it.each([
+    // [pathname, search, chosen, expected, the modules drawn]
+    ["/schedule", "?tab=queue", undefined, "schedule", all], // three entries share the page: the first
+    ["/schedule", "", "batch_printing", "batch_printing", all], // the one the user clicked
+    ["/schedule", "?tab=queue", "nesting", "nesting", all],
+    ["/printers", "", undefined, "printers", all], // not failure detection as well
+    ["/printer-monitor", "?tab=timelapse", undefined, "timelapse", all], // a route naming the tab wins
+    ["/printer-monitor", "?tab=timelapse", "printer_monitor", "timelapse", all],
+    ["/printer-monitor", "", undefined, "printer_monitor", all], // timelapse names a tab the address lacks
+    ["/printer-monitor", "?tab=floor", undefined, "printer_monitor", all],
+    ["/analytics", "", undefined, "dynamic_pricing", all], // the first in the order drawn
+    ["/analytics", "", "profit_analytics", "profit_analytics", all],
+    ["/analytics", "", "stock", "dynamic_pricing", all], // a choice that does not fit the page is ignored
+    ["/analytics", "", undefined, "analytics", without("dynamic_pricing")], // the first the user may see
+    ["/", "", undefined, "dashboard", all],
+    ["/wizard", "", undefined, undefined, all],
+    ["/schedule/x", "", undefined, undefined, all],
+  ] as const)("%s%s (chosen %s) lights %s", (pathname, search, chosen, expected, modules) => {
+    expect(activeModuleId(modules, pathname, search, chosen)).toBe(expected);
+  });
+});

@@ -1,0 +1,40 @@
+// Several catalog modules share a page ("/schedule" holds three, "/printers" two), so the
+// sidebar lights one entry only: the one whose route and tab match the address.
+import type { CatalogModule } from "./moduleCatalog";
+
+function routeParts(route: string): { path: string; tab: string | null } {
+  const [path, query = ""] = route.split("?");
+  return { path: path!, tab: new URLSearchParams(query).get("tab") };
+}
+
+/**
+ * The id of the one entry to light for the address, from `modules` in the order the sidebar
+ * draws them. An entry whose route names the address's tab wins; else the entry the user
+ * chose (`chosen`, carried with the navigation) when its route fits; else the first entry
+ * whose route is the path without a tab. An entry that names another tab never lights.
+ */
+export function activeModuleId(
+  modules: readonly CatalogModule[],
+  pathname: string,
+  search: string,
+  chosen?: string,
+): string | undefined {
+  const tab = new URLSearchParams(search).get("tab");
+  const fitting = modules.filter((m) => {
+    const route = routeParts(m.route);
+    return route.path === pathname && (route.tab === null || route.tab === tab);
+  });
+  const exact = fitting.find((m) => tab !== null && routeParts(m.route).tab === tab);
+  if (exact) return exact.id;
+  return (fitting.find((m) => m.id === chosen) ?? fitting[0])?.id;
+}
+
+/** The navigation state that tells the sidebar which of several entries of one page was chosen. */
+export interface NavChoice {
+  module?: string;
+}
+
+export function chosenModule(state: unknown): string | undefined {
+  const module = (state as NavChoice | null)?.module;
+  return typeof module === "string" ? module : undefined;
+}
