@@ -2,6 +2,7 @@
 
 #include "host/app/main_thread.h"
 #include "host/bridge/message.h"
+#include "host/window/popups_and_printing.h"
 #include "host/window/webview_runtime.h"
 
 #include <gtk/gtk.h>
@@ -172,6 +173,7 @@ std::optional<std::string> open_main_window(const WindowSetup& setup) {
   if (view_widget == nullptr) return std::string(kNoWebviewRuntime);
   g_main->view = WEBKIT_WEB_VIEW(view_widget);
   g_signal_connect(g_main->view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  handle_popups_and_printing(g_main->view);
 
   const WindowConfig& cfg = setup.config;
   g_main->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
