@@ -123,6 +123,20 @@ describe.skipIf(!hostAvailable())(`rules and mappings in the database (needs ${q
     ]);
   });
 
+  it("overwrites an automatic mapping on the next run, summing two rules of one category", async () => {
+    const model = await insertModel(user, "Vase pot", { tags: ["spiral"] });
+    const first = await createRule(user, "etsy", "vase,urn", "891", "Vases", 10);
+    expect(await bulkCategorize(user)).toEqual({ categorized: 1, skipped: 0, total: 1 });
+    expect(await getModelCategories(user, model)).toEqual([expect.objectContaining({ categoryExternalId: "891", autoAssigned: true, confidence: 0.5 })]);
+    await updateRule(first, "vase,urn", "900", "Bakeware", 10, user);
+    await createRule(user, "etsy", "spiral", "900", null, 1);
+    await bulkCategorize(user);
+    const [mapping] = await getModelCategories(user, model);
+    expect(mapping).toMatchObject({ categoryExternalId: "900", categoryFullPath: "Bakeware", autoAssigned: true, confidence: 1.5 });
+    expect((await ruleRow(first)).match_count).toBe(2);
+    expect((await getModelCategories(user, model)).length).toBe(1);
+  });
+
   it("refuses a manual mapping for another account's model", async () => {
     const foreign = await insertModel(other, "Vase");
     await expect(setModelCategory(user, foreign, "ebay", "1", null)).rejects.toThrow(/Model not found/);

@@ -1,8 +1,8 @@
 // Categorising all of an account's models in one run: up to five keywords
 // per model, scores summed per category, one category per platform.
-import { query, transaction, type TransactionStatement } from "../../shell/data/db";
+import { query, transaction } from "../../shell/data/db";
 import { eitherContains, extractKeywords, ruleKeywords } from "./keywords";
-import { existingMappings, suggestionStatements, type CategorySuggestion } from "./modelMappings";
+import { existingMappings, MappingWrites, type CategorySuggestion } from "./modelMappings";
 import { loadRules, type CategoryRule } from "./ruleStore";
 
 export interface BulkCategorizeResult {
@@ -92,13 +92,13 @@ export async function bulkCategorize(
     if (!page.length) break;
     after = Number(page[page.length - 1].rid);
     const existing = await existingMappings(userId, page.map((m) => m.id));
-    const statements: TransactionStatement[] = [];
+    const writes = new MappingWrites(userId);
     const reports: number[] = [];
     for (const model of page) {
       const text = [model.name ?? "", model.description ?? "", model.notes ?? "", ...(tags.get(model.id) ?? [])].join(" ");
       const suggestions = bestPairs(extractKeywords(text), rules);
       if (suggestions.length) {
-        statements.push(...suggestionStatements(userId, model.id, suggestions, existing.get(model.id) ?? new Map()));
+        writes.add(model.id, suggestions, existing.get(model.id) ?? new Map());
         categorized += 1;
       } else {
         skipped += 1;
@@ -106,6 +106,7 @@ export async function bulkCategorize(
       processed += 1;
       if (processed % 10 === 0 || processed === total) reports.push(processed);
     }
+    const statements = writes.statements();
     if (statements.length) await transaction(statements);
     for (const count of reports) await onProgress?.(count, total);
   }

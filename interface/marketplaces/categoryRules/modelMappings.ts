@@ -1,7 +1,7 @@
 // A model's category per platform: suggestions from the rules, and the
 // mappings they (or the user) leave in model_category_mappings.
 import { v4 as uuidv4 } from "uuid";
-import { execute, query, transaction, type TransactionStatement } from "../../shell/data/db";
+import { execute, query, transaction, type SqlValue, type TransactionStatement } from "../../shell/data/db";
 import { rawItemCount, ruleKeywords } from "./keywords";
 import type { CategoryRule } from "./ruleStore";
 
@@ -74,42 +74,71 @@ export async function existingMappings(userId: string, modelIds: readonly string
   return out;
 }
 
+const WRITE_BATCH = 400;
+
 /**
- * The statements that store suggestions: an automatic mapping is overwritten,
- * a manual one kept, a missing one inserted; each suggesting rule counts a use.
- * `existing` is kept up to date with the inserts.
+ * The writes that store suggestions, gathered over many models and sent as a
+ * few multi-row statements: an automatic mapping is overwritten, a manual one
+ * kept, a missing one inserted; each suggesting rule counts a use.
  */
-export function suggestionStatements(userId: string, modelId: string, suggestions: readonly CategorySuggestion[], existing: Map<string, ExistingMapping>): TransactionStatement[] {
-  const out: TransactionStatement[] = [];
-  for (const s of suggestions) {
-    const found = existing.get(s.platform);
-    if (found?.autoAssigned) {
-      out.push({
-        sql: "UPDATE model_category_mappings SET category_external_id = ?, category_full_path = ?, confidence = ? WHERE id = ? AND user_id = ?",
-        params: [s.categoryExternalId, s.categoryFullPath, s.confidence, found.id, userId],
-      });
-    } else if (!found) {
-      const id = uuidv4();
+export class MappingWrites {
+  private readonly inserts: SqlValue[][] = [];
+  private readonly updates: SqlValue[][] = [];
+  private readonly uses = new Map<string, number>();
+
+  constructor(private readonly userId: string) {}
+
+  /** `existing` (the model's mappings by platform) is kept up to date with the inserts. */
+  add(modelId: string, suggestions: readonly CategorySuggestion[], existing: Map<string, ExistingMapping>): void {
+    for (const s of suggestions) {
+      const found = existing.get(s.platform);
+      if (found?.autoAssigned) {
+        this.updates.push([found.id, s.categoryExternalId, s.categoryFullPath, s.confidence]);
+      } else if (!found) {
+        const id = uuidv4();
+        this.inserts.push([id, this.userId, modelId, s.platform, s.categoryExternalId, s.categoryFullPath, s.confidence]);
+        existing.set(s.platform, { id, autoAssigned: true });
+      }
+      this.uses.set(s.ruleId, (this.uses.get(s.ruleId) ?? 0) + 1);
+    }
+  }
+
+  statements(): TransactionStatement[] {
+    const out: TransactionStatement[] = [];
+    for (let i = 0; i < this.inserts.length; i += WRITE_BATCH) {
+      const part = this.inserts.slice(i, i + WRITE_BATCH);
       out.push({
         sql: `INSERT INTO model_category_mappings (id, user_id, model_id, platform, marketplace_id, category_external_id, category_full_path, auto_assigned, confidence)
-              VALUES (?, ?, ?, ?, 'default', ?, ?, 1, ?)`,
-        params: [id, userId, modelId, s.platform, s.categoryExternalId, s.categoryFullPath, s.confidence],
+              VALUES ${part.map(() => "(?, ?, ?, ?, 'default', ?, ?, 1, ?)").join(", ")}`,
+        params: part.flat(),
       });
-      existing.set(s.platform, { id, autoAssigned: true });
     }
-    out.push({
-      sql: "UPDATE category_rules SET match_count = COALESCE(match_count, 0) + 1 WHERE id = ? AND user_id = ?",
-      params: [s.ruleId, userId],
-    });
+    for (let i = 0; i < this.updates.length; i += WRITE_BATCH) {
+      const part = this.updates.slice(i, i + WRITE_BATCH);
+      out.push({
+        sql: `UPDATE model_category_mappings SET category_external_id = v.column2, category_full_path = v.column3, confidence = v.column4
+                FROM (VALUES ${part.map(() => "(?, ?, ?, ?)").join(", ")}) AS v
+               WHERE model_category_mappings.id = v.column1 AND model_category_mappings.user_id = ?`,
+        params: [...part.flat(), this.userId],
+      });
+    }
+    for (const [ruleId, count] of this.uses) {
+      out.push({
+        sql: "UPDATE category_rules SET match_count = COALESCE(match_count, 0) + ? WHERE id = ? AND user_id = ?",
+        params: [count, ruleId, this.userId],
+      });
+    }
+    return out;
   }
-  return out;
 }
 
 /** Stores the suggestions for one model, all or nothing. */
 export async function saveAutoCategories(userId: string, modelId: string, suggestions: readonly CategorySuggestion[]): Promise<void> {
   if (!suggestions.length) return;
   const existing = (await existingMappings(userId, [modelId])).get(modelId) ?? new Map<string, ExistingMapping>();
-  await transaction(suggestionStatements(userId, modelId, suggestions, existing));
+  const writes = new MappingWrites(userId);
+  writes.add(modelId, suggestions, existing);
+  await transaction(writes.statements());
 }
 
 export async function getModelCategories(userId: string, modelId: string): Promise<ModelCategoryMapping[]> {
