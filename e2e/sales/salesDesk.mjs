@@ -40,7 +40,8 @@ async function main() {
   const work = mkdtempSync(join(tmpdir(), "quorvane-sales-e2e-"));
   const answers = join(work, "dialog-answers.json");
   const ordersFile = join(work, "orders.xlsx");
-  writeFileSync(answers, JSON.stringify([{ kind: "save", path: ordersFile }]));
+  const importFile = join(work, "import.xlsx");
+  writeFileSync(answers, JSON.stringify([{ kind: "save", path: ordersFile }, { kind: "open", path: importFile }]));
   const host = await startHeadless(["--port", "0", ...builtAssetsArgs()], { env: { QUORVANE_DIALOG_ANSWERS: answers } });
   const browser = await launchChromium();
   let page;
@@ -161,6 +162,21 @@ async function main() {
       expect(values.length === 3 && vipLine && vipLine[5] === 180 && vipLine[6] === "10%" && vipLine[3] === "Gotowe", JSON.stringify(values));
     });
 
+    await t.step("a workbook import adds its valid rows in PLN and the list shows them", async () => {
+      const ExcelJS = requireFromInterface("exceljs");
+      const book = new ExcelJS.Workbook();
+      const sheet = book.addWorksheet("Zamówienia");
+      sheet.addRow(["Numer", "Klient", "Status", "Wartość"]);
+      sheet.addRow(["IMP/1", "Import Sp. z o.o.", "in_progress", 120.5]);
+      sheet.addRow(["IMP/2", "", "new", 10]);
+      await book.xlsx.writeFile(importFile);
+      await page.getByRole("button", { name: "Importuj" }).click();
+      await toast("Zaimportowano: 1").waitFor();
+      await orderRow("IMP/1").filter({ hasText: "W realizacji" }).waitFor();
+      const imported = rows(host, "SELECT customer_name, total_amount, status, currency, contact_id FROM orders WHERE order_number LIKE 'IMP/%'");
+      expect(JSON.stringify(imported) === JSON.stringify([{ customer_name: "Import Sp. z o.o.", total_amount: 120.5, status: "in_progress", currency: "PLN", contact_id: null }]), JSON.stringify(imported));
+    });
+
     await t.step("contacts: add one, search \"wars\", anonymise another with its orders", async () => {
       await page.goto(`${new URL(host.url).origin}/#/contacts`);
       await page.getByRole("button", { name: "Dodaj kontakt" }).click();
@@ -227,7 +243,7 @@ async function main() {
     await host.stop();
     rmSync(work, { recursive: true, force: true });
   }
-  t.finish(11);
+  t.finish(12);
 }
 
 main().catch((e) => {
