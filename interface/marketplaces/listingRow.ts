@@ -21,6 +21,16 @@ export function checkListingCurrency(currency: string): string {
   return code;
 }
 
+export const LISTING_PRICE_ERROR = "Listing price must be a number of 0 or more";
+export const LISTING_QUANTITY_ERROR = "Listing quantity must be a whole number of 0 or more";
+
+/** What every adapter checks before its first request: a price, a quantity and a currency it can record. */
+export function checkListingInput(input: Pick<ListingInput, "price" | "quantity" | "currency">): void {
+  if (typeof input.price !== "number" || !Number.isFinite(input.price) || input.price < 0) throw new Error(LISTING_PRICE_ERROR);
+  if (!Number.isInteger(input.quantity) || input.quantity < 0) throw new Error(LISTING_QUANTITY_ERROR);
+  checkListingCurrency(input.currency);
+}
+
 /** The currency snapshot: the mid rate of the last business day before today (none for PLN). */
 export async function resolveListingFx(userId: string, currency: string, now: Date = new Date()): Promise<ListingFx> {
   const code = checkListingCurrency(currency);

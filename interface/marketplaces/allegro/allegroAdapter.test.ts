@@ -161,6 +161,14 @@ describe.skipIf(!hostAvailable())(`Allegro adapter (needs ${quorvaneBinary()})`,
       expect(await query("SELECT id FROM marketplace_listings WHERE account_id = ?", [account.id])).toEqual([]);
     });
 
+    it("names the offer left on Allegro when its row cannot be written", async () => {
+      world.allegro.answer("POST /sale/product-offers", { status: 201, body: { id: "7799" } });
+      const result = await adapter.createListing(account, listingInput({ modelId: "no-such-model" }));
+      expect(result.success).toBe(false);
+      expect(!result.success && result.error).toMatch(/7799.*https:\/\/allegro\.pl\/oferta\/7799/);
+      expect(await query("SELECT id FROM marketplace_listings WHERE account_id = ?", [account.id])).toEqual([]);
+    });
+
     it("lists, ends and restocks offers", async () => {
       world.allegro.answer("GET /sale/offers", {
         body: { offers: [{ id: "1", name: "Smok", publication: { status: "ACTIVE" }, sellingMode: { price: { amount: "12.50" } }, stock: { available: 4 } }, { id: "2" }] },

@@ -1,7 +1,7 @@
 // The Allegro adapter: product offers created inactive, listed, ended and
 // restocked through Allegro's REST API.
 import { allegroDescriptionHtml } from "../listingText";
-import { checkListingCurrency, listingLeftBehind, recordListing } from "../listingRow";
+import { checkListingInput, listingLeftBehind, recordListing } from "../listingRow";
 import { withConventions } from "../adapterConventions";
 import type { ListingInput, ListingResult, MarketplaceAccount, MarketplaceAdapter } from "../types";
 import { allegroCall, allegroOfferPage, freshAllegroAccount, refreshAllegroToken } from "./allegroApi";
@@ -23,7 +23,7 @@ export function allegroOfferPayload(input: ListingInput) {
 }
 
 async function createAllegroListing(account: MarketplaceAccount, input: ListingInput, now: () => Date): Promise<ListingResult> {
-  checkListingCurrency(input.currency);
+  checkListingInput(input);
   const fresh = await freshAllegroAccount(account, now());
   const reply = await allegroCall<{ id?: string } | null>(fresh, "/sale/product-offers", { method: "POST", body: allegroOfferPayload(input) });
   const externalId = reply?.id ? String(reply.id) : null;

@@ -10,6 +10,8 @@ import { accountRecord, insertAccount, listingInput, rawAccountRow } from "../te
 import { insertModel } from "../testing/modelFixture";
 import { marketplaceWorldForSuite, type MarketplaceWorld } from "../testing/marketplacePeers";
 import type { MarketplaceAccount } from "../types";
+import { LISTING_PRICE_ERROR, LISTING_QUANTITY_ERROR } from "../listingRow";
+import { getMarketplaceAdapter } from "../registry";
 import { EBAY_POLICIES_MISSING, createEbayAdapter } from "./ebayAdapter";
 import { exchangeEbayAuthCode, saveEbayTokens } from "./ebayAuth";
 import { fetchEbayCategorySubtree, syncEbayCategoryTree } from "./ebayCategories";
@@ -202,9 +204,18 @@ describe.skipIf(!hostAvailable())(`eBay adapter (needs ${quorvaneBinary()})`, ()
       expect(ebayRequests().filter((r) => !r.startsWith("GET /sell/account"))).toEqual(["POST /sell/inventory/v1/location/quorvane-default"]);
     });
 
-    it("refuses a currency outside the list before any request", async () => {
-      expect(await adapter.createListing(account, listingInput({ currency: "XYZ" }))).toEqual({ success: false, error: "FX_INVALID_CURRENCY: XYZ" });
-      expect(world.ebay.requests).toEqual([]);
+    it.each([
+      [{ currency: "XYZ" }, "FX_INVALID_CURRENCY: XYZ"],
+      [{ price: Number.NaN }, LISTING_PRICE_ERROR],
+      [{ price: -0.01 }, LISTING_PRICE_ERROR],
+      [{ quantity: 1.5 }, LISTING_QUANTITY_ERROR],
+      [{ quantity: -1 }, LISTING_QUANTITY_ERROR],
+    ])("every adapter refuses %j before any request", async (fields, error) => {
+      for (const platform of ["ebay", "etsy", "allegro"]) {
+        const result = await getMarketplaceAdapter(platform)!.createListing({ ...account, platform }, listingInput({ modelId, ...fields }));
+        expect(result).toEqual({ success: false, error });
+      }
+      expect([...world.ebay.requests, ...world.etsy.requests, ...world.allegro.requests]).toEqual([]);
     });
 
     it("names the live listing when its row cannot be written", async () => {

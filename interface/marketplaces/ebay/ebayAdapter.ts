@@ -2,7 +2,7 @@
 // offer, publish) with the business policies eBay requires.
 import { readAccountMetadata, metadataText } from "../accounts";
 import { descriptionOrTitle } from "../listingText";
-import { checkListingCurrency, listingLeftBehind, recordListing } from "../listingRow";
+import { checkListingInput, listingLeftBehind, recordListing } from "../listingRow";
 import { sendApiRequest } from "../marketplaceHttp";
 import { withConventions } from "../adapterConventions";
 import type { ListingInput, ListingResult, MarketplaceAccount, MarketplaceAdapter, RemoteListing } from "../types";
@@ -30,7 +30,7 @@ export function ebayInventoryItem(input: ListingInput, description: string) {
 }
 
 async function createEbayListing(account: MarketplaceAccount, input: ListingInput, now: () => Date): Promise<ListingResult> {
-  checkListingCurrency(input.currency);
+  checkListingInput(input);
   const fresh = await freshEbayAccount(account, now());
   const metadata = readAccountMetadata(fresh);
   const marketplaceId = ebayMarketplaceOf(fresh);

@@ -117,6 +117,13 @@ describe.skipIf(!hostAvailable())(`Etsy adapter (needs ${quorvaneBinary()})`, ()
       expect((await rawAccountRow(account.id)).shop_id).toBe("900");
     });
 
+    it("names the draft left on Etsy when its row cannot be written", async () => {
+      const result = await adapter.createListing(account, listingInput({ modelId: "no-such-model" }));
+      expect(result.success).toBe(false);
+      expect(!result.success && result.error).toMatch(/5550001.*https:\/\/www\.etsy\.com\/listing\/5550001\/dragon/);
+      expect(await query("SELECT id FROM marketplace_listings WHERE account_id = ?", [account.id])).toEqual([]);
+    });
+
     it("answers the no-shop text for an account without shops", async () => {
       world.etsy.answer("GET /v3/application/users/4242/shops", { body: { count: 0, results: [] } });
       expect(await adapter.createListing(account, listingInput())).toEqual({ success: false, error: ETSY_NO_SHOP });

@@ -3,7 +3,7 @@
 import { execute } from "../../shell/data/db";
 import { mergeAccountMetadata } from "../accounts";
 import { descriptionOrTitle, etsyTagsFromTitle, leadingInteger } from "../listingText";
-import { checkListingCurrency, listingLeftBehind, recordListing } from "../listingRow";
+import { checkListingInput, listingLeftBehind, recordListing } from "../listingRow";
 import { withConventions } from "../adapterConventions";
 import type { ListingInput, ListingResult, MarketplaceAccount, MarketplaceAdapter } from "../types";
 import { etsyCall, etsyListingPage, etsyShopOf, fetchEtsyShops, freshEtsyAccount } from "./etsyApi";
@@ -43,7 +43,7 @@ export function etsyDraftFields(input: ListingInput, taxonomyId: number): Record
 }
 
 async function createEtsyListing(account: MarketplaceAccount, input: ListingInput, now: () => Date): Promise<ListingResult> {
-  checkListingCurrency(input.currency);
+  checkListingInput(input);
   const found = await shopFor(await freshEtsyAccount(account, now()), now());
   if (!found.shop) return { success: false, error: ETSY_NO_SHOP };
   const taxonomyId = leadingInteger(input.categoryId);
