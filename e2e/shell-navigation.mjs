@@ -8,7 +8,7 @@ import { checkFrame, checkScreen, dictionaryText, expect, launchChromium, root, 
 
 const s = suite("shell-navigation");
 const camera = screenshots("shell-navigation");
-const STEPS = 9;
+const STEPS = 10;
 const pl = (key) => dictionaryText(key, "pl");
 
 /** The data-system (or data-module) of the focused element. */
@@ -182,6 +182,25 @@ async function main() {
         "the row marked read",
       );
       expect(read, "the notification was not marked read");
+      await checkScreen(page, "bell-open", {
+        camera,
+        reach: async (p) => {
+          await p.getByTestId("notification-bell").click();
+          await p.locator(".bell-item").first().waitFor();
+        },
+      });
+    });
+
+    await s.step("the user menu reads in pl, en and de, with its theme switch named in the language", async () => {
+      const open = async (p) => {
+        await p.locator(".user-menu-button").click();
+        await p.getByRole("menu").waitFor();
+      };
+      await page.keyboard.press("Escape");
+      await open(page);
+      const themeItem = page.getByRole("menuitem").first();
+      expect((await themeItem.innerText()).trim() === pl("sidebar.lightTheme"), `the theme item says ${await themeItem.innerText()}`);
+      await checkScreen(page, "user-menu", { camera, reach: open });
     });
   } finally {
     await browser.close();

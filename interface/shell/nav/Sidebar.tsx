@@ -1,6 +1,6 @@
 // The left-hand navigation of every signed-in screen, drawn from the module
 // catalog and limited to what the account may view.
-import type { CSSProperties } from "react";
+import { useEffect, useRef, type CSSProperties } from "react";
 import { Link, useLocation } from "react-router";
 import { useTranslation } from "react-i18next";
 import { ChevronDown, ChevronRight, Clock, LogOut, Star } from "lucide-react";
@@ -43,6 +43,11 @@ export function Sidebar() {
     location.search,
     chosenModule(location.state),
   );
+  // An address reached by other means than the sidebar brings its entry into the sidebar's view.
+  const scroller = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    scroller.current?.querySelector(".sidebar-system a.active")?.scrollIntoView?.({ block: "nearest" });
+  }, [active]);
 
   const entry = (m: CatalogModule, key: string) => {
     const name = t(m.i18nKey);
@@ -96,7 +101,7 @@ export function Sidebar() {
           </span>
         )}
       </button>
-      <div className="sidebar-scroll">
+      <div className="sidebar-scroll" ref={scroller}>
         <ul className="sidebar-list">{entry(dashboard, "dashboard")}</ul>
 
         {favouriteModules.length > 0 && (

@@ -39,7 +39,7 @@ export function ImportButton({ schema, onDone, importOptions }: Props) {
   };
 
   return (
-    <button type="button" className="import-button" disabled={running} onClick={() => void run()}>
+    <button type="button" className="btn import-button" disabled={running} onClick={() => void run()}>
       <Upload size={16} aria-hidden="true" />
       {running ? t("common.loading") : t("common.import")}
     </button>
