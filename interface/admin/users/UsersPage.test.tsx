@@ -1,15 +1,11 @@
 // @vitest-environment jsdom
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { MemoryRouter } from "react-router";
+import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { renderSignedIn } from "../testing/renderSignedIn";
 import { startHeadlessHost, type HeadlessHost } from "../../shell/testing/headlessHost";
 import { countRows, insertUser } from "../../shell/testing/testDb";
 import { initI18n, setLanguage } from "../../shell/i18n";
-import { AuthProvider } from "../../shell/auth/AuthProvider";
-import { saveSession } from "../../shell/auth/session";
 import { setPermissionCache } from "../../shell/permissions/permissions";
-import { ToastProvider } from "../../shell/notices/ToastProvider";
-import { ConfirmProvider } from "../../shell/notices/ConfirmProvider";
 import { query } from "../../shell/data/db";
 import UsersPage from "./UsersPage";
 
@@ -28,19 +24,7 @@ afterEach(() => {
 });
 
 function mount(who: "admin" | "operator") {
-  setLanguage("en");
-  saveSession({ id: ids[who], username: who === "admin" ? "boss" : "hand", display_name: null, language: "en", role: who, created_at: "" });
-  render(
-    <MemoryRouter>
-      <AuthProvider>
-        <ToastProvider>
-          <ConfirmProvider>
-            <UsersPage />
-          </ConfirmProvider>
-        </ToastProvider>
-      </AuthProvider>
-    </MemoryRouter>,
-  );
+  renderSignedIn(<UsersPage />, { id: ids[who], username: who === "admin" ? "boss" : "hand", role: who });
 }
 
 describe("users page", () => {

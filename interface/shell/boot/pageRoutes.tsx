@@ -33,7 +33,7 @@ export const pageRoutes: PageRoute[] = [
   route("/", "DashboardPage", "dashboard"),
   route("/filaments", "FilamentsPage", "filaments"),
   route("/printers", "PrintersPage", "printers"),
-  route("/wizard", "WizardPage", "wizard"),
+  route("/wizard", "WizardPage", "wizard", () => import("../../admin/wizard/WizardPage")),
   route("/models", "ModelsPage", "models"),
   route("/print-jobs", "PrintJobsPage", "print_jobs"),
   route("/stock", "StockPage", "stock"),
