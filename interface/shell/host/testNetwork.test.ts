@@ -46,6 +46,19 @@ describe.skipIf(!hostAvailable())(`test network of the host (needs ${quorvaneBin
     expect(seen.length).toBe(before);
   });
 
+  it.each([
+    // A browser reads host "public" here; the parser that sends reads 127.0.0.1.
+    ["http://public\\@127.0.0.1:PORT/", "http://127.0.0.1:PORT/"],
+    ["http://printer%2elocal/api?key=SECRET", "http://printer.local/api"],
+    ["http://%31%32%37.0.0.1:PORT/", "http://127.0.0.1:PORT/"],
+    ["http://a..local/", "http://a..local/"],
+  ])("refuses the ambiguous address %s through the bridge, unsent", async (raw, shown) => {
+    const before = seen.length;
+    const url = raw.replace("PORT", String(port));
+    await expect(fetch(url)).rejects.toThrow(`url not allowed on the configured scope: ${shown.replace("PORT", String(port))}`);
+    expect(seen.length).toBe(before);
+  });
+
   it("stops a body past the page's bound", async () => {
     await expect(fetch("http://printer.local/big", { maxBodyBytes: 1000, connectTimeoutMs: 2000 })).rejects.toThrow(
       "response body larger than the bound of 1000 bytes: http://printer.local/big",

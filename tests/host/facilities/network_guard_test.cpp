@@ -5,11 +5,9 @@
 #include "lib/http_client.h"
 #include "lib/test_network.h"
 #include "outside/tls_peer.h"
-#include "support/raw_peer.h"
+#include "support/private_network.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sched.h>
 
 #include <map>
 #include <sstream>
@@ -17,33 +15,7 @@
 namespace quorvane::testing {
 namespace {
 
-constexpr const char* kLanAddress = "10.213.9.1";
-
-// A private own network: a new network namespace whose loopback device also
-// carries a farm-network address, so a connection that escaped the guard
-// would land on a listener here instead of anywhere real.
-bool enter_private_network() {
-  if (::unshare(CLONE_NEWNET) != 0) return false;
-  const std::string cmd = std::string("ip link set lo up && ip addr add ") + kLanAddress + "/32 dev lo";
-  return std::system((cmd + " 2>/dev/null").c_str()) == 0;
-}
-
-// Listens on every address of the namespace and never accepts, so any
-// connection that was made stays visible in its queue.
-class Listener {
- public:
-  Listener() { fd_ = RawPeer::listen_on(INADDR_ANY, 16, port_); }
-  ~Listener() { ::close(fd_); }
-  int port() const { return port_; }
-  bool reached() const {
-    pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, 0) == 1;
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
+constexpr const char* kLanAddress = kPrivateLanAddress;
 
 struct GuardOff {
   ~GuardOff() {
