@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 // The category-rules section on a real database: seeding, the bulk run's
 // progress, deletion, and the two refusals of a tree download.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { v4 as uuidv4 } from "uuid";
@@ -10,18 +10,18 @@ import { saveSession } from "../shell/auth/session";
 import { execute, query } from "../shell/data/db";
 import { initI18n, setLanguage } from "../shell/i18n";
 import { ToastProvider } from "../shell/notices/ToastProvider";
-import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
+import { hostAvailable, quorvaneBinary } from "../shell/testing/headlessHost";
 import { insertUser } from "../shell/testing/testDb";
 import CategoryRulesSection from "./CategoryRulesSection";
+import { accountRecord, insertAccount } from "./testing/accountFixture";
+import { marketplaceWorldForSuite } from "./testing/marketplacePeers";
 import { insertModel } from "./testing/modelFixture";
 
 describe.skipIf(!hostAvailable())(`category rules section (needs ${quorvaneBinary()})`, () => {
-  let host: HeadlessHost;
-  beforeAll(async () => {
+  const worldOf = marketplaceWorldForSuite();
+  beforeAll(() => {
     initI18n("en");
-    host = await startHeadlessHost();
   });
-  afterAll(async () => host?.stop());
   afterEach(() => cleanup());
 
   const renderSection = () =>
@@ -103,5 +103,28 @@ describe.skipIf(!hostAvailable())(`category rules section (needs ${quorvaneBinar
     // The fetcher module loads on this first use, which takes a while on a busy machine.
     await waitFor(() => expect(toasts()).toContain("allegro: Allegro: not authenticated (no access_token)"), { timeout: 15_000 });
     await waitFor(() => expect((screen.getByRole("button", { name: "🔄 allegro" }) as HTMLButtonElement).disabled).toBe(false));
+  });
+
+  it("shows a running download on every button of that platform, then its count", async () => {
+    const world = worldOf();
+    const user = await mountFor("rules-progress");
+    cleanup();
+    for (const label of ["Shop A", "Shop B"]) {
+      await insertAccount(accountRecord({ user_id: user, platform: "etsy", account_label: label, client_id: "key" }));
+    }
+    let release!: () => void;
+    const answered = new Promise<void>((resolve) => (release = resolve));
+    world.etsy.answer("GET /v3/application/seller-taxonomy/nodes", async () => {
+      await answered;
+      return { body: { results: [{ id: 1, name: "Home", children: [{ id: 2, name: "Vases" }] }] } };
+    });
+    renderSection();
+    const first = await screen.findByRole("button", { name: "🔄 etsy (Shop A)" }, { timeout: 8000 });
+    fireEvent.click(first);
+    await waitFor(() => expect(screen.getAllByRole("button", { name: "⏳ Fetching..." }).length).toBe(2), { timeout: 15_000 });
+    for (const button of screen.getAllByRole("button", { name: "⏳ Fetching..." })) expect((button as HTMLButtonElement).disabled).toBe(true);
+    release();
+    await screen.findByText("etsy: synced 2 categories", {}, { timeout: 15_000 });
+    expect((await screen.findByRole("button", { name: "🔄 etsy (Shop B)" }) as HTMLButtonElement).disabled).toBe(false);
   });
 });
