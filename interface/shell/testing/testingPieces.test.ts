@@ -11,6 +11,7 @@ import { fetch } from "../host/http";
 import { startHeadlessHost, type HeadlessHost } from "./headlessHost";
 import { startRecordingPeer, type RecordingPeer } from "./recordingPeer.mjs";
 import { makeTestCa, type TestCa } from "./testCa.mjs";
+import { testRoutingEnv } from "./testRouting.mjs";
 
 /** One HTTPS request to the loopback peer under `name`, trusting `ca`; the status and body, or the error. */
 function httpsCall(port: number, name: string, ca: string, method: string, path: string, body = "") {
@@ -104,5 +105,41 @@ describe("the host among the test pieces", () => {
   it("opens links through the recording xdg-open, never the desktop's", async () => {
     await invoke("opener|open_url", { url: "mailto:office@example.com?subject=Order%2042" });
     expect(host.opened()).toEqual([["mailto:office@example.com?subject=Order%2042"]]);
+  });
+});
+
+describe("a host routed to loopback peers under real service names", () => {
+  let dir: string;
+  let host: HeadlessHost;
+  let trusted: RecordingPeer;
+  let untrusted: RecordingPeer;
+  beforeAll(async () => {
+    dir = mkdtempSync(join(tmpdir(), "quorvane-routing-"));
+    const ca = makeTestCa(dir, ["api.openai.com"]);
+    const stranger = makeTestCa(dir, ["api.x.ai"], "stranger");
+    trusted = await startRecordingPeer({ tls: ca, answers: { "GET /v1/models": { body: { data: [{ id: "m1" }] } } } });
+    untrusted = await startRecordingPeer({ tls: stranger });
+    host = await startHeadlessHost({
+      env: testRoutingEnv({ caFile: ca.caFile, routes: [["api.openai.com", 443, trusted.port], ["api.x.ai", 443, untrusted.port]] }),
+    });
+  });
+  afterAll(async () => {
+    await host?.stop();
+    await trusted?.close();
+    await untrusted?.close();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it("reaches the recording peer over verified TLS with the service's own Host", async () => {
+    const res = await fetch("https://api.openai.com/v1/models", { headers: { Authorization: "Bearer sk-test" } });
+    expect([res.status, await res.json()]).toEqual([200, { data: [{ id: "m1" }] }]);
+    const [seen] = trusted.requestsTo("GET /v1/models");
+    expect([seen.headers.host, seen.headers.authorization]).toEqual(["api.openai.com", "Bearer sk-test"]);
+  });
+
+  it("refuses a peer whose certificate no trusted authority signed, sending it nothing", async () => {
+    const error = await fetch("https://api.x.ai/v1/models", { timeoutMs: 5000 }).then(() => null, (e: Error) => e.message);
+    expect(error).toMatch(/certificate/);
+    expect(untrusted.requests).toEqual([]);
   });
 });
