@@ -1,6 +1,6 @@
 import ExcelJS from "exceljs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { execute, query, transaction } from "../shell/data";
+import { execute, transaction } from "../shell/data";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
 import { countRows, insertUser } from "../shell/testing/testDb";
 import {

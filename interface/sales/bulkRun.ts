@@ -1,7 +1,7 @@
 // One statement per selected row, in the order of the selection: a row the
 // statement changed counts as done, one it did not find (deleted meanwhile,
 // another account's) as skipped, a failing one as failed; the others go on.
-import type { BulkResult } from "../shell/components/BulkActionBar";
+import type { BulkResult } from "../shell/components/bulkResult";
 
 export interface BulkOutcome extends BulkResult {
   /** The ids whose row the statement changed: only these get audit entries. */

@@ -3,7 +3,7 @@ import { v4 as uuidv4 } from "uuid";
 import { execute, query, transaction } from "../shell/data/db";
 import { logAuditBulk } from "../shell/audit/auditLog";
 import { requireModuleLevel } from "../shell/permissions/permissions";
-import type { BulkResult } from "../shell/components/BulkActionBar";
+import type { BulkResult } from "../shell/components/bulkResult";
 import { runForEach } from "./bulkRun";
 import { SalesInputError, matchesSearch, textOrNull } from "./salesInput";
 

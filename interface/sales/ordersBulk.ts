@@ -2,7 +2,7 @@
 import { execute } from "../shell/data/db";
 import { logAuditBulk } from "../shell/audit/auditLog";
 import { requireModuleLevel } from "../shell/permissions/permissions";
-import type { BulkResult } from "../shell/components/BulkActionBar";
+import type { BulkResult } from "../shell/components/bulkResult";
 import { runForEach } from "./bulkRun";
 import { ORDER_STATUSES } from "./orders";
 import { SalesInputError } from "./salesInput";

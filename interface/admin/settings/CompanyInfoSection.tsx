@@ -44,6 +44,7 @@ export default function CompanyInfoSection() {
     return () => {
       live = false;
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- read again for another account only, not for a new user object of the same one
   }, [user?.id]);
 
   if (!user) return null;

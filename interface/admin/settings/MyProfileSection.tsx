@@ -6,7 +6,7 @@ import { UserAvatar, uploadAvatar, removeAvatar } from "../../shell/theme";
 import { open } from "../../shell/host/dialog";
 import { AVATAR_TYPES } from "../../shell/theme";
 import { readAvatarPath } from "./profileQueries";
-import { roleLabelKey } from "../users/usersQueries";
+import { roleLabelKey } from "../roles";
 
 
 export default function MyProfileSection() {

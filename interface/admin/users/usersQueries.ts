@@ -6,12 +6,9 @@ import { execute, query, transaction } from "../../shell/data/db";
 import { BCRYPT_COST, normaliseUsername } from "../../shell/auth/accounts";
 import { removeAvatar } from "../../shell/theme/avatars";
 
-export const ROLES = ["admin", "operator", "viewer"] as const;
-export type AccountRole = (typeof ROLES)[number];
-/** The dictionary key of a role's label (an unknown role reads as a viewer's). */
-export function roleLabelKey(role: string): string {
-  return { admin: "users.roleAdmin", operator: "users.roleOperator" }[role] ?? "users.roleViewer";
-}
+import { ROLES, type AccountRole } from "../roles";
+
+export { ROLES, roleLabelKey, type AccountRole } from "../roles";
 /** The page's own rule for an added account (the first account's rule is stricter). */
 export const MIN_PASSWORD_LENGTH = 4;
 

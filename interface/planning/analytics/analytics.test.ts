@@ -1,5 +1,4 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { execute, query } from "../../shell/data/db";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../../shell/testing/headlessHost";
 import { insertUser } from "../../shell/testing/testDb";
 import { seed } from "./analyticsSeed";

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type ComponentType } from "react";
 import { useTranslation } from "react-i18next";
 import { X } from "lucide-react";
 import { useConfirm, useToast } from "../notices";
+import type { BulkResult } from "./bulkResult";
 
 export interface BulkAction {
   id: string;
@@ -11,11 +12,7 @@ export interface BulkAction {
   requiresConfirm?: boolean;
 }
 
-export interface BulkResult {
-  success: number;
-  skipped: number;
-  failed: number;
-}
+export type { BulkResult } from "./bulkResult";
 
 export interface BulkActionBarProps {
   selectedCount: number;

@@ -54,6 +54,7 @@ export function Tabs({
     }
     writeTabParam(activeTab);
     // Only a change of the active tab writes the address.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the handler and the visible tabs must not rewrite it
   }, [activeTab, syncUrl]);
 
   const select = (id: string) => {

@@ -41,6 +41,7 @@ export function useDistinct(table: string, column: string, deps: DependencyList 
       live = false;
     };
     // The caller's extra dependencies decide when the list is read again.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- they are the caller's list, passed through whole
   }, [userId, table, column, ...deps]);
   return values;
 }

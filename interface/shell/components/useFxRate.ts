@@ -60,6 +60,8 @@ export function useFxRate(currency: string | null | undefined, date?: string): F
     const timer = setTimeout(() => void load(currency, day, key), FX_DEBOUNCE_MS);
     return () => {
       clearTimeout(timer);
+      // The ref is a request counter, not an element: bumping its current value is the point.
+      // eslint-disable-next-line react-hooks/exhaustive-deps
       request.current++; // drops a request still on its way for the old choice
       setLoadingKey(null);
     };

@@ -94,13 +94,31 @@ export async function queryNotifications(
 ): Promise<NotificationPage> {
   const where = ["user_id = ?"];
   const params: SqlValue[] = [userId];
-  if (filter.category) (where.push("category = ?"), params.push(filter.category));
-  if (filter.severity) (where.push("severity = ?"), params.push(filter.severity));
-  if (filter.isRead !== undefined) (where.push("COALESCE(is_read, 0) = ?"), params.push(filter.isRead ? 1 : 0));
-  if (filter.searchText) (where.push("message LIKE ? ESCAPE '\\'"), params.push(containsPattern(filter.searchText)));
+  if (filter.category) {
+    where.push("category = ?");
+    params.push(filter.category);
+  }
+  if (filter.severity) {
+    where.push("severity = ?");
+    params.push(filter.severity);
+  }
+  if (filter.isRead !== undefined) {
+    where.push("COALESCE(is_read, 0) = ?");
+    params.push(filter.isRead ? 1 : 0);
+  }
+  if (filter.searchText) {
+    where.push("message LIKE ? ESCAPE '\\'");
+    params.push(containsPattern(filter.searchText));
+  }
   // Rows hold both the database's "YYYY-MM-DD HH:MM:SS" and ISO instants: compare normalised.
-  if (filter.dateFrom) (where.push("julianday(created_at) >= julianday(?)"), params.push(filter.dateFrom));
-  if (filter.dateTo) (where.push("julianday(created_at) <= julianday(?)"), params.push(upperBound(filter.dateTo)));
+  if (filter.dateFrom) {
+    where.push("julianday(created_at) >= julianday(?)");
+    params.push(filter.dateFrom);
+  }
+  if (filter.dateTo) {
+    where.push("julianday(created_at) <= julianday(?)");
+    params.push(upperBound(filter.dateTo));
+  }
   const clause = where.join(" AND ");
   const size = Math.max(1, Math.floor(pageSize));
   const current = Math.max(1, Math.floor(page));

@@ -89,7 +89,7 @@ async function waitForKeyring(client: HostClient): Promise<void> {
       await client.invoke("secret|get", { name: "quorvane-test-probe" });
       return;
     } catch (error) {
-      if (Date.now() > end) throw new Error(`the test keyring does not answer: ${String(error)}`);
+      if (Date.now() > end) throw new Error(`the test keyring does not answer: ${String(error)}`, { cause: error });
       await new Promise((r) => setTimeout(r, 100));
     }
   }

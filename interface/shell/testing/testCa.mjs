@@ -9,7 +9,7 @@ function openssl(args, cwd) {
   try {
     execFileSync("openssl", args, { cwd, stdio: ["ignore", "pipe", "pipe"] });
   } catch (error) {
-    throw new Error(`openssl ${args[0]} failed: ${error.stderr?.toString() || error.message}`);
+    throw new Error(`openssl ${args[0]} failed: ${error.stderr?.toString() || error.message}`, { cause: error });
   }
 }
 
