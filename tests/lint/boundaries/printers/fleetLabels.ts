@@ -1,0 +1,2 @@
+import { PrinterTable } from "./printersPage/PrinterTable";
+export const label = () => typeof PrinterTable;

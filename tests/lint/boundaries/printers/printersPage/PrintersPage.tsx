@@ -1,0 +1,5 @@
+import { PrinterTable } from "./PrinterTable";
+import { printerRows } from "./printersQueries";
+export default function PrintersPage() {
+  return <PrinterTable rows={printerRows()} />;
+}

@@ -1,0 +1,2 @@
+import { invoke } from "../../shell/host/host";
+export const printerRows = (): string[] => (invoke("sql|select"), []);

@@ -1,0 +1,2 @@
+import { printerRows } from "./printersPage/printersQueries";
+export const count = () => printerRows().length;

@@ -1,0 +1,2 @@
+import { PrinterTable } from "../../printers/printersPage/PrinterTable";
+export const JobRow = () => <PrinterTable rows={[]} />;

@@ -1,0 +1,4 @@
+import PrintersPage from "../../printers/printersPage/PrintersPage";
+export default function JobsPage() {
+  return <PrintersPage />;
+}

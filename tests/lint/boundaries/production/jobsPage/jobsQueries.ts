@@ -1,0 +1,1 @@
+export { printerRows } from "../../printers/printersPage/printersQueries";

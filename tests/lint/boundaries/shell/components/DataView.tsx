@@ -1,0 +1,2 @@
+import { webSocketTransport } from "../host/transport";
+export const DataView = () => <span>{webSocketTransport("x")}</span>;

@@ -1,0 +1,1 @@
+export interface BulkResult { success: number; skipped: number; failed: number }

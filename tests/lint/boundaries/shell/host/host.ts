@@ -1,0 +1,2 @@
+import { webSocketTransport } from "./transport";
+export const invoke = (cmd: string) => webSocketTransport(cmd);

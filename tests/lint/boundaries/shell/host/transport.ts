@@ -1,0 +1,1 @@
+export const webSocketTransport = (url: string) => url;
