@@ -31,6 +31,7 @@ export const BASIC_AUTH_LATIN1_ERROR = "Client ID and client secret may hold onl
  */
 export function basicAuthorization(clientId: string, clientSecret: string): string {
   const pair = `${clientId.trim()}:${clientSecret.trim()}`;
+  // eslint-disable-next-line no-control-regex -- the whole Latin-1 range is allowed, control characters included
   if (/[^\u0000-\u00ff]/.test(pair)) throw new Error(BASIC_AUTH_LATIN1_ERROR);
   return `Basic ${btoa(pair)}`;
 }

@@ -20,7 +20,7 @@ export interface UpdaterOptions {
 
 /** The stored last check as ISO text; a number of milliseconds stored earlier still reads. */
 export function readLastCheck(): string | null {
-  let raw: string | null = null;
+  let raw: string | null;
   try {
     raw = localStorage.getItem(LAST_UPDATE_CHECK_KEY);
   } catch {

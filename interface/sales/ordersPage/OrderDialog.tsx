@@ -55,7 +55,7 @@ export function OrderDialog({ open, accountId, editing, contacts, vip, canViewSc
 
   const set = <K extends keyof OrderForm>(key: K, value: OrderForm[K]) => setForm((f) => ({ ...f, [key]: value }));
   const vipApplicable = canViewScoring && !!form.contact_id && vip.contactIds.has(form.contact_id);
-  let typed = 0;
+  let typed: number;
   try {
     typed = parseDecimal(form.total_amount, "x");
   } catch {
