@@ -4,7 +4,7 @@ import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/re
 import { renderSignedIn } from "../testing/renderSignedIn";
 import { startHeadlessHost, type HeadlessHost } from "../../shell/testing/headlessHost";
 import { countRows, insertUser } from "../../shell/testing/testDb";
-import { initI18n, setLanguage } from "../../shell/i18n";
+import { initI18n } from "../../shell/i18n";
 import { setPermissionCache } from "../../shell/permissions/permissions";
 import { query } from "../../shell/data/db";
 import UsersPage from "./UsersPage";
