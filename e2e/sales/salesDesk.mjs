@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { randomUUID } from "node:crypto";
 import {
-  builtAssetsArgs, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb,
+  builtAssetsArgs, checkScreen, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
 
 const ANON_ID = "3f9c2a1b-0000-4000-8000-00000000e2e0";
@@ -16,7 +16,12 @@ const camera = screenshots("sales-desk");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 const run = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).run(...params));
 
-const shot = (page, state) => camera.shoot(page, state);
+// Both passes (language, accessibility) in the three languages and both themes, pictured.
+// Notices of earlier actions were written in the language of their moment: they are closed first.
+async function shot(page, screen, reach) {
+  for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
+  await checkScreen(page, screen, { camera, reach });
+}
 
 function seed(db, adminId) {
   db.transaction(() => {
@@ -68,13 +73,20 @@ async function main() {
     });
 
     await t.step("an order for a VIP contact takes the discount as it is typed and is stored discounted", async () => {
-      await dialog.locator("select[name=contact_id]").selectOption({ label: "Złota Firma" });
+      // The dialog as a user fills it; the language passes reach it again after each reload.
+      const fill = async (p) => {
+        const d = p.getByRole("dialog");
+        if (!(await d.count())) await p.locator(".page-header .btn-primary").click();
+        await d.locator("select[name=contact_id]").selectOption({ label: "Złota Firma" });
+        await d.locator("input[name=order_number]").fill("ZAM/1");
+        await d.locator("input[name=total_amount]").fill("200");
+        await d.getByTestId("vip-final").waitFor();
+      };
+      await fill(page);
       expect(await dialog.locator("input[name=customer_name]").inputValue() === "Złota Firma", "the contact did not fill the customer");
       await dialog.getByTestId("vip-pill").filter({ hasText: "VIP -10%" }).waitFor();
-      await dialog.locator("input[name=order_number]").fill("ZAM/1");
-      await dialog.locator("input[name=total_amount]").fill("200");
       await until(async () => (await dialog.getByTestId("vip-final").textContent())?.includes("180,00"), "the final amount 180,00");
-      await shot(page, "order-dialog-vip");
+      await shot(page, "order-dialog-vip", fill);
       await dialog.getByRole("button", { name: "Zapisz" }).click();
       await orderRow("ZAM/1").waitFor();
       const [o] = rows(host, "SELECT total_amount, vip_discount_applied, notes, contact_id FROM orders WHERE order_number = 'ZAM/1'");

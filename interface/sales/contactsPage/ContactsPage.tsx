@@ -92,7 +92,7 @@ export default function ContactsPage() {
   const exportAll = () =>
     run(async () => exportToExcel("contacts", t("contacts.title"), contactSheetRows(await listContacts(accountId), t)));
 
-  const dash = (v: string | null) => v || "—";
+  const dash = (v: string | null) => (v ? <span translate="no">{v}</span> : "—");
   const columns: Column<ContactRow>[] = [
     { key: "type", header: t("contacts.type"), render: (r) => <span className={`pill ${TYPE_PILL[r.type] ?? "pill-inprogress"}`}>{t(`contacts.type_${r.type}`)}</span> },
     ...(canViewScoring

@@ -124,7 +124,7 @@ export function MakeRecurringDialog({ accountId, order, models, onClose, onSaved
               <label className="sales-field">{t("orders.itemModel")}
                 <select value={item.model_id} onChange={(e) => setItem(i, { model_id: e.target.value })}>
                   <option value="">{t("orders.noModel")}</option>
-                  {models.map((m) => <option key={m.id} value={m.id}>{m.name}</option>)}
+                  {models.map((m) => <option key={m.id} value={m.id} translate="no">{m.name}</option>)}
                 </select>
               </label>
               <label className="sales-field">{t("orders.itemQuantity")}

@@ -103,7 +103,7 @@ export function OrderDialog({ open, accountId, editing, contacts, vip, canViewSc
         <label className="sales-field">{t("contacts.title")}
           <select name="contact_id" value={form.contact_id} onChange={(e) => chooseContact(e.target.value)}>
             <option value="">{`— ${t("common.new")} —`}</option>
-            {contacts.map((c) => <option key={c.id} value={c.id}>{c.name}</option>)}
+            {contacts.map((c) => <option key={c.id} value={c.id} translate="no">{c.name}</option>)}
           </select>
           {vipApplicable && <span className="pill pill-vip" data-testid="vip-pill">{`VIP -${vip.percent}%`}</span>}
         </label>

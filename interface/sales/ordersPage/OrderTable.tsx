@@ -33,8 +33,8 @@ export function OrderTable({ accountId, list, shown, canEdit, showVip, vip, onEd
   const [epoch, setEpoch] = useState(0);
 
   const columns: Column<OrderRow>[] = [
-    { key: "order_number", header: t("orders.orderNumber"), render: (r) => r.order_number || "—" },
-    { key: "customer_name", header: t("orders.customer") },
+    { key: "order_number", header: t("orders.orderNumber"), render: (r) => (r.order_number ? <span translate="no">{r.order_number}</span> : "—") },
+    { key: "customer_name", header: t("orders.customer"), render: (r) => <span translate="no">{r.customer_name}</span> },
     {
       key: "status", header: t("orders.status"),
       render: (r) => <span className={`pill pill-${r.status.replace(/_/g, "")}`}>{statusLabel(r.status, t)}</span>,

@@ -103,7 +103,7 @@ export function RecurringOrdersTab({ accountId, canEdit, onOrdersChanged }: Recu
   };
 
   const columns: Column<RecurringOrder>[] = [
-    { key: "contact_name", header: t("orders.customer"), render: (r) => r.contact_name || "—" },
+    { key: "contact_name", header: t("orders.customer"), render: (r) => (r.contact_name ? <span translate="no">{r.contact_name}</span> : "—") },
     { key: "frequency", header: t("orders.frequency"), render: (r) => t(frequencyKey(r.frequency)) },
     { key: "next_due_date", header: t("orders.nextDue"), render: (r) => formatDate(r.next_due_date, i18n.language) },
     { key: "total_generated", header: t("orders.totalGenerated"), className: "num" },
@@ -162,7 +162,7 @@ export function RecurringOrdersTab({ accountId, canEdit, onOrdersChanged }: Recu
         <ul className="upcoming-list" data-testid="upcoming-list">
           {upcoming.map((r) => (
             <li key={r.id}>
-              <span>{r.contact_name || r.contact_id || "—"}</span>
+              <span translate="no">{r.contact_name || r.contact_id || "—"}</span>
               <span className="pill">{t(frequencyKey(r.frequency))}</span>
               <span>{formatDate(r.next_due_date, i18n.language)}</span>
             </li>
@@ -178,7 +178,7 @@ export function RecurringOrdersTab({ accountId, canEdit, onOrdersChanged }: Recu
         rows={forecast}
         rowKey={(m) => m.month}
       />
-      <Modal open={!!history} title={history?.title ?? ""} onClose={() => setHistory(null)}>
+      <Modal open={!!history} title={<span translate="no">{history?.title ?? ""}</span>} onClose={() => setHistory(null)}>
         {history && history.entries.length === 0 && <p className="muted">{t("orders.historyEmpty")}</p>}
         {history && history.entries.length > 0 && (
           <DataTable

@@ -77,7 +77,7 @@ export default function SalesPage() {
     }
   };
 
-  const dash = (v: string | null) => v || "—";
+  const dash = (v: string | null) => (v ? <span translate="no">{v}</span> : "—");
   const columns: Column<SaleRow>[] = [
     { key: "sold_at", header: t("sales.soldAt"), render: (r) => formatDate(r.sold_at, i18n.language) },
     { key: "model_name", header: t("sales.model"), render: (r) => dash(r.model_name) },
