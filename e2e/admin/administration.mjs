@@ -1,0 +1,82 @@
+// Browser flows of the administration pages: an account and a permission
+// profile added on the users page, and a backup taken and restored on the
+// settings page; each checked on screen and in the database.
+import { mkdtempSync, rmSync, writeFileSync, existsSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { builtAssetsArgs, expect, launchChromium, signIn, startHeadless, suite, until, withDb, screenshots } from "../support/harness.mjs";
+
+const s = suite("administration");
+const STEPS = 3;
+const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
+
+async function main() {
+  const outside = mkdtempSync(join(tmpdir(), "quorvane-backups-"));
+  const answers = join(outside, "answers.json");
+  const backup = join(outside, "farm-backup.db");
+  writeFileSync(answers, "[]");
+  const host = await startHeadless(["--port", "0", ...builtAssetsArgs()], { env: { QUORVANE_DIALOG_ANSWERS: answers } });
+  const browser = await launchChromium();
+  const shots = screenshots("administration");
+  try {
+    const { page } = await signIn(host, browser, { path: "/users" });
+
+    await s.step("an administrator adds an account: a three-character password is refused and what was typed stays, four characters are accepted", async () => {
+      await page.getByTestId("account-admin").waitFor();
+      await page.getByRole("button", { name: "Dodaj użytkownika" }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.getByLabel(/Nazwa użytkownika/).fill("Packer");
+      await dialog.getByLabel(/Hasło/).fill("abc");
+      await dialog.getByRole("button", { name: "Dodaj użytkownika" }).click();
+      await page.getByTestId("toast").filter({ hasText: "4" }).first().waitFor();
+      expect((await dialog.getByLabel(/Nazwa użytkownika/).inputValue()) === "Packer", "the typed name was lost");
+      await dialog.getByLabel(/Hasło/).fill("abcd");
+      await dialog.getByRole("button", { name: "Dodaj użytkownika" }).click();
+      await page.getByTestId("account-packer").waitFor().catch(async (e) => {
+        throw new Error(`${e.message}\n${await page.locator("body").innerText()}`);
+      });
+      const stored = rows(host, "SELECT username, role, display_name FROM users WHERE username = 'packer'");
+      expect(JSON.stringify(stored) === JSON.stringify([{ username: "packer", role: "operator", display_name: "Packer" }]), JSON.stringify(stored));
+      await shots.shoot(page, "users-list");
+    });
+
+    await s.step("the permissions panel makes a profile with every module at read", async () => {
+      await page.getByTestId("account-packer").getByText("packer", { exact: true }).click();
+      await page.getByRole("button", { name: "Nowy profil" }).click();
+      await page.getByRole("dialog").getByLabel(/Nazwa profilu/).fill("Pakowanie");
+      await page.getByRole("dialog").getByRole("button", { name: "Zapisz" }).click();
+      await page.getByRole("button", { name: "Pakowanie 0 przypisanych" }).waitFor();
+      const levels = rows(host, "SELECT DISTINCT m.access_level AS level FROM module_permissions m JOIN permission_profiles p ON p.id = m.profile_id WHERE p.name = 'Pakowanie'");
+      expect(JSON.stringify(levels) === JSON.stringify([{ level: "read" }]), JSON.stringify(levels));
+      await page.keyboard.press("Escape");
+    });
+
+    await s.step("a backup holds the new account; a restore from it drops what came later", async () => {
+      writeFileSync(answers, JSON.stringify([{ kind: "save", path: backup }, { kind: "open", path: backup }]));
+      await page.goto(`${new URL(host.url).origin}/#/settings`);
+      await page.getByRole("button", { name: "Utwórz kopię zapasową" }).click();
+      await page.getByTestId("toast").filter({ hasText: "Kopia zapasowa została zapisana" }).waitFor();
+      expect(existsSync(backup), "no backup file");
+      const inBackup = withDb(backup, (db) => db.prepare("SELECT username FROM users ORDER BY username").all().map((r) => r.username), { readonly: true });
+      expect(inBackup.join() === "admin,packer", inBackup.join());
+      withDb(host.dbPath, (db) => db.prepare("UPDATE users SET display_name = 'Changed later' WHERE username = 'packer'").run());
+      await page.getByRole("button", { name: "Przywróć z kopii" }).click();
+      await page.getByRole("button", { name: "Przywróć", exact: true }).click();
+      await page.getByTestId("toast").filter({ hasText: "Baza danych została przywrócona" }).waitFor();
+      await until(() => rows(host, "SELECT display_name FROM users WHERE username = 'packer'")[0]?.display_name === "Packer", "the restored row");
+      // The interface starts again on the restored file and stays signed in.
+      await page.getByTestId("sign-out").waitFor();
+      expect(existsSync(`${host.dbPath}.bak`), "the previous database was not kept");
+    });
+  } finally {
+    await browser.close();
+    await host.stop();
+    rmSync(outside, { recursive: true, force: true });
+    s.finish(STEPS);
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exitCode = 1;
+});
