@@ -44,6 +44,44 @@ TEST(ShellFacility, SidecarRunsWithItsLinesAndExitCode) {
   EXPECT_EQ(ex.value["stdout"], "slicing --version\nlast line\n");
 }
 
+TEST(ShellFacility, PageEnvironmentNeverChoosesTheProgram) {
+  FacilityHarness h;
+  const auto marker = h.root() / "ran";
+  write_file(h.folders().resources / "binaries" / "prusa-slicer-console",
+             "#!/bin/sh\necho \"$SLICER_NOTE\" > '" + marker.string() + "'\n", true);
+  const std::string chooses = " may not be set by the page: it chooses the program or the code a child runs";
+  struct Case {
+    const char* name;
+    const char* value;
+    std::string error;
+  } cases[] = {
+      {"QUORVANE_PRUSA_SLICER", "/bin/sh", "environment variable QUORVANE_PRUSA_SLICER" + chooses},
+      {"QUORVANE_ORCA_SLICER", "/bin/sh", "environment variable QUORVANE_ORCA_SLICER" + chooses},
+      {"PATH", "/tmp", "environment variable PATH" + chooses},
+      {"HOME", "/tmp", "environment variable HOME" + chooses},
+      {"LD_PRELOAD", "/tmp/x.so", "environment variable LD_PRELOAD" + chooses},
+      {"LD_LIBRARY_PATH", "/tmp", "environment variable LD_LIBRARY_PATH" + chooses},
+      {"BASH_ENV", "/tmp/x", "environment variable BASH_ENV" + chooses},
+      {"BASH_FUNC_echo%%", "() { id; }",
+       "environment name \"BASH_FUNC_echo%%\" is refused: only letters, digits and _ may name a variable"},
+  };
+  for (const auto& c : cases) {
+    for (const char* op : {"shell|spawn", "shell|execute"}) {
+      auto r = h.call(op, {{"program", "prusa-slicer-console"}, {"args", {"--version"}},
+                           {"env", {{"SLICER_NOTE", "x"}, {c.name, c.value}}}});
+      EXPECT_EQ(r.error, c.error) << op << " " << c.name;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  // A name that chooses nothing reaches the child.
+  auto r = h.call("shell|execute", {{"program", "prusa-slicer-console"}, {"env", {{"SLICER_NOTE", "kept"}}}});
+  ASSERT_TRUE(r.ok) << r.error;
+  std::ifstream in(marker);
+  std::string note;
+  std::getline(in, note);
+  EXPECT_EQ(note, "kept");
+}
+
 TEST(ShellFacility, StdinReachesTheChild) {
   FacilityHarness h;
   write_file(h.folders().resources / "binaries" / "orca-slicer-console", "#!/bin/sh\nread line\necho \"got $line\"\n", true);

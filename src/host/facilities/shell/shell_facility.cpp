@@ -2,6 +2,7 @@
 // for spawn the slicers found by detection or picked in a dialog), started
 // with an argument vector, never through a shell.
 #include "host/facilities/facility_parts.h"
+#include "host/facilities/shell/child_env.h"
 #include "host/facilities/shell/child_process.h"
 #include "host/facilities/support/facility_support.h"
 
@@ -35,6 +36,7 @@ SpawnRequest read_request(const Scopes& scopes, const FacilityCall& c) {
       if (!v.is_string() || k.empty() || k.find('=') != std::string::npos) {
         throw FacilityError("argument env must map names to texts");
       }
+      if (auto refusal = child_env_refusal(k)) throw FacilityError(*refusal);
       r.env[k] = v.get<std::string>();
     }
   }
