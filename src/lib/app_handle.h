@@ -3,7 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorvane {
 
@@ -21,6 +23,16 @@ class AppHandle {
   virtual bool has_listener(const std::string& event) const = 0;
 
   virtual const Folders& folders() const = 0;
+
+  // Whether the core command `command` may contact `url` (the first address
+  // and every redirect it would follow): the refusal text, or nullopt. The
+  // host answers from its scopes; without a host (the core's own tests)
+  // everything is admitted.
+  virtual std::optional<std::string> check_command_url(std::string_view command, std::string_view url) const {
+    (void)command;
+    (void)url;
+    return std::nullopt;
+  }
 };
 
 }  // namespace quorvane

@@ -38,6 +38,8 @@ struct Transfer {
   bool aborted_by_caller = false;
   bool body_too_large = false;
   bool refused = false;  // by the loopback-only guard
+  long status_line = 0;  // of the response whose headers are arriving
+  std::optional<std::string> redirect_refusal;
   std::uint64_t body_bytes = 0;
 
   bool deliver_head() {
@@ -104,11 +106,36 @@ curl_socket_t on_open_socket(void* user, curlsocktype, curl_sockaddr* address) {
   return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
+bool iequals(std::string_view a, std::string_view b);
+
+// A Location value made absolute against the URL that answered it.
+std::optional<std::string> redirect_target(CURL* curl, const std::string& location) {
+  char* current = nullptr;
+  curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &current);
+  CURLU* u = curl_url();
+  if (u == nullptr || current == nullptr) {
+    curl_url_cleanup(u);
+    return std::nullopt;
+  }
+  std::optional<std::string> out;
+  char* joined = nullptr;
+  if (curl_url_set(u, CURLUPART_URL, current, 0) == CURLUE_OK &&
+      curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_URL, &joined, 0) == CURLUE_OK && joined != nullptr) {
+    out = joined;
+  }
+  curl_free(joined);
+  curl_url_cleanup(u);
+  return out;
+}
+
 size_t on_header(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::string_view line(data, size * n);
   if (line.rfind("HTTP/", 0) == 0) {
     t->response.headers.clear();  // a new response (after a redirect or 100 Continue)
+    const auto space = line.find(' ');
+    t->status_line = space == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
     return size * n;
   }
   auto colon = line.find(':');
@@ -120,6 +147,14 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
   };
   t->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
                                    std::string(trim(line.substr(colon + 1))));
+  if (t->request->redirect_check && t->request->follow_redirects && t->status_line / 100 == 3 &&
+      t->status_line != 304 && iequals(t->response.headers.back().first, "Location")) {
+    // Judged here, before curl follows it: the next hop is never contacted when refused.
+    auto target = redirect_target(t->curl, t->response.headers.back().second);
+    t->redirect_refusal = target ? t->request->redirect_check(*target)
+                                 : std::optional<std::string>("invalid redirect location");
+    if (t->redirect_refusal) return 0;
+  }
   return size * n;
 }
 
@@ -275,6 +310,7 @@ HttpOutcome HttpClient::perform(const HttpRequest& request) const {
     return std::move(t.response);
   }
   if (t.body_too_large) return too_large();
+  if (t.redirect_refusal) return HttpFailure{*t.redirect_refusal};
   if (t.refused) {
     char* eff = nullptr;
     curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &eff);

@@ -38,6 +38,9 @@ struct HttpRequest {
   // The body may not exceed this: a larger announced length fails before any
   // of the body is read, and a longer stream fails once it passes the bound.
   std::optional<std::uint64_t> max_body_bytes;
+  // Judges each redirect target (absolute) before it is followed: a refusal
+  // text ends the request with that text and nothing is sent to the target.
+  std::function<std::optional<std::string>(const std::string& url)> redirect_check;
 };
 
 struct HttpResponse {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,8 @@ struct ProxyRequest {
 struct ProxyOptions {
   std::chrono::milliseconds backoff_unit{1000};  // waits of 1x and 2x this between attempts
   SpacingClock clock;
+  // Judges the URL and every redirect target before anything is sent there.
+  std::function<std::optional<std::string>(const std::string& url)> url_check;
 };
 
 // Up to three attempts; answers {"attempts", "body", ["exhausted"], "status"}.

@@ -38,6 +38,8 @@ boost::asio::awaitable<void> back_off(unsigned attempt, const ProxyOptions& opti
 
 boost::asio::awaitable<nlohmann::json> proxy_request(MarketplaceRateLimit& limits, boost::asio::thread_pool& pool,
                                                      const ProxyRequest& request, const ProxyOptions& options) {
+  if (options.url_check)
+    if (auto refusal = options.url_check(request.url)) throw CommandError(*refusal);
   auto built = http_client_with_timeout(30);
   if (auto* error = std::get_if<std::string>(&built)) throw CommandError(*error);
   const HttpClient client = std::get<HttpClient>(built);
@@ -55,6 +57,7 @@ boost::asio::awaitable<nlohmann::json> proxy_request(MarketplaceRateLimit& limit
     req.url = request.url;
     req.headers = request.headers;
     req.body = request.body;
+    req.redirect_check = options.url_check;
     HttpOutcome outcome = co_await client.send(req, pool);
     if (auto* response = std::get_if<HttpResponse>(&outcome)) {
       if (retryable(response->status) && attempt < kAttempts) {
@@ -87,7 +90,9 @@ boost::asio::awaitable<nlohmann::ordered_json> marketplace_request(CommandContex
     for (auto& [name, value] : args.text_map("headers")) request.headers.emplace_back(name, value);
   }
   request.body = args.opt_text("body");
-  const ProxyOptions options;
+  ProxyOptions options;
+  AppHandle* app = &ctx.app;
+  options.url_check = [app](const std::string& url) { return app->check_command_url("marketplace_request", url); };
   nlohmann::json out = co_await proxy_request(*ctx.state.marketplace_rate_limit, ctx.runtime.blocking_pool(),
                                               request, options);
   co_return out;

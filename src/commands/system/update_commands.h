@@ -7,6 +7,8 @@
 #include <boost/asio/thread_pool.hpp>
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace quorvane::system {
@@ -25,10 +27,13 @@ boost::asio::awaitable<nlohmann::json> check_update_at(const std::string& base_u
 // Downloads `url` to `save_path` (through "<save_path>.part", verified by
 // SHA-256 before it takes the final name), emitting "update://progress".
 // Throws CommandError with the failure text.
+// `url_check`, when given, judges the URL and every redirect target first.
+using UrlCheck = std::function<std::optional<std::string>(const std::string& url)>;
 boost::asio::awaitable<nlohmann::ordered_json> download_update_file(AppHandle& app, const std::string& url,
                                                                     const std::string& expected_checksum,
                                                                     const std::string& save_path,
-                                                                    boost::asio::thread_pool& pool);
+                                                                    boost::asio::thread_pool& pool,
+                                                                    const UrlCheck& url_check = {});
 
 // Puts `backup_path` in place of `current_path`, keeping the current file as
 // "<current_path>.broken". Throws CommandError with the failure text.

@@ -192,9 +192,12 @@ struct Download {
 boost::asio::awaitable<nlohmann::ordered_json> download_update_file(AppHandle& app, const std::string& url,
                                                                     const std::string& expected_checksum,
                                                                     const std::string& save_path,
-                                                                    boost::asio::thread_pool& pool) {
+                                                                    boost::asio::thread_pool& pool,
+                                                                    const UrlCheck& url_check) {
   const std::string expected = normalise_checksum(expected_checksum);
   if (expected.empty()) throw CommandError("The expected checksum is missing; an update is never downloaded unverified");
+  if (url_check)
+    if (auto refusal = url_check(url)) throw CommandError("download request failed: " + *refusal);
 
   auto built = http_client_with_timeout(600);
   if (auto* err = std::get_if<std::string>(&built)) throw CommandError(*err);
@@ -209,6 +212,7 @@ boost::asio::awaitable<nlohmann::ordered_json> download_update_file(AppHandle& a
   // from a coroutine frame.
   auto request = std::make_shared<HttpRequest>();
   request->url = url;
+  request->redirect_check = url_check;
   request->on_head = [dl](long status, const HttpHeaders& headers) { return dl->on_head(status, headers); };
   request->on_chunk = [dl](std::string_view chunk) { return dl->on_chunk(chunk); };
 
@@ -236,7 +240,10 @@ boost::asio::awaitable<nlohmann::ordered_json> download_update(CommandContext& c
   const std::string url = args.text("url");
   const std::string checksum = args.text("expectedChecksum");
   const std::string save_path = args.text("savePath");
-  co_return co_await download_update_file(ctx.app, url, checksum, save_path, ctx.runtime.blocking_pool());
+  AppHandle* app = &ctx.app;
+  const UrlCheck url_check = [app](const std::string& target) { return app->check_command_url("download_update", target); };
+  auto download = download_update_file(ctx.app, url, checksum, save_path, ctx.runtime.blocking_pool(), url_check);
+  co_return co_await std::move(download);
 }
 
 }  // namespace quorvane::system

@@ -1,4 +1,5 @@
 #pragma once
+#include "host/acl/command_scopes.h"
 #include "host/bridge/pages.h"
 #include "lib/app_handle.h"
 
@@ -15,6 +16,11 @@ class HostApp : public AppHandle {
   }
   bool has_listener(const std::string& event) const override { return pages_.has_listener(event); }
   const Folders& folders() const override { return folders_; }
+  std::optional<std::string> check_command_url(std::string_view command, std::string_view url) const override {
+    auto scopes = active_scopes();
+    if (!scopes) return std::string(command) + ": the host's scopes are not set up";
+    return host::check_command_url(*scopes, command, url);
+  }
 
  private:
   Folders folders_;

@@ -1,5 +1,6 @@
 #include "host/bridge/bridge.h"
 
+#include "host/acl/command_scopes.h"
 #include "host/acl/grant.h"
 #include "host/acl/scopes.h"
 #include "host/bridge/message.h"
@@ -39,6 +40,16 @@ void Bridge::handle(PageId page, std::string_view message) {
     }
     handle_operation(page, std::move(call.cmd), std::move(args), std::move(reply));
   } else {
+    // Commands that start a program, reach a host or move a file the page
+    // names answer to the same scopes as the facilities.
+    if (auto* json_args = std::get_if<nlohmann::json>(&call.payload)) {
+      if (auto scopes = active_scopes()) {
+        if (auto refusal = check_command_args(*scopes, call.cmd, *json_args)) {
+          reply(Reply::failure(*refusal));
+          return;
+        }
+      }
+    }
     // The spawn scope admits the slicers the page was shown as detected.
     std::function<void(Reply)> answer = reply;
     if (cmd == "find_slicer_installations") {
