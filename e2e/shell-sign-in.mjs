@@ -2,7 +2,7 @@
 // a reload, a crashing page caught by the error boundary (with its crash row),
 // sign-out, and the password lockout that Back does not undo. Each sign-in
 // screen passes the language and accessibility checks in three languages.
-import { builtAssetsArgs, checkScreen, DEFAULT_PASSWORD as PASSWORD, dictionaryText, launchChromium, screenshots, startHeadless, until, withDb } from "./support/harness.mjs";
+import { builtAssetsArgs, checkScreen, skipFirstRunWizard, DEFAULT_PASSWORD as PASSWORD, dictionaryText, launchChromium, screenshots, startHeadless, until, withDb } from "./support/harness.mjs";
 
 const STEPS = 10;
 const camera = screenshots("shell-sign-in");
@@ -22,6 +22,8 @@ async function step(name, fn) {
     throw error;
   }
 }
+
+const CRASHING_PAGE = /\/assets\/(PlaceholderPage|FilamentsPage)-[^/]*\.js$/;
 
 async function main() {
   const host = await startHeadless(["--port", "0", ...builtAssetsArgs()]);
@@ -85,8 +87,12 @@ async function main() {
     });
 
     await step("a page that throws shows the error boundary and leaves its crash row", async () => {
-      // The page module fails as it loads; the rest of the shell must stay.
-      await page.route("**/assets/PlaceholderPage-*.js", (route) =>
+      // The filaments page's module fails as it loads (its own module, or the placeholder it shows
+      // until it is built); the rest of the shell must stay. With the installation marked as set
+      // up, the reload stays on that page instead of opening the wizard.
+      skipFirstRunWizard(host);
+      await page.evaluate(() => (location.hash = "#/filaments"));
+      await page.route(CRASHING_PAGE, (route) =>
         route.fulfill({ contentType: "text/javascript", body: 'throw new Error("e2e page crash");' }),
       );
       await page.reload();
@@ -105,7 +111,7 @@ async function main() {
       const fields = JSON.parse(crash.changed_fields);
       if (crash.user_id !== admin.id || crash.operation !== "create") throw new Error(JSON.stringify(crash));
       if (fields[0].field !== "event_type" || fields[0].newValue !== "crash") throw new Error(crash.changed_fields);
-      await page.unroute("**/assets/PlaceholderPage-*.js");
+      await page.unroute(CRASHING_PAGE);
       await page.getByRole("button", { name: "Wróć do pulpitu" }).click();
       await until(() => page.url().endsWith("#/"), "the start page");
     });
