@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
   SharedState state;
   auto set_branding = [&]() -> asio::awaitable<void> {
     auto b = co_await state.portal_branding->lock();
-    *b = PortalBrandingData{"Quorvane Print Farm", std::string("https://farm.example/logo.png"),
-                            std::string("#2563eb"), std::string("#f59e0b"), std::string("body{margin:0}")};
+    *b = PortalBrandingData{"Quorvane Print Farm", std::string("https://farm.example/logo.png"), std::string("#2563eb"),
+                            std::string("#f59e0b"), std::string("body{margin:0}")};
   };
   asio::co_spawn(runtime.executor(), set_branding(), asio::use_future).get();
   portal::PortalServices services{state.portal_sessions, state.portal_branding};
@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
       .get();
 
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/api/branding";
-  const std::string command = "wrk -t4 -c" + std::to_string(connections) + " -d" + std::to_string(seconds) +
-                              "s --latency " + url + " 2>&1";
+  const std::string command =
+      "wrk -t4 -c" + std::to_string(connections) + " -d" + std::to_string(seconds) + "s --latency " + url + " 2>&1";
   std::cout << "portal branding route: " << command << "\n";
   const std::string out = run_command(command);
   std::cout << out;

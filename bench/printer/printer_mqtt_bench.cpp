@@ -76,7 +76,9 @@ int main(int argc, char** argv) {
   CommandContext ctx{app, state, rt};
   const double cpu0 = bench::cpu_seconds();
   for (int i = 0; i < kLinks; ++i) {
-    nlohmann::json args = {{"printerId", "bambu-" + std::to_string(i)}, {"host", "127.0.0.1"}, {"serial", serial(i)},
+    nlohmann::json args = {{"printerId", "bambu-" + std::to_string(i)},
+                           {"host", "127.0.0.1"},
+                           {"serial", serial(i)},
                            {"accessCode", broker.access_code()}};
     testing::run_sync(rt, printer::connect_bambu_mqtt(ctx, CommandArgs(args)));
   }

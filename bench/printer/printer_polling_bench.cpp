@@ -27,8 +27,9 @@ const char* kAnswer =
 // The peer: a few threads accepting on one socket, one answer per connection.
 [[noreturn]] void serve(int listener) {
   const std::string body = kAnswer;
-  const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  const std::string answer =
+      "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\nConnection: close\r\n\r\n" + body;
   std::vector<std::thread> workers;
   for (int i = 0; i < 4; ++i) {
     workers.emplace_back([&] {
@@ -75,8 +76,10 @@ int main(int argc, char** argv) {
   CommandContext ctx{app, state, rt};
   const double cpu0 = bench::cpu_seconds();
   for (int i = 0; i < kPrinters; ++i) {
-    nlohmann::json args = {{"printerId", "printer-" + std::to_string(i)}, {"protocol", "moonraker"},
-                           {"baseUrl", base}, {"intervalSecs", 2}};
+    nlohmann::json args = {{"printerId", "printer-" + std::to_string(i)},
+                           {"protocol", "moonraker"},
+                           {"baseUrl", base},
+                           {"intervalSecs", 2}};
     testing::run_sync(rt, printer::start_printer_polling(ctx, CommandArgs(args)));
   }
   std::this_thread::sleep_for(std::chrono::seconds(seconds));

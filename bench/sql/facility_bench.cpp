@@ -31,9 +31,7 @@ const std::string kByKey = "SELECT * FROM print_jobs WHERE id = ?";
 const std::string kList = "SELECT * FROM print_jobs WHERE user_id = ? ORDER BY created_at DESC";
 const std::string kWindowPage = "SELECT *, COUNT(*) OVER() AS __total FROM (" + kList + ") LIMIT ? OFFSET ?";
 
-double ms_since(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 struct Stats {
   double median, p99;
@@ -46,15 +44,21 @@ Stats stats(std::vector<double> v) {
 json row(const char* prefix, int i) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "2024-01-%02dT%02d:%02d:00.000Z", 1 + i / 1440 % 28, i / 60 % 24, i % 60);
-  return {std::string(prefix) + "-" + std::to_string(i), "bench-user", "queued", i % 600, i * 0.01,
-          "job " + std::to_string(i), stamp};
+  return {std::string(prefix) + "-" + std::to_string(i),
+          "bench-user",
+          "queued",
+          i % 600,
+          i * 0.01,
+          "job " + std::to_string(i),
+          stamp};
 }
 
 struct Facility {
   host::FacilityRegistry registry;
   quorvane::Reply call(const std::string& op, json args) {
     std::promise<quorvane::Reply> p;
-    (*registry.find(op))({op, std::move(args), nullptr, "bench"}, [&](quorvane::Reply r) { p.set_value(std::move(r)); });
+    (*registry.find(op))({op, std::move(args), nullptr, "bench"},
+                         [&](quorvane::Reply r) { p.set_value(std::move(r)); });
     auto r = p.get_future().get();
     if (!r.ok) throw std::runtime_error(op + ": " + r.error);
     return r;

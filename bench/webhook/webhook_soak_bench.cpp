@@ -64,8 +64,12 @@ pid_t spawn_server(std::uint16_t port, const std::filesystem::path& dir, int hea
   const std::string port_text = std::to_string(port), ms_text = std::to_string(header_ms), dir_text = dir.string();
   char self[] = "/proc/self/exe";
   char serve_flag[] = "--serve";
-  char* argv[] = {self, serve_flag, const_cast<char*>(port_text.c_str()), const_cast<char*>(dir_text.c_str()),
-                  const_cast<char*>(ms_text.c_str()), nullptr};
+  char* argv[] = {self,
+                  serve_flag,
+                  const_cast<char*>(port_text.c_str()),
+                  const_cast<char*>(dir_text.c_str()),
+                  const_cast<char*>(ms_text.c_str()),
+                  nullptr};
   pid_t pid = -1;
   if (::posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0) return -1;
   return pid;
@@ -122,7 +126,8 @@ int main(int argc, char** argv) {
   });
 
   const auto cut = std::chrono::milliseconds(header_ms > 0 ? header_ms : 10'000);
-  const auto f = testing::run_hostile_clients(port, token, testing::HostilePatterns{}, std::chrono::seconds(seconds), cut);
+  const auto f =
+      testing::run_hostile_clients(port, token, testing::HostilePatterns{}, std::chrono::seconds(seconds), cut);
   std::this_thread::sleep_for(3s);  // the last connections end their lingering close
   const auto after = testing::http_exchange(port, testing::valid_webhook_post(token, false));
   stopping = true;

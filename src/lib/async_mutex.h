@@ -20,11 +20,16 @@ class AsyncMutex {
     explicit Guard(AsyncMutex* m) : m_(m) {}
     Guard(Guard&& o) noexcept : m_(std::exchange(o.m_, nullptr)) {}
     Guard& operator=(Guard&& o) noexcept {
-      if (this != &o) { release(); m_ = std::exchange(o.m_, nullptr); }
+      if (this != &o) {
+        release();
+        m_ = std::exchange(o.m_, nullptr);
+      }
       return *this;
     }
     ~Guard() { release(); }
-    void release() { if (m_ != nullptr) std::exchange(m_, nullptr)->unlock(); }
+    void release() {
+      if (m_ != nullptr) std::exchange(m_, nullptr)->unlock();
+    }
     bool owns_lock() const { return m_ != nullptr; }
 
    private:
@@ -68,7 +73,10 @@ class Guarded {
     Access(AsyncMutex::Guard g, T* v) : guard_(std::move(g)), v_(v) {}
     T& operator*() { return *v_; }
     T* operator->() { return v_; }
-    void release() { guard_.release(); v_ = nullptr; }
+    void release() {
+      guard_.release();
+      v_ = nullptr;
+    }
 
    private:
     AsyncMutex::Guard guard_;

@@ -31,9 +31,7 @@ std::optional<std::string> unsigned_in_range(const json& v, std::uint64_t max, c
     if (v.get<std::uint64_t>() <= max) return std::nullopt;
     return "invalid value: " + describe_value(v) + ", expected " + name;
   }
-  if (v.is_number_integer()) {
-    return "invalid value: " + describe_value(v) + ", expected " + name;
-  }
+  if (v.is_number_integer()) { return "invalid value: " + describe_value(v) + ", expected " + name; }
   return expect(v, name);
 }
 

@@ -12,13 +12,13 @@ namespace quorvane {
 
 // The JSON shapes a command parameter can take.
 enum class ArgKind {
-  Text,       // string
-  U16,        // unsigned 16-bit number
-  U64,        // unsigned 64-bit number
-  TextList,   // array of strings
-  TextMap,    // object of string values
-  Object,     // a record object, checked further by the ArgSpec's `check`
-  Any,        // any JSON value
+  Text,      // string
+  U16,       // unsigned 16-bit number
+  U64,       // unsigned 64-bit number
+  TextList,  // array of strings
+  TextMap,   // object of string values
+  Object,    // a record object, checked further by the ArgSpec's `check`
+  Any,       // any JSON value
 };
 
 // Describes a record-shaped argument: returns the reader's description of the

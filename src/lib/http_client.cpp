@@ -135,7 +135,8 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
   if (line.rfind("HTTP/", 0) == 0) {
     t->response.headers.clear();  // a new response (after a redirect or 100 Continue)
     const auto space = line.find(' ');
-    t->status_line = space == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
+    t->status_line =
+        space == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
     return size * n;
   }
   auto colon = line.find(':');
@@ -145,14 +146,13 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
     while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) s.remove_suffix(1);
     return s;
   };
-  t->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
-                                   std::string(trim(line.substr(colon + 1))));
+  t->response.headers.emplace_back(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
   if (t->request->redirect_check && t->request->follow_redirects && t->status_line / 100 == 3 &&
       t->status_line != 304 && iequals(t->response.headers.back().first, "Location")) {
     // Judged here, before curl follows it: the next hop is never contacted when refused.
     auto target = redirect_target(t->curl, t->response.headers.back().second);
-    t->redirect_refusal = target ? t->request->redirect_check(*target)
-                                 : std::optional<std::string>("invalid redirect location");
+    t->redirect_refusal =
+        target ? t->request->redirect_check(*target) : std::optional<std::string>("invalid redirect location");
     if (t->redirect_refusal) return 0;
   }
   return size * n;
@@ -244,8 +244,8 @@ HttpOutcome HttpClient::perform(const HttpRequest& request) const {
       1, std::chrono::duration_cast<std::chrono::milliseconds>(timeout_).count()));
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, ms);
   if (request.connect_timeout) {
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<std::chrono::milliseconds::rep>(
-                                                       1, request.connect_timeout->count())));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, request.connect_timeout->count())));
   }
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);

@@ -21,13 +21,25 @@ bool valid_utf8(std::string_view s) {
   const auto* b = reinterpret_cast<const unsigned char*>(s.data());
   while (i < s.size()) {
     unsigned c = b[i];
-    if (c < 0x80) { ++i; continue; }
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
     std::size_t n;
     unsigned min;
-    if ((c & 0xE0) == 0xC0) { n = 1; min = 0x80; c &= 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { n = 2; min = 0x800; c &= 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { n = 3; min = 0x10000; c &= 0x07; }
-    else return false;
+    if ((c & 0xE0) == 0xC0) {
+      n = 1;
+      min = 0x80;
+      c &= 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2;
+      min = 0x800;
+      c &= 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3;
+      min = 0x10000;
+      c &= 0x07;
+    } else return false;
     if (i + n >= s.size()) return false;
     for (std::size_t k = 1; k <= n; ++k) {
       if ((b[i + k] & 0xC0) != 0x80) return false;
@@ -167,7 +179,10 @@ Number Reader::parse_number_tail(bool positive, std::size_t start, bool nonzero)
     ++index_;
     bool positive_exp = true;
     if (peek_or_null() == '+') ++index_;
-    else if (peek_or_null() == '-') { ++index_; positive_exp = false; }
+    else if (peek_or_null() == '-') {
+      ++index_;
+      positive_exp = false;
+    }
     if (index_ >= in_.size()) fail(ErrorKind::Eof, kEofValue);
     const unsigned char d = static_cast<unsigned char>(in_[index_++]);
     if (!is_digit(d)) fail(ErrorKind::Syntax, kInvalidNumber);
@@ -197,11 +212,17 @@ double Reader::finish_float(std::size_t start, bool positive, bool nonzero) {
     std::int64_t int_digits = 0;
     std::size_t i = 0;
     while (i < text.size() && text[i] == '0') ++i;
-    while (i < text.size() && is_digit(text[i])) { ++int_digits; ++i; }
+    while (i < text.size() && is_digit(text[i])) {
+      ++int_digits;
+      ++i;
+    }
     std::int64_t lead_frac_zeros = 0;
     if (int_digits == 0 && i < text.size() && text[i] == '.') {
       ++i;
-      while (i < text.size() && text[i] == '0') { ++lead_frac_zeros; ++i; }
+      while (i < text.size() && text[i] == '0') {
+        ++lead_frac_zeros;
+        ++i;
+      }
     }
     std::int64_t exp = 0;
     auto e = text.find_first_of("eE");
@@ -319,7 +340,10 @@ void Reader::ignore_integer() {
   if (peek_or_null() == '.') {
     ++index_;
     bool digits = false;
-    while (is_digit(peek_or_null())) { ++index_; digits = true; }
+    while (is_digit(peek_or_null())) {
+      ++index_;
+      digits = true;
+    }
     if (!digits) fail_peek(ErrorKind::Syntax, kInvalidNumber);
   }
   if (peek_or_null() == 'e' || peek_or_null() == 'E') {
@@ -341,11 +365,26 @@ void Reader::ignore_value() {
     if (!p) fail_peek(ErrorKind::Eof, kEofValue);
     std::optional<char> frame;
     switch (*p) {
-      case 'n': eat(); parse_ident("ull"); break;
-      case 't': eat(); parse_ident("rue"); break;
-      case 'f': eat(); parse_ident("alse"); break;
-      case '-': eat(); ignore_integer(); break;
-      case '"': eat(); ignore_string(); break;
+      case 'n':
+        eat();
+        parse_ident("ull");
+        break;
+      case 't':
+        eat();
+        parse_ident("rue");
+        break;
+      case 'f':
+        eat();
+        parse_ident("alse");
+        break;
+      case '-':
+        eat();
+        ignore_integer();
+        break;
+      case '"':
+        eat();
+        ignore_string();
+        break;
       case '[':
       case '{':
         if (enclosing) frames.push_back(*enclosing);
@@ -354,7 +393,10 @@ void Reader::ignore_value() {
         frame = static_cast<char>(*p);
         break;
       default:
-        if (is_digit(*p)) { ignore_integer(); break; }
+        if (is_digit(*p)) {
+          ignore_integer();
+          break;
+        }
         fail_peek(ErrorKind::Syntax, "expected value");
     }
     bool accept_comma;
@@ -409,9 +451,18 @@ void Reader::ignore_value() {
 std::string Reader::describe_unexpected() {
   const unsigned char c = peek_or_null();
   switch (c) {
-    case 'n': eat(); parse_ident("ull"); return "null";
-    case 't': eat(); parse_ident("rue"); return "boolean `true`";
-    case 'f': eat(); parse_ident("alse"); return "boolean `false`";
+    case 'n':
+      eat();
+      parse_ident("ull");
+      return "null";
+    case 't':
+      eat();
+      parse_ident("rue");
+      return "boolean `true`";
+    case 'f':
+      eat();
+      parse_ident("alse");
+      return "boolean `false`";
     case '-': eat(); return describe_number(parse_integer(false));
     case '"': eat(); return "string " + quote_text(parse_string());
     case '[': return "sequence";
@@ -457,7 +508,10 @@ void Reader::parse_colon() {
 void Reader::end_object() {
   auto p = peek_ws();
   if (!p) fail_peek(ErrorKind::Eof, kEofObject);
-  if (*p == '}') { eat(); return; }
+  if (*p == '}') {
+    eat();
+    return;
+  }
   if (*p == ',') fail_peek(ErrorKind::Syntax, "trailing comma");
   fail_peek(ErrorKind::Syntax, "trailing characters");
 }
@@ -480,7 +534,10 @@ bool Reader::next_element(bool& first) {
 void Reader::end_array() {
   auto p = peek_ws();
   if (!p) fail_peek(ErrorKind::Eof, kEofList);
-  if (*p == ']') { eat(); return; }
+  if (*p == ']') {
+    eat();
+    return;
+  }
   if (*p == ',') {
     eat();
     auto q = peek_ws();
@@ -497,9 +554,18 @@ nlohmann::json Reader::parse_value() {
   auto p = peek_ws();
   if (!p) fail_peek(ErrorKind::Eof, kEofValue);
   switch (*p) {
-    case 'n': eat(); parse_ident("ull"); return nullptr;
-    case 't': eat(); parse_ident("rue"); return true;
-    case 'f': eat(); parse_ident("alse"); return false;
+    case 'n':
+      eat();
+      parse_ident("ull");
+      return nullptr;
+    case 't':
+      eat();
+      parse_ident("rue");
+      return true;
+    case 'f':
+      eat();
+      parse_ident("alse");
+      return false;
     case '"': eat(); return parse_string();
     case '[': {
       enter();
@@ -546,9 +612,7 @@ std::variant<nlohmann::json, ReadError> parse_document(std::string_view text, st
     nlohmann::json v = r.parse_value();
     r.expect_end();
     return v;
-  } catch (const ReadFailure& f) {
-    return f.error;
-  }
+  } catch (const ReadFailure& f) { return f.error; }
 }
 
 std::string format_float(double v) {

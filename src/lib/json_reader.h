@@ -53,8 +53,7 @@ class Reader {
  public:
   static constexpr std::size_t kDefaultDepth = 128;
 
-  explicit Reader(std::string_view input, std::size_t max_depth = kDefaultDepth)
-      : in_(input), depth_left_(max_depth) {}
+  explicit Reader(std::string_view input, std::size_t max_depth = kDefaultDepth) : in_(input), depth_left_(max_depth) {}
 
   std::size_t index() const { return index_; }
 
@@ -68,11 +67,11 @@ class Reader {
   ReadError error_at(ErrorKind kind, std::string message, std::size_t index) const;
 
   // Tokens. The caller has looked at the first byte with peek_ws().
-  void parse_ident(std::string_view rest);       // after its first letter was eaten
-  Number parse_integer(bool positive);           // at the first digit (a '-' already eaten)
-  std::string parse_string();                    // after the opening quote; checks UTF-8
-  void ignore_string();                          // after the opening quote
-  void ignore_value();                           // any value, any depth, not kept
+  void parse_ident(std::string_view rest);  // after its first letter was eaten
+  Number parse_integer(bool positive);      // at the first digit (a '-' already eaten)
+  std::string parse_string();               // after the opening quote; checks UTF-8
+  void ignore_string();                     // after the opening quote
+  void ignore_value();                      // any value, any depth, not kept
 
   // Reads a scalar that did not fit and returns its description for
   // "invalid type: {}, expected {}"; "sequence"/"map" leave the bracket unread.

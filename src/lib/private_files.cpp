@@ -23,8 +23,7 @@ std::string narrow(const fs::path& path, mode_t mode) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
   if (S_ISLNK(st.st_mode) || (st.st_mode & 07777) == mode) return "";
-  if (::chmod(path.c_str(), mode) != 0)
-    return "cannot make " + path.string() + " private: " + std::strerror(errno);
+  if (::chmod(path.c_str(), mode) != 0) return "cannot make " + path.string() + " private: " + std::strerror(errno);
   return "";
 }
 

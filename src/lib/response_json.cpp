@@ -23,21 +23,34 @@ struct Label {
 // Labels of the encodings a service may plausibly declare (names as browsers
 // know them); anything else is read as UTF-8.
 constexpr std::array kLabels = {
-    Label{"utf-8", Charset::Utf8, nullptr},           Label{"utf8", Charset::Utf8, nullptr},
+    Label{"utf-8", Charset::Utf8, nullptr},
+    Label{"utf8", Charset::Utf8, nullptr},
     Label{"unicode-1-1-utf-8", Charset::Utf8, nullptr},
-    Label{"utf-16", Charset::Utf16Le, nullptr},        Label{"utf-16le", Charset::Utf16Le, nullptr},
-    Label{"ucs-2", Charset::Utf16Le, nullptr},         Label{"unicode", Charset::Utf16Le, nullptr},
+    Label{"utf-16", Charset::Utf16Le, nullptr},
+    Label{"utf-16le", Charset::Utf16Le, nullptr},
+    Label{"ucs-2", Charset::Utf16Le, nullptr},
+    Label{"unicode", Charset::Utf16Le, nullptr},
     Label{"utf-16be", Charset::Utf16Be, nullptr},
-    Label{"windows-1252", Charset::Iconv, "WINDOWS-1252"}, Label{"cp1252", Charset::Iconv, "WINDOWS-1252"},
-    Label{"x-cp1252", Charset::Iconv, "WINDOWS-1252"},  Label{"iso-8859-1", Charset::Iconv, "WINDOWS-1252"},
-    Label{"iso8859-1", Charset::Iconv, "WINDOWS-1252"}, Label{"iso_8859-1", Charset::Iconv, "WINDOWS-1252"},
-    Label{"latin1", Charset::Iconv, "WINDOWS-1252"},    Label{"l1", Charset::Iconv, "WINDOWS-1252"},
-    Label{"us-ascii", Charset::Iconv, "WINDOWS-1252"},  Label{"ascii", Charset::Iconv, "WINDOWS-1252"},
-    Label{"iso-8859-2", Charset::Iconv, "ISO-8859-2"},  Label{"iso8859-2", Charset::Iconv, "ISO-8859-2"},
-    Label{"iso_8859-2", Charset::Iconv, "ISO-8859-2"},  Label{"latin2", Charset::Iconv, "ISO-8859-2"},
-    Label{"l2", Charset::Iconv, "ISO-8859-2"},          Label{"windows-1250", Charset::Iconv, "WINDOWS-1250"},
-    Label{"cp1250", Charset::Iconv, "WINDOWS-1250"},    Label{"x-cp1250", Charset::Iconv, "WINDOWS-1250"},
-    Label{"iso-8859-15", Charset::Iconv, "ISO-8859-15"}, Label{"latin9", Charset::Iconv, "ISO-8859-15"},
+    Label{"windows-1252", Charset::Iconv, "WINDOWS-1252"},
+    Label{"cp1252", Charset::Iconv, "WINDOWS-1252"},
+    Label{"x-cp1252", Charset::Iconv, "WINDOWS-1252"},
+    Label{"iso-8859-1", Charset::Iconv, "WINDOWS-1252"},
+    Label{"iso8859-1", Charset::Iconv, "WINDOWS-1252"},
+    Label{"iso_8859-1", Charset::Iconv, "WINDOWS-1252"},
+    Label{"latin1", Charset::Iconv, "WINDOWS-1252"},
+    Label{"l1", Charset::Iconv, "WINDOWS-1252"},
+    Label{"us-ascii", Charset::Iconv, "WINDOWS-1252"},
+    Label{"ascii", Charset::Iconv, "WINDOWS-1252"},
+    Label{"iso-8859-2", Charset::Iconv, "ISO-8859-2"},
+    Label{"iso8859-2", Charset::Iconv, "ISO-8859-2"},
+    Label{"iso_8859-2", Charset::Iconv, "ISO-8859-2"},
+    Label{"latin2", Charset::Iconv, "ISO-8859-2"},
+    Label{"l2", Charset::Iconv, "ISO-8859-2"},
+    Label{"windows-1250", Charset::Iconv, "WINDOWS-1250"},
+    Label{"cp1250", Charset::Iconv, "WINDOWS-1250"},
+    Label{"x-cp1250", Charset::Iconv, "WINDOWS-1250"},
+    Label{"iso-8859-15", Charset::Iconv, "ISO-8859-15"},
+    Label{"latin9", Charset::Iconv, "ISO-8859-15"},
     Label{"l9", Charset::Iconv, "ISO-8859-15"},
 };
 
@@ -81,13 +94,27 @@ std::string decode_utf8(std::string_view in) {
   std::size_t i = 0;
   while (i < in.size()) {
     const unsigned c = b[i];
-    if (c < 0x80) { out.push_back(static_cast<char>(c)); ++i; continue; }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
     std::size_t need;
     unsigned lo = 0x80, hi = 0xBF;
     if (c >= 0xC2 && c <= 0xDF) need = 1;
-    else if (c >= 0xE0 && c <= 0xEF) { need = 2; if (c == 0xE0) lo = 0xA0; if (c == 0xED) hi = 0x9F; }
-    else if (c >= 0xF0 && c <= 0xF4) { need = 3; if (c == 0xF0) lo = 0x90; if (c == 0xF4) hi = 0x8F; }
-    else { out += kReplacement; ++i; continue; }
+    else if (c >= 0xE0 && c <= 0xEF) {
+      need = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      need = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
     std::size_t k = 1;
     for (; k <= need && i + k < in.size(); ++k) {
       const unsigned t = b[i + k];
@@ -105,7 +132,10 @@ std::string decode_utf8(std::string_view in) {
 }
 
 void push_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) { out.push_back(static_cast<char>(cp)); return; }
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+    return;
+  }
   if (cp < 0x800) {
     out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
   } else {

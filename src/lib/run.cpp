@@ -33,9 +33,7 @@ void* generate_context_thread(void* arg) {
   auto* job = static_cast<ContextJob*>(arg);
   try {
     job->context = host::generate_context(*job->options);
-  } catch (const std::exception& e) {
-    job->failure = e.what();
-  } catch (...) {
+  } catch (const std::exception& e) { job->failure = e.what(); } catch (...) {
     job->failure = "unknown failure";
   }
   return nullptr;
@@ -66,9 +64,7 @@ host::GeneratedContext generate_context_on_big_stack(const host::Options& option
 void setup_app(std::shared_ptr<AppHandle> app) {
   try {
     std::thread(webhook::webhook_server_thread, std::move(app), kWebhookPort).detach();
-  } catch (const std::system_error& e) {
-    host::fatal_error(std::string("failed to spawn thread: ") + e.what());
-  }
+  } catch (const std::system_error& e) { host::fatal_error(std::string("failed to spawn thread: ") + e.what()); }
 }
 
 namespace {

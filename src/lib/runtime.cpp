@@ -11,9 +11,7 @@ unsigned worker_count(unsigned requested) {
 }  // namespace
 
 Runtime::Runtime(unsigned workers)
-    : io_(static_cast<int>(worker_count(workers))),
-      work_(io_.get_executor()),
-      blocking_(worker_count(workers) * 2) {
+    : io_(static_cast<int>(worker_count(workers))), work_(io_.get_executor()), blocking_(worker_count(workers) * 2) {
   const unsigned n = worker_count(workers);
   threads_.reserve(n);
   for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { io_.run(); });

@@ -16,9 +16,9 @@ struct sockaddr;
 namespace quorvane {
 
 struct TestNetwork {
-  std::optional<std::string> ca_file;    // trusted instead of the system store
-  std::vector<std::string> connect_to;   // "host:port:addr:port", every addr on loopback
-  bool loopback_only = false;            // refuse every connection off loopback
+  std::optional<std::string> ca_file;   // trusted instead of the system store
+  std::vector<std::string> connect_to;  // "host:port:addr:port", every addr on loopback
+  bool loopback_only = false;           // refuse every connection off loopback
 };
 
 struct TestNetworkReading {

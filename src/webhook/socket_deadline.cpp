@@ -6,8 +6,7 @@ std::shared_ptr<SocketDeadline> SocketDeadline::create(boost::asio::ip::tcp::soc
   return std::shared_ptr<SocketDeadline>(new SocketDeadline(socket));
 }
 
-SocketDeadline::SocketDeadline(boost::asio::ip::tcp::socket& socket)
-    : socket_(socket), timer_(socket.get_executor()) {}
+SocketDeadline::SocketDeadline(boost::asio::ip::tcp::socket& socket) : socket_(socket), timer_(socket.get_executor()) {}
 
 void SocketDeadline::expires_after(std::chrono::steady_clock::duration limit) {
   if (expired_) return;  // the connection is ending; nothing gets more time

@@ -66,16 +66,15 @@ asio::awaitable<Answer> answer_post(tcp::socket& socket, SocketDeadline& deadlin
     if (ec == http::error::body_limit) {
       co_return Answer{text_response(413, v, "Failed to buffer the request body: length limit exceeded"), false};
     }
-    if (ec) {
-      co_return Answer{text_response(400, v, "Failed to buffer the request body: " + ec.message()), false};
-    }
+    if (ec) { co_return Answer{text_response(400, v, "Failed to buffer the request body: " + ec.message()), false}; }
   }
   const bool keep = req.keep_alive();
 
   auto read = read_webhook_payload(req.body());
   if (auto* err = std::get_if<json_reader::ReadError>(&read)) {
     if (err->is_data()) {
-      co_return Answer{text_response(422, v, "Failed to deserialize the JSON body into the target type: " + err->text()), keep};
+      co_return Answer{
+          text_response(422, v, "Failed to deserialize the JSON body into the target type: " + err->text()), keep};
     }
     co_return Answer{text_response(400, v, "Failed to parse the request body as JSON: " + err->text()), keep};
   }
@@ -83,16 +82,16 @@ asio::awaitable<Answer> answer_post(tcp::socket& socket, SocketDeadline& deadlin
 
   // Nobody signed in: the job would be dropped, so say so instead of 200.
   if (!ctx.app->has_listener(kEvent)) {
-    co_return Answer{json_response(503, v, R"({"error":"No signed-in user is receiving webhook jobs","status":"error"})"), keep};
+    co_return Answer{
+        json_response(503, v, R"({"error":"No signed-in user is receiving webhook jobs","status":"error"})"), keep};
   }
 
   log_line(false, "[Webhook] Received payload: " + webhook_payload_text(payload));
   std::string emit_error;
   try {
-    if (!ctx.app->emit(kEvent, webhook_payload_json(payload))) emit_error = "the event could not be handed to the window";
-  } catch (const std::exception& e) {
-    emit_error = e.what();
-  }
+    if (!ctx.app->emit(kEvent, webhook_payload_json(payload)))
+      emit_error = "the event could not be handed to the window";
+  } catch (const std::exception& e) { emit_error = e.what(); }
   if (!emit_error.empty()) {
     log_line(true, "[Webhook] Failed to emit event: " + emit_error);
     co_return Answer{empty_response(500, v), keep};

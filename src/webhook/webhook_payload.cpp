@@ -14,7 +14,7 @@ using json_reader::ReadFailure;
 using json_reader::Reader;
 
 constexpr std::array<std::string_view, 6> kFields = {"source",   "model_name", "filament_material",
-                                                      "quantity", "order_id",   "notes"};
+                                                     "quantity", "order_id",   "notes"};
 constexpr const char* kI32 = "i32";
 
 int field_index(std::string_view key) {
@@ -125,8 +125,8 @@ WebhookPayload read_array(Reader& r) {
   bool first = true;
   for (int i = 0; i < 6; ++i) {
     if (!r.next_element(first)) {
-      record_failure(r, ']', "invalid length " + std::to_string(i) +
-                                 ", expected struct WebhookPayload with 6 elements");
+      record_failure(r, ']',
+                     "invalid length " + std::to_string(i) + ", expected struct WebhookPayload with 6 elements");
     }
     try {
       read_field(r, out, i);
@@ -181,9 +181,7 @@ std::variant<WebhookPayload, ReadError> read_webhook_payload(std::string_view bo
     if (*p == '[') return read_array(r);
     const std::string found = r.describe_unexpected();
     r.fail(ErrorKind::Data, "invalid type: " + found + ", expected struct WebhookPayload");
-  } catch (const ReadFailure& f) {
-    return f.error;
-  }
+  } catch (const ReadFailure& f) { return f.error; }
 }
 
 std::string webhook_payload_json_text(const WebhookPayload& p) {
@@ -208,15 +206,14 @@ std::string webhook_payload_json_text(const WebhookPayload& p) {
 
 nlohmann::json webhook_payload_json(const WebhookPayload& p) {
   auto opt = [](const auto& v) { return v ? nlohmann::json(*v) : nlohmann::json(nullptr); };
-  return nlohmann::json{{"source", p.source},           {"model_name", opt(p.model_name)},
-                        {"filament_material", opt(p.filament_material)}, {"quantity", opt(p.quantity)},
-                        {"order_id", opt(p.order_id)},  {"notes", opt(p.notes)}};
+  return nlohmann::json{
+      {"source", p.source},          {"model_name", opt(p.model_name)}, {"filament_material", opt(p.filament_material)},
+      {"quantity", opt(p.quantity)}, {"order_id", opt(p.order_id)},     {"notes", opt(p.notes)}};
 }
 
 std::string webhook_payload_text(const WebhookPayload& p) {
   return "WebhookPayload { source: " + json_reader::quote_text(p.source) +
-         ", model_name: " + optional_text(p.model_name) +
-         ", filament_material: " + optional_text(p.filament_material) +
+         ", model_name: " + optional_text(p.model_name) + ", filament_material: " + optional_text(p.filament_material) +
          ", quantity: " + (p.quantity ? "Some(" + std::to_string(*p.quantity) + ")" : std::string("None")) +
          ", order_id: " + optional_text(p.order_id) + ", notes: " + optional_text(p.notes) + " }";
 }

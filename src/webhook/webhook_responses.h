@@ -13,7 +13,7 @@ using Response = boost::beast::http::response<boost::beast::http::string_body>;
 inline constexpr const char* kSuccessBody = R"({"message":"Job queued","status":"success"})";
 
 Response preflight_response(unsigned version);
-Response empty_response(unsigned status, unsigned version);  // 404, 405, 500
+Response empty_response(unsigned status, unsigned version);                   // 404, 405, 500
 Response text_response(unsigned status, unsigned version, std::string text);  // 4xx refusals
 Response json_response(unsigned status, unsigned version, std::string body);
 

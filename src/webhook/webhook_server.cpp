@@ -115,9 +115,7 @@ std::uint16_t WebhookServer::port() const {
   return ec ? 0 : ep.port();
 }
 
-std::string WebhookServer::address_text() const {
-  return impl_->ctx->options.address + ":" + std::to_string(port());
-}
+std::string WebhookServer::address_text() const { return impl_->ctx->options.address + ":" + std::to_string(port()); }
 
 void WebhookServer::run() {
   auto& impl = *impl_;

@@ -73,9 +73,7 @@ TokenResult load_or_create_token(const std::filesystem::path& file) {
   if (auto error = make_private_folder(file.parent_path()); !error.empty()) return TokenResult{"", error};
 
   unsigned char raw[kTokenBytes];
-  if (RAND_bytes(raw, sizeof raw) != 1) {
-    return TokenResult{"", "the random generator failed"};
-  }
+  if (RAND_bytes(raw, sizeof raw) != 1) { return TokenResult{"", "the random generator failed"}; }
   static const char* hex = "0123456789abcdef";
   std::string token;
   for (unsigned char b : raw) {

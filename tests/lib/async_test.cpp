@@ -21,14 +21,17 @@ TEST(AsyncMutex, SerialisesCoroutinesAcrossWorkers) {
   int inside = 0, max_inside = 0, total = 0;
   std::vector<std::future<void>> done;
   for (int i = 0; i < 50; ++i) {
-    done.push_back(asio::co_spawn(rt.executor(), [&]() -> asio::awaitable<void> {
-      auto g = co_await m.lock();
-      max_inside = std::max(max_inside, ++inside);
-      asio::steady_timer t(co_await asio::this_coro::executor, 1ms);
-      co_await t.async_wait(asio::use_awaitable);
-      ++total;
-      --inside;
-    }, asio::use_future));
+    done.push_back(asio::co_spawn(
+        rt.executor(),
+        [&]() -> asio::awaitable<void> {
+          auto g = co_await m.lock();
+          max_inside = std::max(max_inside, ++inside);
+          asio::steady_timer t(co_await asio::this_coro::executor, 1ms);
+          co_await t.async_wait(asio::use_awaitable);
+          ++total;
+          --inside;
+        },
+        asio::use_future));
   }
   for (auto& f : done) f.get();
   EXPECT_EQ(max_inside, 1);
@@ -39,9 +42,8 @@ TEST(CancellationToken, CancelWakesASleeperAndTwinsShareState) {
   Runtime rt(2);
   CancellationToken token;
   CancellationToken twin = token;
-  auto f = asio::co_spawn(rt.executor(), [token]() -> asio::awaitable<bool> {
-    co_return co_await token.sleep_for(10s);
-  }, asio::use_future);
+  auto f = asio::co_spawn(
+      rt.executor(), [token]() -> asio::awaitable<bool> { co_return co_await token.sleep_for(10s); }, asio::use_future);
   std::this_thread::sleep_for(50ms);
   auto start = std::chrono::steady_clock::now();
   twin.cancel();
@@ -54,15 +56,14 @@ TEST(CancellationToken, CancelWakesASleeperAndTwinsShareState) {
 TEST(CancellationToken, SleepEndsNormallyWhenNotCancelled) {
   Runtime rt(1);
   CancellationToken token;
-  auto f = asio::co_spawn(rt.executor(), [token]() -> asio::awaitable<bool> {
-    co_return co_await token.sleep_for(10ms);
-  }, asio::use_future);
+  auto f = asio::co_spawn(
+      rt.executor(), [token]() -> asio::awaitable<bool> { co_return co_await token.sleep_for(10ms); },
+      asio::use_future);
   EXPECT_TRUE(f.get());
   // An already cancelled token returns at once.
   token.cancel();
-  auto g = asio::co_spawn(rt.executor(), [token]() -> asio::awaitable<bool> {
-    co_return co_await token.sleep_for(10s);
-  }, asio::use_future);
+  auto g = asio::co_spawn(
+      rt.executor(), [token]() -> asio::awaitable<bool> { co_return co_await token.sleep_for(10s); }, asio::use_future);
   EXPECT_FALSE(g.get());
 }
 

@@ -44,7 +44,7 @@ TEST_F(DispatcherTest, TableHoldsThe35NamesWithInlineFive) {
     if (e.runs == RunsOn::Inline) inline_names.insert(e.name);
   }
   EXPECT_EQ(inline_names, (std::set<std::string_view>{"get_env_var", "get_env_vars", "get_api_port",
-                                                       "check_path_exists", "find_slicer_installations"}));
+                                                      "check_path_exists", "find_slicer_installations"}));
 }
 
 TEST_F(DispatcherTest, NamesThatAreNotCommandsAreNotHandled) {
@@ -63,22 +63,30 @@ struct ArgCase {
 
 TEST_F(DispatcherTest, ArgumentErrorsAsATable) {
   const std::vector<ArgCase> cases = {
-      {"slice_model", {{"slicerBinary", "a"}, {"profilePath", "b"}, {"stlPath", "c"}},
+      {"slice_model",
+       {{"slicerBinary", "a"}, {"profilePath", "b"}, {"stlPath", "c"}},
        "command slice_model missing required key outputPath"},
-      {"start_printer_polling", {{"printerId", "p"}, {"protocol", "moonraker"}, {"baseUrl", "u"}, {"intervalSecs", "5"}},
+      {"start_printer_polling",
+       {{"printerId", "p"}, {"protocol", "moonraker"}, {"baseUrl", "u"}, {"intervalSecs", "5"}},
        "invalid args `intervalSecs` for command `start_printer_polling`: invalid type: string \"5\", expected u64"},
-      {"start_customer_portal", {{"port", 70000}},
+      {"start_customer_portal",
+       {{"port", 70000}},
        "invalid args `port` for command `start_customer_portal`: invalid value: integer `70000`, expected u16"},
-      {"start_printer_polling", {{"printerId", "p"}, {"protocol", "m"}, {"baseUrl", "u"}, {"intervalSecs", -1}},
+      {"start_printer_polling",
+       {{"printerId", "p"}, {"protocol", "m"}, {"baseUrl", "u"}, {"intervalSecs", -1}},
        "invalid args `intervalSecs` for command `start_printer_polling`: invalid value: integer `-1`, expected u64"},
-      {"get_env_var", {{"name", 5}},
+      {"get_env_var",
+       {{"name", 5}},
        "invalid args `name` for command `get_env_var`: invalid type: integer `5`, expected a string"},
-      {"get_env_vars", {{"names", json::array({"A", 1})}},
+      {"get_env_vars",
+       {{"names", json::array({"A", 1})}},
        "invalid args `names` for command `get_env_vars`: invalid type: integer `1`, expected a string"},
       {"get_env_var", json::object(), "command get_env_var missing required key name"},
-      {"set_portal_branding", {{"branding", {{"logo_url", "x"}}}},
+      {"set_portal_branding",
+       {{"branding", {{"logo_url", "x"}}}},
        "invalid args `branding` for command `set_portal_branding`: missing field `company_name`"},
-      {"marketplace_request", {{"platform", "ebay"}, {"method", "GET"}, {"url", "u"}, {"headers", {{"A", 1}}}},
+      {"marketplace_request",
+       {{"platform", "ebay"}, {"method", "GET"}, {"url", "u"}, {"headers", {{"A", 1}}}},
        "invalid args `headers` for command `marketplace_request`: invalid type: integer `1`, expected a string"},
   };
   for (const auto& c : cases) {
@@ -92,9 +100,10 @@ TEST_F(DispatcherTest, ArgumentErrorsAsATable) {
 TEST_F(DispatcherTest, OptionalKeysAbsentOrNullAndExtraKeysAreAccepted) {
   // Past argument reading, a command not built here refuses with its own text,
   // never with an argument error.
-  for (const json& args : {json{{"printerId", "p"}, {"protocol", "m"}, {"baseUrl", "u"}},
-                           json{{"printerId", "p"}, {"protocol", "m"}, {"baseUrl", "u"}, {"intervalSecs", nullptr}},
-                           json{{"printerId", "p"}, {"protocol", "m"}, {"baseUrl", "u"}, {"intervalSecs", 5}, {"x", 1}}}) {
+  for (const json& args :
+       {json{{"printerId", "p"}, {"protocol", "m"}, {"baseUrl", "u"}},
+        json{{"printerId", "p"}, {"protocol", "m"}, {"baseUrl", "u"}, {"intervalSecs", nullptr}},
+        json{{"printerId", "p"}, {"protocol", "m"}, {"baseUrl", "u"}, {"intervalSecs", 5}, {"x", 1}}}) {
     auto r = call("start_printer_polling", args);
     ASSERT_TRUE(r.has_value());
     if (!r->ok) {
@@ -153,24 +162,41 @@ TEST_F(DispatcherTest, EveryNameRunsWhereItShouldAndReadsItsFirstKey) {
     const char* first_key;
   };
   const std::vector<Named> all = {
-      {"scan_lan_printers", RunsOn::Task, ""},        {"poll_printer_once", RunsOn::Task, "printerId"},
-      {"start_printer_polling", RunsOn::Task, "printerId"}, {"stop_printer_polling", RunsOn::Task, "printerId"},
-      {"stop_all_printer_polling", RunsOn::Task, ""}, {"connect_bambu_mqtt", RunsOn::Task, "printerId"},
-      {"disconnect_bambu_mqtt", RunsOn::Task, "printerId"}, {"find_slicer_installations", RunsOn::Inline, ""},
-      {"scan_slicer_printers", RunsOn::Task, ""},     {"launch_slicer", RunsOn::Task, "executablePath"},
-      {"get_slicer_version", RunsOn::Task, "slicerBinary"}, {"slice_model", RunsOn::Task, "slicerBinary"},
-      {"watch_gcode_directory", RunsOn::Task, "directory"}, {"start_customer_portal", RunsOn::Task, "port"},
-      {"stop_customer_portal", RunsOn::Task, ""},     {"register_portal_session", RunsOn::Task, "customerEmail"},
-      {"revoke_portal_session", RunsOn::Task, "token"}, {"set_portal_branding", RunsOn::Task, "branding"},
+      {"scan_lan_printers", RunsOn::Task, ""},
+      {"poll_printer_once", RunsOn::Task, "printerId"},
+      {"start_printer_polling", RunsOn::Task, "printerId"},
+      {"stop_printer_polling", RunsOn::Task, "printerId"},
+      {"stop_all_printer_polling", RunsOn::Task, ""},
+      {"connect_bambu_mqtt", RunsOn::Task, "printerId"},
+      {"disconnect_bambu_mqtt", RunsOn::Task, "printerId"},
+      {"find_slicer_installations", RunsOn::Inline, ""},
+      {"scan_slicer_printers", RunsOn::Task, ""},
+      {"launch_slicer", RunsOn::Task, "executablePath"},
+      {"get_slicer_version", RunsOn::Task, "slicerBinary"},
+      {"slice_model", RunsOn::Task, "slicerBinary"},
+      {"watch_gcode_directory", RunsOn::Task, "directory"},
+      {"start_customer_portal", RunsOn::Task, "port"},
+      {"stop_customer_portal", RunsOn::Task, ""},
+      {"register_portal_session", RunsOn::Task, "customerEmail"},
+      {"revoke_portal_session", RunsOn::Task, "token"},
+      {"set_portal_branding", RunsOn::Task, "branding"},
       {"validate_accounting_connection", RunsOn::Task, "platform"},
-      {"export_invoice_to_platform", RunsOn::Task, "platform"}, {"allegro_post", RunsOn::Task, "url"},
-      {"ebay_post", RunsOn::Task, "url"},             {"etsy_post", RunsOn::Task, "url"},
-      {"marketplace_request", RunsOn::Task, "platform"}, {"sync_marketplace", RunsOn::Task, "platform"},
-      {"generate_shipping_label", RunsOn::Task, "orderId"}, {"generate_shipping_label_real", RunsOn::Task, "args"},
-      {"check_for_update", RunsOn::Task, ""},         {"download_update", RunsOn::Task, "url"},
-      {"rollback_update", RunsOn::Task, "currentPath"}, {"show_system_notification", RunsOn::Task, "title"},
-      {"get_env_var", RunsOn::Inline, "name"},        {"get_env_vars", RunsOn::Inline, "names"},
-      {"check_path_exists", RunsOn::Inline, "path"},  {"get_api_port", RunsOn::Inline, ""},
+      {"export_invoice_to_platform", RunsOn::Task, "platform"},
+      {"allegro_post", RunsOn::Task, "url"},
+      {"ebay_post", RunsOn::Task, "url"},
+      {"etsy_post", RunsOn::Task, "url"},
+      {"marketplace_request", RunsOn::Task, "platform"},
+      {"sync_marketplace", RunsOn::Task, "platform"},
+      {"generate_shipping_label", RunsOn::Task, "orderId"},
+      {"generate_shipping_label_real", RunsOn::Task, "args"},
+      {"check_for_update", RunsOn::Task, ""},
+      {"download_update", RunsOn::Task, "url"},
+      {"rollback_update", RunsOn::Task, "currentPath"},
+      {"show_system_notification", RunsOn::Task, "title"},
+      {"get_env_var", RunsOn::Inline, "name"},
+      {"get_env_vars", RunsOn::Inline, "names"},
+      {"check_path_exists", RunsOn::Inline, "path"},
+      {"get_api_port", RunsOn::Inline, ""},
   };
   ASSERT_EQ(all.size(), command_table().size());
   for (const auto& n : all) {

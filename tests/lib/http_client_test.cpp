@@ -12,9 +12,7 @@ using Clock = std::chrono::steady_clock;
 
 HttpClient client(std::uint64_t seconds) { return std::get<HttpClient>(http_client_with_timeout(seconds)); }
 
-double seconds_since(Clock::time_point t) {
-  return std::chrono::duration<double>(Clock::now() - t).count();
-}
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 TEST(HttpClientWithTimeout, PeerThatNeverAnswersFailsAtTheTimeout) {
   testing::RawPeer peer([](int, const std::atomic<bool>& stop) { testing::RawPeer::idle(stop, 5000); });

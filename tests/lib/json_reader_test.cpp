@@ -26,31 +26,29 @@ TEST_P(DocumentFault, NamesTheFirstFaultAndItsPosition) {
   EXPECT_EQ(std::get<ReadError>(out).text(), GetParam().message) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DocumentFault, ::testing::Values(
-    Fault{"", "EOF while parsing a value at line 1 column 0"},
-    Fault{"<!DOCTYPE html><html></html>", "expected value at line 1 column 1"},
-    Fault{"[1,2] x", "trailing characters at line 1 column 7"},
-    Fault{"{} {}", "trailing characters at line 1 column 4"},
-    Fault{"[1,]", "trailing comma at line 1 column 4"},
-    Fault{"{\"a\":1,}", "trailing comma at line 1 column 8"},
-    Fault{"{\"a\" 1}", "expected `:` at line 1 column 6"},
-    Fault{"[1 2]", "expected `,` or `]` at line 1 column 4"},
-    Fault{"{\"a\":1 \"b\"}", "expected `,` or `}` at line 1 column 8"},
-    Fault{"{a:1}", "key must be a string at line 1 column 2"},
-    Fault{"nul", "EOF while parsing a value at line 1 column 3"},
-    Fault{"nulx", "expected ident at line 1 column 4"},
-    Fault{"\"abc", "EOF while parsing a string at line 1 column 4"},
-    Fault{"[1", "EOF while parsing a list at line 1 column 2"},
-    Fault{"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
-    Fault{"[\n1,\n", "EOF while parsing a value at line 3 column 0"},
-    Fault{"1e400", "number out of range at line 1 column 5"},
-    Fault{"-", "EOF while parsing a value at line 1 column 1"},
-    Fault{"01", "invalid number at line 1 column 2"},
-    Fault{"1.", "EOF while parsing a value at line 1 column 2"},
-    Fault{"1.x", "invalid number at line 1 column 3"},
-    Fault{"\"\\q\"", "invalid escape at line 1 column 3"},
-    Fault{"\"\\ud800\"", "unexpected end of hex escape at line 1 column 8"},
-    Fault{std::string(129, '[') + std::string(129, ']'), "recursion limit exceeded at line 1 column 129"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, DocumentFault,
+    ::testing::Values(
+        Fault{"", "EOF while parsing a value at line 1 column 0"},
+        Fault{"<!DOCTYPE html><html></html>", "expected value at line 1 column 1"},
+        Fault{"[1,2] x", "trailing characters at line 1 column 7"},
+        Fault{"{} {}", "trailing characters at line 1 column 4"}, Fault{"[1,]", "trailing comma at line 1 column 4"},
+        Fault{"{\"a\":1,}", "trailing comma at line 1 column 8"}, Fault{"{\"a\" 1}", "expected `:` at line 1 column 6"},
+        Fault{"[1 2]", "expected `,` or `]` at line 1 column 4"},
+        Fault{"{\"a\":1 \"b\"}", "expected `,` or `}` at line 1 column 8"},
+        Fault{"{a:1}", "key must be a string at line 1 column 2"},
+        Fault{"nul", "EOF while parsing a value at line 1 column 3"},
+        Fault{"nulx", "expected ident at line 1 column 4"},
+        Fault{"\"abc", "EOF while parsing a string at line 1 column 4"},
+        Fault{"[1", "EOF while parsing a list at line 1 column 2"},
+        Fault{"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
+        Fault{"[\n1,\n", "EOF while parsing a value at line 3 column 0"},
+        Fault{"1e400", "number out of range at line 1 column 5"},
+        Fault{"-", "EOF while parsing a value at line 1 column 1"}, Fault{"01", "invalid number at line 1 column 2"},
+        Fault{"1.", "EOF while parsing a value at line 1 column 2"}, Fault{"1.x", "invalid number at line 1 column 3"},
+        Fault{"\"\\q\"", "invalid escape at line 1 column 3"},
+        Fault{"\"\\ud800\"", "unexpected end of hex escape at line 1 column 8"},
+        Fault{std::string(129, '[') + std::string(129, ']'), "recursion limit exceeded at line 1 column 129"}));
 
 TEST(ParseDocument, ValuesOfEveryKind) {
   struct Case {
@@ -79,10 +77,18 @@ TEST(ParseDocument, ValuesOfEveryKind) {
 }
 
 TEST(FormatFloat, ShortestRoundTripForms) {
-  for (auto [v, want] : std::vector<std::pair<double, std::string>>{
-           {2.0, "2.0"}, {1000.0, "1000.0"}, {2.5, "2.5"}, {1e20, "1e20"}, {1.5e-7, "1.5e-7"}, {0.00001, "0.00001"},
-           {1e15, "1000000000000000.0"}, {1e16, "1e16"}, {123.456, "123.456"}, {-0.0, "-0.0"}, {-2.25, "-2.25"},
-           {1.8446744073709552e19, "1.8446744073709552e19"}}) {
+  for (auto [v, want] : std::vector<std::pair<double, std::string>>{{2.0, "2.0"},
+                                                                    {1000.0, "1000.0"},
+                                                                    {2.5, "2.5"},
+                                                                    {1e20, "1e20"},
+                                                                    {1.5e-7, "1.5e-7"},
+                                                                    {0.00001, "0.00001"},
+                                                                    {1e15, "1000000000000000.0"},
+                                                                    {1e16, "1e16"},
+                                                                    {123.456, "123.456"},
+                                                                    {-0.0, "-0.0"},
+                                                                    {-2.25, "-2.25"},
+                                                                    {1.8446744073709552e19, "1.8446744073709552e19"}}) {
     EXPECT_EQ(json_reader::format_float(v), want);
   }
 }
@@ -121,7 +127,8 @@ TEST(ResponseJson, NestingIsBoundedAt128Levels) {
   };
   const std::vector<Case> cases = {
       {"arrays at the bound", std::string(128, '[') + std::string(128, ']'), ""},
-      {"arrays one past it", std::string(129, '[') + std::string(129, ']'), "recursion limit exceeded at line 1 column 129"},
+      {"arrays one past it", std::string(129, '[') + std::string(129, ']'),
+       "recursion limit exceeded at line 1 column 129"},
       {"objects at the bound", objects(128), ""},
       {"objects one past it", objects(129), "recursion limit exceeded at line 1 column 641"},
       {"87,500 deep, the burst that crashed", std::string(87'500, '[') + std::string(87'500, ']'),
@@ -143,13 +150,22 @@ TEST(ResponseJson, NestingIsBoundedAt128Levels) {
 TEST(ResponseJson, ByteOrderMarksAndCharsets) {
   const json a1 = {{"a", 1}};
   EXPECT_EQ(std::get<json>(response_json(reply("\xEF\xBB\xBF{\"a\":1}"))), a1);
-  EXPECT_EQ(std::get<json>(response_json(reply(std::string("\xFF\xFE[\0" "1\0]\0", 8)))), json::array({1}));
-  EXPECT_EQ(std::get<json>(response_json(reply(std::string("\xFE\xFF\0[\0" "2\0]", 8)))), json::array({2}));
+  EXPECT_EQ(std::get<json>(response_json(reply(std::string("\xFF\xFE[\0"
+                                                           "1\0]\0",
+                                                           8)))),
+            json::array({1}));
+  EXPECT_EQ(std::get<json>(response_json(reply(std::string("\xFE\xFF\0[\0"
+                                                           "2\0]",
+                                                           8)))),
+            json::array({2}));
   EXPECT_EQ(std::get<json>(response_json(reply("\"\xE9\"", "application/json; charset=ISO-8859-1"))), "\xC3\xA9");
   EXPECT_EQ(std::get<json>(response_json(reply("\"\xB3\"", "application/json; charset=\"iso-8859-2\""))), "\xC5\x82");
   // Malformed UTF-8 becomes U+FFFD instead of failing; unknown charsets read as UTF-8.
-  EXPECT_EQ(std::get<json>(response_json(reply("\"a\xFF" "b\"", "application/json; charset=no-such-set"))),
-            "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(std::get<json>(response_json(reply("\"a\xFF"
+                                               "b\"",
+                                               "application/json; charset=no-such-set"))),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 }  // namespace

@@ -53,15 +53,13 @@ class Https : public ::testing::Test {
     try {
       body();
       return {true, ""};
-    } catch (const CommandError& e) {
-      return {false, e.what()};
-    }
+    } catch (const CommandError& e) { return {false, e.what()}; }
   }
 
   Outcome export_invoice(const std::string& platform, const std::string& creds, std::optional<std::string> id) {
     return caught([&] {
       testing::run_sync(rt, accounting::export_invoice(platform, creds, json{{"number", "FV/1"}}, id,
-                                                        rt.blocking_pool(), accounting::ServiceHosts{}));
+                                                       rt.blocking_pool(), accounting::ServiceHosts{}));
     });
   }
   Outcome validate(const std::string& platform, const std::string& creds) {
@@ -104,26 +102,40 @@ class Https : public ::testing::Test {
     // base64("ifi-user:ifi-SECRET")
     const std::string ifirma_basic = "Basic aWZpLXVzZXI6aWZpLVNFQ1JFVA==";
     return {
-        {"wfirma export", "api2.wfirma.pl",
-         [](Https& t) { return t.export_invoice("wfirma", R"({"api_key":"wf-SECRET-key"})", std::nullopt); }, id,
+        {"wfirma export",
+         "api2.wfirma.pl",
+         [](Https& t) { return t.export_invoice("wfirma", R"({"api_key":"wf-SECRET-key"})", std::nullopt); },
+         id,
          {"POST /invoices/add ", "Host: api2.wfirma.pl", "Authorization: Bearer wf-SECRET-key"},
          {"wf-SECRET-key"}},
-        {"ifirma export", "www.ifirma.pl",
+        {"ifirma export",
+         "www.ifirma.pl",
          [](Https& t) { return t.export_invoice("ifirma", R"({"login":"ifi-user","api_key":"ifi-SECRET"})", "5"); },
-         id, {"POST /iapi/fakturakraj.json ", "Host: www.ifirma.pl", "Authorization: " + ifirma_basic},
+         id,
+         {"POST /iapi/fakturakraj.json ", "Host: www.ifirma.pl", "Authorization: " + ifirma_basic},
          {"ifi-SECRET", ifirma_basic}},
-        {"fakturownia check", "acme.fakturownia.pl",
+        {"fakturownia check",
+         "acme.fakturownia.pl",
          [](Https& t) { return t.validate("fakturownia", R"({"api_token":"fk-SECRET-token","domain":"acme"})"); },
-         id, {"GET /account.json?api_token=fk-SECRET-token ", "Host: acme.fakturownia.pl"}, {"fk-SECRET-token"}},
-        {"allegro token", "allegro.pl", [](Https& t) { return t.allegro_token("Basic YWxsZWdyby1TRUNSRVQ="); },
+         id,
+         {"GET /account.json?api_token=fk-SECRET-token ", "Host: acme.fakturownia.pl"},
+         {"fk-SECRET-token"}},
+        {"allegro token",
+         "allegro.pl",
+         [](Https& t) { return t.allegro_token("Basic YWxsZWdyby1TRUNSRVQ="); },
          ScriptedPeer::reply(200, R"({"access_token":"x"})"),
          {"POST /auth/oauth/token?grant_type=client_credentials ", "Host: allegro.pl",
           "Authorization: Basic YWxsZWdyby1TRUNSRVQ=", "Content-Type: application/x-www-form-urlencoded"},
          {"YWxsZWdyby1TRUNSRVQ="}},
-        {"allegro proxy", "api.allegro.pl", [](Https& t) { return t.proxy("Bearer px-SECRET"); },
+        {"allegro proxy",
+         "api.allegro.pl",
+         [](Https& t) { return t.proxy("Bearer px-SECRET"); },
          ScriptedPeer::reply(200, "[]"),
-         {"GET /sale/offers?limit=1 ", "Host: api.allegro.pl", "Authorization: Bearer px-SECRET"}, {"px-SECRET"}},
-        {"carrier label", "api-shipx-pl.easypack24.net", [](Https& t) { return t.carrier_label("Bearer cr-SECRET"); },
+         {"GET /sale/offers?limit=1 ", "Host: api.allegro.pl", "Authorization: Bearer px-SECRET"},
+         {"px-SECRET"}},
+        {"carrier label",
+         "api-shipx-pl.easypack24.net",
+         [](Https& t) { return t.carrier_label("Bearer cr-SECRET"); },
          pdf,
          {"POST /v1/labels ", "Host: api-shipx-pl.easypack24.net", "Authorization: Bearer cr-SECRET",
           "Accept: application/pdf, application/json"},
@@ -150,7 +162,8 @@ TEST_F(Https, EachServiceIsReachedByItsOwnNameOverVerifiedTls) {
     EXPECT_EQ(seen[0].head.rfind(call.expected[0], 0), 0u) << call.name << "\n" << seen[0].head;
     for (size_t i = 1; i < call.expected.size(); ++i) {
       EXPECT_NE((seen[0].head + "\r\n").find("\r\n" + call.expected[i] + "\r\n"), std::string::npos)
-          << call.name << " lacks " << call.expected[i] << "\n" << seen[0].head;
+          << call.name << " lacks " << call.expected[i] << "\n"
+          << seen[0].head;
     }
   }
 }

@@ -20,17 +20,15 @@ class Invoicing : public ::testing::Test {
     const std::string base = "http://127.0.0.1:" + std::to_string(peer.port());
     return ServiceHosts{base, base, "http://{domain}.localhost:" + std::to_string(peer.port())};
   }
-  json do_export(const ScriptedPeer& peer, const std::string& platform, const std::string& creds,
-                 const json& invoice, std::optional<std::string> id = std::nullopt) {
+  json do_export(const ScriptedPeer& peer, const std::string& platform, const std::string& creds, const json& invoice,
+                 std::optional<std::string> id = std::nullopt) {
     return testing::run_sync(rt, export_invoice(platform, creds, invoice, id, rt.blocking_pool(), hosts_for(peer)));
   }
   std::string export_failure(const ScriptedPeer& peer, const std::string& platform, const std::string& creds,
                              std::optional<std::string> id = std::nullopt) {
     try {
       do_export(peer, platform, creds, json::object(), id);
-    } catch (const CommandError& e) {
-      return e.what();
-    }
+    } catch (const CommandError& e) { return e.what(); }
     return "(no failure)";
   }
   json check(const ScriptedPeer& peer, const std::string& platform, const std::string& creds) {
@@ -98,8 +96,8 @@ TEST_F(Invoicing, FailureTexts) {
   EXPECT_EQ(export_failure(peer, "WFirma", "{}"), "Unsupported platform: WFirma");
   EXPECT_EQ(export_failure(peer, "wfirma", "{").rfind("Invalid credentials JSON: ", 0), 0u);
   // A domain that is not one host label never reaches the network with the token.
-  EXPECT_EQ(export_failure(peer, "fakturownia", R"({"api_token":"T","domain":"evil.com/x"})")
-                .rfind("invalid domain", 0), 0u);
+  EXPECT_EQ(
+      export_failure(peer, "fakturownia", R"({"api_token":"T","domain":"evil.com/x"})").rfind("invalid domain", 0), 0u);
   EXPECT_EQ(peer.seen().size(), 1u);
 
   ScriptedPeer empty({ScriptedPeer::reply(200, "")});

@@ -19,9 +19,14 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 TEST(SanitizeFileName, Table) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"ZAM/2024/001", "ZAM_2024_001"}, {"\xC5\x81\xC3\xB3" "d\xC5\xBA 7", "__d__7"},  // Łódź 7
-      {"", "file"}, {"poczta polska", "poczta_polska"}, {"../x", ".._x"}, {"a-b.c_d", "a-b.c_d"}};
+  const std::vector<std::pair<std::string, std::string>> cases = {{"ZAM/2024/001", "ZAM_2024_001"},
+                                                                  {"\xC5\x81\xC3\xB3"
+                                                                   "d\xC5\xBA 7",
+                                                                   "__d__7"},  // Łódź 7
+                                                                  {"", "file"},
+                                                                  {"poczta polska", "poczta_polska"},
+                                                                  {"../x", ".._x"},
+                                                                  {"a-b.c_d", "a-b.c_d"}};
   for (const auto& [in, out] : cases) EXPECT_EQ(sanitize_file_name(in), out) << in;
 }
 
@@ -61,7 +66,9 @@ class CarrierLabel : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   json args(const testing::ScriptedPeer& peer, json extra = json::object()) {
-    json a = {{"url", peer.url("/labels")}, {"save_dir", (dir / "out").string()}, {"order_id", "ZAM/7"},
+    json a = {{"url", peer.url("/labels")},
+              {"save_dir", (dir / "out").string()},
+              {"order_id", "ZAM/7"},
               {"carrier", "poczta polska"}};
     a.update(extra);
     return a;
@@ -70,9 +77,7 @@ class CarrierLabel : public ::testing::Test {
   std::string failure(const json& a) {
     try {
       fetch(a);
-    } catch (const CommandError& e) {
-      return e.what();
-    }
+    } catch (const CommandError& e) { return e.what(); }
     return "(no failure)";
   }
   static std::string read(const std::string& p) {
@@ -109,7 +114,9 @@ TEST_F(CarrierLabel, JsonRepliesWithBase64Labels) {
   const std::vector<Case> cases = {
       {R"({"label":"aGVsbG8=","tracking_number":"TN1"})", json::object(), "TN1"},
       {R"({"label":"data:application/pdf;base64,aGVsbG8=","tracking_number":5})", json::object(), ""},
-      {R"({"data":{"labels":[{"pdf":" aGVsbG8= "}]},"t":{"n":"X"}})", {{"pdf_field", "data.labels.0.pdf"}, {"tracking_field", "t.n"}}, "X"},
+      {R"({"data":{"labels":[{"pdf":" aGVsbG8= "}]},"t":{"n":"X"}})",
+       {{"pdf_field", "data.labels.0.pdf"}, {"tracking_field", "t.n"}},
+       "X"},
       {R"("aGVsbG8=")", {{"pdf_field", ""}}, ""},
   };
   for (const auto& c : cases) {

@@ -107,9 +107,7 @@ TEST_F(Marketplace, UnsupportedMethodFailsNamingItUpperCased) {
   try {
     proxy({"allegro", "head", "http://127.0.0.1:1/", {}, std::nullopt});
     FAIL();
-  } catch (const CommandError& e) {
-    EXPECT_STREQ(e.what(), "Unsupported HTTP method: HEAD");
-  }
+  } catch (const CommandError& e) { EXPECT_STREQ(e.what(), "Unsupported HTTP method: HEAD"); }
 }
 
 TEST_F(Marketplace, SpacingPerPlatformHoldsForCallsWaitingSideBySide) {

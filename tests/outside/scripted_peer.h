@@ -46,7 +46,10 @@ class ScriptedPeer {
 
   std::string url(const std::string& path = "/") const { return peer_.url(path); }
   int port() const { return peer_.port(); }
-  std::vector<SeenRequest> seen() const { std::lock_guard lk(m_); return seen_; }
+  std::vector<SeenRequest> seen() const {
+    std::lock_guard lk(m_);
+    return seen_;
+  }
 
   static std::string reply(int status, const std::string& body, const std::string& content_type = "application/json") {
     std::string r = "HTTP/1.1 " + std::to_string(status) + " X\r\nConnection: close\r\n";

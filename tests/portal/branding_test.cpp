@@ -37,7 +37,10 @@ TEST_F(PortalBrandingTest, AcceptedFormsAreStoredWhole) {
        R"({"company_name":"Farm","logo_url":null,"primary_color":null,"accent_color":null,"custom_css":null})"},
       {json::array({"Farm", nullptr, "#2563eb", nullptr, ""}),
        R"({"company_name":"Farm","logo_url":null,"primary_color":"#2563eb","accent_color":null,"custom_css":""})"},
-      {{{"company_name", ""}, {"logo_url", "https://x/l.png"}, {"primary_color", "red"}, {"accent_color", "not"},
+      {{{"company_name", ""},
+        {"logo_url", "https://x/l.png"},
+        {"primary_color", "red"},
+        {"accent_color", "not"},
         {"custom_css", "a{}"}},
        R"({"company_name":"","logo_url":"https://x/l.png","primary_color":"red","accent_color":"not","custom_css":"a{}"})"},
   };
@@ -62,7 +65,8 @@ TEST_F(PortalBrandingTest, RefusedFormsNameTheCauseAndKeepTheRecord) {
       {{{"branding", {{"company_name", "F"}, {"primary_color", 5}}}},
        std::string(kPrefix) + "invalid type: integer `5`, expected a string"},
       // Keys are examined in ascending order, so a bad "accent_color" speaks before the missing name.
-      {{{"branding", {{"accent_color", true}}}}, std::string(kPrefix) + "invalid type: boolean `true`, expected a string"},
+      {{{"branding", {{"accent_color", true}}}},
+       std::string(kPrefix) + "invalid type: boolean `true`, expected a string"},
       {{{"branding", json::array({"Farm"})}},
        std::string(kPrefix) + "invalid length 1, expected struct PortalBrandingData with 5 elements"},
       {{{"branding", json::array({"F", nullptr, nullptr, nullptr, nullptr, nullptr})}},
@@ -71,7 +75,8 @@ TEST_F(PortalBrandingTest, RefusedFormsNameTheCauseAndKeepTheRecord) {
        std::string(kPrefix) + "invalid type: integer `1`, expected a string"},
       {{{"branding", json::array({"F", nullptr, json::array(), nullptr, nullptr})}},
        std::string(kPrefix) + "invalid type: sequence, expected a string"},
-      {{{"branding", "Farm"}}, std::string(kPrefix) + "invalid type: string \"Farm\", expected struct PortalBrandingData"},
+      {{{"branding", "Farm"}},
+       std::string(kPrefix) + "invalid type: string \"Farm\", expected struct PortalBrandingData"},
       {{{"branding", nullptr}}, std::string(kPrefix) + "invalid type: null, expected struct PortalBrandingData"},
   };
   for (const auto& c : cases) {

@@ -56,7 +56,7 @@ class Client {
 
 // Sends one request and answers everything the server wrote before closing.
 std::string round_trip(std::uint16_t port, std::string_view request,
-                     std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
 
 // True when a TCP connection to the port is refused.
 bool refused(std::uint16_t port);

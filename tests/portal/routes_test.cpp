@@ -12,8 +12,8 @@ using namespace std::chrono_literals;
 // The reply layout, written out independently of the server's own helper.
 std::string reply(const std::string& status, const std::string& body) {
   return "HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nAccess-Control-Allow-Origin: *\r\n" +
-         "Access-Control-Allow-Headers: Content-Type, Authorization\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n\r\n" + body;
+         "Access-Control-Allow-Headers: Content-Type, Authorization\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
 }
 
 const std::string kPreflight =
@@ -26,12 +26,13 @@ const std::string kUnauthorized = reply("401 Unauthorized", R"({"error":"unautho
 const std::string kOrdersOfAnn = reply("200 OK", R"({"customer_email":"ann@example.com","orders":[]})");
 
 std::string order_of_ann(const std::string& number) {
-  return reply("200 OK", R"({"customer_email":"ann@example.com","order_number":")" + number +
-                             R"(","status":"in_progress"})");
+  return reply("200 OK",
+               R"({"customer_email":"ann@example.com","order_number":")" + number + R"(","status":"in_progress"})");
 }
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
   return s;
 }
 
@@ -81,13 +82,10 @@ TEST_F(PortalRoutes, EachRouteAnswersItsExactBytes) {
       {"orders_live", "GET /api/orders HTTP/1.1\r\n" + auth + "\r\n", kOrdersOfAnn},
       {"orders_header_spelling", "GET /api/orders HTTP/1.1\r\nAUTHORIZATION:   Bearer   {live}  \r\n\r\n",
        kOrdersOfAnn},
-      {"orders_scheme_lower_case", "GET /api/orders HTTP/1.1\r\nAuthorization: bearer {live}\r\n\r\n",
-       kUnauthorized},
-      {"orders_space_before_colon", "GET /api/orders HTTP/1.1\r\nAuthorization : Bearer {live}\r\n\r\n",
-       kUnauthorized},
+      {"orders_scheme_lower_case", "GET /api/orders HTTP/1.1\r\nAuthorization: bearer {live}\r\n\r\n", kUnauthorized},
+      {"orders_space_before_colon", "GET /api/orders HTTP/1.1\r\nAuthorization : Bearer {live}\r\n\r\n", kUnauthorized},
       {"orders_revoked", "GET /api/orders HTTP/1.1\r\nAuthorization: Bearer {revoked}\r\n\r\n", kUnauthorized},
-      {"orders_token_upper_case", "GET /api/orders HTTP/1.1\r\nAuthorization: Bearer {upper}\r\n\r\n",
-       kUnauthorized},
+      {"orders_token_upper_case", "GET /api/orders HTTP/1.1\r\nAuthorization: Bearer {upper}\r\n\r\n", kUnauthorized},
       {"orders_second_auth_line", "GET /api/orders HTTP/1.1\r\nAuthorization: Basic eDp5\r\n" + auth + "\r\n",
        kOrdersOfAnn},
       {"orders_query_dropped", "GET /api/orders?page=2 HTTP/1.1\r\n" + auth + "\r\n", kOrdersOfAnn},

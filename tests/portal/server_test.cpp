@@ -134,10 +134,12 @@ TEST_F(PortalServerTest, PortZeroAndBadPortArguments) {
     const char* error;
   } cases[] = {
       {json::object(), "command start_customer_portal missing required key port"},
-      {{{"port", 70000}}, "invalid args `port` for command `start_customer_portal`: invalid value: integer `70000`, "
-                          "expected u16"},
-      {{{"port", "3000"}}, "invalid args `port` for command `start_customer_portal`: invalid type: string "
-                           "\"3000\", expected u16"},
+      {{{"port", 70000}},
+       "invalid args `port` for command `start_customer_portal`: invalid value: integer `70000`, "
+       "expected u16"},
+      {{{"port", "3000"}},
+       "invalid args `port` for command `start_customer_portal`: invalid type: string "
+       "\"3000\", expected u16"},
   };
   for (const auto& c : cases) EXPECT_EQ(call("start_customer_portal", c.args).error, c.error);
 }

@@ -105,11 +105,13 @@ TEST_F(PortalSessionsTest, BadArgumentsAreRefusedAndChangeNothing) {
   } cases[] = {
       {"register_portal_session", nlohmann::json::object(),
        "command register_portal_session missing required key customerEmail"},
-      {"register_portal_session", {{"customerEmail", 5}},
+      {"register_portal_session",
+       {{"customerEmail", 5}},
        "invalid args `customerEmail` for command `register_portal_session`: invalid type: integer `5`, expected a "
        "string"},
       {"revoke_portal_session", nlohmann::json::object(), "command revoke_portal_session missing required key token"},
-      {"revoke_portal_session", {{"token", nullptr}},
+      {"revoke_portal_session",
+       {{"token", nullptr}},
        "invalid args `token` for command `revoke_portal_session`: invalid type: null, expected a string"},
   };
   const std::string kept = session_for("ann@example.com");

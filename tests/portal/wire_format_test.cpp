@@ -63,10 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"bearer", "GET /a HTTP/1.1\r\nAuthorization: Bearer " + kTok + "\r\n\r\n", "GET", "/a", kTok},
         ParseCase{"name_in_capitals_and_spaces", "GET /a\r\nAUTHORIZATION:    Bearer   " + kTok + "  \r\n\r\n", "GET",
                   "/a", kTok},
-        ParseCase{"scheme_lower_case", "GET /a\r\nAuthorization: bearer " + kTok + "\r\n", "GET", "/a",
-                  std::nullopt},
-        ParseCase{"space_before_colon", "GET /a\r\nAuthorization : Bearer " + kTok + "\r\n", "GET", "/a",
-                  std::nullopt},
+        ParseCase{"scheme_lower_case", "GET /a\r\nAuthorization: bearer " + kTok + "\r\n", "GET", "/a", std::nullopt},
+        ParseCase{"space_before_colon", "GET /a\r\nAuthorization : Bearer " + kTok + "\r\n", "GET", "/a", std::nullopt},
         ParseCase{"second_line_supplies_it", "GET /a\r\nAuthorization: Basic eA==\r\nauthorization: Bearer t2\r\n",
                   "GET", "/a", "t2"},
         ParseCase{"first_bearer_wins", "GET /a\r\nAuthorization: Bearer t1\r\nAuthorization: Bearer t2\r\n", "GET",
@@ -76,14 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"request_line_never_a_header", "Authorization: Bearer x\r\n", "Authorization:", "Bearer",
                   std::nullopt},
         ParseCase{"lf_only_lines", "GET /a\nAuthorization: Bearer lf\n\n", "GET", "/a", "lf"},
-        ParseCase{"lone_cr_does_not_end_a_line", "GET /a\rAuthorization: Bearer x\r\n", "GET", "/a",
-                  std::nullopt},
+        ParseCase{"lone_cr_does_not_end_a_line", "GET /a\rAuthorization: Bearer x\r\n", "GET", "/a", std::nullopt},
         ParseCase{"leading_and_unicode_white_space", "  GET\t\xE3\x80\x80/p?q=1   HTTP/1.1\r\n", "GET", "/p?q=1",
                   std::nullopt},
-        ParseCase{"method_only", "GET\r\n", "GET", "", std::nullopt},
-        ParseCase{"empty", "", "", "", std::nullopt},
-        ParseCase{"blank_line", "\r\n", "", "", std::nullopt},
-        ParseCase{"one_byte", "x", "x", "", std::nullopt}),
+        ParseCase{"method_only", "GET\r\n", "GET", "", std::nullopt}, ParseCase{"empty", "", "", "", std::nullopt},
+        ParseCase{"blank_line", "\r\n", "", "", std::nullopt}, ParseCase{"one_byte", "x", "x", "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Utf8Case {
@@ -95,12 +90,14 @@ TEST(PortalWire, InvalidUtf8BecomesReplacementCharacters) {
   const std::string R = "\xEF\xBF\xBD";
   const Utf8Case cases[] = {
       {"plain \xC5\x82 \xF0\x9F\x99\x82", "plain \xC5\x82 \xF0\x9F\x99\x82"},
-      {"a\xFF" "b", "a" + R + "b"},
-      {"\xC0\x80", R + R},                     // overlong lead bytes are never valid
-      {"\xED\xA0\x80", R + R + R},             // surrogates
-      {"\xE2\x82", R},                         // cut short at the end: one replacement
-      {"\xE2\x82x", R + "x"},                  // cut short before an ASCII byte
-      {"\xF4\x90\x80\x80", R + R + R + R},     // beyond U+10FFFF
+      {"a\xFF"
+       "b",
+       "a" + R + "b"},
+      {"\xC0\x80", R + R},                  // overlong lead bytes are never valid
+      {"\xED\xA0\x80", R + R + R},          // surrogates
+      {"\xE2\x82", R},                      // cut short at the end: one replacement
+      {"\xE2\x82x", R + "x"},               // cut short before an ASCII byte
+      {"\xF4\x90\x80\x80", R + R + R + R},  // beyond U+10FFFF
       {"\xF0\x9F\x99", R},
   };
   for (const auto& c : cases) EXPECT_EQ(decode_utf8_lossy(c.in), c.out) << c.in;

@@ -67,8 +67,9 @@ class BambuLink : public ::testing::Test {
     return testing::run_sync(rt_, cmd(ctx_, CommandArgs(std::move(args))));
   }
   void connect(const std::string& id, const std::string& code) {
-    EXPECT_TRUE(call(connect_bambu_mqtt, {{"printerId", id}, {"host", "127.0.0.1"}, {"serial", kSerial}, {"accessCode", code}})
-                    .is_null());
+    EXPECT_TRUE(
+        call(connect_bambu_mqtt, {{"printerId", id}, {"host", "127.0.0.1"}, {"serial", kSerial}, {"accessCode", code}})
+            .is_null());
   }
   size_t links() {
     return testing::run_sync(rt_, [this]() -> boost::asio::awaitable<size_t> {
@@ -89,7 +90,8 @@ class BambuLink : public ::testing::Test {
     while (std::chrono::steady_clock::now() < end) {
       pub.publish(kTopic, probe);
       std::this_thread::sleep_for(50ms);
-      for (const auto& e : statuses(id)) if (e.payload == probe) return true;
+      for (const auto& e : statuses(id))
+        if (e.payload == probe) return true;
     }
     return false;
   }
@@ -133,9 +135,7 @@ TEST_F(BambuLink, ReportsArriveAsTextAndDisconnectStopsThem) {
   try {
     call(disconnect_bambu_mqtt, {{"printerId", "b1"}});
     ADD_FAILURE() << "a second disconnect must fail";
-  } catch (const CommandError& e) {
-    EXPECT_STREQ(e.what(), "No active MQTT connection for printer_id: b1");
-  }
+  } catch (const CommandError& e) { EXPECT_STREQ(e.what(), "No active MQTT connection for printer_id: b1"); }
   ASSERT_TRUE(pub.publish(kTopic, "after"));
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(statuses("b1").size(), 3u);
@@ -191,7 +191,8 @@ TEST_F(BambuLink, OversizePublishIsAConnectionErrorAndTheLinkComesBack) {
   ASSERT_TRUE(wait_for([&] { return !statuses("b4").empty() && statuses("b4").back().payload == fits; }));
   ASSERT_TRUE(pub.publish(kTopic, std::string(20000, 'b')));
   ASSERT_TRUE(wait_for([&] { return !disconnects("b4").empty(); }));
-  EXPECT_NE(disconnects("b4")[0].payload.get<std::string>().find("exceeds the limit of 10240 bytes"), std::string::npos);
+  EXPECT_NE(disconnects("b4")[0].payload.get<std::string>().find("exceeds the limit of 10240 bytes"),
+            std::string::npos);
   ASSERT_TRUE(wait_subscribed("b4", pub));
   for (const auto& e : statuses("b4")) EXPECT_LE(e.payload.get<std::string>().size(), 10000u);
 }
@@ -221,11 +222,13 @@ TEST_F(BambuLink, ChangedCertificateIsRefusedAfterThePinIsTaken) {
   broker_.stop();
   broker_.make_certificate();
   broker_.start();
-  ASSERT_TRUE(wait_for([&] {
-    for (const auto& e : disconnects("b6"))
-      if (e.payload.get<std::string>().find("differs from the one pinned") != std::string::npos) return true;
-    return false;
-  }, 20s));
+  ASSERT_TRUE(wait_for(
+      [&] {
+        for (const auto& e : disconnects("b6"))
+          if (e.payload.get<std::string>().find("differs from the one pinned") != std::string::npos) return true;
+        return false;
+      },
+      20s));
 }
 
 TEST_F(BambuLink, SilentPeerTimesOutTheConnection) {

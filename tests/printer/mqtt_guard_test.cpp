@@ -37,8 +37,8 @@ TEST(MqttGuard, APrinterOffLoopbackIsRefusedUnsent) {
     auto poll = first_poll(rt, host, fresh.port());
     auto* error = std::get_if<mqtt::MqttError>(&poll);
     ASSERT_NE(error, nullptr) << host;
-    EXPECT_EQ(error->text, "outgoing connection refused: the test network admits loopback only (mqtts://" + host +
-                               ":" + std::to_string(fresh.port()) + ")");
+    EXPECT_EQ(error->text, "outgoing connection refused: the test network admits loopback only (mqtts://" + host + ":" +
+                               std::to_string(fresh.port()) + ")");
   }
   set_loopback_only_network(false);
   EXPECT_FALSE(fresh.reached());

@@ -174,8 +174,9 @@ TEST(PollingCommands, StopsAnswerNullAndStopAllEmptiesTheMap) {
   EXPECT_TRUE(f.call(stop_all_printer_polling).is_null());
   HttpPeer peer([](const SeenRequest&) { return PeerAnswer{200, moonraker_state("standby")}; });
   for (const char* id : {"a", "b"}) {
-    EXPECT_TRUE(f.call(start_printer_polling, {{"printerId", id}, {"protocol", "moonraker"}, {"baseUrl", peer.base_url()}})
-                    .is_null());
+    EXPECT_TRUE(
+        f.call(start_printer_polling, {{"printerId", id}, {"protocol", "moonraker"}, {"baseUrl", peer.base_url()}})
+            .is_null());
   }
   EXPECT_EQ(f.entries(), 2u);
   ASSERT_TRUE(wait_until([&] { return peer.request_count() == 2; }));

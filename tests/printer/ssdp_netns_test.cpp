@@ -75,13 +75,15 @@ class Responder {
             searches_.emplace_back(i == 0 ? 1900 : 2021, std::string(buf, static_cast<size_t>(n)));
           }
           if (i == 0) {
-            send_from("10.213.0.2", 0, from, "HTTP/1.1 200 OK\r\nSERVER: Linux Moonraker/0.8\r\nLOCATION: http://10.213.0.2:7125/\r\n\r\n");
+            send_from("10.213.0.2", 0, from,
+                      "HTTP/1.1 200 OK\r\nSERVER: Linux Moonraker/0.8\r\nLOCATION: http://10.213.0.2:7125/\r\n\r\n");
             send_from("10.213.0.2", 0, from, "HTTP/1.1 200 OK\r\nSERVER: OctoPrint\r\n\r\n");
             send_from("10.213.0.4", 0, from, " \r\n \r\n");
             send_from("10.213.0.4", 0, from, "HTTP/1.1 200 OK\r\nSERVER: Prusa\xFFLink\r\n\r\n");
           } else {
-            send_from("10.213.0.3", 2021, from,
-                      "HTTP/1.1 200 OK\r\nUSN: uuid:01S00C9A0000001::urn:bambulab-com:device\r\nSERVER: Buildroot\r\n\r\n");
+            send_from(
+                "10.213.0.3", 2021, from,
+                "HTTP/1.1 200 OK\r\nUSN: uuid:01S00C9A0000001::urn:bambulab-com:device\r\nSERVER: Buildroot\r\n\r\n");
           }
         }
       }
@@ -106,11 +108,11 @@ class Responder {
   std::thread thread_;
 };
 
-#define REQUIRE_NETNS(pair)                                                                            \
-  if (!(pair).ok()) {                                                                                  \
+#define REQUIRE_NETNS(pair)                                                                          \
+  if (!(pair).ok()) {                                                                                \
     std::cout << "[ SKIPPED ] network namespaces cannot be made here (needs CAP_NET_ADMIN; failed: " \
-              << (pair).failed_step() << ")" << std::endl;                                             \
-    GTEST_SKIP() << "network namespaces unavailable";                                                  \
+              << (pair).failed_step() << ")" << std::endl;                                           \
+    GTEST_SKIP() << "network namespaces unavailable";                                                \
   }
 
 TEST(SsdpScan, CollectsOneRecordPerAddressFromBothSearches) {

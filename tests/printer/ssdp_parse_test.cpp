@@ -51,7 +51,8 @@ struct SerialCase {
 
 TEST(SsdpParse, SerialFromUsnOnlyForBambu) {
   const std::vector<SerialCase> cases = {
-      {"uuid prefix and :: cut", "USN: uuid:01P00A123456789::urn:bambulab-com:device:3dprinter:1", 1900, "01P00A123456789"},
+      {"uuid prefix and :: cut", "USN: uuid:01P00A123456789::urn:bambulab-com:device:3dprinter:1", 1900,
+       "01P00A123456789"},
       {"no ::", "USN: bambu-01S00C", 1900, "bambu-01S00C"},
       {"upper-case prefix kept", "USN: UUID:bambu1::x", 1900, "UUID:bambu1"},
       {"uuid: alone", "USN: uuid:", 2021, std::nullopt},
@@ -106,9 +107,10 @@ TEST(SsdpParse, PortFromLocation) {
 }
 
 TEST(SsdpParse, HeaderNamesCaseInsensitiveLaterLinesWinAndNameFallsBack) {
-  auto p = parse_ssdp_response("HTTP/1.1 200 OK\nlocation: http://h:1/x\nLocation :  http://h:2/x  \nServer:   \n"
-                               "usn: uuid:dev1::root\nno colon line\nCACHE-CONTROL: max-age=1800",
-                               "10.1.2.3", 1900);
+  auto p = parse_ssdp_response(
+      "HTTP/1.1 200 OK\nlocation: http://h:1/x\nLocation :  http://h:2/x  \nServer:   \n"
+      "usn: uuid:dev1::root\nno colon line\nCACHE-CONTROL: max-age=1800",
+      "10.1.2.3", 1900);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->port, 2);
   EXPECT_EQ(p->name, "uuid:dev1::root");  // SERVER of only spaces is empty
@@ -130,10 +132,14 @@ TEST(SsdpParse, RecordJsonKeepsFieldOrderAndRawText) {
   const std::string text = "HTTP/1.1 200 OK\r\nSERVER: Moonraker\r\nLOCATION: http://10.0.0.9:7125/\r\n\r\n";
   auto p = parse_ssdp_response(text, "10.0.0.9", 1900);
   ASSERT_TRUE(p);
-  EXPECT_EQ(to_json(*p).dump(),
-            ordered_json({{"ip", "10.0.0.9"}, {"port", 7125}, {"name", "Moonraker"}, {"model", nullptr},
-                          {"serial", nullptr}, {"firmware_type", "klipper"}, {"raw_headers", text}})
-                .dump());
+  EXPECT_EQ(to_json(*p).dump(), ordered_json({{"ip", "10.0.0.9"},
+                                              {"port", 7125},
+                                              {"name", "Moonraker"},
+                                              {"model", nullptr},
+                                              {"serial", nullptr},
+                                              {"firmware_type", "klipper"},
+                                              {"raw_headers", text}})
+                                    .dump());
 }
 
 TEST(Utf8Lossy, ReplacesInvalidSequences) {
@@ -144,12 +150,16 @@ TEST(Utf8Lossy, ReplacesInvalidSequences) {
   const std::vector<Case> cases = {
       {"plain", "plain"},
       {"z\xC3\xB3\xC5\x82w", "z\xC3\xB3\xC5\x82w"},  // valid text is kept byte for byte
-      {"a\xFF" "b", "a" + r + "b"},
-      {"\xC3", r},                       // truncated at the end
-      {"\xE2\x82", r},                   // one replacement for the maximal prefix
-      {"\xE2\x82" "A", r + "A"},
-      {"\xC0\xAF", r + r},               // overlong lead bytes are invalid one by one
-      {"\xED\xA0\x80", r + r + r},       // surrogates
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"\xC3", r},      // truncated at the end
+      {"\xE2\x82", r},  // one replacement for the maximal prefix
+      {"\xE2\x82"
+       "A",
+       r + "A"},
+      {"\xC0\xAF", r + r},          // overlong lead bytes are invalid one by one
+      {"\xED\xA0\x80", r + r + r},  // surrogates
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
   };
   for (const auto& c : cases) EXPECT_EQ(decode_utf8_lossy(c.in), c.out) << c.in;

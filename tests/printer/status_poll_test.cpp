@@ -26,7 +26,8 @@ class StatusPoll : public ::testing::Test {
 
 PeerAnswer octoprint(const SeenRequest& r) {
   if (r.target == "/api/printer")
-    return {200, R"({"state":{"flags":{"printing":true}},"temperature":{"tool0":{"actual":200.1},"bed":{"actual":60}}})"};
+    return {200,
+            R"({"state":{"flags":{"printing":true}},"temperature":{"tool0":{"actual":200.1},"bed":{"actual":60}}})"};
   if (r.target == "/api/job")
     return {200, R"({"job":{"file":{"name":"benchy.gcode"}},"progress":{"completion":12.5,"printTimeLeft":3600}})"};
   return {404, "{}"};
@@ -35,8 +36,13 @@ PeerAnswer octoprint(const SeenRequest& r) {
 TEST_F(StatusPoll, OctoPrintAsksPrinterThenJobWithTheKey) {
   HttpPeer peer(octoprint);
   json r = poll("octoprint", peer.base_url() + "//", "secret-key");
-  EXPECT_EQ(r, json({{"job_name", "benchy.gcode"}, {"printer_id", "p7"}, {"progress", 12.5}, {"remaining_minutes", 60},
-                     {"status", "printing"}, {"temperature_bed", 60.0}, {"temperature_nozzle", 200.1}}));
+  EXPECT_EQ(r, json({{"job_name", "benchy.gcode"},
+                     {"printer_id", "p7"},
+                     {"progress", 12.5},
+                     {"remaining_minutes", 60},
+                     {"status", "printing"},
+                     {"temperature_bed", 60.0},
+                     {"temperature_nozzle", 200.1}}));
   auto seen = peer.requests();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].target, "/api/printer");  // trailing slashes of the base are dropped
@@ -60,7 +66,8 @@ TEST_F(StatusPoll, EmptyApiKeyIsStillSentAndAbsentKeyIsNot) {
 
 TEST_F(StatusPoll, MoonrakerAsksOneQueryWithoutTheKey) {
   HttpPeer peer([](const SeenRequest&) {
-    return PeerAnswer{200, R"({"result":{"status":{"print_stats":{"state":"printing","filename":"a.gcode","print_duration":1800},
+    return PeerAnswer{
+        200, R"({"result":{"status":{"print_stats":{"state":"printing","filename":"a.gcode","print_duration":1800},
       "extruder":{"temperature":215},"heater_bed":{"temperature":60},"display_status":{"progress":0.25}}}})"};
   });
   json r = poll("moonraker", peer.base_url() + "/", "never-sent");

@@ -69,14 +69,11 @@ struct OrphanCase {
 
 TEST(OrphanRows, AreRemovedOrUnlinkedBeforeReferencesAreRelied) {
     const OrphanCase cases[] = {
-        {"job on a deleted printer",
-         "INSERT INTO print_jobs (id, user_id, printer_id) VALUES ('j', 'u1', 'gone')",
+        {"job on a deleted printer", "INSERT INTO print_jobs (id, user_id, printer_id) VALUES ('j', 'u1', 'gone')",
          "SELECT count(*) = 0 FROM print_jobs WHERE id = 'j'"},
-        {"job of a deleted model",
-         "INSERT INTO print_jobs (id, user_id, model_id) VALUES ('j', 'u1', 'gone')",
+        {"job of a deleted model", "INSERT INTO print_jobs (id, user_id, model_id) VALUES ('j', 'u1', 'gone')",
          "SELECT count(*) = 0 FROM print_jobs WHERE id = 'j'"},
-        {"job without a printer stays",
-         "INSERT INTO print_jobs (id, user_id) VALUES ('j', 'u1')",
+        {"job without a printer stays", "INSERT INTO print_jobs (id, user_id) VALUES ('j', 'u1')",
          "SELECT count(*) = 1 FROM print_jobs WHERE id = 'j'"},
         {"production order of a deleted order",
          "INSERT INTO production_orders (id, user_id, order_id, printer_id) VALUES ('po', 'u1', 'gone', 'p1')",
@@ -91,20 +88,19 @@ TEST(OrphanRows, AreRemovedOrUnlinkedBeforeReferencesAreRelied) {
          "INSERT INTO orders (id, user_id, order_number, customer_name, contact_id) "
          "VALUES ('o', 'u1', 'Z/1', 'Kowalski', 'gone')",
          "SELECT count(*) FROM orders WHERE id = 'o' AND contact_id IS NULL"},
-        {"line of a deleted order",
-         "INSERT INTO order_items (id, order_id) VALUES ('oi', 'gone')",
+        {"line of a deleted order", "INSERT INTO order_items (id, order_id) VALUES ('oi', 'gone')",
          "SELECT count(*) = 0 FROM order_items"},
-        {"account references are left alone",
-         "INSERT INTO printers (id, user_id, name) VALUES ('p9', 'nobody', 'n')",
+        {"account references are left alone", "INSERT INTO printers (id, user_id, name) VALUES ('p9', 'nobody', 'n')",
          "SELECT count(*) FROM printers WHERE id = 'p9'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SchemaDb db;
         db.apply(1);
-        db.exec("INSERT INTO users (id, username, password_hash) VALUES ('u1', 'anna', 'h');"
-                "INSERT INTO printers (id, user_id, name) VALUES ('p1', 'u1', 'Mk4');"
-                "PRAGMA foreign_keys = OFF; PRAGMA ignore_check_constraints = ON;");
+        db.exec(
+            "INSERT INTO users (id, username, password_hash) VALUES ('u1', 'anna', 'h');"
+            "INSERT INTO printers (id, user_id, name) VALUES ('p1', 'u1', 'Mk4');"
+            "PRAGMA foreign_keys = OFF; PRAGMA ignore_check_constraints = ON;");
         db.exec(c.insert);
         db.exec("PRAGMA foreign_keys = ON; PRAGMA ignore_check_constraints = OFF;");
         db.apply_range(2, kLastVersion);

@@ -11,7 +11,7 @@ namespace {
 
 // Tables whose rows keep their user_id when the account is deleted.
 const std::set<std::string> kKeptWithAccount = {
-    "recurring_orders", "auto_quotes", "jpk_exports", "floor_plan_config",
+    "recurring_orders", "auto_quotes",    "jpk_exports",          "floor_plan_config",
     "recent_items",     "user_favorites", "audit_log_currencies",
 };
 
@@ -41,10 +41,8 @@ TEST(AccountDeletion, RemovesTheAccountsRowsFromEveryTableExceptTheKeptOnes) {
 
     for (const auto& table : scoped) {
         const auto left = db.count("SELECT count(*) FROM \"" + table + "\" WHERE user_id = 'u-gone'");
-        if (kKeptWithAccount.count(table))
-            EXPECT_EQ(left, 1) << table << " keeps its row";
-        else
-            EXPECT_EQ(left, 0) << table << " still holds a row of the deleted account";
+        if (kKeptWithAccount.count(table)) EXPECT_EQ(left, 1) << table << " keeps its row";
+        else EXPECT_EQ(left, 0) << table << " still holds a row of the deleted account";
         EXPECT_EQ(db.count("SELECT count(*) FROM \"" + table + "\" WHERE user_id = 'u-stays'"), 1)
             << table << ": the other account's row went too";
     }
@@ -101,13 +99,13 @@ TEST_F(PrinterAndJobDeletion, DeletingAPrinterRemovesItsOwnRowsAndUnlinksTheRest
         const char* where;
     };
     const Gone gone[] = {
-        {"printer_endpoints", "id = 'e1'"},      {"printer_monitor_config", "id = 'mc1'"},
-        {"printer_telemetry", "id = 't1'"},      {"printer_status_log", "printer_id = 'p1'"},
-        {"maintenance_log", "id = 'ml1'"},       {"maintenance_schedule", "id = 'ms1'"},
-        {"failure_detections", "id = 'fd1'"},    {"timelapse_config", "id = 'tc1'"},
-        {"timelapse_recordings", "id = 'tr1'"},  {"slicer_profiles", "id = 'sp1'"},
-        {"autoprint_log", "id = 'al1'"},         {"scheduled_jobs", "id = 'sj1'"},
-        {"maintenance_blocks", "id = 'mb1'"},    {"batch_print_printers", "id = 'bp1'"},
+        {"printer_endpoints", "id = 'e1'"},     {"printer_monitor_config", "id = 'mc1'"},
+        {"printer_telemetry", "id = 't1'"},     {"printer_status_log", "printer_id = 'p1'"},
+        {"maintenance_log", "id = 'ml1'"},      {"maintenance_schedule", "id = 'ms1'"},
+        {"failure_detections", "id = 'fd1'"},   {"timelapse_config", "id = 'tc1'"},
+        {"timelapse_recordings", "id = 'tr1'"}, {"slicer_profiles", "id = 'sp1'"},
+        {"autoprint_log", "id = 'al1'"},        {"scheduled_jobs", "id = 'sj1'"},
+        {"maintenance_blocks", "id = 'mb1'"},   {"batch_print_printers", "id = 'bp1'"},
     };
     for (const auto& g : gone) EXPECT_EQ(rows_of(g.table, g.where), 0) << g.table;
     EXPECT_EQ(rows_of("print_jobs", "id = 'j1' AND printer_id IS NULL"), 1);
@@ -136,11 +134,12 @@ TEST_F(PrinterAndJobDeletion, DeletingAJobRemovesQueueScheduleAndBatchRowsAndUnl
 TEST(WorkflowRuleDeletion, RemovesItsExecutionsOnly) {
     SchemaDb db;
     db.apply_range(1, kLastVersion);
-    db.exec("INSERT INTO workflow_rules (id, user_id, name, trigger_type, actions) VALUES "
-            "('r1', 'u1', 'a', 'order_paid', '[]'), ('r2', 'u1', 'b', 'order_paid', '[]');"
-            "INSERT INTO workflow_audit (id, user_id, rule_id, trigger_event, action_taken) VALUES "
-            "('w1', 'u1', 'r1', 'e', 'a'), ('w2', 'u1', 'r2', 'e', 'a');"
-            "DELETE FROM workflow_rules WHERE id = 'r1';");
+    db.exec(
+        "INSERT INTO workflow_rules (id, user_id, name, trigger_type, actions) VALUES "
+        "('r1', 'u1', 'a', 'order_paid', '[]'), ('r2', 'u1', 'b', 'order_paid', '[]');"
+        "INSERT INTO workflow_audit (id, user_id, rule_id, trigger_event, action_taken) VALUES "
+        "('w1', 'u1', 'r1', 'e', 'a'), ('w2', 'u1', 'r2', 'e', 'a');"
+        "DELETE FROM workflow_rules WHERE id = 'r1';");
     EXPECT_EQ(db.column("SELECT id FROM workflow_audit"), std::vector<std::string>{"w2"});
 }
 
@@ -155,8 +154,8 @@ TEST(UpdatedAtTriggers, SetUpdatedAtOnceWithoutRecursing) {
     for (const auto& trigger : triggers) {
         const std::string& table = trigger[1];
         const std::string key = has_column(db, table, "id") ? "id" : "rowid";
-        const std::string row = "FROM \"" + table + "\" WHERE " + key + " = (SELECT min(" + key + ") FROM \"" +
-                                table + "\")";
+        const std::string row =
+            "FROM \"" + table + "\" WHERE " + key + " = (SELECT min(" + key + ") FROM \"" + table + "\")";
         ASSERT_EQ(db.count("SELECT count(*) " + row), 1) << table;
         const auto before = sqlite3_total_changes64(db.handle());
         db.exec("UPDATE \"" + table + "\" SET updated_at = '2000-01-01 00:00:00' WHERE " + key + " = (SELECT min(" +

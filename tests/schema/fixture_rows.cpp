@@ -4,9 +4,7 @@
 
 namespace schema_test {
 
-std::vector<std::string> user_tables(SchemaDb& db) {
-    return db.object_names("table");
-}
+std::vector<std::string> user_tables(SchemaDb& db) { return db.object_names("table"); }
 
 std::vector<Column> columns_of(SchemaDb& db, const std::string& table) {
     std::vector<Column> columns;
@@ -24,9 +22,7 @@ std::vector<ForeignKey> foreign_keys_of(SchemaDb& db, const std::string& table) 
     return keys;
 }
 
-std::string fixture_id(const std::string& user_id, const std::string& table) {
-    return user_id + "_" + table;
-}
+std::string fixture_id(const std::string& user_id, const std::string& table) { return user_id + "_" + table; }
 
 namespace {
 

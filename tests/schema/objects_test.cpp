@@ -33,8 +33,7 @@ void expect_same_names(const std::vector<std::string>& expected, const std::vect
     std::vector<std::string> missing;
     std::vector<std::string> unexpected;
     std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
-    std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(),
-                        std::back_inserter(unexpected));
+    std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(unexpected));
     std::ostringstream out;
     for (const auto& name : missing) out << " missing:" << name;
     for (const auto& name : unexpected) out << " unexpected:" << name;
@@ -48,8 +47,8 @@ TEST(SchemaObjects, VersionsOneToFiveBuildTheListedObjects) {
     SchemaDb db;
     db.apply_range(1, 5);
     const auto tables = db.object_names("table");
-    const auto indexes = db.column(
-        "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
+    const auto indexes =
+        db.column("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
     const auto triggers = db.object_names("trigger");
     EXPECT_EQ(tables.size(), 116u);
     EXPECT_EQ(indexes.size(), 157u);
@@ -74,8 +73,8 @@ TEST(SchemaObjects, BaseSchemaHoldsNinetyOneTablesAndTheSecondVersionTwentyFiveM
 TEST(SchemaObjects, AppendedVersionAddsItsObjectsAndDropsNothing) {
     SchemaDb db;
     db.apply_range(1, kLastVersion);
-    const auto indexes = db.column(
-        "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
+    const auto indexes =
+        db.column("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
     expect_same_names(joined("tables", {"v1to5", "v6"}), db.object_names("table"), "tables");
     expect_same_names(joined("indexes", {"v1to5", "v6"}), indexes, "indexes");
     expect_same_names(joined("triggers", {"v1to5", "v6"}), db.object_names("trigger"), "triggers");
@@ -140,8 +139,8 @@ TEST(SchemaObjects, TablesIndexesAndTriggersAreCreatedOnlyIfMissing) {
         std::istringstream in(read_file(migration_file(version)));
         std::string line;
         while (std::getline(in, line)) {
-            for (const char* create : {"CREATE TABLE ", "CREATE INDEX ", "CREATE UNIQUE INDEX ", "CREATE TRIGGER ",
-                                       "CREATE VIEW "}) {
+            for (const char* create :
+                 {"CREATE TABLE ", "CREATE INDEX ", "CREATE UNIQUE INDEX ", "CREATE TRIGGER ", "CREATE VIEW "}) {
                 if (line.rfind(create, 0) == 0) {
                     EXPECT_EQ(line.find("IF NOT EXISTS"), std::string(create).size())
                         << "version " << version << ": " << line;

@@ -100,8 +100,7 @@ std::optional<std::string> SchemaDb::try_exec(const std::string& sql) {
         tail = next;
         if (!stmt) continue;  // only whitespace or comments were left
         int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
         if (rc != SQLITE_DONE) {
             std::string message = sqlite3_errmsg(db_);
             sqlite3_finalize(stmt);

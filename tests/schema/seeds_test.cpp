@@ -34,11 +34,11 @@ TEST_F(NewDatabase, DefaultPermissionsHoldThreeRolesForEachOfFiftyOneModules) {
         const char* viewer;
     };
     const Case cases[] = {
-        {"marketplace", "full", "read", "none"},   {"workflows", "full", "view", "none"},
-        {"notifications", "full", "edit", "edit"}, {"audit_log", "full", "none", "none"},
+        {"marketplace", "full", "read", "none"},       {"workflows", "full", "view", "none"},
+        {"notifications", "full", "edit", "edit"},     {"audit_log", "full", "none", "none"},
         {"failure_detection", "full", "view", "view"}, {"analytics", "full", "view", "view"},
-        {"currencies", "full", "view", "none"},    {"timelapse", "full", "edit", "view"},
-        {"catalog", "full", "edit", "view"},       {"printer_monitor", "full", "edit", "view"},
+        {"currencies", "full", "view", "none"},        {"timelapse", "full", "edit", "view"},
+        {"catalog", "full", "edit", "view"},           {"printer_monitor", "full", "edit", "view"},
     };
     for (const auto& c : cases) {
         const std::string where = "FROM default_permissions WHERE module = " + quoted(c.module) + " AND role = ";
@@ -55,9 +55,10 @@ TEST_F(NewDatabase, DefaultPermissionsHoldThreeRolesForEachOfFiftyOneModules) {
 
 TEST_F(NewDatabase, UnifiedPermissionViewUnitesBothSources) {
     db_->exec("SAVEPOINT view_case");
-    db_->exec("INSERT INTO permission_profiles (id, name) VALUES ('p1', 'Packers');"
-              "INSERT INTO module_permissions (id, profile_id, module_key, access_level) VALUES "
-              "('m1', 'p1', 'stock', 'edit'), ('m2', 'p1', 'orders', 'view');");
+    db_->exec(
+        "INSERT INTO permission_profiles (id, name) VALUES ('p1', 'Packers');"
+        "INSERT INTO module_permissions (id, profile_id, module_key, access_level) VALUES "
+        "('m1', 'p1', 'stock', 'edit'), ('m2', 'p1', 'orders', 'view');");
     EXPECT_EQ(db_->count("SELECT count(*) FROM permissions_unified_v"), 155);
     EXPECT_EQ(db_->count("SELECT count(*) FROM permissions_unified_v WHERE source = 'profile' AND role IS NULL "
                          "AND profile_id = 'p1'"),
@@ -92,11 +93,12 @@ TEST_F(NewDatabase, SingletonsAndSharedReferenceRowsAreSeeded) {
 
 TEST_F(NewDatabase, DefaultsFillWhatAnInsertLeavesOut) {
     db_->exec("SAVEPOINT defaults_case");
-    db_->exec("INSERT INTO users (id, username, password_hash) VALUES ('u1', 'anna', 'h');"
-              "INSERT INTO printers (id, user_id, name) VALUES ('p1', 'u1', 'Mk4');"
-              "INSERT INTO printer_endpoints (user_id, printer_id, host) VALUES ('u1', 'p1', '192.168.1.5');"
-              "INSERT INTO cloud_accounts (user_id, platform, email) VALUES ('u1', 'bambu_lab', 'a@b.c');"
-              "INSERT INTO print_jobs (id, user_id, status) VALUES ('j1', 'u1', 'queued');");
+    db_->exec(
+        "INSERT INTO users (id, username, password_hash) VALUES ('u1', 'anna', 'h');"
+        "INSERT INTO printers (id, user_id, name) VALUES ('p1', 'u1', 'Mk4');"
+        "INSERT INTO printer_endpoints (user_id, printer_id, host) VALUES ('u1', 'p1', '192.168.1.5');"
+        "INSERT INTO cloud_accounts (user_id, platform, email) VALUES ('u1', 'bambu_lab', 'a@b.c');"
+        "INSERT INTO print_jobs (id, user_id, status) VALUES ('j1', 'u1', 'queued');");
     EXPECT_EQ(db_->text("SELECT role || ',' || language FROM users WHERE id = 'u1'"), "admin,pl");
     EXPECT_EQ(db_->text("SELECT status || ',' || power_w || ',' || autoprint_max_consecutive FROM printers"),
               "free,250.0,10");
@@ -114,8 +116,9 @@ TEST_F(NewDatabase, DefaultsFillWhatAnInsertLeavesOut) {
 
 TEST_F(NewDatabase, ClosedValueSetsAndUniquePairsRefuseBadRows) {
     db_->exec("SAVEPOINT checks_case");
-    db_->exec("INSERT INTO users (id, username, password_hash) VALUES ('u1', 'anna', 'h');"
-              "INSERT INTO printers (id, user_id, name) VALUES ('p1', 'u1', 'Mk4');");
+    db_->exec(
+        "INSERT INTO users (id, username, password_hash) VALUES ('u1', 'anna', 'h');"
+        "INSERT INTO printers (id, user_id, name) VALUES ('p1', 'u1', 'Mk4');");
     const char* refused[] = {
         "INSERT INTO users (id, username, password_hash) VALUES ('u2', 'anna', 'h')",
         "INSERT INTO app_settings (id) VALUES (2)",

@@ -39,7 +39,8 @@ class DetectionTree : public ::testing::Test {
     program(home / "Software/Ultimaker Cura/cura");
     program(home / "Software/UltiMaker Cura/cura");  // differs only in case: the same installation
     write_file(home / ".local/share/applications/sub/orca.desktop",
-               "[Desktop Entry]\nName=Orca\nExec=env GDK_BACKEND=x11 \"" + (root / "opt/OrcaSlicer/orca-slicer").string() +
+               "[Desktop Entry]\nName=Orca\nExec=env GDK_BACKEND=x11 \"" +
+                   (root / "opt/OrcaSlicer/orca-slicer").string() +
                    "\" %U\n[Desktop Action viewer]\nExec=" + (root / "opt/deleted/prusa-slicer").string() +
                    " --gcodeviewer\nExec=" + (home / "Applications/OrcaSlicer_Linux_V2.1.AppImage").string() + "\n");
     write_file(root / "usr/share/applications/PrusaSlicer.desktop", "[Desktop Entry]\nExec=prusa-slicer %F\n");
@@ -48,8 +49,8 @@ class DetectionTree : public ::testing::Test {
     const fs::path usb = root / "media/tester/USB";
     program(usb / "Tools/a/b/c/d/prusa-slicer");  // depth 4 below "tools"
     const fs::path disk = root / "mnt/disk";
-    program(disk / "Games/a/b/c/bambu-studio");        // depth 3: found
-    program(disk / "Games/a/b/c/d/BambuStudio");       // one level too deep
+    program(disk / "Games/a/b/c/bambu-studio");          // depth 3: found
+    program(disk / "Games/a/b/c/d/BambuStudio");         // one level too deep
     program(disk / "MyOrcaBuilds/a/b/c/d/orca-slicer");  // "orca" in the name: depth 4
     program(disk / "Windows/a/cura");
     program(disk / ".git/prusa-slicer");
@@ -71,7 +72,8 @@ TEST_F(DetectionTree, FindsEachKindInPhaseOrderAndMergesDuplicates) {
       {"BambuStudio", p(root / "var/lib/flatpak/exports/bin/com.bambulab.BambuStudio"),
        "BaseDir:" + p(root / "var/lib/flatpak/exports/bin")},
       {"Cura", p(home / "Software/Ultimaker Cura/cura"), "BaseDir:" + p(home / "Software/Ultimaker Cura")},
-      {"PrusaSlicer", p(root / "media/tester/USB/Tools/a/b/c/d/prusa-slicer"), "DriveRoot:" + p(root / "media/tester/USB")},
+      {"PrusaSlicer", p(root / "media/tester/USB/Tools/a/b/c/d/prusa-slicer"),
+       "DriveRoot:" + p(root / "media/tester/USB")},
       {"BambuStudio", p(root / "mnt/disk/Games/a/b/c/bambu-studio"), "DriveRoot:" + p(root / "mnt/disk")},
       {"OrcaSlicer", p(root / "mnt/disk/MyOrcaBuilds/a/b/c/d/orca-slicer"), "DriveRoot:" + p(root / "mnt/disk")},
   };
@@ -104,7 +106,7 @@ TEST(SlicerDetection, ShortcutWalkStopsAfterFiveLevelsAndMatchesTheExtensionInAn
   write_file(tmp.path() / "a.desktop", "");
   write_file(tmp.path() / "B.DESKTOP", "");
   write_file(tmp.path() / "notes.txt", "");
-  write_file(tmp.path() / "1/2/3/4/deep.desktop", "");     // fifth level: found
+  write_file(tmp.path() / "1/2/3/4/deep.desktop", "");      // fifth level: found
   write_file(tmp.path() / "1/2/3/4/5/deeper.desktop", "");  // sixth level: not
   std::vector<fs::path> found;
   collect_shortcut_files(tmp.path(), 5, found);

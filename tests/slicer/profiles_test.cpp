@@ -17,20 +17,41 @@ struct BedCase {
 
 TEST(MachineProfile, BedSizeFromEachForm) {
   const std::vector<BedCase> cases{
-      {"corner text", {{"name", "A"}, {"printable_area", "0x0,250x0,250x210,0x210"}, {"printable_height", 200}},
-       250, 210, 200},
+      {"corner text",
+       {{"name", "A"}, {"printable_area", "0x0,250x0,250x210,0x210"}, {"printable_height", 200}},
+       250,
+       210,
+       200},
       {"corner text without height", {{"name", "A"}, {"printable_area", "0x0,250x0,250x210,0x210"}}, 250, 210, 250},
       {"WxH array (Orca, Bambu)",
-       {{"name", "A"}, {"printable_area", {"0x0", "256x0", "256x256", "0x256"}}, {"printable_height", "250"}}, 256, 256,
+       {{"name", "A"}, {"printable_area", {"0x0", "256x0", "256x256", "0x256"}}, {"printable_height", "250"}},
+       256,
+       256,
        250},
-      {"array of number pairs", {{"name", "A"}, {"printable_area", {{0, 0}, {300, 0}, {300, 300}, {0, 300}}}}, 300, 300,
+      {"array of number pairs",
+       {{"name", "A"}, {"printable_area", {{0, 0}, {300, 0}, {300, 300}, {0, 300}}}},
+       300,
+       300,
        250},
-      {"empty third pair", {{"name", "A"}, {"printable_area", {json::array(), json::array(), json::array()}}}, 0, 0, 250},
-      {"PrusaSlicer bed_shape", {{"name", "A"}, {"bed_shape", "0x0,180x0,180x180,0x180"}, {"max_print_height", "180"}},
-       180, 180, 180},
+      {"empty third pair",
+       {{"name", "A"}, {"printable_area", {json::array(), json::array(), json::array()}}},
+       0,
+       0,
+       250},
+      {"PrusaSlicer bed_shape",
+       {{"name", "A"}, {"bed_shape", "0x0,180x0,180x180,0x180"}, {"max_print_height", "180"}},
+       180,
+       180,
+       180},
       {"spaced corner falls back to keys",
-       {{"name", "A"}, {"printable_area", "0x0,250 x 0,250 x 210"}, {"bed_x", 120}, {"bed_size_y", "130"}, {"bed_z", 140}},
-       120, 130, 140},
+       {{"name", "A"},
+        {"printable_area", "0x0,250 x 0,250 x 210"},
+        {"bed_x", 120},
+        {"bed_size_y", "130"},
+        {"bed_z", 140}},
+       120,
+       130,
+       140},
       {"defaults", {{"name", "A"}}, 220, 220, 250},
   };
   for (const auto& c : cases) {
@@ -53,14 +74,29 @@ TEST(MachineProfile, NozzleAndTemperatureReaders) {
       {"array of text", {{"nozzle_diameter", {"0.6"}}}, 0.6, 260, 100},
       {"text before semicolon", {{"nozzle_diameter", "0.25; 0.4"}}, 0.25, 260, 100},
       {"empty array falls through", {{"nozzle_diameter", json::array()}, {"nozzle_diameter[]", 0.8}}, 0.8, 260, 100},
-      {"unreadable everywhere", {{"nozzle_diameter", json::array()}, {"default_print_profile", "0.20mm Standard"}}, 0.4, 260,
+      {"unreadable everywhere",
+       {{"nozzle_diameter", json::array()}, {"default_print_profile", "0.20mm Standard"}},
+       0.4,
+       260,
        100},
-      {"temperature as text", {{"nozzle_temperature_range_high", "300"}, {"bed_temperature_limit", {"110"}}}, 0.4, 300, 110},
-      {"fraction skipped", {{"nozzle_temperature_range_high", 300.5}, {"temperature_vitrification", 280}}, 0.4, 280, 100},
+      {"temperature as text",
+       {{"nozzle_temperature_range_high", "300"}, {"bed_temperature_limit", {"110"}}},
+       0.4,
+       300,
+       110},
+      {"fraction skipped",
+       {{"nozzle_temperature_range_high", 300.5}, {"temperature_vitrification", 280}},
+       0.4,
+       280,
+       100},
       {"out of 32-bit range skipped, not wrapped",
-       {{"nozzle_temperature_range_high", 4294967596LL}, {"nozzle_temperature_upper", 290},
-        {"max_bed_temperature", "99999999999"}, {"hot_plate_temp_max", 120}},
-       0.4, 290, 120},
+       {{"nozzle_temperature_range_high", 4294967596LL},
+        {"nozzle_temperature_upper", 290},
+        {"max_bed_temperature", "99999999999"},
+        {"hot_plate_temp_max", 120}},
+       0.4,
+       290,
+       120},
       {"all out of range: defaults", {{"nozzle_temperature_range_high", -3000000000LL}}, 0.4, 260, 100},
   };
   for (const auto& c : cases) {
@@ -148,7 +184,8 @@ TEST_F(SlicerCommandTest, BambuMachineWithoutItsFileGivesTheFixedRecord) {
   nlohmann::ordered_json expected = nlohmann::ordered_json::parse(
       R"([{"name":"Bambu Lab X1 Carbon","model":"Bambu Lab X1 Carbon","source":"BambuStudio","nozzle_diameter":0.4,)"
       R"("bed_size_x":256.0,"bed_size_y":256.0,"bed_size_z":256.0,"nozzle_temp_max":300,"bed_temp_max":100,)"
-      R"("file_path":")" + conf.string() + R"("}])");
+      R"("file_path":")" +
+      conf.string() + R"("}])");
   EXPECT_EQ(r.value, expected);
 }
 

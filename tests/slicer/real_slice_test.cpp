@@ -32,7 +32,8 @@ class RealPrusaSlicer : public SlicerCommandTest {
  protected:
   void SetUp() override {
     SlicerCommandTest::SetUp();
-    if (!fs::exists("/usr/bin/prusa-slicer")) GTEST_SKIP() << "prusa-slicer is not installed (Debian package prusa-slicer)";
+    if (!fs::exists("/usr/bin/prusa-slicer"))
+      GTEST_SKIP() << "prusa-slicer is not installed (Debian package prusa-slicer)";
     for (const char* f : {"prusa-slicer-console", "slicer-console-common.sh"}) {
       fs::copy_file(fs::path(QUORVANE_SIDECARS) / f, app.folders().resources / "binaries" / f);
     }

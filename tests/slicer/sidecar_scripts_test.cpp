@@ -26,7 +26,7 @@ struct RunResult {
 
 // Runs a program with `env` as its whole environment; output goes through files.
 RunResult run(const fs::path& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
-        const fs::path& scratch) {
+              const fs::path& scratch) {
   const fs::path out = scratch / "stdout", err = scratch / "stderr";
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
@@ -66,7 +66,7 @@ TEST_F(SidecarScripts, RunTheFamilysSlicerWithTheArgumentsUnchanged) {
   const fs::path fake_bin = tmp.path() / "bin";
   write_file(fake_bin / "orca-slicer", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done\nexit 7\n", true);
   RunResult r = run(sidecars / "orca-slicer-console", {"--load", "my profile.json", "--output", "a b.gcode"},
-              env(fake_bin.string() + ":/usr/bin:/bin"), tmp.path());
+                    env(fake_bin.string() + ":/usr/bin:/bin"), tmp.path());
   EXPECT_EQ(r.exit_code, 7);
   EXPECT_EQ(r.out, "[--load]\n[my profile.json]\n[--output]\n[a b.gcode]\n");
 }
@@ -74,18 +74,20 @@ TEST_F(SidecarScripts, RunTheFamilysSlicerWithTheArgumentsUnchanged) {
 TEST_F(SidecarScripts, AnExplicitProgramWins) {
   const fs::path chosen = tmp.path() / "custom/bambu";
   write_file(chosen, "#!/bin/sh\necho chosen \"$1\"\n", true);
-  RunResult r = run(sidecars / "bambu-studio-console", {"--version"}, env("/usr/bin:/bin", "QUORVANE_BAMBU_STUDIO=" + chosen.string()),
-              tmp.path());
+  RunResult r = run(sidecars / "bambu-studio-console", {"--version"},
+                    env("/usr/bin:/bin", "QUORVANE_BAMBU_STUDIO=" + chosen.string()), tmp.path());
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "chosen --version\n");
 }
 
 TEST_F(SidecarScripts, NoInstalledSlicerFailsWithAClearTextAndNeverRunsItself) {
-  for (const char* p : {"/usr/bin/orca-slicer", "/usr/local/bin/orca-slicer", "/usr/bin/OrcaSlicer", "/opt/OrcaSlicer"}) {
+  for (const char* p :
+       {"/usr/bin/orca-slicer", "/usr/local/bin/orca-slicer", "/usr/bin/OrcaSlicer", "/opt/OrcaSlicer"}) {
     if (fs::exists(p)) GTEST_SKIP() << "OrcaSlicer is installed here (" << p << ")";
   }
   // PATH holds the sidecars' own folder, where a program named like the slicer's console lies.
-  RunResult r = run(sidecars / "orca-slicer-console", {"--version"}, env(sidecars.string() + ":/usr/bin:/bin"), tmp.path());
+  RunResult r =
+      run(sidecars / "orca-slicer-console", {"--version"}, env(sidecars.string() + ":/usr/bin:/bin"), tmp.path());
   EXPECT_EQ(r.exit_code, 127);
   EXPECT_THAT(r.err, ::testing::HasSubstr("orca-slicer-console: OrcaSlicer is not installed"));
   EXPECT_THAT(r.err, ::testing::HasSubstr("QUORVANE_ORCA_SLICER"));

@@ -22,9 +22,9 @@ using namespace std::chrono_literals;
 
 TEST(SlicerProgress, FirstPercentageOfALineCappedAt100) {
   const std::vector<std::pair<std::string, std::optional<int>>> cases{
-      {"0%", 0},           {"45%", 45},          {"100%", 100},     {"150%", 100},  {"255%", 100},
-      {"256%", {}},        {"300% 50%", {}},     {"20% then 30%", 20}, {"45 %", {}}, {"99.5%", 5},
-      {"no number", {}},   {"%", {}},            {"abc12%x", 12},   {"0045%", 45},  {"12345678901234567890%", {}},
+      {"0%", 0},         {"45%", 45},      {"100%", 100},        {"150%", 100}, {"255%", 100},
+      {"256%", {}},      {"300% 50%", {}}, {"20% then 30%", 20}, {"45 %", {}},  {"99.5%", 5},
+      {"no number", {}}, {"%", {}},        {"abc12%x", 12},      {"0045%", 45}, {"12345678901234567890%", {}},
   };
   for (const auto& [line, want] : cases) EXPECT_EQ(parse_slicer_progress(line), want) << line;
 }
@@ -77,16 +77,18 @@ TEST_F(SlicerCommandTest, ProgressComesFromStandardOutputOnly) {
 TEST_F(SlicerCommandTest, UndeliverableProgressDoesNotStopSlicing) {
   install_sidecar("progress.sh");
   app.fail_emits(true);
-  Reply r = call("slice_model", {{"slicerBinary", "prusa-slicer-console"},
-                                 {"profilePath", "p"}, {"stlPath", "s"}, {"outputPath", "o"}});
+  Reply r =
+      call("slice_model",
+           {{"slicerBinary", "prusa-slicer-console"}, {"profilePath", "p"}, {"stlPath", "s"}, {"outputPath", "o"}});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.value["exit_code"], 1);
 }
 
 TEST_F(SlicerCommandTest, ASlicerEndedByASignalHasNoExitCode) {
   install_sidecar("killed.sh");
-  Reply r = call("slice_model", {{"slicerBinary", "prusa-slicer-console"},
-                                 {"profilePath", "p"}, {"stlPath", "s"}, {"outputPath", "o"}});
+  Reply r =
+      call("slice_model",
+           {{"slicerBinary", "prusa-slicer-console"}, {"profilePath", "p"}, {"stlPath", "s"}, {"outputPath", "o"}});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.value["exit_code"], -1);
   EXPECT_EQ(r.value["success"], false);
@@ -95,11 +97,13 @@ TEST_F(SlicerCommandTest, ASlicerEndedByASignalHasNoExitCode) {
 
 TEST_F(SlicerCommandTest, AMissingOrEmptyOutputPathIsRejectedBeforeTheSlicerStarts) {
   install_sidecar("echo-args.sh");
-  Reply missing = call("slice_model", {{"slicerBinary", "prusa-slicer-console"}, {"profilePath", "p"}, {"stlPath", "s"}});
+  Reply missing =
+      call("slice_model", {{"slicerBinary", "prusa-slicer-console"}, {"profilePath", "p"}, {"stlPath", "s"}});
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.error, "command slice_model missing required key outputPath");
-  Reply empty = call("slice_model", {{"slicerBinary", "prusa-slicer-console"},
-                                     {"profilePath", "p"}, {"stlPath", "s"}, {"outputPath", ""}});
+  Reply empty =
+      call("slice_model",
+           {{"slicerBinary", "prusa-slicer-console"}, {"profilePath", "p"}, {"stlPath", "s"}, {"outputPath", ""}});
   EXPECT_FALSE(empty.ok);
   EXPECT_EQ(empty.error, "slice_model: outputPath must not be empty");
   EXPECT_FALSE(fs::exists(app.folders().home / "slicer-started"));
@@ -107,15 +111,16 @@ TEST_F(SlicerCommandTest, AMissingOrEmptyOutputPathIsRejectedBeforeTheSlicerStar
 
 TEST_F(SlicerCommandTest, SidecarErrors) {
   // Only the three sidecars can be started through these commands.
-  Reply unknown = call("slice_model", {{"slicerBinary", "/bin/sh"}, {"profilePath", "p"}, {"stlPath", "s"},
-                                       {"outputPath", "o"}});
+  Reply unknown =
+      call("slice_model", {{"slicerBinary", "/bin/sh"}, {"profilePath", "p"}, {"stlPath", "s"}, {"outputPath", "o"}});
   EXPECT_FALSE(unknown.ok);
   EXPECT_THAT(unknown.error, ::testing::StartsWith("Failed to create sidecar '/bin/sh': "));
   Reply traversal = call("get_slicer_version", {{"slicerBinary", "binaries/../prusa-slicer-console"}});
   EXPECT_THAT(traversal.error, ::testing::StartsWith("Failed to create sidecar 'binaries/../prusa-slicer-console': "));
   // Known but not shipped in this folder: the spawn fails with the system's text.
-  Reply absent = call("slice_model", {{"slicerBinary", "bambu-studio-console"}, {"profilePath", "p"},
-                                      {"stlPath", "s"}, {"outputPath", "o"}});
+  Reply absent =
+      call("slice_model",
+           {{"slicerBinary", "bambu-studio-console"}, {"profilePath", "p"}, {"stlPath", "s"}, {"outputPath", "o"}});
   EXPECT_FALSE(absent.ok);
   EXPECT_EQ(absent.error, "Failed to spawn sidecar 'bambu-studio-console': No such file or directory");
 }
@@ -145,14 +150,12 @@ TEST_F(SlicerCommandTest, TheOverallLimitKillsAndReapsTheSlicer) {
   SliceRequest req{"prusa-slicer-console", (app.folders().resources / "binaries/prusa-slicer-console").string(),
                    control.string(), "m.stl", "o.gcode"};
   const auto started = std::chrono::steady_clock::now();
-  auto future = asio::co_spawn(strand, run_slice(app, strand, req, started, SliceLimits{2000ms, 1000ms}),
-                               asio::use_future);
+  auto future =
+      asio::co_spawn(strand, run_slice(app, strand, req, started, SliceLimits{2000ms, 1000ms}), asio::use_future);
   try {
     future.get();
     FAIL() << "no time-out";
-  } catch (const CommandError& e) {
-    EXPECT_EQ(std::string(e.what()), "Slicer process timed out (2s)");
-  }
+  } catch (const CommandError& e) { EXPECT_EQ(std::string(e.what()), "Slicer process timed out (2s)"); }
   const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_GE(took, 2000ms);
   EXPECT_LT(took, 3500ms);

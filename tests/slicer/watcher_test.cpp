@@ -55,9 +55,10 @@ TEST(GcodeWatcher, ReportsEachNewModelOrGcodeOnce) {
   write_file(dir / "z.gcode", "sentinel");
   ASSERT_TRUE(reported(app, dir / "z.gcode"));
   std::this_thread::sleep_for(300ms);
-  EXPECT_THAT(new_files(app), ::testing::UnorderedElementsAre((dir / "part.stl").string(), (dir / "PART.GCODE").string(),
-                                                              (dir / "box.3mf").string(), (dir / "notes.gcode").string(),
-                                                              (dir / "z.gcode").string()));
+  EXPECT_THAT(new_files(app),
+              ::testing::UnorderedElementsAre((dir / "part.stl").string(), (dir / "PART.GCODE").string(),
+                                              (dir / "box.3mf").string(), (dir / "notes.gcode").string(),
+                                              (dir / "z.gcode").string()));
 }
 
 TEST(GcodeWatcher, AFolderThatComesBackIsComparedWithWhatWasSeen) {
@@ -80,8 +81,8 @@ TEST(GcodeWatcher, AFolderThatComesBackIsComparedWithWhatWasSeen) {
 
 TEST(GcodeWatcher, KindIsTheTextAfterTheLastDotOfTheWholePath) {
   const std::vector<std::pair<std::string, bool>> cases{
-      {"/o/part.stl", true},     {"/o/PART.GCODE", true}, {"/o/x.3MF", true},         {"/o/notes.txt", false},
-      {"/o/prints.stl/readme", false}, {"/o/noext", false}, {"/o/part.stl.tmp", false}, {"/o/a.gcode", true},
+      {"/o/part.stl", true},           {"/o/PART.GCODE", true}, {"/o/x.3MF", true},         {"/o/notes.txt", false},
+      {"/o/prints.stl/readme", false}, {"/o/noext", false},     {"/o/part.stl.tmp", false}, {"/o/a.gcode", true},
   };
   for (const auto& [path, want] : cases) EXPECT_EQ(is_reported_kind(path), want) << path;
 }
@@ -112,7 +113,8 @@ TEST_F(WatchCommand, ASecondWatchOfTheSameFolderStartsNoSecondWatcher) {
 
 TEST_F(WatchCommand, PathsThatAreNotFoldersAreRefused) {
   write_file(tmp.path() / "file.gcode", "");
-  for (const std::string& path : {(tmp.path() / "missing").string(), (tmp.path() / "file.gcode").string(), std::string()}) {
+  for (const std::string& path :
+       {(tmp.path() / "missing").string(), (tmp.path() / "file.gcode").string(), std::string()}) {
     Reply r = call("watch_gcode_directory", {{"directory", path}});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "Directory does not exist: " + path);

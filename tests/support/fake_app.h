@@ -34,15 +34,28 @@ class FakeApp : public AppHandle {
   }
   const Folders& folders() const override { return folders_; }
 
-  void listen(const std::string& event) { std::lock_guard lk(m_); listeners_.insert(event); }
-  void listen_all(bool on) { std::lock_guard lk(m_); listen_all_ = on; }
-  void fail_emits(bool on) { std::lock_guard lk(m_); fail_emit_ = on; }
+  void listen(const std::string& event) {
+    std::lock_guard lk(m_);
+    listeners_.insert(event);
+  }
+  void listen_all(bool on) {
+    std::lock_guard lk(m_);
+    listen_all_ = on;
+  }
+  void fail_emits(bool on) {
+    std::lock_guard lk(m_);
+    fail_emit_ = on;
+  }
 
-  std::vector<Event> events() const { std::lock_guard lk(m_); return events_; }
+  std::vector<Event> events() const {
+    std::lock_guard lk(m_);
+    return events_;
+  }
   std::vector<Event> events_named(const std::string& name) const {
     std::lock_guard lk(m_);
     std::vector<Event> out;
-    for (const auto& e : events_) if (e.name == name) out.push_back(e);
+    for (const auto& e : events_)
+      if (e.name == name) out.push_back(e);
     return out;
   }
   // Waits until at least `n` events were emitted; false on time-out.

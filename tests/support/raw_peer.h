@@ -57,9 +57,7 @@ class RawPeer {
   }
 
   int port() const { return port_; }
-  std::string url(const std::string& path = "/") const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
+  std::string url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
   // Sleeps in small steps so the destructor is not held up for long.
   static void idle(const std::atomic<bool>& stopping, int ms) {

@@ -21,9 +21,7 @@ std::string read(const fs::path& p) {
 std::string failure_of(const std::string& current, const std::string& backup) {
   try {
     rollback_file(current, backup);
-  } catch (const CommandError& e) {
-    return e.what();
-  }
+  } catch (const CommandError& e) { return e.what(); }
   return "";
 }
 
@@ -34,7 +32,8 @@ TEST(Rollback, MovesCurrentAsideAndBackupIntoPlace) {
   write(backup, "old");
   write(dir.path / "quorvane.broken", "older aside");  // replaced by the new aside file
   auto result = rollback_file(current.string(), backup.string());
-  EXPECT_EQ(result.dump(), nlohmann::ordered_json({{"restored_from", backup.string()}, {"restored_to", current.string()}}).dump());
+  EXPECT_EQ(result.dump(),
+            nlohmann::ordered_json({{"restored_from", backup.string()}, {"restored_to", current.string()}}).dump());
   EXPECT_EQ(read(current), "old");
   EXPECT_EQ(read(dir.path / "quorvane.broken"), "new");
   EXPECT_FALSE(fs::exists(backup));

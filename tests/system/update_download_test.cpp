@@ -49,14 +49,13 @@ struct Fixture {
   quorvane::testing::TempDir dir;
 
   nlohmann::ordered_json download(const std::string& url, const std::string& checksum, const fs::path& save) {
-    return quorvane::testing::run_to_end(rt, download_update_file(app, url, checksum, save.string(), rt.blocking_pool()));
+    return quorvane::testing::run_to_end(rt,
+                                         download_update_file(app, url, checksum, save.string(), rt.blocking_pool()));
   }
   std::string failure(const std::string& url, const std::string& checksum, const fs::path& save) {
     try {
       download(url, checksum, save);
-    } catch (const CommandError& e) {
-      return e.what();
-    }
+    } catch (const CommandError& e) { return e.what(); }
     return "";
   }
 };
@@ -73,8 +72,9 @@ TEST(UpdateDownload, ProgressRhythmWithAndWithoutAnnouncedLength) {
       });
       const fs::path save = f.dir.path / "updates" / "nested" / "pkg.deb";
       auto result = f.download(peer.url("/pkg.deb"), sha256_hex(body), save);
-      EXPECT_EQ(result.dump(), nlohmann::ordered_json({{"checksum", sha256_hex(body)}, {"save_path", save.string()},
-                                                       {"size", size}}).dump());
+      EXPECT_EQ(result.dump(),
+                nlohmann::ordered_json({{"checksum", sha256_hex(body)}, {"save_path", save.string()}, {"size", size}})
+                    .dump());
       EXPECT_EQ(read(save), body);
       EXPECT_FALSE(fs::exists(save.string() + ".part"));
 
@@ -102,7 +102,8 @@ TEST(UpdateDownload, ProgressRhythmWithAndWithoutAnnouncedLength) {
       }
       if (with_length && size > 0) {
         EXPECT_EQ(events.back().payload["percent"].get<double>(), 100.0);
-        EXPECT_EQ(events.back().payload.dump(), nlohmann::json({{"downloaded", size}, {"percent", 100.0}, {"total", size}}).dump());
+        EXPECT_EQ(events.back().payload.dump(),
+                  nlohmann::json({{"downloaded", size}, {"percent", 100.0}, {"total", size}}).dump());
       }
     }
   }

@@ -83,8 +83,11 @@ void take_answer(HostileClient& c, HostileFigures& f) {
 class Driver {
  public:
   Driver(std::uint16_t port, const std::string& token, const HostilePatterns& p, std::chrono::milliseconds cut)
-      : port_(port), keep_alive_post_(valid_webhook_post(token, true)), slow_post_(valid_webhook_post(token, false)),
-        slow_step_(p.slow_step), earliest_cut_(cut) {
+      : port_(port),
+        keep_alive_post_(valid_webhook_post(token, true)),
+        slow_post_(valid_webhook_post(token, false)),
+        slow_step_(p.slow_step),
+        earliest_cut_(cut) {
     auto add = [this](Pattern pattern, int n) {
       for (int i = 0; i < n; ++i) clients_.push_back(HostileClient{pattern});
     };
@@ -94,7 +97,8 @@ class Driver {
     add(Pattern::Slow, p.slow);
   }
   ~Driver() {
-    for (auto& c : clients_) if (c.fd >= 0) ::close(c.fd);
+    for (auto& c : clients_)
+      if (c.fd >= 0) ::close(c.fd);
   }
 
   HostileFigures run(std::chrono::milliseconds duration) {

@@ -51,7 +51,8 @@ class WebhookServerTest : public ::testing::Test {
   }
 
   std::string post(const std::string& body, const std::string& content_type = "application/json",
-                   const std::optional<std::string>& auth = std::nullopt, const std::string& path = "/api/webhook/zapier") {
+                   const std::optional<std::string>& auth = std::nullopt,
+                   const std::string& path = "/api/webhook/zapier") {
     std::string r = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     r += "Authorization: " + auth.value_or("Bearer " + token_) + "\r\n";
     if (!content_type.empty()) r += "Content-Type: " + content_type + "\r\n";
@@ -121,7 +122,8 @@ TEST_F(WebhookServerTest, RefusalsInTheirOrderEmitNothing) {
   const std::vector<RefusalCase> cases = {
       {"no content type", "", "{", 415, "Expected request with `Content-Type: application/json`"},
       {"text/plain before size", "text/plain", big, 415, "Expected request with `Content-Type: application/json`"},
-      {"one byte over the limit", "application/json", big, 413, "Failed to buffer the request body: length limit exceeded"},
+      {"one byte over the limit", "application/json", big, 413,
+       "Failed to buffer the request body: length limit exceeded"},
       {"malformed", "application/vnd.api+json", "{", 400,
        "Failed to parse the request body as JSON: EOF while parsing an object at line 1 column 1"},
       {"no source", "application/json", "{}", 422,
@@ -171,9 +173,9 @@ TEST_F(WebhookServerTest, DeeplyNestedBodiesAreAnsweredAndOnlyTheRecordIsKept) {
       {"skipped, as deep as the body bound admits", skipped(deepest), 200, ""},
       {"one byte past the body bound", skipped(deepest, " "), 413,
        "Failed to buffer the request body: length limit exceeded"},
-      {"a field holding a deep array", R"({"source":"deep","notes":)" + std::string(87'500, '[') +
-                                            std::string(87'500, ']') + "}",
-       422, "Failed to deserialize the JSON body into the target type: notes: invalid type: sequence, expected a string at line 1 column 25"},
+      {"a field holding a deep array",
+       R"({"source":"deep","notes":)" + std::string(87'500, '[') + std::string(87'500, ']') + "}", 422,
+       "Failed to deserialize the JSON body into the target type: notes: invalid type: sequence, expected a string at line 1 column 25"},
       {"skipped and never closed", head + std::string(87'500, '['), 400,
        "Failed to parse the request body as JSON: skipped: EOF while parsing a list at line 1 column 87527"},
   };
@@ -203,8 +205,8 @@ TEST_F(WebhookServerTest, ChunkedBodyOverTheLimitIs413) {
 }
 
 TEST_F(WebhookServerTest, MissingOrWrongTokenIs401WithoutEvent) {
-  for (std::string auth : {std::string(""), "Bearer " + std::string(64, '0'), "Basic " + token_, token_,
-                           "Bearer " + token_ + "0"}) {
+  for (std::string auth :
+       {std::string(""), "Bearer " + std::string(64, '0'), "Basic " + token_, token_, "Bearer " + token_ + "0"}) {
     RawResponse r = http_exchange(port_, post(R"({"source":"s"})", "application/json", auth));
     EXPECT_EQ(r.status, 401) << auth;
   }
@@ -247,8 +249,9 @@ TEST_F(WebhookServerTest, EmitFailureIs500WithEmptyBodyAndALine) {
 
 TEST_F(WebhookServerTest, OptionsNotFoundAndMethodNotAllowed) {
   ::testing::internal::CaptureStdout();
-  RawResponse pre = http_exchange(port_, "OPTIONS /api/webhook/zapier HTTP/1.1\r\nHost: x\r\nOrigin: http://a\r\n"
-                                    "Access-Control-Request-Method: POST\r\n\r\n");
+  RawResponse pre = http_exchange(port_,
+                                  "OPTIONS /api/webhook/zapier HTTP/1.1\r\nHost: x\r\nOrigin: http://a\r\n"
+                                  "Access-Control-Request-Method: POST\r\n\r\n");
   EXPECT_EQ(pre.status, 200);
   EXPECT_EQ(pre.body, "");
   EXPECT_EQ(pre.headers["access-control-allow-origin"], "*");
@@ -261,7 +264,8 @@ TEST_F(WebhookServerTest, OptionsNotFoundAndMethodNotAllowed) {
   EXPECT_EQ(get.body, "");
   EXPECT_EQ(get.headers["access-control-allow-origin"], "*");
 
-  RawResponse missing = http_exchange(port_, post(R"({"source":"s"})", "application/json", std::nullopt, "/api/webhook"));
+  RawResponse missing =
+      http_exchange(port_, post(R"({"source":"s"})", "application/json", std::nullopt, "/api/webhook"));
   EXPECT_EQ(missing.status, 404);
   EXPECT_EQ(missing.body, "");
   EXPECT_EQ(missing.headers["access-control-expose-headers"], "*");

@@ -17,7 +17,8 @@ boost::asio::awaitable<nlohmann::ordered_json> validate_accounting_connection(Co
   co_return out;
 }
 
-boost::asio::awaitable<nlohmann::ordered_json> export_invoice_to_platform(CommandContext& ctx, const CommandArgs& args) {
+boost::asio::awaitable<nlohmann::ordered_json> export_invoice_to_platform(CommandContext& ctx,
+                                                                          const CommandArgs& args) {
   const std::string platform = args.text("platform");
   const std::string credentials = args.text("credentials");
   const std::optional<std::string> external_id = args.opt_text("externalId");

@@ -10,7 +10,8 @@
 
 namespace quorvane::accounting {
 
-boost::asio::awaitable<nlohmann::ordered_json> validate_accounting_connection(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::ordered_json> validate_accounting_connection(CommandContext& ctx,
+                                                                              const CommandArgs& args);
 boost::asio::awaitable<nlohmann::ordered_json> export_invoice_to_platform(CommandContext& ctx, const CommandArgs& args);
 
 }  // namespace quorvane::accounting

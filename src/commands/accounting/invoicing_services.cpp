@@ -76,7 +76,8 @@ std::optional<std::string> identifier_of(const nlohmann::json* v) {
   if (v == nullptr) return std::nullopt;
   if (v->is_string()) return v->get<std::string>();
   if (v->is_number_integer() && !v->is_number_unsigned()) return std::to_string(v->get<std::int64_t>());
-  if (v->is_number_unsigned() && v->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+  if (v->is_number_unsigned() &&
+      v->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
     return std::to_string(v->get<std::uint64_t>());
   }
   return std::nullopt;
@@ -100,7 +101,8 @@ const nlohmann::json* pointer_step(const nlohmann::json* v, const std::string& p
 std::optional<std::string> reply_identifier(Service service, const nlohmann::json& reply) {
   switch (service) {
     case Service::Wfirma:
-      return identifier_of(pointer_step(pointer_step(pointer_step(pointer_step(&reply, "invoices"), "0"), "invoice"), "id"));
+      return identifier_of(
+          pointer_step(pointer_step(pointer_step(pointer_step(&reply, "invoices"), "0"), "invoice"), "id"));
     case Service::Fakturownia: return identifier_of(member(reply, "id"));
     case Service::Ifirma: return identifier_of(member(reply, "Identyfikator"));
   }

@@ -19,8 +19,7 @@ struct ServiceHosts {
 // Tests the credentials with one read-only request:
 // {"message": "OK", "valid": true} or {"error": text, "valid": false}.
 boost::asio::awaitable<nlohmann::json> validate_connection(const std::string& platform, const std::string& credentials,
-                                                           boost::asio::thread_pool& pool,
-                                                           const ServiceHosts& hosts);
+                                                           boost::asio::thread_pool& pool, const ServiceHosts& hosts);
 
 // Creates (or, with an external id, updates) the invoice at the service:
 // {"external_id": id or null, "status": "ok"}; failures are thrown.

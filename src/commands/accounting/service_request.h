@@ -15,11 +15,11 @@ enum class Service { Wfirma, Ifirma, Fakturownia };
 // The credential values a service reads, checked in its order.
 struct ServiceCredentials {
   Service service;
-  std::string name;         // "wfirma", "ifirma", "fakturownia"
-  std::string api_key;      // wfirma, ifirma
-  std::string login;        // ifirma
-  std::string api_token;    // fakturownia
-  std::string domain;       // fakturownia
+  std::string name;       // "wfirma", "ifirma", "fakturownia"
+  std::string api_key;    // wfirma, ifirma
+  std::string login;      // ifirma
+  std::string api_token;  // fakturownia
+  std::string domain;     // fakturownia
 };
 
 // Parses the credentials text ("Invalid credentials JSON: ...").

@@ -17,7 +17,8 @@ inline constexpr std::chrono::seconds kFormPostTimeout{120};
 
 // One POST with a cookie store of its own; answers the record
 // {"status", "body"} (field order kept) or throws the client's text.
-boost::asio::awaitable<nlohmann::ordered_json> send_form_post(const HttpRequest& request, boost::asio::thread_pool& pool);
+boost::asio::awaitable<nlohmann::ordered_json> send_form_post(const HttpRequest& request,
+                                                              boost::asio::thread_pool& pool);
 
 // The reply as the shared record {"status", "body"}, the body decoded in the
 // charset its Content-Type names.

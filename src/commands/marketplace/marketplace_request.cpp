@@ -93,8 +93,8 @@ boost::asio::awaitable<nlohmann::ordered_json> marketplace_request(CommandContex
   ProxyOptions options;
   AppHandle* app = &ctx.app;
   options.url_check = [app](const std::string& url) { return app->check_command_url("marketplace_request", url); };
-  nlohmann::json out = co_await proxy_request(*ctx.state.marketplace_rate_limit, ctx.runtime.blocking_pool(),
-                                              request, options);
+  nlohmann::json out =
+      co_await proxy_request(*ctx.state.marketplace_rate_limit, ctx.runtime.blocking_pool(), request, options);
   co_return out;
 }
 

@@ -22,9 +22,7 @@ std::string branding_json(const PortalBrandingData& b) {
     // Compact; escapes only '"', '\\' and control characters (lower-case hex);
     // '/' and non-ASCII text stay as they are.
     return out.dump();
-  } catch (const nlohmann::json::exception&) {
-    return "{}";
-  }
+  } catch (const nlohmann::json::exception&) { return "{}"; }
 }
 
 }  // namespace quorvane::portal

@@ -20,7 +20,9 @@ class ConnectionGate : public std::enable_shared_from_this<ConnectionGate> {
     explicit Pass(std::shared_ptr<ConnectionGate> g) : gate_(std::move(g)) {}
     Pass(Pass&&) noexcept = default;
     Pass& operator=(Pass&&) noexcept = default;
-    ~Pass() { if (gate_) gate_->leave(); }
+    ~Pass() {
+      if (gate_) gate_->leave();
+    }
 
    private:
     std::shared_ptr<ConnectionGate> gate_;

@@ -46,8 +46,7 @@ asio::awaitable<void> write_reply(tcp::socket& socket, std::string_view reply, a
   using namespace asio::experimental::awaitable_operators;
   asio::steady_timer deadline(socket.get_executor(), limit);
   // Errors and the time limit both end the write; nothing is retried.
-  co_await (asio::async_write(socket, asio::buffer(reply.data(), reply.size()), kTuple) ||
-            deadline.async_wait(kTuple));
+  co_await (asio::async_write(socket, asio::buffer(reply.data(), reply.size()), kTuple) || deadline.async_wait(kTuple));
 }
 
 void close_quietly(tcp::socket& socket) {

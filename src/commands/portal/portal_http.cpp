@@ -19,13 +19,21 @@ int utf8_sequence(std::string_view s, size_t i) {
   int need;
   unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
   if (in(b0, 0xC2, 0xDF)) need = 2;
-  else if (b0 == 0xE0) { need = 3; lo = 0xA0; }
-  else if (in(b0, 0xE1, 0xEC) || in(b0, 0xEE, 0xEF)) need = 3;
-  else if (b0 == 0xED) { need = 3; hi = 0x9F; }
-  else if (b0 == 0xF0) { need = 4; lo = 0x90; }
-  else if (in(b0, 0xF1, 0xF3)) need = 4;
-  else if (b0 == 0xF4) { need = 4; hi = 0x8F; }
-  else return -1;
+  else if (b0 == 0xE0) {
+    need = 3;
+    lo = 0xA0;
+  } else if (in(b0, 0xE1, 0xEC) || in(b0, 0xEE, 0xEF)) need = 3;
+  else if (b0 == 0xED) {
+    need = 3;
+    hi = 0x9F;
+  } else if (b0 == 0xF0) {
+    need = 4;
+    lo = 0x90;
+  } else if (in(b0, 0xF1, 0xF3)) need = 4;
+  else if (b0 == 0xF4) {
+    need = 4;
+    hi = 0x8F;
+  } else return -1;
   int have = 1;
   for (; have < need; ++have) {
     if (i + have >= s.size()) return -have;
@@ -50,8 +58,7 @@ char32_t next_code_point(std::string_view s, size_t& i) {
 // The Unicode White_Space property.
 bool is_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // Splits on runs of white space, skipping leading white space.

@@ -13,7 +13,9 @@ namespace quorvane::portal {
 // The monotonic clock sessions expire by; tests put a settable one in.
 using PortalClock = std::function<std::chrono::steady_clock::time_point()>;
 
-inline PortalClock system_portal_clock() { return [] { return std::chrono::steady_clock::now(); }; }
+inline PortalClock system_portal_clock() {
+  return [] { return std::chrono::steady_clock::now(); };
+}
 
 // The shared state objects a connection reads.
 struct PortalServices {

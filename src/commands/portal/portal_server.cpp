@@ -109,8 +109,8 @@ asio::awaitable<void> portal_accept_loop(std::shared_ptr<tcp::acceptor> listener
 
 }  // namespace
 
-asio::awaitable<void> start_portal_server(CustomerPortalState& state, asio::any_io_executor io,
-                                          PortalServices services, std::uint16_t port, PortalServerOptions options) {
+asio::awaitable<void> start_portal_server(CustomerPortalState& state, asio::any_io_executor io, PortalServices services,
+                                          std::uint16_t port, PortalServerOptions options) {
   auto slot = co_await state.lock();
   if (auto running = std::exchange(*slot, std::nullopt)) {
     running->cancel();

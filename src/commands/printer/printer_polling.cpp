@@ -22,8 +22,7 @@ boost::asio::awaitable<void> printer_polling_loop(PollingTask task) {
   // Named, exactly typed arguments: no temporaries in the co_await below.
   const std::optional<std::string> protocol = task.protocol, base_url = task.base_url;
   while (!task.token.is_cancelled()) {
-    nlohmann::json record =
-        co_await poll_printer_status(*task.pool, task.printer_id, protocol, base_url, task.api_key);
+    nlohmann::json record = co_await poll_printer_status(*task.pool, task.printer_id, protocol, base_url, task.api_key);
     const auto& s = record["status"];
     std::string status = s.is_string() ? s.get<std::string>() : "unknown";
     (void)task.app->emit(status_event, record);

@@ -14,9 +14,7 @@ boost::asio::awaitable<nlohmann::ordered_json> scan_lan_printers(CommandContext&
     // The scan blocks for at least 5 s: keep it off the runtime's workers.
     auto scan = [] { return discover_ssdp_printers(); };
     outcome = co_await run_blocking(ctx.runtime.blocking_pool(), scan);
-  } catch (const std::exception& e) {
-    throw CommandError(std::string("Task join error: ") + e.what());
-  }
+  } catch (const std::exception& e) { throw CommandError(std::string("Task join error: ") + e.what()); }
   if (auto* error = std::get_if<std::string>(&outcome)) throw CommandError(*error);
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const auto& p : std::get<0>(outcome)) list.push_back(to_json(p));

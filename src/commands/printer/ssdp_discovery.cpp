@@ -170,8 +170,8 @@ std::variant<std::vector<DiscoveredPrinter>, std::string> discover_ssdp_printers
     if (n < 0) break;  // the time-out included: the normal end of a scan
     char ip[INET_ADDRSTRLEN] = {0};
     ::inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
-    auto record = parse_ssdp_response(decode_utf8_lossy(std::string_view(buf, static_cast<size_t>(n))), ip,
-                                      ntohs(from.sin_port));
+    auto record =
+        parse_ssdp_response(decode_utf8_lossy(std::string_view(buf, static_cast<size_t>(n))), ip, ntohs(from.sin_port));
     if (record) found.try_emplace(record->ip, std::move(*record));  // the first answer wins
   }
   std::vector<DiscoveredPrinter> out;

@@ -58,7 +58,8 @@ json fixed_record(const std::string& id, const char* status) {
 
 // GET with "Accept: application/json"; the parsed body of a 2xx answer, else nothing.
 boost::asio::awaitable<std::optional<json>> get_json(const HttpClient& client, boost::asio::thread_pool& pool,
-                                                     const std::string& url, const std::optional<std::string>& api_key) {
+                                                     const std::string& url,
+                                                     const std::optional<std::string>& api_key) {
   HttpRequest req;
   req.url = url;
   req.headers.emplace_back("Accept", "application/json");
@@ -100,11 +101,12 @@ json octoprint_record(const std::string& id, const json& printer, const json* jo
   json job_name = nullptr, minutes = nullptr;
   if (job != nullptr) {
     progress = number_at(*job, {"progress", "completion"}).value_or(0.0);
-    if (const json* name = member(*job, {"job", "file", "name"}); name != nullptr && name->is_string()) job_name = *name;
+    if (const json* name = member(*job, {"job", "file", "name"}); name != nullptr && name->is_string())
+      job_name = *name;
     if (auto left = number_at(*job, {"progress", "printTimeLeft"})) minutes = whole_minutes(*left);
   }
-  return record(id, status, std::clamp(progress, 0.0, 100.0), opt_number(nozzle), opt_number(bed),
-                std::move(job_name), std::move(minutes));
+  return record(id, status, std::clamp(progress, 0.0, 100.0), opt_number(nozzle), opt_number(bed), std::move(job_name),
+                std::move(minutes));
 }
 
 json moonraker_record(const std::string& id, const json& body) {

@@ -83,7 +83,10 @@ std::string trim_unicode_space(std::string_view s) {
   while (std::size_t n = is_space_at_front(s)) s.remove_prefix(n);
   while (!s.empty()) {
     unsigned char c = s.back();
-    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) { s.remove_suffix(1); continue; }
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+      s.remove_suffix(1);
+      continue;
+    }
     if (s.size() >= 2 && (s.substr(s.size() - 2) == "\xC2\xA0" || s.substr(s.size() - 2) == "\xC2\x85")) {
       s.remove_suffix(2);
       continue;
@@ -130,8 +133,8 @@ boost::asio::awaitable<nlohmann::json> create_carrier_label(const nlohmann::json
   if (ec) throw CommandError("create_dir_all: " + ec.message());
   // Both parts are sanitised, so the name cannot hold a separator and the
   // file stays inside the folder.
-  const std::filesystem::path path =
-      std::filesystem::path(a.save_dir) / (sanitize_file_name(a.carrier) + "_" + sanitize_file_name(a.order_id) + ".pdf");
+  const std::filesystem::path path = std::filesystem::path(a.save_dir) /
+                                     (sanitize_file_name(a.carrier) + "_" + sanitize_file_name(a.order_id) + ".pdf");
 
   nlohmann::json result;  // assembled at run time: keys ascending
   result["carrier"] = a.carrier;

@@ -8,7 +8,6 @@ namespace quorvane::shipping {
 // Fetches one label from a carrier API and saves it as "<carrier>_<order>.pdf"
 // in the caller's folder; answers {carrier, content_type, envelope,
 // label_path, order_id, tracking_number} or throws the failure text.
-boost::asio::awaitable<nlohmann::json> create_carrier_label(const nlohmann::json& args,
-                                                            boost::asio::thread_pool& pool);
+boost::asio::awaitable<nlohmann::json> create_carrier_label(const nlohmann::json& args, boost::asio::thread_pool& pool);
 
 }  // namespace quorvane::shipping

@@ -58,9 +58,7 @@ std::optional<std::string> json_error_to_string(const nlohmann::json& value, std
   try {
     text_out = value.dump();
     return std::nullopt;
-  } catch (const nlohmann::json::exception& e) {
-    return std::string(e.what());
-  }
+  } catch (const nlohmann::json::exception& e) { return std::string(e.what()); }
 }
 
 std::optional<std::string> decode_base64_strict(std::string_view text, std::vector<unsigned char>& out) {
@@ -86,14 +84,14 @@ std::optional<std::string> decode_base64_strict(std::string_view text, std::vect
         continue;
       }
       if (pad > 0 || (v[k] = value_of(c)) < 0) {
-        return "Invalid symbol " + std::to_string(static_cast<unsigned char>(c)) + ", offset " +
-               std::to_string(i + k) + ".";
+        return "Invalid symbol " + std::to_string(static_cast<unsigned char>(c)) + ", offset " + std::to_string(i + k) +
+               ".";
       }
     }
     // Canonical padding: the bits that the padding drops must be zero.
     if ((pad == 1 && (v[2] & 0x3) != 0) || (pad == 2 && (v[1] & 0xF) != 0)) {
-      return "Invalid last symbol " + std::to_string(static_cast<unsigned char>(text[i + 3 - pad])) +
-             ", offset " + std::to_string(i + 3 - pad) + ".";
+      return "Invalid last symbol " + std::to_string(static_cast<unsigned char>(text[i + 3 - pad])) + ", offset " +
+             std::to_string(i + 3 - pad) + ".";
     }
     unsigned triple = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
     out.push_back(static_cast<unsigned char>(triple >> 16));

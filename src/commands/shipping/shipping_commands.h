@@ -11,6 +11,7 @@
 namespace quorvane::shipping {
 
 boost::asio::awaitable<nlohmann::ordered_json> generate_shipping_label(CommandContext& ctx, const CommandArgs& args);
-boost::asio::awaitable<nlohmann::ordered_json> generate_shipping_label_real(CommandContext& ctx, const CommandArgs& args);
+boost::asio::awaitable<nlohmann::ordered_json> generate_shipping_label_real(CommandContext& ctx,
+                                                                            const CommandArgs& args);
 
 }  // namespace quorvane::shipping

@@ -45,7 +45,8 @@ class SpawnSetup {
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
-    for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM}) sigaddset(&defaults, s);
+    for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGUSR1, SIGUSR2, SIGALRM})
+      sigaddset(&defaults, s);
     posix_spawnattr_setsigmask(&attr_, &none);
     posix_spawnattr_setsigdefault(&attr_, &defaults);
     posix_spawnattr_setflags(&attr_, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | extra_flags));
@@ -115,9 +116,12 @@ std::shared_ptr<ChildProcess> ChildProcess::spawn(asio::any_io_executor strand, 
   err.close_write();
 
   auto child = std::make_shared<ChildProcess>(strand, pid, out.release_read(), err.release_read());
-  asio::co_spawn(strand, [c = child]() { return c->read_lines(c->out_, ChildEvent::Kind::Stdout); }, asio::detached);
-  asio::co_spawn(strand, [c = child]() { return c->read_lines(c->err_, ChildEvent::Kind::Stderr); }, asio::detached);
-  asio::co_spawn(strand, [c = child]() { return c->await_exit(); }, asio::detached);
+  asio::co_spawn(
+      strand, [c = child]() { return c->read_lines(c->out_, ChildEvent::Kind::Stdout); }, asio::detached);
+  asio::co_spawn(
+      strand, [c = child]() { return c->read_lines(c->err_, ChildEvent::Kind::Stderr); }, asio::detached);
+  asio::co_spawn(
+      strand, [c = child]() { return c->await_exit(); }, asio::detached);
   return child;
 }
 

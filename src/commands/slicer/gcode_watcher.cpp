@@ -119,7 +119,8 @@ bool start_directory_watcher(AppHandle& app, const fs::path& dir) {
 boost::asio::awaitable<nlohmann::ordered_json> watch_gcode_directory(CommandContext& ctx, const CommandArgs& args) {
   const std::string directory = args.text("directory");
   std::error_code ec;
-  if (directory.empty() || !fs::is_directory(directory, ec)) throw CommandError("Directory does not exist: " + directory);
+  if (directory.empty() || !fs::is_directory(directory, ec))
+    throw CommandError("Directory does not exist: " + directory);
   // A folder already watched keeps its one watcher, so each new file is reported once.
   start_directory_watcher(ctx.app, directory);
   co_return nullptr;

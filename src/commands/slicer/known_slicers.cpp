@@ -14,11 +14,14 @@ std::span<const KnownSlicer> known_slicers() {
       {"OrcaSlicer",
        {"orca-slicer", "orca-slicer-console", "OrcaSlicer", "io.github.softfever.OrcaSlicer"},
        {"orcaslicer", "orca-slicer", "orca_slicer"}},
-      {"BambuStudio", {"bambu-studio", "BambuStudio", "com.bambulab.BambuStudio"},
+      {"BambuStudio",
+       {"bambu-studio", "BambuStudio", "com.bambulab.BambuStudio"},
        {"bambu_studio", "bambustudio", "bambu-studio"}},
-      {"AnycubicSlicerNext", {"AnycubicSlicerNext", "anycubic-slicer-next", "AnycubicSlicer"},
+      {"AnycubicSlicerNext",
+       {"AnycubicSlicerNext", "anycubic-slicer-next", "AnycubicSlicer"},
        {"anycubicslicer", "anycubic_slicer", "anycubic-slicer"}},
-      {"Cura", {"Ultimaker-Cura", "UltiMaker-Cura", "cura", "com.ultimaker.cura"},
+      {"Cura",
+       {"Ultimaker-Cura", "UltiMaker-Cura", "cura", "com.ultimaker.cura"},
        {"ultimaker-cura", "ultimaker_cura", "cura"}},
   }};
   return table;
@@ -26,10 +29,21 @@ std::span<const KnownSlicer> known_slicers() {
 
 std::span<const std::string_view> vendor_folder_names() {
   static constexpr std::array<std::string_view, 15> names{
-      "AnycubicSlicerNext", "Anycubic Slicer Next", "AnycubicSlicer", "Anycubic/AnycubicSlicerNext",
-      "Bambu Studio",       "BambuStudio",          "OrcaSlicer",     "Orca Slicer",
-      "Prusa3D/PrusaSlicer", "Prusa3D",             "Prusa Research/PrusaSlicer", "PrusaSlicer",
-      "Ultimaker Cura",     "UltiMaker Cura",       "cura",
+      "AnycubicSlicerNext",
+      "Anycubic Slicer Next",
+      "AnycubicSlicer",
+      "Anycubic/AnycubicSlicerNext",
+      "Bambu Studio",
+      "BambuStudio",
+      "OrcaSlicer",
+      "Orca Slicer",
+      "Prusa3D/PrusaSlicer",
+      "Prusa3D",
+      "Prusa Research/PrusaSlicer",
+      "PrusaSlicer",
+      "Ultimaker Cura",
+      "UltiMaker Cura",
+      "cura",
   };
   return names;
 }

@@ -93,7 +93,8 @@ json ini_profile(const std::string& text, const std::string& stem) {
       json items = json::array();
       for (size_t start = 0;;) {
         const auto comma = value.find(',', start);
-        items.push_back(std::string(trim_space(value.substr(start, comma == std::string_view::npos ? comma : comma - start))));
+        items.push_back(
+            std::string(trim_space(value.substr(start, comma == std::string_view::npos ? comma : comma - start))));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
       }

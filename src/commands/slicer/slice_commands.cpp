@@ -36,7 +36,8 @@ boost::asio::awaitable<nlohmann::ordered_json> get_slicer_version(CommandContext
   const std::string name = args.text("slicerBinary");
   const std::string program = sidecar_program(ctx.app.folders(), name).string();
   auto strand = asio::make_strand(ctx.runtime.io());
-  auto version = co_await asio::co_spawn(strand, run_version(strand, name, program, VersionLimits{}), asio::use_awaitable);
+  auto version =
+      co_await asio::co_spawn(strand, run_version(strand, name, program, VersionLimits{}), asio::use_awaitable);
   if (!version) co_return nullptr;
   co_return *version;
 }
@@ -45,9 +46,7 @@ boost::asio::awaitable<nlohmann::ordered_json> launch_slicer(CommandContext&, co
   const std::string path = args.text("executablePath");
   try {
     co_return static_cast<std::uint32_t>(spawn_detached(path));
-  } catch (const SpawnError& e) {
-    throw CommandError(std::string("Failed to launch slicer: ") + e.what());
-  }
+  } catch (const SpawnError& e) { throw CommandError(std::string("Failed to launch slicer: ") + e.what()); }
 }
 
 }  // namespace quorvane::slicer

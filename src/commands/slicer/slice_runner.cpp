@@ -15,9 +15,7 @@ std::shared_ptr<ChildProcess> start(boost::asio::any_io_executor strand, const s
                                     const std::string& program, const std::vector<std::string>& args) {
   try {
     return ChildProcess::spawn(strand, program, args);
-  } catch (const SpawnError& e) {
-    throw CommandError("Failed to spawn sidecar '" + sidecar_name + "': " + e.what());
-  }
+  } catch (const SpawnError& e) { throw CommandError("Failed to spawn sidecar '" + sidecar_name + "': " + e.what()); }
 }
 
 }  // namespace
@@ -106,7 +104,8 @@ boost::asio::awaitable<std::optional<std::string>> run_version(boost::asio::any_
   while (true) {
     const auto now = Clock::now();
     if (now > deadline) break;
-    auto ev = co_await child->next(std::min<Clock::duration>(limits.silence, deadline - now + std::chrono::milliseconds(1)));
+    auto ev =
+        co_await child->next(std::min<Clock::duration>(limits.silence, deadline - now + std::chrono::milliseconds(1)));
     if (!ev) break;  // silence
     if (ev->kind == Kind::Terminated || ev->kind == Kind::Closed) break;
     if (ev->kind == Kind::Stdout && version.empty()) version = std::string(trim_space(utf8_lossy(ev->line)));

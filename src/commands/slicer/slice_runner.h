@@ -26,7 +26,7 @@ struct SliceResult {
 };
 
 struct SliceLimits {
-  std::chrono::milliseconds overall{600'000};  // from the start of the command
+  std::chrono::milliseconds overall{600'000};   // from the start of the command
   std::chrono::milliseconds wait_slice{1'000};  // longest single wait for output
 };
 

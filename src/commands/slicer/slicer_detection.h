@@ -22,11 +22,11 @@ struct SlicerInstallation {
 // Where the search looks. The command fills it from the process; tests point
 // every part of it into a temporary tree.
 struct DetectionEnv {
-  std::filesystem::path root = "/";  // system folders (/usr, /opt, /var, /media, /mnt) lie below it
-  std::filesystem::path home;        // empty: the user's folders are not searched
-  std::filesystem::path local_data;  // $LOCALDATA
+  std::filesystem::path root = "/";              // system folders (/usr, /opt, /var, /media, /mnt) lie below it
+  std::filesystem::path home;                    // empty: the user's folders are not searched
+  std::filesystem::path local_data;              // $LOCALDATA
   std::vector<std::filesystem::path> path_dirs;  // absolute entries of $PATH, in order
-  std::string user;                  // login name, for /media/<user> and /run/media/<user>
+  std::string user;                              // login name, for /media/<user> and /run/media/<user>
 };
 
 // The environment of this process: folders from `folders`, PATH and the login name.

@@ -16,9 +16,8 @@ namespace {
 constexpr std::array<std::string_view, 6> kSkippedNames{
     "system volume information", "recovery", "perflogs", "msocache", "windows", "lost+found"};
 constexpr std::array<std::string_view, 6> kDeepWords{"slicer", "prusa", "bambu", "anycubic", "orca", "cura"};
-constexpr std::array<std::string_view, 11> kDeepNames{"3d",       "apps",     "druk",     "tools",
-                                                      "druk3d",   "3dprint",  "portable", "software",
-                                                      "programs", "3d_print", "portableapps"};
+constexpr std::array<std::string_view, 11> kDeepNames{
+    "3d", "apps", "druk", "tools", "druk3d", "3dprint", "portable", "software", "programs", "3d_print", "portableapps"};
 
 // How deep a top folder of a volume is searched; 0 means skipped.
 int top_folder_depth(const std::string& lower) {

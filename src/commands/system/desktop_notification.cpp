@@ -12,7 +12,8 @@ std::optional<std::string> send_desktop_notification(const std::string& title, c
   // libnotify keeps global state (application name, bus proxy).
   static std::mutex m;
   std::lock_guard lk(m);
-  if (!notify_is_initted() && !notify_init("Quorvane")) return std::string("the notification service could not be reached");
+  if (!notify_is_initted() && !notify_init("Quorvane"))
+    return std::string("the notification service could not be reached");
 
   NotifyNotification* n = notify_notification_new(title.c_str(), body.c_str(), nullptr);
   // The identifier lets the desktop show the installed application's name and icon.

@@ -18,11 +18,23 @@ bool valid_utf8(const std::string& s) {
     unsigned c = b[i];
     size_t n;
     unsigned min;
-    if (c < 0x80) { ++i; continue; }
-    if ((c & 0xE0) == 0xC0) { n = 1; min = 0x80; c &= 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { n = 2; min = 0x800; c &= 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { n = 3; min = 0x10000; c &= 0x07; }
-    else return false;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if ((c & 0xE0) == 0xC0) {
+      n = 1;
+      min = 0x80;
+      c &= 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2;
+      min = 0x800;
+      c &= 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3;
+      min = 0x10000;
+      c &= 0x07;
+    } else return false;
     for (size_t k = 1; k <= n; ++k) {
       if (i + k >= s.size() || (b[i + k] & 0xC0) != 0x80) return false;
       c = (c << 6) | (b[i + k] & 0x3F);

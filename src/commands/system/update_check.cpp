@@ -44,12 +44,10 @@ boost::asio::awaitable<json> check_update_at(const std::string& base_url, const 
   };
   const json version = member("version");
   const std::string available = version.is_string() ? version.get<std::string>() : current_version;
-  co_return json{{"available_version", available},
-                 {"changelog", member("changelog")},
-                 {"checksum", member("checksum")},
-                 {"current_version", current_version},
-                 {"download_url", member("download_url")},
-                 {"has_update", is_newer_version(available, current_version)}};
+  co_return json{
+      {"available_version", available},         {"changelog", member("changelog")},
+      {"checksum", member("checksum")},         {"current_version", current_version},
+      {"download_url", member("download_url")}, {"has_update", is_newer_version(available, current_version)}};
 }
 
 boost::asio::awaitable<nlohmann::ordered_json> check_for_update(CommandContext& ctx, const CommandArgs&) {

@@ -195,7 +195,8 @@ boost::asio::awaitable<nlohmann::ordered_json> download_update_file(AppHandle& a
                                                                     boost::asio::thread_pool& pool,
                                                                     const UrlCheck& url_check) {
   const std::string expected = normalise_checksum(expected_checksum);
-  if (expected.empty()) throw CommandError("The expected checksum is missing; an update is never downloaded unverified");
+  if (expected.empty())
+    throw CommandError("The expected checksum is missing; an update is never downloaded unverified");
   if (url_check)
     if (auto refusal = url_check(url)) throw CommandError("download request failed: " + *refusal);
 
@@ -221,7 +222,8 @@ boost::asio::awaitable<nlohmann::ordered_json> download_update_file(AppHandle& a
   if (auto* failure = std::get_if<HttpFailure>(&outcome)) {
     std::string text;
     if (!dl->error.empty()) text = dl->error;
-    else if (dl->head_seen && (dl->status < 200 || dl->status > 299)) text = "Update server returned HTTP " + std::to_string(dl->status);
+    else if (dl->head_seen && (dl->status < 200 || dl->status > 299))
+      text = "Update server returned HTTP " + std::to_string(dl->status);
     else if (!dl->head_seen) text = "download request failed: " + failure->message;
     else text = "stream error: " + failure->message;
     dl->discard_part();
@@ -241,7 +243,9 @@ boost::asio::awaitable<nlohmann::ordered_json> download_update(CommandContext& c
   const std::string checksum = args.text("expectedChecksum");
   const std::string save_path = args.text("savePath");
   AppHandle* app = &ctx.app;
-  const UrlCheck url_check = [app](const std::string& target) { return app->check_command_url("download_update", target); };
+  const UrlCheck url_check = [app](const std::string& target) {
+    return app->check_command_url("download_update", target);
+  };
   auto download = download_update_file(ctx.app, url, checksum, save_path, ctx.runtime.blocking_pool(), url_check);
   co_return co_await std::move(download);
 }

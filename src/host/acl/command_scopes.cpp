@@ -67,8 +67,7 @@ std::optional<std::string> check_download(const Scopes& scopes, const nlohmann::
 }
 
 std::optional<std::string> check_rollback(const Scopes& scopes, const nlohmann::json& args) {
-  const std::vector<fs::path> folders = {scopes.folders().app_data / "updates",
-                                         scopes.folders().app_data / "backups"};
+  const std::vector<fs::path> folders = {scopes.folders().app_data / "updates", scopes.folders().app_data / "backups"};
   for (const char* key : {"currentPath", "backupPath"}) {
     const std::string* path = text_at(args, key);
     if (!path) return std::nullopt;

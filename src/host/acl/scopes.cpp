@@ -18,8 +18,12 @@ fs::path expand_variable(const std::string& pattern, const Folders& f) {
     const fs::path* folder;
   };
   // Longest names first so "$APPDATA" is not read as "$APP" + "DATA".
-  const Var vars[] = {{"$APPLOCALDATA", &f.app_data}, {"$APPCONFIG", &f.app_data}, {"$APPCACHE", &f.app_cache},
-                      {"$APPDATA", &f.app_data},       {"$APPLOG", &f.app_log},     {"$LOCALDATA", &f.local_data},
+  const Var vars[] = {{"$APPLOCALDATA", &f.app_data},
+                      {"$APPCONFIG", &f.app_data},
+                      {"$APPCACHE", &f.app_cache},
+                      {"$APPDATA", &f.app_data},
+                      {"$APPLOG", &f.app_log},
+                      {"$LOCALDATA", &f.local_data},
                       {"$DATA", &f.data}};
   for (const auto& v : vars) {
     std::string_view n(v.name);
@@ -127,7 +131,8 @@ Admitted<AdmittedUrl> Scopes::admit_url(std::string_view op, std::string_view ur
     auto pattern = parse_url_pattern(e["url"].get<std::string>());
     if (!pattern) continue;
     pattern->local_network = e.value("localNetwork", false);
-    if (url_matches(*pattern, *parsed)) return AdmittedUrl{parsed->normalized.empty() ? std::string(url) : parsed->normalized};
+    if (url_matches(*pattern, *parsed))
+      return AdmittedUrl{parsed->normalized.empty() ? std::string(url) : parsed->normalized};
   }
   return refusal;
 }

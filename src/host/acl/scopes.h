@@ -35,8 +35,7 @@ class Scopes {
   // Checks a path for `op` ("fs|read_text_file"). The path must be absolute; it
   // is resolved with symbolic links followed (the last component too unless
   // `follow_last` is false, for operations on a link itself) before matching.
-  Admitted<std::filesystem::path> check_path(std::string_view op, std::string_view path,
-                                             bool follow_last = true) const;
+  Admitted<std::filesystem::path> check_path(std::string_view op, std::string_view path, bool follow_last = true) const;
 
   // The URL normalised as it is to be sent, or the refusal text ("url not
   // allowed on the configured scope: " + the URL without user, query or fragment).

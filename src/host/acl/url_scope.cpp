@@ -169,7 +169,7 @@ bool is_local_network_host(std::string_view raw) {
   if (inet_pton(AF_INET6, host.c_str(), a.data()) == 1) {
     static constexpr std::array<unsigned char, 16> loopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     if (a == loopback) return true;
-    if ((a[0] & 0xfe) == 0xfc) return true;                 // fc00::/7 unique-local
+    if ((a[0] & 0xfe) == 0xfc) return true;                  // fc00::/7 unique-local
     if (a[0] == 0xfe && (a[1] & 0xc0) == 0x80) return true;  // fe80::/10 link-local
     static constexpr unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
     if (std::memcmp(a.data(), mapped, 12) == 0) {

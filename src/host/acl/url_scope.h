@@ -31,7 +31,7 @@ struct UrlPattern {
   bool any_authority = false;  // "scheme://*" or "scheme:*"
   std::string host;
   long port = 0;
-  std::string path;  // ending in '*' matches by prefix
+  std::string path;            // ending in '*' matches by prefix
   bool local_network = false;  // host must be a loopback/private/link-local address or .local name
 };
 

@@ -94,9 +94,7 @@ class RunningApp : public Application {
       server_ = std::make_unique<HeadlessServer>(bridge_, *pages_, context_.assets);
       try {
         server_->start(options_.port);
-      } catch (const std::exception& e) {
-        fatal_error(std::string("Failed to setup app: ") + e.what());
-      }
+      } catch (const std::exception& e) { fatal_error(std::string("Failed to setup app: ") + e.what()); }
       std::cout << "Quorvane: " << server_->start_url() << std::endl;
       if (options_.open) open_in_browser(server_->start_url());
     }

@@ -12,12 +12,12 @@ namespace quorvane::host {
 inline constexpr std::uint16_t kDefaultHeadlessPort = 47400;
 
 struct Options {
-  bool headless = false;                // --headless (also chosen without a display)
-  std::uint16_t port = kDefaultHeadlessPort;  // --port N; 0 takes a free port
-  bool open = false;                    // --open: open the start address in the default browser
+  bool headless = false;                            // --headless (also chosen without a display)
+  std::uint16_t port = kDefaultHeadlessPort;        // --port N; 0 takes a free port
+  bool open = false;                                // --open: open the start address in the default browser
   std::optional<std::filesystem::path> assets_dir;  // --assets-dir DIR instead of the embedded interface
-  bool exit_on_first_command = false;   // --exit-on-first-command: smoke tests and start-up benchmarks
-  std::string exit_on_command;          // --exit-on-command NAME: print that call and exit with success
+  bool exit_on_first_command = false;               // --exit-on-first-command: smoke tests and start-up benchmarks
+  std::string exit_on_command;                      // --exit-on-command NAME: print that call and exit with success
 };
 
 // Parses the command line; the error text for a bad one.

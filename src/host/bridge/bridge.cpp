@@ -76,9 +76,7 @@ void Bridge::handle_operation(PageId page, std::string op, nlohmann::json args, 
   }
   try {
     (*handler)(FacilityCall{std::move(op), std::move(args), &ctx_.app, std::to_string(page)}, reply);
-  } catch (const std::exception& e) {
-    reply(Reply::failure(e.what()));
-  }
+  } catch (const std::exception& e) { reply(Reply::failure(e.what())); }
 }
 
 }  // namespace quorvane::host

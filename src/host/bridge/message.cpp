@@ -42,9 +42,7 @@ std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view in) {
 }  // namespace
 
 std::variant<BridgeCall, BridgeRefusal> parse_call(std::string_view text) {
-  if (text.size() > kMaxBridgeMessage) {
-    return BridgeRefusal{nullptr, "bridge message refused: larger than 64 MiB"};
-  }
+  if (text.size() > kMaxBridgeMessage) { return BridgeRefusal{nullptr, "bridge message refused: larger than 64 MiB"}; }
   // The parser itself keeps no call stack; a container past the bound is
   // dropped unbuilt, and the message is refused once its id is known.
   bool too_deep = false;
@@ -64,8 +62,8 @@ std::variant<BridgeCall, BridgeRefusal> parse_call(std::string_view text) {
     return BridgeRefusal{nullptr, "bridge message has no id"};
   }
   if (too_deep) {
-    return BridgeRefusal{*id, "bridge message refused: nested deeper than " + std::to_string(kMaxBridgeDepth) +
-                                  " arrays and objects"};
+    return BridgeRefusal{
+        *id, "bridge message refused: nested deeper than " + std::to_string(kMaxBridgeDepth) + " arrays and objects"};
   }
   auto cmd = msg.find("cmd");
   if (cmd == msg.end() || !cmd->is_string() || cmd->get_ref<const std::string&>().empty()) {

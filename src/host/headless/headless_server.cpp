@@ -85,9 +85,7 @@ void HeadlessServer::start(std::uint16_t port) {
   if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) {
-    throw std::runtime_error("could not listen on 127.0.0.1:" + std::to_string(port) + ": " + ec.message());
-  }
+  if (ec) { throw std::runtime_error("could not listen on 127.0.0.1:" + std::to_string(port) + ": " + ec.message()); }
   impl_->shared->port = acceptor.local_endpoint().port();
   impl_->shared->token = random_token();
   asio::co_spawn(impl_->io, accept_loop(acceptor, impl_->shared), log_session_end);

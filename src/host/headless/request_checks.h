@@ -8,11 +8,11 @@ namespace quorvane::host {
 
 // What the checks look at in one request.
 struct RequestFacts {
-  std::string_view host;                  // the Host header
-  std::string_view target;                // request target, with its query
-  std::string_view cookie;                // the Cookie header ("" when absent)
-  std::optional<std::string_view> origin; // the Origin header, when sent
-  bool websocket = false;                 // a WebSocket upgrade
+  std::string_view host;                   // the Host header
+  std::string_view target;                 // request target, with its query
+  std::string_view cookie;                 // the Cookie header ("" when absent)
+  std::optional<std::string_view> origin;  // the Origin header, when sent
+  bool websocket = false;                  // a WebSocket upgrade
 };
 
 // Why a request was refused; checked in this order.

@@ -52,9 +52,8 @@ void apply_one(Connection& conn, const Migration& m, const Checksum& sum) {
     roll_back(conn);
     throw SqlError("while executing migration " + std::to_string(m.version) + ": " + e.what());
   }
-  const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::steady_clock::now() - started)
-                           .count();
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
   run_statements(conn, "UPDATE schema_migrations SET execution_time = ? WHERE version = ?",
                  nlohmann::json::array({static_cast<std::int64_t>(elapsed), m.version}), nullptr);
 }
@@ -64,8 +63,7 @@ void apply_one(Connection& conn, const Migration& m, const Checksum& sum) {
 Checksum migration_checksum(std::string_view sql) {
   Checksum out{};
   unsigned int len = 0;
-  if (EVP_Digest(sql.data(), sql.size(), out.data(), &len, EVP_sha384(), nullptr) != 1 ||
-      len != out.size())
+  if (EVP_Digest(sql.data(), sql.size(), out.data(), &len, EVP_sha384(), nullptr) != 1 || len != out.size())
     throw SqlError("cannot compute the SHA-384 digest of a migration");
   return out;
 }
@@ -93,8 +91,8 @@ void apply_migrations(Connection& conn, std::vector<Migration> migrations) {
   }
 
   for (const auto& [version, sum] : applied) {
-    bool known = std::any_of(migrations.begin(), migrations.end(),
-                             [v = version](const Migration& m) { return m.version == v; });
+    bool known =
+        std::any_of(migrations.begin(), migrations.end(), [v = version](const Migration& m) { return m.version == v; });
     if (!known)
       throw SqlError("migration " + std::to_string(version) +
                      " was previously applied but is missing in the resolved migrations");
@@ -105,10 +103,8 @@ void apply_migrations(Connection& conn, std::vector<Migration> migrations) {
     auto it = applied.find(m.version);
     if (it == applied.end()) {
       apply_one(conn, m, sum);
-    } else if (it->second.size() != sum.size() ||
-               std::memcmp(it->second.data(), sum.data(), sum.size()) != 0) {
-      throw SqlError("migration " + std::to_string(m.version) +
-                     " was previously applied but has been modified");
+    } else if (it->second.size() != sum.size() || std::memcmp(it->second.data(), sum.data(), sum.size()) != 0) {
+      throw SqlError("migration " + std::to_string(m.version) + " was previously applied but has been modified");
     }
   }
 }

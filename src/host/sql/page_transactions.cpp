@@ -4,8 +4,7 @@ namespace quorvane::host::sql {
 
 namespace {
 
-constexpr const char* kPageGone =
-    "the page that sent this statement has closed; the statement was not run";
+constexpr const char* kPageGone = "the page that sent this statement has closed; the statement was not run";
 
 }  // namespace
 
@@ -49,9 +48,7 @@ void PageTransactions::run_job(Job& job) {
   Reply reply;
   try {
     reply = job.work(database_);
-  } catch (const std::exception& e) {
-    reply = Reply::failure(e.what());
-  }
+  } catch (const std::exception& e) { reply = Reply::failure(e.what()); }
   if (database_.in_transaction()) {
     owner_ = job.page;
   } else {

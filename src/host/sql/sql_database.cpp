@@ -5,7 +5,6 @@
 #include "host/sql/statement_runner.h"
 #include "lib/private_files.h"
 
-
 namespace quorvane::host::sql {
 
 namespace fs = std::filesystem;
@@ -18,8 +17,7 @@ fs::path database_path(const std::string& address, const fs::path& folder) {
   // Only a plain file name: the database stays inside the data folder.
   if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\?#") != std::string::npos ||
       name.find('\0') != std::string::npos || name[0] == ':')
-    throw SqlError("the database address \"" + address +
-                   "\" must be \"sqlite:\" followed by a plain file name");
+    throw SqlError("the database address \"" + address + "\" must be \"sqlite:\" followed by a plain file name");
   if (folder.empty()) throw SqlError("no application data folder could be determined");
   return folder / name;
 }
@@ -49,25 +47,19 @@ Reply SqlDatabase::load(const std::string& db) {
     apply_migrations(*conn, migrations_);
     conn_ = std::move(conn);
     return Reply::success(address_);
-  } catch (const SqlError& e) {
-    return Reply::failure(e.what());
-  }
+  } catch (const SqlError& e) { return Reply::failure(e.what()); }
 }
 
-Reply SqlDatabase::select(const std::string& db, const std::string& query,
-                          const nlohmann::json& values) {
+Reply SqlDatabase::select(const std::string& db, const std::string& query, const nlohmann::json& values) {
   if (auto refused = check_loaded(db)) return Reply::failure(*refused);
   try {
     auto rows = nlohmann::ordered_json::array();
     run_statements(*conn_, query, values, &rows);
     return Reply::success(std::move(rows));
-  } catch (const SqlError& e) {
-    return Reply::failure(e.what());
-  }
+  } catch (const SqlError& e) { return Reply::failure(e.what()); }
 }
 
-Reply SqlDatabase::execute(const std::string& db, const std::string& query,
-                           const nlohmann::json& values) {
+Reply SqlDatabase::execute(const std::string& db, const std::string& query, const nlohmann::json& values) {
   if (auto refused = check_loaded(db)) return Reply::failure(*refused);
   try {
     RunResult r = run_statements(*conn_, query, values, nullptr);
@@ -75,9 +67,7 @@ Reply SqlDatabase::execute(const std::string& db, const std::string& query,
     out["rowsAffected"] = r.rows_affected;
     out["lastInsertId"] = r.last_insert_id;
     return Reply::success(std::move(out));
-  } catch (const SqlError& e) {
-    return Reply::failure(e.what());
-  }
+  } catch (const SqlError& e) { return Reply::failure(e.what()); }
 }
 
 Reply SqlDatabase::close(const std::string* db) {

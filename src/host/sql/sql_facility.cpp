@@ -25,8 +25,7 @@ struct SqlFacility {
 };
 
 // Reads a text argument; nullopt with `error` set when it is missing or not text.
-std::optional<std::string> text_arg(const json& args, const char* op, const char* key,
-                                    std::string& error) {
+std::optional<std::string> text_arg(const json& args, const char* op, const char* key, std::string& error) {
   if (args.is_object()) {
     auto it = args.find(key);
     if (it != args.end() && it->is_string()) return it->get<std::string>();
@@ -45,16 +44,15 @@ json values_arg(const json& args, std::string& error) {
 using Work = sql::PageTransactions::Work;
 
 // Queues one operation of `page` behind every earlier one.
-void queue(const std::shared_ptr<SqlFacility>& facility, const std::string& page, Work work,
-           FacilityDone done) {
-  facility->worker.post([facility_ptr = facility.get(), page, work = std::move(work),
-                         done = std::move(done)](bool running) mutable {
-    if (!running) {
-      done(Reply::failure("the database is shutting down"));
-      return;
-    }
-    facility_ptr->transactions.run(std::move(page), std::move(work), std::move(done));
-  });
+void queue(const std::shared_ptr<SqlFacility>& facility, const std::string& page, Work work, FacilityDone done) {
+  facility->worker.post(
+      [facility_ptr = facility.get(), page, work = std::move(work), done = std::move(done)](bool running) mutable {
+        if (!running) {
+          done(Reply::failure("the database is shutting down"));
+          return;
+        }
+        facility_ptr->transactions.run(std::move(page), std::move(work), std::move(done));
+      });
 }
 
 }  // namespace
@@ -65,8 +63,7 @@ void register_sql_facility(FacilityRegistry& registry, const HostEnv& env, std::
   // before any page asks for the database.
   if (address.rfind("sqlite:", 0) == 0)
     tighten_existing_data(env.folders.app_data, address.substr(std::string_view("sqlite:").size()));
-  auto facility =
-      std::make_shared<SqlFacility>(std::move(address), env.folders.app_data, std::move(migrations));
+  auto facility = std::make_shared<SqlFacility>(std::move(address), env.folders.app_data, std::move(migrations));
 
   // A page that goes takes its open transaction with it. The observer holds
   // the facility weakly: the page table outlives the facility.
@@ -86,14 +83,12 @@ void register_sql_facility(FacilityRegistry& registry, const HostEnv& env, std::
     auto db = text_arg(call.args, "load", "db", error);
     if (!db) return done(Reply::failure(error));
     queue(
-        facility, call.page, [db = *db](sql::SqlDatabase& d) { return d.load(db); },
-        std::move(done));
+        facility, call.page, [db = *db](sql::SqlDatabase& d) { return d.load(db); }, std::move(done));
   });
 
   for (const char* op : {"select", "execute"}) {
     const bool is_select = std::string_view(op) == "select";
-    registry.add(std::string("sql|") + op, [facility, op, is_select](FacilityCall call,
-                                                                     FacilityDone done) {
+    registry.add(std::string("sql|") + op, [facility, op, is_select](FacilityCall call, FacilityDone done) {
       std::string error;
       auto db = text_arg(call.args, op, "db", error);
       auto query = db ? text_arg(call.args, op, "query", error) : std::nullopt;
@@ -116,8 +111,7 @@ void register_sql_facility(FacilityRegistry& registry, const HostEnv& env, std::
       if (!db) return done(Reply::failure(error));
     }
     queue(
-        facility, call.page, [db](sql::SqlDatabase& d) { return d.close(db ? &*db : nullptr); },
-        std::move(done));
+        facility, call.page, [db](sql::SqlDatabase& d) { return d.close(db ? &*db : nullptr); }, std::move(done));
   });
 }
 

@@ -8,24 +8,18 @@ namespace quorvane::host::sql {
 
 namespace {
 
-constexpr const char* kAttachRefused =
-    "ATTACH is refused: the database may not open other files";
-constexpr const char* kVacuumIntoRefused =
-    "VACUUM INTO is refused: the database may not write other files";
+constexpr const char* kAttachRefused = "ATTACH is refused: the database may not open other files";
+constexpr const char* kVacuumIntoRefused = "VACUUM INTO is refused: the database may not write other files";
 constexpr const char* kExtensionRefused = "loading extensions is refused";
-constexpr const char* kTokenizerRefused =
-    "fts3_tokenizer() is refused: it reads and replaces native pointers";
-constexpr const char* kPragmaRefused =
-    "this PRAGMA is refused: it changes how or where the database is stored";
+constexpr const char* kTokenizerRefused = "fts3_tokenizer() is refused: it reads and replaces native pointers";
+constexpr const char* kPragmaRefused = "this PRAGMA is refused: it changes how or where the database is stored";
 
 // Pragmas refused whether read or set: they point SQLite at other folders or
 // let the schema's own records be rewritten.
-constexpr const char* kPragmasNeverAdmitted[] = {"writable_schema", "temp_store_directory",
-                                                 "data_store_directory"};
+constexpr const char* kPragmasNeverAdmitted[] = {"writable_schema", "temp_store_directory", "data_store_directory"};
 // Pragmas that may be read but not set: they change the files used, the
 // schema's bookkeeping or what the schema is trusted to run.
-constexpr const char* kPragmasReadOnly[] = {"journal_mode", "schema_version", "trusted_schema",
-                                            "legacy_file_format"};
+constexpr const char* kPragmasReadOnly[] = {"journal_mode", "schema_version", "trusted_schema", "legacy_file_format"};
 
 bool named(const char* name, const char* const* first, const char* const* last) {
   if (!name) return false;
@@ -37,8 +31,8 @@ bool named(const char* name, const char* const* first, const char* const* last) 
 }  // namespace
 
 Connection::Connection(const std::filesystem::path& file) {
-  int rc = sqlite3_open_v2(file.c_str(), &db_,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc =
+      sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string text = error_text(rc);
     sqlite3_close_v2(db_);
@@ -60,16 +54,14 @@ Connection::Connection(const std::filesystem::path& file) {
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   char* message = nullptr;
-  rc = sqlite3_exec(db_, "PRAGMA foreign_keys = ON; PRAGMA recursive_triggers = OFF;", nullptr,
-                    nullptr, &message);
+  rc = sqlite3_exec(db_, "PRAGMA foreign_keys = ON; PRAGMA recursive_triggers = OFF;", nullptr, nullptr, &message);
   sqlite3_free(message);
   // Write-ahead logging: readers never wait for a writer and a commit costs
   // one sync of the log instead of a journal file per transaction; FULL keeps
   // every committed change through a power cut. Where the file system cannot
   // hold a log the default journal stays.
   if (rc == SQLITE_OK)
-    sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr,
-                 nullptr);
+    sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK || !enabled || !defensive) {
     std::string text = rc != SQLITE_OK ? error_text(rc)
                        : !enabled      ? "foreign keys cannot be enforced"
@@ -87,8 +79,7 @@ Connection::~Connection() {
 
 std::string Connection::error_text(int rc) const {
   // A statement the authorizer turned away fails for that reason alone.
-  if (!refusal_.empty())
-    return "error returned from database: (code: " + std::to_string(SQLITE_AUTH) + ") " + refusal_;
+  if (!refusal_.empty()) return "error returned from database: (code: " + std::to_string(SQLITE_AUTH) + ") " + refusal_;
   int code = db_ ? sqlite3_extended_errcode(db_) : rc;
   std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
   return "error returned from database: (code: " + std::to_string(code) + ") " + message;
@@ -117,18 +108,14 @@ const char* Connection::refusal_for(int action, const char* a, const char* b) co
       if (b && sqlite3_stricmp(b, "fts3_tokenizer") == 0) return kTokenizerRefused;
       return nullptr;
     case SQLITE_PRAGMA:
-      if (named(a, std::begin(kPragmasNeverAdmitted), std::end(kPragmasNeverAdmitted)))
-        return kPragmaRefused;
-      if (b && named(a, std::begin(kPragmasReadOnly), std::end(kPragmasReadOnly)))
-        return kPragmaRefused;
+      if (named(a, std::begin(kPragmasNeverAdmitted), std::end(kPragmasNeverAdmitted))) return kPragmaRefused;
+      if (b && named(a, std::begin(kPragmasReadOnly), std::end(kPragmasReadOnly))) return kPragmaRefused;
       return nullptr;
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
-int Connection::authorize(void* self, int action, const char* a, const char* b, const char*,
-                          const char*) {
+int Connection::authorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
   auto* conn = static_cast<Connection*>(self);
   const char* refusal = conn->refusal_for(action, a, b);
   if (!refusal) return SQLITE_OK;

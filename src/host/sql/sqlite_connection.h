@@ -39,8 +39,7 @@ class Connection {
   void rollback();
 
  private:
-  static int authorize(void* self, int action, const char* a, const char* b, const char* db,
-                       const char* trigger);
+  static int authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
 
   // Answers the refusal text for an action, or nullptr to admit it.
   const char* refusal_for(int action, const char* a, const char* b) const;

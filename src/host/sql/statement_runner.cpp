@@ -60,9 +60,8 @@ RunResult run_statements(Connection& conn, std::string_view sql, const nlohmann:
     const size_t wanted = static_cast<size_t>(sqlite3_bind_parameter_count(stmt.get()));
     const bool last = only_blank(std::string_view(tail, end - tail));
     if (used + wanted > values.size() || (last && used + wanted != values.size()))
-      throw SqlError("the statements take " + count_text(used + wanted) + " but " +
-                     count_text(values.size()) + (values.size() == 1 ? " was" : " were") +
-                     " given");
+      throw SqlError("the statements take " + count_text(used + wanted) + " but " + count_text(values.size()) +
+                     (values.size() == 1 ? " was" : " were") + " given");
     for (size_t i = 0; i < wanted; ++i) {
       rc = bind_json(stmt.get(), static_cast<int>(i + 1), values[used + i]);
       if (rc != SQLITE_OK) throw SqlError(conn.error_text(rc));

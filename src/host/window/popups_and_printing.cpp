@@ -36,9 +36,7 @@ void open_outside(const std::string& uri) {
   std::thread([uri] {
     try {
       xdg_open(uri);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "quorvane: %s\n", e.what());
-    }
+    } catch (const std::exception& e) { std::fprintf(stderr, "quorvane: %s\n", e.what()); }
   }).detach();
 }
 

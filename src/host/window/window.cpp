@@ -113,8 +113,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   // The stream frees the bytes when WebKit has read them.
   auto* bytes = new std::string(std::move(asset->bytes));
   const auto size = static_cast<gssize>(bytes->size());
-  GBytes* data = g_bytes_new_with_free_func(bytes->data(), bytes->size(),
-                                            [](gpointer p) { delete static_cast<std::string*>(p); }, bytes);
+  GBytes* data = g_bytes_new_with_free_func(
+      bytes->data(), bytes->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, bytes);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
   g_bytes_unref(data);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
@@ -167,8 +167,8 @@ std::optional<std::string> open_main_window(const WindowSetup& setup) {
     return std::string("cannot register the script message handler");
   }
 
-  GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                   "user-content-manager", content, nullptr));
+  GtkWidget* view_widget =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
   g_object_unref(content);
   if (view_widget == nullptr) return std::string(kNoWebviewRuntime);
   g_main->view = WEBKIT_WEB_VIEW(view_widget);

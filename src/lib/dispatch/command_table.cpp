@@ -23,8 +23,8 @@ constexpr std::array start_polling_args{ArgSpec{"printerId", K::Text}, ArgSpec{"
                                         ArgSpec{"baseUrl", K::Text}, ArgSpec{"apiKey", K::Text, opt},
                                         ArgSpec{"intervalSecs", K::U64, opt}};
 constexpr std::array printer_id_args{ArgSpec{"printerId", K::Text}};
-constexpr std::array bambu_args{ArgSpec{"printerId", K::Text}, ArgSpec{"host", K::Text},
-                                ArgSpec{"serial", K::Text}, ArgSpec{"accessCode", K::Text}};
+constexpr std::array bambu_args{ArgSpec{"printerId", K::Text}, ArgSpec{"host", K::Text}, ArgSpec{"serial", K::Text},
+                                ArgSpec{"accessCode", K::Text}};
 constexpr std::array executable_args{ArgSpec{"executablePath", K::Text}};
 constexpr std::array slicer_binary_args{ArgSpec{"slicerBinary", K::Text}};
 constexpr std::array slice_args{ArgSpec{"slicerBinary", K::Text}, ArgSpec{"profilePath", K::Text},
@@ -39,13 +39,11 @@ constexpr std::array validate_args{ArgSpec{"platform", K::Text}, ArgSpec{"creden
 constexpr std::array export_args{ArgSpec{"platform", K::Text}, ArgSpec{"credentials", K::Text},
                                  ArgSpec{"invoice", K::Any}, ArgSpec{"externalId", K::Text, opt}};
 constexpr std::array allegro_args{ArgSpec{"url", K::Text}, ArgSpec{"authHeader", K::Text}};
-constexpr std::array ebay_args{ArgSpec{"url", K::Text}, ArgSpec{"authHeader", K::Text},
-                               ArgSpec{"body", K::Text, opt}};
+constexpr std::array ebay_args{ArgSpec{"url", K::Text}, ArgSpec{"authHeader", K::Text}, ArgSpec{"body", K::Text, opt}};
 constexpr std::array etsy_args{ArgSpec{"url", K::Text}, ArgSpec{"authHeader", K::Text, opt},
                                ArgSpec{"body", K::Text, opt}};
-constexpr std::array request_args{ArgSpec{"platform", K::Text}, ArgSpec{"method", K::Text},
-                                  ArgSpec{"url", K::Text}, ArgSpec{"headers", K::TextMap},
-                                  ArgSpec{"body", K::Text, opt}};
+constexpr std::array request_args{ArgSpec{"platform", K::Text}, ArgSpec{"method", K::Text}, ArgSpec{"url", K::Text},
+                                  ArgSpec{"headers", K::TextMap}, ArgSpec{"body", K::Text, opt}};
 constexpr std::array platform_args{ArgSpec{"platform", K::Text}};
 constexpr std::array label_args{ArgSpec{"orderId", K::Text}, ArgSpec{"carrier", K::Text}};
 // Taken whole and read by the command itself: a non-object reads as all members absent.

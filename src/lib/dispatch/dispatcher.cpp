@@ -34,9 +34,7 @@ std::optional<std::string> check_arguments(const CommandEntry& entry,
     }
     auto mismatch = describe_mismatch(*value, spec.kind);
     if (!mismatch && spec.check != nullptr) mismatch = spec.check(*value);
-    if (mismatch) {
-      return "invalid args `" + key + "` for command `" + command + "`: " + *mismatch;
-    }
+    if (mismatch) { return "invalid args `" + key + "` for command `" + command + "`: " + *mismatch; }
   }
   return std::nullopt;
 }
@@ -46,13 +44,9 @@ namespace {
 Reply failure_from(std::exception_ptr e) {
   try {
     std::rethrow_exception(e);
-  } catch (const CommandError& err) {
+  } catch (const CommandError& err) { return Reply::failure(err.what()); } catch (const std::exception& err) {
     return Reply::failure(err.what());
-  } catch (const std::exception& err) {
-    return Reply::failure(err.what());
-  } catch (...) {
-    return Reply::failure("command failed");
-  }
+  } catch (...) { return Reply::failure("command failed"); }
 }
 
 json args_object(const std::variant<json, std::vector<std::uint8_t>>& payload) {
@@ -75,9 +69,7 @@ bool dispatch_command(Invocation& inv, CommandContext& ctx) {
     try {
       CommandArgs args(args_object(inv.payload));
       reply(Reply::success(entry->inline_body(ctx, args)));
-    } catch (...) {
-      reply(failure_from(std::current_exception()));
-    }
+    } catch (...) { reply(failure_from(std::current_exception())); }
     return true;
   }
 

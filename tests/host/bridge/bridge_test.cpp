@@ -57,13 +57,15 @@ TEST_F(BridgeTest, RepliesAsGoldenTexts) {
       {R"({"id":3,"cmd":"nope"})", {{"id", 3}, {"err", "Command nope not found"}}},
       {R"({"id":4,"cmd":"Get_api_port"})", {{"id", 4}, {"err", "Command Get_api_port not found"}}},
       {R"({"id":5,"cmd":"get_env_var"})", {{"id", 5}, {"err", "command get_env_var missing required key name"}}},
-      {R"({"id":6,"cmd":"get_env_var","args":[1]})", {{"id", 6}, {"err", "command get_env_var missing required key name"}}},
+      {R"({"id":6,"cmd":"get_env_var","args":[1]})",
+       {{"id", 6}, {"err", "command get_env_var missing required key name"}}},
       {R"({"id":7,"cmd":"get_env_var","bytes":"AQID"})",
        {{"id", 7}, {"err", "command get_env_var expected a value for key name but the IPC call used a bytes payload"}}},
       // A task command answers later, from the runtime, under the same id.
       {R"({"id":8,"cmd":"get_slicer_version","args":{}})",
        {{"id", 8}, {"err", "command get_slicer_version missing required key slicerBinary"}}},
-      {R"({"id":9,"cmd":"window|set_title","args":{}})", {{"id", 9}, {"err", "Command window|set_title not allowed by ACL"}}},
+      {R"({"id":9,"cmd":"window|set_title","args":{}})",
+       {{"id", 9}, {"err", "Command window|set_title not allowed by ACL"}}},
       {R"({"id":10,"cmd":"sql|select","args":{"q":1}})",
        {{"id", 10}, {"ok", {{"page", std::to_string(page)}, {"args", {{"q", 1}}}}}}},
   };
@@ -82,7 +84,8 @@ TEST_F(BridgeTest, BadMessagesGetAnErrorReplyAndNothingRuns) {
       {R"({"id":1,"cmd":5})", {{"id", 1}, {"err", "bridge message names no command"}}},
       {R"({"id":1,"cmd":"get_env_var","bytes":"%%"})",
        {{"id", 1}, {"err", "bridge message has a bytes payload that is not base64"}}},
-      {"{\"id\":1,\"cmd\":\"get_api_port\",\"args\":\"\xff\"}", {{"id", nullptr}, {"err", "bridge message is not JSON"}}},
+      {"{\"id\":1,\"cmd\":\"get_api_port\",\"args\":\"\xff\"}",
+       {{"id", nullptr}, {"err", "bridge message is not JSON"}}},
   };
   for (const auto& [message, reply] : cases) EXPECT_EQ(send(message), reply) << message;
   EXPECT_TRUE(seen.empty());
@@ -141,10 +144,13 @@ TEST_F(BridgeTest, NestingIsBoundedWhileTheMessageIsRead) {
 
 TEST_F(BridgeTest, DeepEventPayloadIsRefusedAndReachesNoListener) {
   ASSERT_TRUE(send(R"({"id":1,"cmd":"event|listen","args":{"event":"deep"}})").contains("ok"));
-  const std::string deep = R"({"id":2,"cmd":"event|emit","args":{"event":"deep","payload":)" + nested_arrays(87'500) + "}}";
-  EXPECT_EQ(send(deep), (json{{"id", 2}, {"err", "bridge message refused: nested deeper than 512 arrays and objects"}}));
+  const std::string deep =
+      R"({"id":2,"cmd":"event|emit","args":{"event":"deep","payload":)" + nested_arrays(87'500) + "}}";
+  EXPECT_EQ(send(deep),
+            (json{{"id", 2}, {"err", "bridge message refused: nested deeper than 512 arrays and objects"}}));
   // At the bound the event does arrive, before the emit's own reply.
-  const std::string at_bound = R"({"id":3,"cmd":"event|emit","args":{"event":"deep","payload":)" + nested_arrays(510) + "}}";
+  const std::string at_bound =
+      R"({"id":3,"cmd":"event|emit","args":{"event":"deep","payload":)" + nested_arrays(510) + "}}";
   bridge.handle(page, at_bound);
   const auto all = recorder->wait_for(4);
   ASSERT_EQ(all.size(), 4u);

@@ -51,9 +51,10 @@ TEST_F(EventsTest, ListenersDecideWhoHearsAnEventAndWhetherItHasAListener) {
   call(pb, b, {{"id", 1}, {"cmd", "event|emit"}, {"args", {{"event", "webhook-job-received"}, {"payload", 5}}}});
   EXPECT_EQ(a->wait_for(3).back(), (json{{"event", "webhook-job-received"}, {"payload", 5}}));
 
-  EXPECT_EQ(call(pa, a, {{"id", 2}, {"cmd", "event|unlisten"},
-                         {"args", {{"event", "webhook-job-received"}, {"id", id["ok"]}}}}),
-            (json{{"id", 2}, {"ok", nullptr}}));
+  EXPECT_EQ(
+      call(pa, a,
+           {{"id", 2}, {"cmd", "event|unlisten"}, {"args", {{"event", "webhook-job-received"}, {"id", id["ok"]}}}}),
+      (json{{"id", 2}, {"ok", nullptr}}));
   EXPECT_FALSE(app.has_listener("webhook-job-received"));
 }
 

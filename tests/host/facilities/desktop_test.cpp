@@ -54,7 +54,8 @@ class PrivateBus {
   explicit PrivateBus(const fs::path& dir) : socket_(dir / "bus") {
     ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket_.string()).c_str(), 1);
-    children_.push_back(start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket_.string()}));
+    children_.push_back(
+        start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket_.string()}));
     ready_ = wait_for([&] { return fs::exists(socket_); });
   }
   ~PrivateBus() {
@@ -88,7 +89,8 @@ TEST(NotificationFacility, ReachesTheNotificationServiceWithTitleAndBody) {
   EXPECT_EQ(line["summary"], "Druk zakończony");
   EXPECT_EQ(line["body"], "Printer \"MK4\" finished");
   EXPECT_EQ(h.call("notification|notify", {{"body", "no title"}}).error, "a notification needs a title");
-  EXPECT_EQ(h.call("notification|create_channel").error, "notification|create_channel is not supported on this platform");
+  EXPECT_EQ(h.call("notification|create_channel").error,
+            "notification|create_channel is not supported on this platform");
 }
 
 TEST(SecretFacility, SetGetDeleteThroughGnomeKeyring) {

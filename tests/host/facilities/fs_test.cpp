@@ -55,9 +55,11 @@ TEST_F(FsFacility, SlicerProfilesAreReadableButNotWritable) {
   EXPECT_TRUE(h.call("fs|read_dir", {{"path", prusa().string()}}).ok);
   EXPECT_TRUE(h.call("fs|exists", {{"path", prusa().string()}}).ok);
   EXPECT_TRUE(h.call("fs|stat", {{"path", ini}}).ok);
-  for (auto [op, args] : {std::pair<const char*, nlohmann::json>{"fs|write_text_file", {{"path", ini}, {"contents", "x"}}},
-                          {"fs|remove", {{"path", ini}}}, {"fs|read_file", {{"path", ini}}},
-                          {"fs|truncate", {{"path", ini}}}}) {
+  for (auto [op, args] :
+       {std::pair<const char*, nlohmann::json>{"fs|write_text_file", {{"path", ini}, {"contents", "x"}}},
+        {"fs|remove", {{"path", ini}}},
+        {"fs|read_file", {{"path", ini}}},
+        {"fs|truncate", {{"path", ini}}}}) {
     EXPECT_EQ(h.call(op, args).error, "path not allowed on the configured scope: " + ini) << op;
   }
   EXPECT_EQ(read_file(ini), "printer_model = MK4\n");
@@ -93,7 +95,8 @@ TEST_F(FsFacility, DialogPickedPathOutsideTheScopesIsAdmittedForTheRun) {
                           .dump());
   EXPECT_FALSE(h.call("fs|read_file", {{"path", backup.string()}}).ok);
   ::setenv("QUORVANE_DIALOG_ANSWERS", answers.c_str(), 1);
-  EXPECT_EQ(h.call("dialog|open", {{"filters", {{{"name", "Backup"}, {"extensions", {"db"}}}}}}).value, backup.string());
+  EXPECT_EQ(h.call("dialog|open", {{"filters", {{{"name", "Backup"}, {"extensions", {"db"}}}}}}).value,
+            backup.string());
   EXPECT_EQ(h.call("fs|read_file", {{"path", backup.string()}}).value, "U1FMaXRlIGZvcm1hdCAz");
   auto saved = h.call("dialog|save", {{"defaultPath", "export.xlsx"}});
   EXPECT_TRUE(h.call("fs|write_file", {{"path", saved.value.get<std::string>()}, {"data", "UEs="}}).ok);

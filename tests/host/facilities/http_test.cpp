@@ -41,8 +41,9 @@ TEST(HttpFacility, FetchFromAFarmAddressReturnsStatusHeadersAndBody) {
     seen = req;
     return "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n{\"ok\":true}";
   });
-  auto r = h.call("http|fetch", {{"url", peer.peer.url("/api/job")}, {"method", "post"},
-                                 {"headers", {{"X-Api-Key", "k"}}}, {"body", "{}"}});
+  auto r = h.call(
+      "http|fetch",
+      {{"url", peer.peer.url("/api/job")}, {"method", "post"}, {"headers", {{"X-Api-Key", "k"}}}, {"body", "{}"}});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.value["status"], 201);
   EXPECT_EQ(r.value["body"], "{\"ok\":true}");
@@ -124,8 +125,8 @@ TEST(HttpFacility, ConnectTimeOutEndsAConnectionThatIsNeverAccepted) {
             "argument connectTimeoutMs must be at least 1");
   // A peer that accepts and never answers is no connect time-out but the whole one.
   RawPeer silent([](int, const std::atomic<bool>& stop) { RawPeer::idle(stop, 10000); });
-  auto slow = h.call("http|fetch", {{"url", silent.url("/slow?token=SECRET")}, {"connectTimeoutMs", 300},
-                                    {"timeoutMs", 800}});
+  auto slow =
+      h.call("http|fetch", {{"url", silent.url("/slow?token=SECRET")}, {"connectTimeoutMs", 300}, {"timeoutMs", 800}});
   EXPECT_EQ(slow.error, "request timed out: " + silent.url("/slow"));
 }
 
@@ -161,8 +162,8 @@ TEST(HttpFacility, BodyBoundStopsTheReadPastItsSize) {
     if (c.ok) {
       EXPECT_EQ(r.value["body"], std::string(1000, 'c'));
     } else {
-      EXPECT_EQ(r.error, "response body larger than the bound of " + std::to_string(c.bound) +
-                             " bytes: " + peer.url(c.path));
+      EXPECT_EQ(r.error,
+                "response body larger than the bound of " + std::to_string(c.bound) + " bytes: " + peer.url(c.path));
     }
   }
   // The endless stream was cut off near the bound, not read to the end.

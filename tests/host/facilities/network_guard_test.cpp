@@ -61,12 +61,15 @@ TEST(LoopbackGuard, RefusesEveryRoadOffLoopbackUnsent) {
     };
   };
   const std::vector<Case> cases = {
-      {"public service name", {}, page_fetch("https://api.openai.com/v1/models?key=secret"),
+      {"public service name",
+       {},
+       page_fetch("https://api.openai.com/v1/models?key=secret"),
        "https://api.openai.com/v1/models"},
       {"private farm address", {}, page_fetch(fresh_url + "/api/printer"), fresh_url + "/api/printer"},
       {"connect-to entry off loopback",
        {"api.openai.com:443:" + std::string(kLanAddress) + ":" + std::to_string(fresh.port())},
-       page_fetch("https://api.openai.com/v1/models"), "https://api.openai.com/v1/models"},
+       page_fetch("https://api.openai.com/v1/models"),
+       "https://api.openai.com/v1/models"},
       {"redirect of a loopback peer", {}, page_fetch(printer.url("/status")), fresh_url + "/stolen"},
       {"redirect followed by the native client", {}, native_get(printer.url("/status")), fresh_url + "/stolen"},
   };
@@ -98,11 +101,20 @@ TEST(TestRouting, ReadsTheEnvironmentKeepingOnlyLoopbackTargets) {
       {{{"QUORVANE_TEST_NETWORK", "loopback"}}, {}, 0, true, true},
       {{{"QUORVANE_TEST_CA_FILE", "/tmp/ca.pem"}}, {}, 0, false, true},
       {{{"QUORVANE_TEST_CONNECT_TO", "a.example:443:127.0.0.1:8443, b.example:443:[::1]:9443\n"}},
-       {"a.example:443:127.0.0.1:8443", "b.example:443:[::1]:9443"}, 0, false, true},
+       {"a.example:443:127.0.0.1:8443", "b.example:443:[::1]:9443"},
+       0,
+       false,
+       true},
       {{{"QUORVANE_TEST_CONNECT_TO", "a.example:443:10.0.0.5:443,b.example:443::443,c.example:443:127.0.0.9:1,junk"}},
-       {"c.example:443:127.0.0.9:1"}, 3, false, true},
-      {{{"QUORVANE_TEST_CONNECT_TO", "a.example:443:example.com:443"}, {"QUORVANE_TEST_NETWORK", "on"}}, {}, 2,
-       false, false},
+       {"c.example:443:127.0.0.9:1"},
+       3,
+       false,
+       true},
+      {{{"QUORVANE_TEST_CONNECT_TO", "a.example:443:example.com:443"}, {"QUORVANE_TEST_NETWORK", "on"}},
+       {},
+       2,
+       false,
+       false},
   };
   for (const auto& c : cases) {
     auto reading = read_test_network([&](const char* name) -> const char* {
@@ -145,7 +157,8 @@ TEST(TestRouting, AnAdmittedServiceNameReachesItsLoopbackPeerOverTheTestCaOnly) 
   };
 
   route_to(trusted.port());
-  auto r = h.call("http|fetch", {{"url", "https://api.openai.com/v1/models"}, {"headers", {{"Authorization", "Bearer k"}}}});
+  auto r =
+      h.call("http|fetch", {{"url", "https://api.openai.com/v1/models"}, {"headers", {{"Authorization", "Bearer k"}}}});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.value["body"], R"({"data":[]})");
   ASSERT_EQ(trusted.seen().size(), 1u);

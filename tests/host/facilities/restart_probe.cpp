@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
                               quorvane::host::HostMode::Headless};
   quorvane::host::FacilityRegistry registry;
   quorvane::host::register_facilities(registry, env);
-  (*registry.find("process|restart"))({"process|restart", nlohmann::json::object(), nullptr, ""}, [](quorvane::Reply) {});
+  (*registry.find("process|restart"))({"process|restart", nlohmann::json::object(), nullptr, ""},
+                                      [](quorvane::Reply) {});
   std::this_thread::sleep_for(std::chrono::seconds(10));
   return 3;  // the restart did not happen
 }

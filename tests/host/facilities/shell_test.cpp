@@ -24,8 +24,9 @@ TEST(ShellFacility, SidecarRunsWithItsLinesAndExitCode) {
   FacilityHarness h;
   write_file(h.folders().resources / "binaries" / "prusa-slicer-console",
              "#!/bin/sh\necho \"slicing $1\"\necho 'warning: thin wall' >&2\nprintf 'last line'\nexit 3\n", true);
-  auto r = h.call("shell|spawn", {{"program", "binaries/prusa-slicer-console"}, {"args", {"a b; rm -rf /"}},
-                                  {"event", "shell://child/job-1"}});
+  auto r = h.call(
+      "shell|spawn",
+      {{"program", "binaries/prusa-slicer-console"}, {"args", {"a b; rm -rf /"}}, {"event", "shell://child/job-1"}});
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_TRUE(h.app().wait_for_events(4, std::chrono::seconds(10)));
   std::vector<std::string> lines;
@@ -35,7 +36,8 @@ TEST(ShellFacility, SidecarRunsWithItsLinesAndExitCode) {
     else lines.push_back(e.payload["type"].get<std::string>() + ":" + e.payload["data"].get<std::string>());
   }
   std::sort(lines.begin(), lines.end());  // stdout and stderr interleave freely
-  EXPECT_EQ(lines, (std::vector<std::string>{"stderr:warning: thin wall", "stdout:last line", "stdout:slicing a b; rm -rf /"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"stderr:warning: thin wall", "stdout:last line",
+                                             "stdout:slicing a b; rm -rf /"}));
   EXPECT_EQ(end["code"], 3);
 
   auto ex = h.call("shell|execute", {{"program", "prusa-slicer-console"}, {"args", {"--version"}}});
@@ -67,7 +69,8 @@ TEST(ShellFacility, PageEnvironmentNeverChoosesTheProgram) {
   };
   for (const auto& c : cases) {
     for (const char* op : {"shell|spawn", "shell|execute"}) {
-      auto r = h.call(op, {{"program", "prusa-slicer-console"}, {"args", {"--version"}},
+      auto r = h.call(op, {{"program", "prusa-slicer-console"},
+                           {"args", {"--version"}},
                            {"env", {{"SLICER_NOTE", "x"}, {c.name, c.value}}}});
       EXPECT_EQ(r.error, c.error) << op << " " << c.name;
     }
@@ -84,7 +87,8 @@ TEST(ShellFacility, PageEnvironmentNeverChoosesTheProgram) {
 
 TEST(ShellFacility, StdinReachesTheChild) {
   FacilityHarness h;
-  write_file(h.folders().resources / "binaries" / "orca-slicer-console", "#!/bin/sh\nread line\necho \"got $line\"\n", true);
+  write_file(h.folders().resources / "binaries" / "orca-slicer-console", "#!/bin/sh\nread line\necho \"got $line\"\n",
+             true);
   auto r = h.call("shell|spawn", {{"program", "orca-slicer-console"}});
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_TRUE(h.call("shell|stdin_write", {{"pid", r.value["pid"]}, {"data", "hello\n"}}).ok);
@@ -97,7 +101,8 @@ TEST(ShellFacility, DetectedSlicerMaySpawnButNotExecute) {
   auto slicer = h.root() / "opt" / "PrusaSlicer" / "prusa-slicer";
   write_file(slicer, "#!/bin/sh\nexit 0\n", true);
   EXPECT_FALSE(h.call("shell|spawn", {{"program", slicer.string()}}).ok);
-  host::admit_detected_slicers(nlohmann::ordered_json::array({{{"name", "PrusaSlicer"}, {"exe_path", slicer.string()}}}));
+  host::admit_detected_slicers(
+      nlohmann::ordered_json::array({{{"name", "PrusaSlicer"}, {"exe_path", slicer.string()}}}));
   EXPECT_TRUE(h.call("shell|spawn", {{"program", slicer.string()}, {"args", {"--help"}}}).ok);
   EXPECT_FALSE(h.call("shell|execute", {{"program", slicer.string()}}).ok);
 }

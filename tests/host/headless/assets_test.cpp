@@ -9,11 +9,16 @@ namespace {
 
 TEST(Assets, ContentTypesByExtension) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"/index.html", "text/html; charset=utf-8"},   {"/assets/a.JS", "text/javascript; charset=utf-8"},
-      {"/a.css", "text/css; charset=utf-8"},         {"/i18n/pl.json", "application/json"},
-      {"/logo.svg", "image/svg+xml"},                {"/icon.png", "image/png"},
-      {"/f.woff2", "font/woff2"},                    {"/m.wasm", "application/wasm"},
-      {"/noext", "application/octet-stream"},        {"/dir.v1/file", "application/octet-stream"},
+      {"/index.html", "text/html; charset=utf-8"},
+      {"/assets/a.JS", "text/javascript; charset=utf-8"},
+      {"/a.css", "text/css; charset=utf-8"},
+      {"/i18n/pl.json", "application/json"},
+      {"/logo.svg", "image/svg+xml"},
+      {"/icon.png", "image/png"},
+      {"/f.woff2", "font/woff2"},
+      {"/m.wasm", "application/wasm"},
+      {"/noext", "application/octet-stream"},
+      {"/dir.v1/file", "application/octet-stream"},
   };
   for (const auto& [path, type] : cases) EXPECT_EQ(content_type_for(path), type) << path;
 }

@@ -50,8 +50,8 @@ class HeadlessServerTest : public ::testing::Test {
 
   std::string get(const std::string& target, const std::string& extra = "", std::string host = "") {
     if (host.empty()) host = "127.0.0.1:" + std::to_string(server.port());
-    return exchange(server.port(), "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n" + extra +
-                                       "Connection: close\r\n\r\n");
+    return exchange(server.port(),
+                    "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n" + extra + "Connection: close\r\n\r\n");
   }
   std::string token_query() const { return "?token=" + server.token(); }
 

@@ -38,10 +38,12 @@ TEST(RequestChecks, HostThenTokenThenOriginEachWithItsOwnRefusal) {
       {"ws without origin", {"127.0.0.1:47400", bridge_query, "", std::nullopt, true}, Refusal::None, true},
       {"ws same origin", {"127.0.0.1:47400", "/bridge", good_cookie, "http://127.0.0.1:47400", true}, Refusal::None},
       {"ws foreign origin", {"127.0.0.1:47400", "/bridge", good_cookie, "http://evil.example", true}, Refusal::Origin},
-      {"ws other port origin", {"127.0.0.1:47400", "/bridge", good_cookie, "http://127.0.0.1:47401", true},
+      {"ws other port origin",
+       {"127.0.0.1:47400", "/bridge", good_cookie, "http://127.0.0.1:47401", true},
        Refusal::Origin},
       {"ws null origin", {"127.0.0.1:47400", "/bridge", good_cookie, "null", true}, Refusal::Origin},
-      {"bad token wins over bad origin", {"127.0.0.1:47400", "/bridge", "", "http://evil.example", true},
+      {"bad token wins over bad origin",
+       {"127.0.0.1:47400", "/bridge", "", "http://evil.example", true},
        Refusal::Token},
   };
   for (const auto& c : cases) {

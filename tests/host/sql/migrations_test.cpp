@@ -63,13 +63,12 @@ TEST_F(Migrations, NewInstallationCreatesFolderFileAndAppliesEveryVersion) {
   RawDb raw(h.file());
   EXPECT_EQ(raw.rows("SELECT name, type, \"notnull\", dflt_value, pk FROM "
                      "pragma_table_info('schema_migrations') ORDER BY cid"),
-            (std::vector<std::vector<std::string>>{
-                {"version", "BIGINT", "0", "<null>", "1"},
-                {"description", "TEXT", "1", "<null>", "0"},
-                {"installed_on", "TIMESTAMP", "1", "CURRENT_TIMESTAMP", "0"},
-                {"success", "BOOLEAN", "1", "<null>", "0"},
-                {"checksum", "BLOB", "1", "<null>", "0"},
-                {"execution_time", "BIGINT", "1", "<null>", "0"}}));
+            (std::vector<std::vector<std::string>>{{"version", "BIGINT", "0", "<null>", "1"},
+                                                   {"description", "TEXT", "1", "<null>", "0"},
+                                                   {"installed_on", "TIMESTAMP", "1", "CURRENT_TIMESTAMP", "0"},
+                                                   {"success", "BOOLEAN", "1", "<null>", "0"},
+                                                   {"checksum", "BLOB", "1", "<null>", "0"},
+                                                   {"execution_time", "BIGINT", "1", "<null>", "0"}}));
   EXPECT_EQ(raw.count("SELECT typeof(checksum) = 'blob' AND length(checksum) = 48 FROM "
                       "schema_migrations WHERE version = 1"),
             1);
@@ -87,8 +86,7 @@ TEST_F(Migrations, SecondStartChangesNothing) {
   Reply r = again.load();
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(bookkeeping(again.file()), before);
-  EXPECT_EQ(RawDb(again.file()).rows("SELECT type, name, sql FROM sqlite_master ORDER BY 1, 2"),
-            schema_before);
+  EXPECT_EQ(RawDb(again.file()).rows("SELECT type, name, sql FROM sqlite_master ORDER BY 1, 2"), schema_before);
 }
 
 TEST_F(Migrations, ChangedByteInVersion3FailsAndAppliesNothingAfterIt) {
@@ -127,9 +125,10 @@ TEST_F(Migrations, RecordedVersionTheProgramDoesNotCarryFails) {
     }
     if (c.extra_row)
       RawDb(SqlHarness::file_for(dir.path()))
-          .exec("INSERT INTO schema_migrations (version, description, success, checksum, "
-                "execution_time) VALUES (" +
-                std::to_string(c.extra_row) + ", 'from_a_newer_build', 1, zeroblob(48), 5)");
+          .exec(
+              "INSERT INTO schema_migrations (version, description, success, checksum, "
+              "execution_time) VALUES (" +
+              std::to_string(c.extra_row) + ", 'from_a_newer_build', 1, zeroblob(48), 5)");
     SqlHarness h(dir.path(), builtin_prefix(c.carried));
     Reply r = h.load();
     ASSERT_FALSE(r.ok);
@@ -182,8 +181,7 @@ TEST_F(Migrations, FailedOpeningIsRetriedByTheNextLoad) {
   SqlHarness h(tmp.path(), list);
   Reply first = h.load();
   ASSERT_FALSE(first.ok);
-  EXPECT_EQ(first.error,
-            "while executing migration 2: error returned from database: (code: 1) no such table: later");
+  EXPECT_EQ(first.error, "while executing migration 2: error returned from database: (code: 1) no such table: later");
   EXPECT_EQ(h.select("SELECT 1").error, "database sqlite:quorvane.db is not loaded");
   RawDb(h.file()).exec("CREATE TABLE later (x INTEGER)");
   Reply second = h.load();
@@ -201,8 +199,9 @@ TEST_F(Migrations, LegacyAnalyticsRowsSurviveVersion2) {
   }
   SqlHarness h(tmp.path(), quorvane::host::builtin_migrations());
   ASSERT_TRUE(h.load().ok);
-  Reply r = h.select("SELECT metric_key, metric_value, period, computed_at <> '' AS stamped "
-                     "FROM analytics_cache WHERE id = 'a1'");
+  Reply r = h.select(
+      "SELECT metric_key, metric_value, period, computed_at <> '' AS stamped "
+      "FROM analytics_cache WHERE id = 'a1'");
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.value.size(), 1u);
   EXPECT_EQ(r.value[0]["metric_key"], "revenue");

@@ -23,9 +23,8 @@ TEST_F(Operations, RowsAreObjectsInColumnOrderWithTheirTypes) {
       "9007199254740993 AS big, 1.0 AS one_real, -4 AS neg");
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.value.size(), 1u);
-  EXPECT_EQ(r.value[0].dump(),
-            R"({"z":3,"a":1,"r":2.5,"t":"tekst ż","n":null,"b":[0,255,16],)"
-            R"("big":9007199254740993,"one_real":1.0,"neg":-4})");
+  EXPECT_EQ(r.value[0].dump(), R"({"z":3,"a":1,"r":2.5,"t":"tekst ż","n":null,"b":[0,255,16],)"
+                               R"("big":9007199254740993,"one_real":1.0,"neg":-4})");
   EXPECT_TRUE(r.value[0]["a"].is_number_integer());
   EXPECT_TRUE(r.value[0]["big"].is_number_integer());
   EXPECT_TRUE(r.value[0]["one_real"].is_number_float());
@@ -125,8 +124,7 @@ TEST_F(Operations, DatabaseErrorsArriveAsOneReadableText) {
     const char* sql;
     const char* error;
   } cases[] = {
-      {"INSERT INTO t (k) VALUES ('dup')",
-       "error returned from database: (code: 2067) UNIQUE constraint failed: t.k"},
+      {"INSERT INTO t (k) VALUES ('dup')", "error returned from database: (code: 2067) UNIQUE constraint failed: t.k"},
       {"INSERT INTO child (p, q) VALUES ('nobody', 1)",
        "error returned from database: (code: 787) FOREIGN KEY constraint failed"},
       {"INSERT INTO child (p, q) VALUES (NULL, 1)",
@@ -147,8 +145,9 @@ TEST_F(Operations, CallsAreServedFirstInFirstOut) {
   constexpr int kInserts = 300;
   std::vector<size_t> counts;
   for (int i = 0; i < kInserts; ++i) {
-    h.post("sql|execute",
-           {{"db", kAddress}, {"query", "INSERT INTO t (k, n) VALUES (?, ?)"}, {"values", {"k" + std::to_string(i), i}}});
+    h.post(
+        "sql|execute",
+        {{"db", kAddress}, {"query", "INSERT INTO t (k, n) VALUES (?, ?)"}, {"values", {"k" + std::to_string(i), i}}});
     if (i % 50 == 0)
       counts.push_back(h.post("sql|select", {{"db", kAddress}, {"query", "SELECT COUNT(*) AS c FROM t"}}));
   }
@@ -176,13 +175,10 @@ TEST_F(Operations, TransactionSentAsSeparateCallsStaysOnOneConnection) {
   size_t after = h.post("sql|select", {{"db", kAddress}, {"query", "SELECT COUNT(*) AS c FROM t"}});
   auto replies = h.wait_all();
   EXPECT_EQ(replies[inside].value[0]["c"], 1);
-  EXPECT_EQ(replies[failing].error,
-            "error returned from database: (code: 2067) UNIQUE constraint failed: t.k");
+  EXPECT_EQ(replies[failing].error, "error returned from database: (code: 2067) UNIQUE constraint failed: t.k");
   EXPECT_EQ(replies[after].value[0]["c"], 0);
   for (size_t i = 0; i < replies.size(); ++i) {
-    if (i != failing) {
-      EXPECT_TRUE(replies[i].ok) << replies[i].error;
-    }
+    if (i != failing) { EXPECT_TRUE(replies[i].ok) << replies[i].error; }
   }
 }
 
@@ -194,10 +190,12 @@ TEST_F(Operations, ArgumentsAreChecked) {
   } cases[] = {
       {"sql|select", {{"db", kAddress}}, "select: the argument \"query\" must be a text"},
       {"sql|execute", {{"query", "SELECT 1"}}, "execute: the argument \"db\" must be a text"},
-      {"sql|execute", {{"db", kAddress}, {"query", "SELECT ?"}, {"values", 1}},
+      {"sql|execute",
+       {{"db", kAddress}, {"query", "SELECT ?"}, {"values", 1}},
        "the argument \"values\" must be a list"},
       {"sql|load", json::array(), "load: the argument \"db\" must be a text"},
-      {"sql|select", {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}},
+      {"sql|select",
+       {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}},
        "unknown database \"sqlite:other.db\": only \"sqlite:quorvane.db\" can be loaded"},
   };
   for (const auto& c : cases) EXPECT_EQ(h.call(c.op, c.args).error, c.error) << c.op;

@@ -8,8 +8,7 @@
 namespace sql_test {
 namespace {
 
-constexpr const char* kPageGone =
-    "the page that sent this statement has closed; the statement was not run";
+constexpr const char* kPageGone = "the page that sent this statement has closed; the statement was not run";
 
 class PageTransactions : public ::testing::Test {
  protected:

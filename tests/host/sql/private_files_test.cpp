@@ -32,8 +32,7 @@ TEST(PrivateFiles, NewDataFolderAndDatabaseAreTheOwnersOnly) {
   ASSERT_TRUE(h.execute("INSERT INTO t VALUES (1)").ok);  // the log and its index now exist
   ASSERT_TRUE(fs::exists(h.file().string() + "-wal"));
   EXPECT_EQ(mode_of(h.folder()), 0700u);
-  for (const char* suffix : {"", "-wal", "-shm"})
-    EXPECT_EQ(mode_of(h.file().string() + suffix), 0600u) << suffix;
+  for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(mode_of(h.file().string() + suffix), 0600u) << suffix;
   // The folders above it stay as the user has them.
   EXPECT_EQ(mode_of(h.folder().parent_path()), 0755u);
 }

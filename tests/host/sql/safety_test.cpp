@@ -51,13 +51,15 @@ TEST_F(Safety, OtherFilesAreOutOfReach) {
   } cases[] = {
       {"ATTACH DATABASE '" + outside.string() + "' AS other", json::array(),
        "error returned from database: (code: 23) ATTACH is refused: the database may not open other files"},
-      {"attach ? as other", {outside.string()},
+      {"attach ? as other",
+       {outside.string()},
        "error returned from database: (code: 23) ATTACH is refused: the database may not open other files"},
       {"ATTACH ':memory:' AS mem", json::array(),
        "error returned from database: (code: 23) ATTACH is refused: the database may not open other files"},
       {"VACUUM INTO '" + outside.string() + "'", json::array(),
        "error returned from database: (code: 23) VACUUM INTO is refused: the database may not write other files"},
-      {"vacuum /* c */ main\n into ?", {outside.string()},
+      {"vacuum /* c */ main\n into ?",
+       {outside.string()},
        "error returned from database: (code: 23) VACUUM INTO is refused: the database may not write other files"},
       {"SELECT load_extension('/usr/lib/nothing.so')", json::array(),
        "error returned from database: (code: 23) loading extensions is refused"},
@@ -127,13 +129,11 @@ TEST_F(Safety, SchemaStorageAndNativePointersAreOutOfReach) {
 TEST(DatabaseAddress, OnlyAPlainFileNameInTheDataFolder) {
   const fs::path folder = "/data/com.quorvane.desktop";
   EXPECT_EQ(quorvane::host::sql::database_path("sqlite:quorvane.db", folder), folder / "quorvane.db");
-  for (const char* bad : {"quorvane.db", "sqlite:", "sqlite:../quorvane.db", "sqlite:/tmp/x.db",
-                          "sqlite::memory:", "sqlite:a/b.db", "sqlite:x.db?mode=ro", "sqlite:..",
-                          "postgres://localhost/db"}) {
+  for (const char* bad : {"quorvane.db", "sqlite:", "sqlite:../quorvane.db", "sqlite:/tmp/x.db", "sqlite::memory:",
+                          "sqlite:a/b.db", "sqlite:x.db?mode=ro", "sqlite:..", "postgres://localhost/db"}) {
     EXPECT_THROW(quorvane::host::sql::database_path(bad, folder), quorvane::host::sql::SqlError) << bad;
   }
-  EXPECT_THROW(quorvane::host::sql::database_path("sqlite:quorvane.db", ""),
-               quorvane::host::sql::SqlError);
+  EXPECT_THROW(quorvane::host::sql::database_path("sqlite:quorvane.db", ""), quorvane::host::sql::SqlError);
 }
 
 TEST(LoadFailures, FolderThatCannotBeCreatedFailsTheLoad) {

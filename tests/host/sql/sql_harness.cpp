@@ -81,9 +81,8 @@ size_t SqlHarness::post_as(const std::string& page, const std::string& op, const
 
 std::vector<Reply> SqlHarness::wait_all(std::vector<size_t>* arrival) {
   std::unique_lock lock(pending_->mutex);
-  bool done = pending_->changed.wait_for(lock, std::chrono::seconds(120), [&] {
-    return pending_->arrival.size() == pending_->replies.size();
-  });
+  bool done = pending_->changed.wait_for(lock, std::chrono::seconds(120),
+                                         [&] { return pending_->arrival.size() == pending_->replies.size(); });
   if (!done) throw std::runtime_error("the facility did not answer every call");
   std::vector<Reply> out;
   for (auto& r : pending_->replies) out.push_back(std::move(*r));
@@ -164,8 +163,7 @@ std::vector<std::vector<std::string>> RawDb::rows(const std::string& sql) {
 std::int64_t RawDb::count(const std::string& sql) { return std::stoll(rows(sql).at(0).at(0)); }
 
 bool RawDb::has_column(const std::string& table, const std::string& column) {
-  return count("SELECT COUNT(*) FROM pragma_table_info('" + table + "') WHERE name = '" + column +
-               "'") > 0;
+  return count("SELECT COUNT(*) FROM pragma_table_info('" + table + "') WHERE name = '" + column + "'") > 0;
 }
 
 }  // namespace sql_test

@@ -60,9 +60,7 @@ class SqlHarness {
   static std::filesystem::path folder_for(const std::filesystem::path& root) {
     return root / "data" / "com.quorvane.desktop";
   }
-  static std::filesystem::path file_for(const std::filesystem::path& root) {
-    return folder_for(root) / "quorvane.db";
-  }
+  static std::filesystem::path file_for(const std::filesystem::path& root) { return folder_for(root) / "quorvane.db"; }
   std::filesystem::path folder() const { return folder_; }
   std::filesystem::path file() const { return folder_ / "quorvane.db"; }
 

@@ -15,7 +15,7 @@
 namespace quorvane::testing {
 
 struct SeenRequest {
-  std::string target;                         // path and query
+  std::string target;                          // path and query
   std::map<std::string, std::string> headers;  // names lower-cased
   bool has_header(const std::string& name) const { return headers.count(name) > 0; }
 };

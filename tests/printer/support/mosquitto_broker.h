@@ -81,7 +81,8 @@ class MosquittoBroker {
   void start() {
     const std::string conf = dir_ + "/mosquitto.conf";
     char* argv[] = {const_cast<char*>("mosquitto"), const_cast<char*>("-c"), const_cast<char*>(conf.c_str()), nullptr};
-    if (::posix_spawnp(&pid_, "mosquitto", nullptr, nullptr, argv, environ) != 0) throw std::runtime_error("spawn mosquitto");
+    if (::posix_spawnp(&pid_, "mosquitto", nullptr, nullptr, argv, environ) != 0)
+      throw std::runtime_error("spawn mosquitto");
     for (int i = 0; i < 500; ++i) {
       if (port_open(tls_port_) && port_open(plain_port_)) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

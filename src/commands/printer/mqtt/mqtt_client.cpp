@@ -48,8 +48,12 @@ struct MqttClient::Impl : std::enable_shared_from_this<Impl> {
   using OutChannel = asio::experimental::channel<void(error_code, Outgoing)>;
 
   Impl(asio::any_io_executor ex, ClientOptions o)
-      : ex(ex), opts(std::move(o)), stream(ex, printer_tls_context()), events(ex, 16),
-        outgoing(ex, opts.queue_capacity), keepalive_timer(ex) {}
+      : ex(ex),
+        opts(std::move(o)),
+        stream(ex, printer_tls_context()),
+        events(ex, 16),
+        outgoing(ex, opts.queue_capacity),
+        keepalive_timer(ex) {}
 
   asio::any_io_executor ex;
   ClientOptions opts;

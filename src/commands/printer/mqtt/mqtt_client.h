@@ -17,7 +17,7 @@ struct ClientOptions {
   std::string host;
   std::uint16_t port = 8883;
   ConnectOptions connect;
-  std::size_t max_packet = 10240;  // both directions, fixed header included
+  std::size_t max_packet = 10240;   // both directions, fixed header included
   std::size_t queue_capacity = 10;  // requests waiting for the event loop
   std::chrono::steady_clock::duration connect_timeout = std::chrono::seconds(5);
   std::string pin_key;  // whose pinned certificate the broker must present

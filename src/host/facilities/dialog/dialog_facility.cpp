@@ -36,8 +36,9 @@ FacilityHandler dialog_handler(std::string kind, HostMode mode, ScopesPtr scopes
       return done(Reply::failure(std::string("dialog answer file is malformed: ") + e.what()));
     }
     if (mode != HostMode::Window) {
-      return done(Reply::failure("no dialog is available: headless mode has no window and "
-                                 "QUORVANE_DIALOG_ANSWERS names no answer file"));
+      return done(
+          Reply::failure("no dialog is available: headless mode has no window and "
+                         "QUORVANE_DIALOG_ANSWERS names no answer file"));
     }
     show_gtk_dialog(kind, std::move(options), finish);
   };

@@ -47,7 +47,7 @@ void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 void show_file_chooser(const std::string& kind, const nlohmann::json& o, DialogDone done) {
   bool save = kind == "save";
   bool folder = o.value("directory", false);
-  GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
+  GtkFileChooserAction action = save     ? GTK_FILE_CHOOSER_ACTION_SAVE
                                 : folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                          : GTK_FILE_CHOOSER_ACTION_OPEN;
   std::string title = o.value("title", save ? "Save" : "Open");
@@ -80,7 +80,9 @@ void show_file_chooser(const std::string& kind, const nlohmann::json& o, DialogD
 
 void show_message(const nlohmann::json& o, DialogDone done) {
   std::string kind = o.value("kind", "info");
-  GtkMessageType type = kind == "error" ? GTK_MESSAGE_ERROR : kind == "warning" ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO;
+  GtkMessageType type = kind == "error"     ? GTK_MESSAGE_ERROR
+                        : kind == "warning" ? GTK_MESSAGE_WARNING
+                                            : GTK_MESSAGE_INFO;
   GtkWidget* dialog = gtk_message_dialog_new(main_gtk_window(), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
                                              o.value("message", "").c_str());
   std::string ok = o.value("okLabel", "Ok");
@@ -88,14 +90,15 @@ void show_message(const nlohmann::json& o, DialogDone done) {
   gtk_window_set_title(GTK_WINDOW(dialog), o.value("title", "").c_str());
   auto* pending = new Pending{std::move(done), false};
   g_object_set_data_full(G_OBJECT(dialog), "ok-label", g_strdup(ok.c_str()), g_free);
-  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-                     auto* p = static_cast<Pending*>(data);
-                     const char* label = static_cast<const char*>(g_object_get_data(G_OBJECT(d), "ok-label"));
-                     p->done(DialogOutcome{true, response == GTK_RESPONSE_OK ? nlohmann::json(label) : nlohmann::json(nullptr), {}});
-                     delete p;
-                     gtk_widget_destroy(GTK_WIDGET(d));
-                   }),
-                   pending);
+  g_signal_connect(
+      dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+        auto* p = static_cast<Pending*>(data);
+        const char* label = static_cast<const char*>(g_object_get_data(G_OBJECT(d), "ok-label"));
+        p->done(DialogOutcome{true, response == GTK_RESPONSE_OK ? nlohmann::json(label) : nlohmann::json(nullptr), {}});
+        delete p;
+        gtk_widget_destroy(GTK_WIDGET(d));
+      }),
+      pending);
   gtk_widget_show_all(dialog);
 }
 

@@ -14,7 +14,8 @@ DialogOutcome failure(std::string text) { return DialogOutcome{false, nullptr, s
 DialogOutcome answer_value(const nlohmann::json& a, std::string_view kind) {
   if (a.value("cancel", false)) return DialogOutcome{true, nullptr, {}};
   if (kind == "message") {
-    return DialogOutcome{true, a.contains("button") && a["button"].is_string() ? a["button"] : nlohmann::json("Ok"), {}};
+    return DialogOutcome{
+        true, a.contains("button") && a["button"].is_string() ? a["button"] : nlohmann::json("Ok"), {}};
   }
   if (a.contains("paths") && a["paths"].is_array()) {
     for (const auto& p : a["paths"]) {

@@ -48,9 +48,8 @@ void register_fs_facility(FacilityRegistry& registry, const HostEnv& env, Scopes
                       opt_bool(c.args, "create", true));
     return nullptr;
   });
-  add("read_dir", [scopes](const FacilityCall& c) -> ordered_json {
-    return fs_ops::read_dir(admitted_arg(*scopes, c, "path"));
-  });
+  add("read_dir",
+      [scopes](const FacilityCall& c) -> ordered_json { return fs_ops::read_dir(admitted_arg(*scopes, c, "path")); });
   add("stat", [scopes](const FacilityCall& c) -> ordered_json {
     return fs_ops::stat_of(admitted_arg(*scopes, c, "path"), true);
   });
@@ -92,7 +91,8 @@ void register_fs_facility(FacilityRegistry& registry, const HostEnv& env, Scopes
     auto event = opt_text(c.args, "event").value_or("");
     // The page names its own event so it can listen before the first change;
     // the prefix keeps it from posing as one of the core's events.
-    if (!event.empty() && event.rfind("fs://watch/", 0) != 0) throw FacilityError("watch event must start with fs://watch/");
+    if (!event.empty() && event.rfind("fs://watch/", 0) != 0)
+      throw FacilityError("watch event must start with fs://watch/");
     return watcher->watch(paths, opt_bool(c.args, "recursive", false), event);
   });
   add("unwatch", [watcher](const FacilityCall& c) -> ordered_json {

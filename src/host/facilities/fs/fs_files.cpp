@@ -33,7 +33,7 @@ double ms(const struct timespec& t) { return static_cast<double>(t.tv_sec) * 100
 std::string read_all(const fs::path& p, std::optional<std::uint64_t> limit) {
   Fd f{::open(p.c_str(), O_RDONLY | O_CLOEXEC)};
   if (f.fd < 0) fail("read", p, errno);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(f.fd, &st) == 0 && S_ISDIR(st.st_mode)) fail("read", p, EISDIR);
   std::string out;
   char buf[65536];
@@ -67,7 +67,7 @@ void write_all(const fs::path& p, const std::string& bytes, bool append, bool cr
 }
 
 nlohmann::ordered_json stat_of(const fs::path& p, bool follow) {
-  struct stat st{};
+  struct stat st {};
   if ((follow ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st)) != 0) fail("stat", p, errno);
   nlohmann::ordered_json out;
   out["isFile"] = S_ISREG(st.st_mode);

@@ -138,7 +138,9 @@ nlohmann::ordered_json fetch(const Scopes& scopes, CancelTable& cancels, const F
   struct Close {
     CancelTable& t;
     const std::string& rid;
-    ~Close() { if (!rid.empty()) t.close(rid); }
+    ~Close() {
+      if (!rid.empty()) t.close(rid);
+    }
   } close{cancels, rid};
 
   for (int hop = 0;; ++hop) {

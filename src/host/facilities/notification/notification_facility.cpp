@@ -29,12 +29,12 @@ void register_notification_facility(FacilityRegistry& registry, const HostEnv& e
   registry.add("notification|notify", shown);
   registry.add("notification|show", shown);
   registry.add("notification|batch", blocking_handler(env.runtime, [](const FacilityCall& c) -> ordered_json {
-    if (!c.args.contains("notifications") || !c.args["notifications"].is_array()) {
-      throw FacilityError("missing argument notifications");
-    }
-    for (const auto& n : c.args["notifications"]) show(n);
-    return nullptr;
-  }));
+                 if (!c.args.contains("notifications") || !c.args["notifications"].is_array()) {
+                   throw FacilityError("missing argument notifications");
+                 }
+                 for (const auto& n : c.args["notifications"]) show(n);
+                 return nullptr;
+               }));
   auto granted = inline_handler([](const FacilityCall&) -> ordered_json { return "granted"; });
   registry.add("notification|permission_state", granted);
   registry.add("notification|request_permission", granted);

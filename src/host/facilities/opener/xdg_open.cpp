@@ -24,11 +24,8 @@ void xdg_open(const std::string& target) {
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw FacilityError(std::string("failed to start xdg-open: ") + std::strerror(rc));
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw FacilityError("xdg-open could not open " + target);
-  }
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) { throw FacilityError("xdg-open could not open " + target); }
 }
 
 }  // namespace quorvane::host

@@ -80,9 +80,8 @@ void register_path_facility(FacilityRegistry& registry, const HostEnv& env) {
     std::string ext = fs::path(shown(arg_text(c.args, "path"))).extension().string();
     return ext.empty() ? ext : ext.substr(1);  // without the dot; "" when there is none
   });
-  add("is_absolute", [](const FacilityCall& c) -> ordered_json {
-    return fs::path(arg_text(c.args, "path")).is_absolute();
-  });
+  add("is_absolute",
+      [](const FacilityCall& c) -> ordered_json { return fs::path(arg_text(c.args, "path")).is_absolute(); });
   Folders folders = env.folders;
   add("resolve_directory", [folders](const FacilityCall& c) -> ordered_json {
     fs::path base = directory_named(arg_text(c.args, "directory"), folders);

@@ -23,12 +23,18 @@ constexpr size_t kMaxLine = 1 << 20;  // longer lines are delivered in pieces
 struct Pipe {
   int fd[2] = {-1, -1};
   Pipe() {
-    if (::pipe2(fd, O_CLOEXEC) != 0) throw FacilityError(std::string("failed to create a pipe: ") + std::strerror(errno));
+    if (::pipe2(fd, O_CLOEXEC) != 0)
+      throw FacilityError(std::string("failed to create a pipe: ") + std::strerror(errno));
   }
   ~Pipe() {
-    for (int f : fd) if (f >= 0) ::close(f);
+    for (int f : fd)
+      if (f >= 0) ::close(f);
   }
-  int take(int i) { int f = fd[i]; fd[i] = -1; return f; }
+  int take(int i) {
+    int f = fd[i];
+    fd[i] = -1;
+    return f;
+  }
 };
 
 std::vector<std::string> environment_with(const std::map<std::string, std::string>& extra) {
@@ -160,16 +166,14 @@ void ChildTable::reap(int pid, int& status) {
   // Wait for the end without reaping, so the pid stays ours until the table
   // no longer names it.
   siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-  }
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {}
   {
     std::lock_guard lk(m_);
     if (auto it = running_.find(pid); it != running_.end()) {
       ::close(it->second.stdin_fd);
       running_.erase(it);
     }
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   }
   reaped_.notify_all();
 }

@@ -60,75 +60,76 @@ void register_shell_facility(FacilityRegistry& registry, const HostEnv& env, Sco
   auto app = env.app;
 
   registry.add("shell|spawn", blocking_handler(env.runtime, [scopes, children, app](const FacilityCall& c) {
-    SpawnRequest r = read_request(*scopes, c);
-    auto event = opt_text(c.args, "event").value_or("");
-    // The page names the event before spawning so no line is lost; the prefix
-    // keeps it from posing as one of the core's events.
-    if (!event.empty() && event.rfind("shell://child/", 0) != 0) {
-      throw FacilityError("spawn event must start with shell://child/");
-    }
-    static std::atomic<std::uint64_t> next{1};
-    auto name = std::make_shared<const std::string>(event.empty() ? "shell://child/" + std::to_string(next++) : event);
-    ChildOutput out;
-    out.on_line = [app, name](bool is_stderr, std::string line) {
-      app->emit(*name, {{"type", is_stderr ? "stderr" : "stdout"}, {"data", std::move(line)}});
-    };
-    out.on_exit = [app, name](ChildExit e) {
-      nlohmann::json payload = exit_json(e);
-      payload["type"] = "terminated";
-      app->emit(*name, payload);
-    };
-    int pid = children->spawn(r, std::move(out));
-    return nlohmann::ordered_json{{"pid", pid}, {"event", *name}};
-  }));
+                 SpawnRequest r = read_request(*scopes, c);
+                 auto event = opt_text(c.args, "event").value_or("");
+                 // The page names the event before spawning so no line is lost; the prefix
+                 // keeps it from posing as one of the core's events.
+                 if (!event.empty() && event.rfind("shell://child/", 0) != 0) {
+                   throw FacilityError("spawn event must start with shell://child/");
+                 }
+                 static std::atomic<std::uint64_t> next{1};
+                 auto name = std::make_shared<const std::string>(
+                     event.empty() ? "shell://child/" + std::to_string(next++) : event);
+                 ChildOutput out;
+                 out.on_line = [app, name](bool is_stderr, std::string line) {
+                   app->emit(*name, {{"type", is_stderr ? "stderr" : "stdout"}, {"data", std::move(line)}});
+                 };
+                 out.on_exit = [app, name](ChildExit e) {
+                   nlohmann::json payload = exit_json(e);
+                   payload["type"] = "terminated";
+                   app->emit(*name, payload);
+                 };
+                 int pid = children->spawn(r, std::move(out));
+                 return nlohmann::ordered_json{{"pid", pid}, {"event", *name}};
+               }));
 
   registry.add("shell|execute", blocking_handler(env.runtime, [scopes, children](const FacilityCall& c) {
-    SpawnRequest r = read_request(*scopes, c);
-    struct Result {
-      std::mutex m;
-      std::condition_variable cv;
-      std::string out, err;
-      std::optional<ChildExit> exit;
-    };
-    auto result = std::make_shared<Result>();
-    ChildOutput out;
-    out.on_line = [result](bool is_stderr, std::string line) {
-      std::lock_guard lk(result->m);
-      (is_stderr ? result->err : result->out) += line + "\n";
-    };
-    out.on_exit = [result](ChildExit e) {
-      std::lock_guard lk(result->m);
-      result->exit = e;
-      result->cv.notify_all();
-    };
-    children->spawn(r, std::move(out));
-    std::unique_lock lk(result->m);
-    result->cv.wait(lk, [&] { return result->exit.has_value(); });
-    nlohmann::ordered_json reply = exit_json(*result->exit);
-    reply["stdout"] = result->out;
-    reply["stderr"] = result->err;
-    return reply;
-  }));
+                 SpawnRequest r = read_request(*scopes, c);
+                 struct Result {
+                   std::mutex m;
+                   std::condition_variable cv;
+                   std::string out, err;
+                   std::optional<ChildExit> exit;
+                 };
+                 auto result = std::make_shared<Result>();
+                 ChildOutput out;
+                 out.on_line = [result](bool is_stderr, std::string line) {
+                   std::lock_guard lk(result->m);
+                   (is_stderr ? result->err : result->out) += line + "\n";
+                 };
+                 out.on_exit = [result](ChildExit e) {
+                   std::lock_guard lk(result->m);
+                   result->exit = e;
+                   result->cv.notify_all();
+                 };
+                 children->spawn(r, std::move(out));
+                 std::unique_lock lk(result->m);
+                 result->cv.wait(lk, [&] { return result->exit.has_value(); });
+                 nlohmann::ordered_json reply = exit_json(*result->exit);
+                 reply["stdout"] = result->out;
+                 reply["stderr"] = result->err;
+                 return reply;
+               }));
 
   // A spawned child is a resource of the page, named by its pid: closing it
   // ends the child and what it started, and answers once it is reaped.
   registry.add("resources|close", blocking_handler(env.runtime, [children](const FacilityCall& c) {
-    auto rid = opt_u64(c.args, "rid");
-    if (!rid || *rid > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
-      throw FacilityError("missing argument rid");
-    }
-    children->stop(static_cast<int>(*rid));
-    return nlohmann::ordered_json(nullptr);
-  }));
+                 auto rid = opt_u64(c.args, "rid");
+                 if (!rid || *rid > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+                   throw FacilityError("missing argument rid");
+                 }
+                 children->stop(static_cast<int>(*rid));
+                 return nlohmann::ordered_json(nullptr);
+               }));
 
   registry.add("shell|stdin_write", blocking_handler(env.runtime, [children](const FacilityCall& c) {
-    auto pid = opt_u64(c.args, "pid");
-    if (!pid) throw FacilityError("missing argument pid");
-    std::string bytes = c.args.contains("dataBase64") ? base64_decode(arg_text(c.args, "dataBase64"))
-                                                        : arg_text(c.args, "data");
-    children->write_stdin(static_cast<int>(*pid), bytes);
-    return nlohmann::ordered_json(nullptr);
-  }));
+                 auto pid = opt_u64(c.args, "pid");
+                 if (!pid) throw FacilityError("missing argument pid");
+                 std::string bytes = c.args.contains("dataBase64") ? base64_decode(arg_text(c.args, "dataBase64"))
+                                                                   : arg_text(c.args, "data");
+                 children->write_stdin(static_cast<int>(*pid), bytes);
+                 return nlohmann::ordered_json(nullptr);
+               }));
 }
 
 }  // namespace quorvane::host

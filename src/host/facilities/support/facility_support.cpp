@@ -10,9 +10,7 @@ namespace {
 Reply run_body(const FacilityBody& body, const FacilityCall& call) {
   try {
     return Reply::success(body(call));
-  } catch (const std::exception& e) {
-    return Reply::failure(e.what());
-  }
+  } catch (const std::exception& e) { return Reply::failure(e.what()); }
 }
 
 }  // namespace
@@ -56,9 +54,8 @@ std::vector<std::string> arg_text_list(const nlohmann::json& args, const char* k
 
 FacilityHandler blocking_handler(Runtime* runtime, FacilityBody body) {
   return [runtime, body = std::move(body)](FacilityCall call, FacilityDone done) {
-    boost::asio::post(runtime->blocking_pool(), [body, call = std::move(call), done = std::move(done)] {
-      done(run_body(body, call));
-    });
+    boost::asio::post(runtime->blocking_pool(),
+                      [body, call = std::move(call), done = std::move(done)] { done(run_body(body, call)); });
   };
 }
 
@@ -66,9 +63,7 @@ FacilityHandler inline_handler(FacilityBody body) {
   return [body = std::move(body)](FacilityCall call, FacilityDone done) { done(run_body(body, call)); };
 }
 
-std::string not_supported_text(std::string_view op) {
-  return std::string(op) + " is not supported on this platform";
-}
+std::string not_supported_text(std::string_view op) { return std::string(op) + " is not supported on this platform"; }
 
 FacilityHandler not_supported_handler(std::string op) {
   return [text = not_supported_text(op)](FacilityCall, FacilityDone done) { done(Reply::failure(text)); };

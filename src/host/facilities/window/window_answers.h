@@ -14,6 +14,7 @@ std::optional<nlohmann::ordered_json> headless_window_answer(const std::string& 
 
 // Answers a window or web-view operation from the GTK window on the main
 // thread; `done` gets the value or an error text.
-void gtk_window_answer(std::string op, std::function<void(bool ok, nlohmann::ordered_json value, std::string error)> done);
+void gtk_window_answer(std::string op,
+                       std::function<void(bool ok, nlohmann::ordered_json value, std::string error)> done);
 
 }  // namespace quorvane::host

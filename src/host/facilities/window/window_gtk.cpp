@@ -57,7 +57,8 @@ std::optional<J> answer(const std::string& op, GtkWindow* w) {
   if (op == "window|is_resizable") return static_cast<bool>(gtk_window_get_resizable(w));
   if (op == "window|is_decorated") return static_cast<bool>(gtk_window_get_decorated(w));
   if (op == "window|is_closable") return static_cast<bool>(gtk_window_get_deletable(w));
-  if (op == "window|is_maximizable" || op == "window|is_minimizable") return static_cast<bool>(gtk_window_get_resizable(w));
+  if (op == "window|is_maximizable" || op == "window|is_minimizable")
+    return static_cast<bool>(gtk_window_get_resizable(w));
   if (op == "window|is_maximized") return static_cast<bool>(gtk_window_is_maximized(w));
   if (op == "window|is_minimized") return has_state(w, GDK_WINDOW_STATE_ICONIFIED);
   if (op == "window|is_fullscreen") return has_state(w, GDK_WINDOW_STATE_FULLSCREEN);
@@ -77,7 +78,8 @@ std::optional<J> answer(const std::string& op, GtkWindow* w) {
   if (op == "window|primary_monitor") return monitor_json(gdk_display_get_primary_monitor(display));
   if (op == "window|available_monitors") {
     J all = J::array();
-    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) all.push_back(monitor_json(gdk_display_get_monitor(display, i)));
+    for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+      all.push_back(monitor_json(gdk_display_get_monitor(display, i)));
     return all;
   }
   if (op == "window|cursor_position") {
@@ -95,7 +97,7 @@ std::optional<J> answer(const std::string& op, GtkWindow* w) {
     if (view == nullptr) return std::nullopt;
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
     webkit_web_inspector_get_web_view(inspector) != nullptr ? webkit_web_inspector_close(inspector)
-                                                             : webkit_web_inspector_show(inspector);
+                                                            : webkit_web_inspector_show(inspector);
     return nullptr;
   }
   return std::nullopt;

@@ -25,7 +25,8 @@ std::optional<nlohmann::ordered_json> headless_window_answer(const std::string& 
     return false;
   }
   // The page is shown by a browser elsewhere: no monitor is known here.
-  if (op == "window|current_monitor" || op == "window|primary_monitor" || op == "window|monitor_from_point") return nullptr;
+  if (op == "window|current_monitor" || op == "window|primary_monitor" || op == "window|monitor_from_point")
+    return nullptr;
   if (op == "window|available_monitors") return J::array();
   return std::nullopt;
 }
