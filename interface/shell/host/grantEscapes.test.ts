@@ -2,7 +2,7 @@
 // a real `quorvane --headless`: every one is refused with its text, and
 // nothing runs, is written, moved or sent. Rows marked "held" were refused
 // before; they stay here so none comes back.
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
