@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Modal } from "../../shell/components";
+import { Modal, ModalSaveFooter } from "../../shell/components";
 import { useToast } from "../../shell/notices";
 import { addAccount, ROLES, UsersError, roleLabelKey } from "./usersQueries";
 
@@ -42,16 +42,7 @@ export function AddAccountDialog({ open, actorId, onClose, onAdded }: Props) {
       title={t("users.addUser")}
       onClose={onClose}
       onSubmit={() => void submit()}
-      footer={
-        <>
-          <button type="button" className="btn" onClick={onClose}>
-            {t("common.cancel")}
-          </button>
-          <button type="submit" className="btn btn-primary" disabled={saving}>
-            {t("users.addUser")}
-          </button>
-        </>
-      }
+      footer={<ModalSaveFooter onCancel={onClose} saving={saving} saveLabel={t("users.addUser")} />}
     >
       <div className="users-form">
         <label className="settings-field">

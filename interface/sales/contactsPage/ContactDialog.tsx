@@ -2,6 +2,7 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
+import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { ComboSelect } from "../../shell/components/ComboSelect";
 import { CurrencyPicker } from "../../shell/components/CurrencyPicker";
 import { useToast } from "../../shell/notices/ToastProvider";
@@ -54,12 +55,7 @@ export function ContactDialog({ open, accountId, editing, cities, sources, onClo
     }
   };
 
-  const footer = (
-    <>
-      <button type="button" className="btn" onClick={onClose}>{t("common.cancel")}</button>
-      <button type="submit" className="btn btn-primary" disabled={saving}>{t("common.save")}</button>
-    </>
-  );
+  const footer = <ModalSaveFooter onCancel={onClose} saving={saving} />;
   return (
     <Modal open={open} size="lg" title={t(editing ? "contacts.edit" : "contacts.addNew")} onClose={onClose} onSubmit={submit} footer={footer}>
       <div className="sales-form">

@@ -2,6 +2,7 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
+import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { roundMoney } from "../../shell/money";
 import { todayIso } from "../../finance/currencies";
@@ -93,12 +94,7 @@ export function MakeRecurringDialog({ accountId, order, models, onClose, onSaved
     }
   };
 
-  const footer = (
-    <>
-      <button type="button" className="btn" onClick={onClose}>{t("common.cancel")}</button>
-      <button type="submit" className="btn btn-primary" disabled={saving}>{t("common.save")}</button>
-    </>
-  );
+  const footer = <ModalSaveFooter onCancel={onClose} saving={saving} />;
   return (
     <Modal open={!!order} title={t("orders.makeRecurring")} onClose={onClose} onSubmit={submit} footer={footer} size="lg">
       <div className="sales-form">

@@ -2,6 +2,7 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
+import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { CurrencyPicker } from "../../shell/components/CurrencyPicker";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { formatCurrency } from "../../shell/format";
@@ -85,12 +86,7 @@ export function OrderDialog({ open, accountId, editing, contacts, vip, canViewSc
     }
   };
 
-  const footer = (
-    <>
-      <button type="button" className="btn" onClick={onClose}>{t("common.cancel")}</button>
-      <button type="submit" className="btn btn-primary" disabled={saving}>{t("common.save")}</button>
-    </>
-  );
+  const footer = <ModalSaveFooter onCancel={onClose} saving={saving} />;
   return (
     <Modal open={open} title={t(editing ? "orders.edit" : "orders.addNew")} onClose={onClose} onSubmit={submit} footer={footer}>
       <div className="sales-form" id="order-form-fields">

@@ -2,6 +2,7 @@
 import { useEffect, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
+import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { CurrencyPicker } from "../../shell/components/CurrencyPicker";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { saleFormOf, saveSale, type SaleForm, type SaleRow } from "../salesRegister";
@@ -40,12 +41,7 @@ export function SaleDialog({ accountId, sale, onClose, onSaved }: SaleDialogProp
     }
   };
 
-  const footer = (
-    <>
-      <button type="button" className="btn" onClick={onClose}>{t("common.cancel")}</button>
-      <button type="submit" className="btn btn-primary" disabled={saving}>{t("common.save")}</button>
-    </>
-  );
+  const footer = <ModalSaveFooter onCancel={onClose} saving={saving} />;
   return (
     <Modal open={!!sale && !!form} title={t("sales.edit")} onClose={onClose} onSubmit={submit} footer={footer}>
       {form && (

@@ -2,6 +2,8 @@ import "./components.css";
 
 export { Modal, MODAL_WIDTHS } from "./Modal";
 export type { ModalProps, ModalSize } from "./Modal";
+export { ModalSaveFooter } from "./ModalSaveFooter";
+export type { ModalSaveFooterProps } from "./ModalSaveFooter";
 export { SidePanel, OUTSIDE_DISMISS_DELAY_MS } from "./SidePanel";
 export type { SidePanelProps } from "./SidePanel";
 export { PageHeader } from "./PageHeader";
