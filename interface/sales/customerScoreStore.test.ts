@@ -172,14 +172,32 @@ describe.skipIf(!hostAvailable())(`customer scores in the database (needs ${quor
     )).toEqual([{ old_tier: "low", new_tier: "vip", n: many }]);
   });
 
-  it("refuses stored weights that do not add up to 100 and writes nothing", async () => {
+  it("scales stored weights that do not add up to 100", async () => {
     const u = await insertUser("score4");
     await contact(u, "c4-1");
+    // 146 days ago, 2 orders of 1,000 in all, none paid: recency 60, frequency 20, monetary 10, payment 0
+    await order(u, "c4-1", 400, daysAgo(300));
+    await order(u, "c4-1", 600, daysAgo(146));
     await execute(
       "INSERT INTO scoring_config (id, user_id, weight_order_count, weight_revenue, weight_recency, weight_payment) VALUES ('sc4', ?, 30, 30, 30, 0)",
       [u],
     );
-    await expect(recalculateCustomerScores(u, now)).rejects.toThrow(/add up to 90/);
+    expect(await recalculateCustomerScores(u, now)).toEqual({ updated: 1, transitions: 0 });
+    expect(await query("SELECT score, tier FROM customer_scores WHERE user_id = ?", [u])).toEqual([{ score: 30, tier: "low" }]);
+    await execute("UPDATE scoring_config SET weight_order_count = 0, weight_revenue = 0, weight_recency = 0 WHERE user_id = ?", [u]);
+    await recalculateCustomerScores(u, now);
+    expect(await query("SELECT score FROM customer_scores WHERE user_id = ?", [u])).toEqual([{ score: 22.5 }]);
+  });
+
+  it("refuses a stored negative weight and writes nothing", async () => {
+    const u = await insertUser("score-negative");
+    await contact(u, "c5-1");
+    await execute(
+      "INSERT INTO scoring_config (id, user_id, weight_order_count, weight_revenue, weight_recency, weight_payment) VALUES ('sc5', ?, -50, 150, 0, 0)",
+      [u],
+    );
+    await expect(recalculateCustomerScores(u, now)).rejects.toThrow(/frequency_weight is negative/);
     expect(await query("SELECT 1 FROM customer_scores WHERE user_id = ?", [u])).toEqual([]);
+    expect(await query("SELECT last_recalculated_at FROM scoring_config WHERE user_id = ?", [u])).toEqual([{ last_recalculated_at: null }]);
   });
 });

@@ -70,7 +70,23 @@ describe("computeContactScore", () => {
   });
 
   it("refuses an invalid configuration", () => {
-    expect(() => computeContactScore(none, withWeights(30, 30, 30, 0))).toThrow(ScoringConfigError);
+    expect(() => computeContactScore(none, withWeights(-10, 45, 45, 20))).toThrow(ScoringConfigError);
+    expect(() => computeContactScore(none, { ...DEFAULT_SCORING_CONFIG, vip_threshold: 101 })).toThrow(ScoringConfigError);
+  });
+
+  // 146 days ago: recency (365-146)/365*100 = 60; 2 orders: frequency 20; 1,000: monetary 10; none paid: 0
+  const lapsed: ContactMetrics = { ...none, totalOrders: 2, totalRevenue: 1000, avgOrderValue: 500, daysSinceLastOrder: 146 };
+  it.each([
+    ["30/30/30/0 act as thirds: (60 + 20 + 10) / 3", lapsed, [30, 30, 30, 0], 30, "low"],
+    ["3/3/3/0 weigh the same as 30/30/30/0", lapsed, [3, 3, 3, 0], 30, "low"],
+    ["0/0/0/0 weigh 25 each: (60 + 20 + 10 + 0) / 4", lapsed, [0, 0, 0, 0], 22.5, "low"],
+    ["0/0/0/0 with only an order today: 100 / 4", { ...none, daysSinceLastOrder: 0 }, [0, 0, 0, 0], 25, "low"],
+    ["200/0/0/0 is recency alone", lapsed, [200, 0, 0, 0], 60, "standard"],
+    ["50/50/50/50 with everything at the top", { ...none, daysSinceLastOrder: 0, totalOrders: 10, totalRevenue: 1e4, paymentReliability: 100 }, [50, 50, 50, 50], 100, "vip"],
+  ] as [string, ContactMetrics, number[], number, string][])("scales weights by their sum: %s", (_name, metrics, [r, f, m, p], score, tier) => {
+    const s = computeContactScore(metrics, withWeights(r, f, m, p));
+    expect(s.score).toBe(score);
+    expect(s.tier).toBe(tier);
   });
 });
 
@@ -80,15 +96,16 @@ describe("validateScoringConfig", () => {
     ["0.1 + 0.2 + 99.7 + 0 = 100 in hundredths (binary sum 99.99999...)", [0.1, 0.2, 99.7, 0]],
     ["33.33 + 33.33 + 33.34 + 0", [33.33, 33.33, 33.34, 0]],
     ["100 + 0 + 0 + 0", [100, 0, 0, 0]],
+    ["30+30+30+0 = 90, scaled", [30, 30, 30, 0]],
+    ["all zero, a quarter each", [0, 0, 0, 0]],
+    ["33.33 x 3 = 99.99, scaled", [33.33, 33.33, 33.33, 0]],
+    ["20+25+35+20.01 = 100.01, scaled", [20, 25, 35, 20.01]],
   ])("accepts %s", (_name, [r, f, m, p]) => {
     expect(validateScoringConfig(withWeights(r, f, m, p))).toEqual([]);
   });
 
   it.each([
-    ["30+30+30+0 = 90", [30, 30, 30, 0], /add up to 90/],
-    ["all zero", [0, 0, 0, 0], /add up to 0/],
-    ["33.33 x 3 = 99.99", [33.33, 33.33, 33.33, 0], /99\.99/],
-    ["20+25+35+20.01 = 100.01", [20, 25, 35, 20.01], /100\.01/],
+    ["150 - 50 + 0 + 0 = 100 with a negative weight", [150, -50, 0, 0], /frequency_weight is negative/],
     ["a negative weight, even with sum 100: -10+45+45+20", [-10, 45, 45, 20], /recency_weight is negative/],
     ["a weight that is not a number", [NaN, 25, 35, 20], /recency_weight is not a number/],
   ])("refuses %s", (_name, [r, f, m, p], message) => {

@@ -71,19 +71,16 @@ const WEIGHT_KEYS: (keyof ScoringWeights)[] = [
   "payment_weight",
 ];
 
-/** Problems of a configuration, empty when it can be used; the weights must add up to 100. */
+/**
+ * Problems of a configuration, empty when it can be used. Weights of any sum are scaled by it
+ * (all zero weigh a quarter each); a negative weight is refused, since it would make a metric a penalty.
+ */
 export function validateScoringConfig(config: ScoringConfig): string[] {
   const problems: string[] = [];
-  let hundredths = 0;
   for (const key of WEIGHT_KEYS) {
     const w = config.weights[key];
     if (!Number.isFinite(w)) problems.push(`${key} is not a number`);
     else if (w < 0) problems.push(`${key} is negative`);
-    else hundredths += Math.round(w * 100);
-  }
-  // compared in whole hundredths so 33.33 + 33.33 + 33.34 + 0 passes despite binary fractions
-  if (problems.length === 0 && hundredths !== 10_000) {
-    problems.push(`weights add up to ${hundredths / 100}, not 100`);
   }
   for (const key of ["vip_threshold", "low_threshold"] as const) {
     const t = config[key];
@@ -92,6 +89,14 @@ export function validateScoringConfig(config: ScoringConfig): string[] {
   const days = config.recalculation_interval_days;
   if (!Number.isInteger(days) || days < 0) problems.push("recalculation_interval_days must be a whole number of days");
   return problems;
+}
+
+/** The weights as shares of 100: each divided by their sum, or 25 each when they are all 0. */
+export function normalisedWeights(weights: ScoringWeights): ScoringWeights {
+  const sum = WEIGHT_KEYS.reduce((s, key) => s + weights[key], 0);
+  const out = { ...weights };
+  for (const key of WEIGHT_KEYS) out[key] = sum === 0 ? 25 : (weights[key] / sum) * 100;
+  return out;
 }
 
 export function assertValidScoringConfig(config: ScoringConfig): void {
@@ -125,16 +130,18 @@ export function computeContactScore(metrics: ContactMetrics, config: ScoringConf
   const monetary = clampPercent((revenue / MONETARY_CAP) * 100);
   const payment = clampPercent(paid);
 
-  // weights add up to 100 within hundredths; dividing by their sum keeps the score in 0..100
+  // weighted by the raw weights over their sum: the same as the normalised shares, without their rounding
   const w = config.weights;
   const sum = w.recency_weight + w.frequency_weight + w.monetary_weight + w.payment_weight;
-  const score = roundScore(
-    (recency * w.recency_weight +
-      frequency * w.frequency_weight +
-      monetary * w.monetary_weight +
-      payment * w.payment_weight) /
-      sum,
-  );
+  const weighted =
+    sum === 0
+      ? (recency + frequency + monetary + payment) / 4
+      : (recency * w.recency_weight +
+          frequency * w.frequency_weight +
+          monetary * w.monetary_weight +
+          payment * w.payment_weight) /
+        sum;
+  const score = roundScore(weighted);
   return {
     score,
     tier: tierForScore(score, config),
