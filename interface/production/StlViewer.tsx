@@ -1,0 +1,109 @@
+// Interactive preview of an STL mesh: one renderer and one frame loop per shown
+// viewer, every GPU resource released when it goes away (lists make many).
+import { useEffect, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { WebGLRenderer } from "three";
+import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
+import { buildStlScene, DEFAULT_STL_COLOR } from "./stlScene";
+import "./production.css";
+
+export interface StlViewerProps {
+  /** The bytes of a binary or ASCII STL file. */
+  data?: ArrayBuffer | string | null;
+  height?: number;
+  color?: string;
+  /** Called with the drawing surface once it holds a frame, and with null when it goes away. */
+  onCanvasReady?: (canvas: HTMLCanvasElement | null) => void;
+  /** The rotate hint under the view (small previews leave it out). */
+  hint?: boolean;
+}
+
+const FALLBACK_WIDTH = 600;
+
+export default function StlViewer({ data, height = 320, color = DEFAULT_STL_COLOR, onCanvasReady, hint = true }: StlViewerProps) {
+  const { t } = useTranslation();
+  const container = useRef<HTMLDivElement>(null);
+  const [failed, setFailed] = useState(false);
+  // The callback may change on every render of the caller; the scene must not.
+  const readyRef = useRef(onCanvasReady);
+  useEffect(() => {
+    readyRef.current = onCanvasReady;
+  }, [onCanvasReady]);
+
+  useEffect(() => {
+    const host = container.current;
+    if (!host || data == null) return;
+    const width = () => host.clientWidth || FALLBACK_WIDTH;
+    const built = buildStlScene(data, color, width() / height);
+    setFailed(built.error !== null);
+    let renderer: WebGLRenderer;
+    try {
+      renderer = new WebGLRenderer({ antialias: true, alpha: false, preserveDrawingBuffer: true });
+    } catch (error) {
+      console.error("STL load error", error);
+      built.dispose();
+      setFailed(true);
+      return;
+    }
+    renderer.setPixelRatio(window.devicePixelRatio || 1);
+    renderer.setSize(width(), height);
+    const canvas = renderer.domElement;
+    host.appendChild(canvas);
+    const controls = new OrbitControls(built.camera, canvas);
+    controls.target.set(0, 0, 0);
+    controls.enableDamping = true;
+    controls.dampingFactor = 0.08;
+    controls.enableRotate = true;
+    controls.enableZoom = true;
+
+    let frame = 0;
+    let announced = false;
+    const loop = () => {
+      controls.update();
+      renderer.render(built.scene, built.camera);
+      if (!announced) {
+        announced = true;
+        readyRef.current?.(canvas);
+      }
+      frame = requestAnimationFrame(loop);
+    };
+    frame = requestAnimationFrame(loop);
+
+    let lastWidth = width();
+    const resize = new ResizeObserver(() => {
+      const w = width();
+      if (w === lastWidth) return;
+      lastWidth = w;
+      built.camera.aspect = w / height;
+      built.camera.updateProjectionMatrix();
+      renderer.setSize(w, height);
+    });
+    resize.observe(host);
+
+    return () => {
+      cancelAnimationFrame(frame);
+      resize.disconnect();
+      if (announced) readyRef.current?.(null);
+      controls.dispose();
+      built.dispose();
+      renderer.dispose();
+      renderer.forceContextLoss();
+      canvas.remove();
+    };
+  }, [data, height, color]);
+
+  if (data == null) {
+    return (
+      <div className="stl-viewer stl-viewer--empty" style={{ height }}>
+        <span>{t("models.noStl")}</span>
+      </div>
+    );
+  }
+  return (
+    <div className="stl-viewer">
+      <div ref={container} className="stl-viewer__view" style={{ height }} data-testid="stl-view" />
+      {failed && <p className="stl-viewer__error" role="alert">{t("models.stlError")}</p>}
+      {hint && <p className="stl-viewer__hint">{t("models.rotateHint")}</p>}
+    </div>
+  );
+}
