@@ -1,0 +1,252 @@
+// The e-invoice of a sales invoice in the structured layouts FA(2) and FA(3).
+// Pure: records in, text out. The element order and the required parts are
+// those of the published schemas; every empty optional element is left out,
+// since the schemas refuse empty texts.
+import { roundMoney } from "../shell/money";
+import { digitsOnly } from "./nip";
+import { escapeXml, localDateTimeText, toFixedString, toOwnDecimalsString, toXmlDate } from "./ksefXmlText";
+
+export type KsefSchemaVersion = "FA(2)" | "FA(3)";
+
+export interface KsefSchemaInfo {
+  namespace: string;
+  kodSystemowy: string;
+  wersjaSchemy: string;
+  wariant: string;
+}
+
+const FA2: KsefSchemaInfo = { namespace: "http://crd.gov.pl/wzor/2023/06/29/12648/", kodSystemowy: "FA (2)", wersjaSchemy: "1-0E", wariant: "2" };
+const FA3: KsefSchemaInfo = { namespace: "http://crd.gov.pl/wzor/2025/06/25/13775/", kodSystemowy: "FA (3)", wersjaSchemy: "1-0E", wariant: "3" };
+
+export function ksefSchemaInfo(version: string | null | undefined): KsefSchemaInfo {
+  return version === "FA(3)" ? FA3 : FA2;
+}
+
+export interface KsefDocumentInput {
+  doc_type?: string | null;
+  doc_number: string;
+  issue_date: string;
+  sale_date?: string | null;
+  due_date?: string | null;
+  payment_method?: string | null;
+  counterparty_name?: string | null;
+  counterparty_nip?: string | null;
+  counterparty_address?: string | null;
+  counterparty_postal?: string | null;
+  counterparty_city?: string | null;
+  total_net: number;
+  total_vat: number;
+  total_gross: number;
+  currency?: string | null;
+  fx_rate?: number | null;
+  notes?: string | null;
+  mpp_required?: number | boolean | null;
+  correction_reason?: string | null;
+}
+
+export interface KsefLineInput {
+  description?: string | null;
+  unit?: string | null;
+  quantity: number;
+  unit_net_price: number;
+  net_amount: number;
+  vat_amount: number;
+  vat_rate: number;
+}
+
+export interface KsefSeller {
+  nip?: string | null;
+  company_name?: string | null;
+  street?: string | null;
+  postal_code?: string | null;
+  city?: string | null;
+}
+
+/** The invoice a correction corrects, when it is known. */
+export interface KsefCorrectedInvoice {
+  doc_number: string;
+  issue_date: string;
+  ksef_number?: string | null;
+}
+
+export interface KsefBuildOptions {
+  /** The moment of the build (written as its local date and time). */
+  now?: Date;
+  original?: KsefCorrectedInvoice | null;
+}
+
+export interface KsefFieldError {
+  field: string;
+  message: string;
+}
+
+export type KsefBuildResult = { success: true; xml: string } | { success: false; errors: KsefFieldError[] };
+
+const blank = (text: string | null | undefined) => (text ?? "").trim() === "";
+
+/** Per-rate sum elements: net, VAT (none for 0 % and exempt) and the VAT in PLN. */
+const RATE_FIELDS: { rate: number; net: string; vat?: string; vatPln?: string }[] = [
+  { rate: 23, net: "P_13_1", vat: "P_14_1", vatPln: "P_14_1W" },
+  { rate: 8, net: "P_13_2", vat: "P_14_2", vatPln: "P_14_2W" },
+  { rate: 5, net: "P_13_3", vat: "P_14_3", vatPln: "P_14_3W" },
+  { rate: 0, net: "P_13_6_1" },
+  { rate: -1, net: "P_13_7" },
+];
+const KNOWN_RATES = new Set(RATE_FIELDS.map((f) => f.rate));
+
+export function precheckKsefInvoice(document: KsefDocumentInput, lines: readonly KsefLineInput[], seller: KsefSeller): KsefFieldError[] {
+  const errors: KsefFieldError[] = [];
+  if (blank(seller.nip)) errors.push({ field: "seller_nip", message: "Brak NIP sprzedawcy" });
+  if (blank(seller.company_name)) errors.push({ field: "seller_name", message: "Brak nazwy sprzedawcy" });
+  if (blank(seller.street)) errors.push({ field: "seller_address", message: "Brak adresu sprzedawcy" });
+  if (blank(document.counterparty_nip)) errors.push({ field: "buyer_nip", message: "Brak NIP nabywcy" });
+  if (lines.length === 0) errors.push({ field: "items", message: "Brak pozycji na fakturze" });
+  lines.forEach((line, i) => {
+    if (!KNOWN_RATES.has(line.vat_rate)) errors.push({ field: "items", message: `Pozycja ${i + 1}: nieobsługiwana stawka VAT (${line.vat_rate})` });
+  });
+  return errors;
+}
+
+const el = (name: string, content: string) => `<${name}>${content}</${name}>`;
+/** An element holding escaped text, or nothing when the text is blank. */
+const optText = (name: string, text: string | null | undefined) => (blank(text) ? "" : el(name, escapeXml(text!.trim())));
+
+function address(street: string | null | undefined, postal: string | null | undefined, city: string | null | undefined): string {
+  const line2 = `${(postal ?? "").trim()} ${(city ?? "").trim()}`.trim();
+  return el("Adres", el("KodKraju", "PL") + optText("AdresL1", street) + optText("AdresL2", line2));
+}
+
+function rateCode(rate: number, schema: KsefSchemaInfo): string {
+  if (rate === -1) return "zw";
+  if (rate === 0 && schema === FA3) return "0 KR";
+  return String(rate);
+}
+
+const PAYMENT_FORMS: Record<string, string> = { transfer: "6", cash: "1", card: "2" };
+
+/** The schema's text type holds at most 256 characters: longer notes take several entries. */
+function noteEntries(notes: string | null | undefined): string {
+  if (blank(notes)) return "";
+  const chars = Array.from(notes!);
+  let out = "";
+  for (let i = 0; i < chars.length; i += 256) {
+    const piece = chars.slice(i, i + 256).join("");
+    if (!blank(piece)) out += el("DodatkowyOpis", el("Klucz", "Uwagi") + el("Wartosc", escapeXml(piece)));
+  }
+  return out;
+}
+
+function rateSums(document: KsefDocumentInput, lines: readonly KsefLineInput[], foreignRate: number | null): string {
+  let out = "";
+  for (const field of RATE_FIELDS) {
+    const group = lines.filter((line) => line.vat_rate === field.rate);
+    if (group.length === 0) continue;
+    const net = roundMoney(group.reduce((sum, line) => sum + line.quantity * line.unit_net_price, 0));
+    const vat = roundMoney(group.reduce((sum, line) => sum + line.vat_amount, 0));
+    out += el(field.net, toFixedString(net));
+    if (field.vat) out += el(field.vat, toFixedString(vat));
+    if (field.vatPln && foreignRate !== null) out += el(field.vatPln, toFixedString(vat * foreignRate));
+  }
+  return out + el("P_15", toFixedString(document.total_gross));
+}
+
+function correctionData(document: KsefDocumentInput, original: KsefCorrectedInvoice | null | undefined): string {
+  if (!original) return "";
+  const ksef = (original.ksef_number ?? "").trim();
+  const reference = ksef ? el("NrKSeF", "1") + el("NrKSeFFaKorygowanej", escapeXml(ksef)) : el("NrKSeFN", "1");
+  return (
+    optText("PrzyczynaKorekty", document.correction_reason) +
+    el("DaneFaKorygowanej", el("DataWystFaKorygowanej", toXmlDate(original.issue_date)) + el("NrFaKorygowanej", escapeXml(original.doc_number)) + reference)
+  );
+}
+
+function lineElements(lines: readonly KsefLineInput[], schema: KsefSchemaInfo, foreignRate: number | null): string {
+  return lines
+    .map((line, i) =>
+      el(
+        "FaWiersz",
+        el("NrWierszaFa", String(i + 1)) +
+          optText("P_7", line.description) +
+          optText("P_8A", line.unit) +
+          el("P_8B", toFixedString(line.quantity, 4)) +
+          el("P_9A", toOwnDecimalsString(line.unit_net_price)) +
+          el("P_11", toFixedString(line.net_amount)) +
+          el("P_11Vat", toFixedString(line.vat_amount)) +
+          el("P_12", rateCode(line.vat_rate, schema)) +
+          (foreignRate !== null ? el("KursWaluty", toFixedString(foreignRate, 4)) : ""),
+      ),
+    )
+    .join("");
+}
+
+export function renderKsefInvoiceXml(
+  document: KsefDocumentInput,
+  lines: readonly KsefLineInput[],
+  seller: KsefSeller,
+  schemaVersion: string,
+  options: KsefBuildOptions = {},
+): string {
+  const schema = ksefSchemaInfo(schemaVersion);
+  const currency = blank(document.currency) ? "PLN" : document.currency!.trim().toUpperCase();
+  const foreignRate = currency !== "PLN" && typeof document.fx_rate === "number" && document.fx_rate > 0 ? document.fx_rate : null;
+  const split = Boolean(document.mpp_required);
+  const dueDate = blank(document.due_date) ? "" : el("TerminPlatnosci", el("Termin", toXmlDate(document.due_date)));
+  const correction = document.doc_type === "FK";
+  const buyerAddress = blank(document.counterparty_address)
+    ? ""
+    : address(document.counterparty_address, document.counterparty_postal, document.counterparty_city);
+  return (
+    '<?xml version="1.0" encoding="UTF-8"?>' +
+    `<Faktura xmlns="${schema.namespace}">` +
+    el(
+      "Naglowek",
+      `<KodFormularza kodSystemowy="${schema.kodSystemowy}" wersjaSchemy="${schema.wersjaSchemy}">FA</KodFormularza>` +
+        el("WariantFormularza", schema.wariant) +
+        el("DataWytworzeniaFa", localDateTimeText(options.now ?? new Date())) +
+        el("SystemInfo", "Quorvane Desktop"),
+    ) +
+    el(
+      "Podmiot1",
+      el("DaneIdentyfikacyjne", el("NIP", digitsOnly(seller.nip)) + optText("Nazwa", seller.company_name)) +
+        address(seller.street, seller.postal_code, seller.city),
+    ) +
+    el(
+      "Podmiot2",
+      el("DaneIdentyfikacyjne", el("NIP", digitsOnly(document.counterparty_nip)) + optText("Nazwa", document.counterparty_name)) +
+        buyerAddress +
+        (schema === FA3 ? el("JST", "2") + el("GV", "2") : ""),
+    ) +
+    el(
+      "Fa",
+      el("KodWaluty", escapeXml(currency)) +
+        el("P_1", toXmlDate(document.issue_date)) +
+        el("P_2", escapeXml(document.doc_number)) +
+        el("P_6", toXmlDate(blank(document.sale_date) ? document.issue_date : document.sale_date)) +
+        rateSums(document, lines, foreignRate) +
+        el(
+          "Adnotacje",
+          el("P_16", "2") + el("P_17", "2") + el("P_18", "2") + el("P_18A", split ? "1" : "2") +
+            el("Zwolnienie", el("P_19N", "1")) + el("NoweSrodkiTransportu", el("P_22N", "1")) + el("P_23", "2") +
+            el("PMarzy", el("P_PMarzyN", "1")),
+        ) +
+        el("RodzajFaktury", correction ? "KOR" : "VAT") +
+        (correction ? correctionData(document, options.original) : "") +
+        noteEntries(document.notes) +
+        lineElements(lines, schema, foreignRate) +
+        el("Platnosc", dueDate + el("FormaPlatnosci", PAYMENT_FORMS[document.payment_method ?? ""] ?? "6")),
+    ) +
+    "</Faktura>"
+  );
+}
+
+export function buildKsefInvoiceXml(
+  document: KsefDocumentInput,
+  lines: readonly KsefLineInput[],
+  seller: KsefSeller,
+  schemaVersion: string,
+  options: KsefBuildOptions = {},
+): KsefBuildResult {
+  const errors = precheckKsefInvoice(document, lines, seller);
+  if (errors.length > 0) return { success: false, errors };
+  return { success: true, xml: renderKsefInvoiceXml(document, lines, seller, schemaVersion, options) };
+}
