@@ -4,15 +4,9 @@ import { v4 as uuidv4 } from "uuid";
 import { execute, query } from "../../shell/data/db";
 import { parseProfile } from "./profileParsers";
 import type { SlicerEntry } from "./slicerSearch";
+import type { SlicerProfileFile } from "../../production/slicerProfileProvider";
 
-export interface SlicerProfileFile {
-  slicerName: string;
-  kind: string;
-  vendor: string | null;
-  displayName: string;
-  absolutePath: string;
-  lastModified: number | null;
-}
+export type { SlicerProfileFile };
 
 export interface SlicerProfileProvider {
   listSlicerProfiles(slicerName: string): Promise<SlicerProfileFile[]>;

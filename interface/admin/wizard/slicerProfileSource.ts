@@ -1,10 +1,5 @@
-// The slicer profile provider the wizard reads profiles through. The production
-// pages deliver the real one (profile folders of each slicer); until then this
-// stand-in answers no profiles, so the steps report none instead of failing.
+// The wizard reads the slicers' stored profiles through the production profile provider.
 import type { SlicerProfileProvider } from "./profileImport";
-import { invoke } from "../../shell/host";
+import { listSlicerProfiles, readSlicerProfile } from "../../production/slicerProfileProvider";
 
-export const slicerProfileSource: SlicerProfileProvider = {
-  listSlicerProfiles: async () => [],
-  readSlicerProfile: (path) => invoke<string>("fs|read_text_file", { path }),
-};
+export const slicerProfileSource: SlicerProfileProvider = { listSlicerProfiles, readSlicerProfile };

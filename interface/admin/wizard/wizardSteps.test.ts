@@ -203,7 +203,7 @@ describe("profile import", () => {
     provider = {
       listSlicerProfiles: async (name) =>
         name === "PrusaSlicer"
-          ? ["PLA fast", "PETG"].map((n) => ({ slicerName: name, kind: "filament", vendor: null, displayName: n, absolutePath: join(dir, `${n}.ini`), lastModified: null }))
+          ? ["PLA fast", "PETG"].map((n) => ({ slicerName: name, kind: "filament", vendor: null, displayName: n, absolutePath: join(dir, `${n}.ini`), lastModified: 0 }))
           : [],
       readSlicerProfile: (path) => invoke<string>("fs|read_text_file", { path }),
     };
