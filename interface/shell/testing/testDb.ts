@@ -16,3 +16,9 @@ export async function countRows(table: string, where = "1 = 1", params: (string 
   const rows = await query<{ n: number }>(`SELECT COUNT(*) AS n FROM ${table} WHERE ${where}`, params);
   return Number(rows[0]?.n ?? 0);
 }
+
+/** Inserts one raw row, its columns named by the object's keys. */
+export async function insertRow(table: string, row: Record<string, string | number | null>): Promise<void> {
+  const keys = Object.keys(row);
+  await execute(`INSERT INTO ${table} (${keys.join(", ")}) VALUES (${keys.map(() => "?").join(", ")})`, Object.values(row));
+}
