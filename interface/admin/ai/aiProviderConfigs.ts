@@ -172,3 +172,7 @@ export const getDefaultImageProvider = () => defaultFor("image_generation", DEFA
 export const getDefaultTextProvider = () => defaultFor("text_generation", DEFAULT_TEXT_PROVIDER_KEY);
 export const setDefaultImageProvider = (id: string) => storage()?.setItem(DEFAULT_IMAGE_PROVIDER_KEY, id);
 export const setDefaultTextProvider = (id: string) => storage()?.setItem(DEFAULT_TEXT_PROVIDER_KEY, id);
+
+const MASK = "••••••••";
+/** How a stored key is shown: never whole; eight dots for a short key, else its ends around them. */
+export const maskApiKey = (key: string) => (key.length <= 8 ? MASK : `${key.slice(0, 4)}${MASK}${key.slice(-4)}`);

@@ -55,7 +55,7 @@ export const settingsSections: SettingsSection[] = [
   section(5, "CompanyInfoSection", "documents.companyInfo", { load: () => import("./CompanyInfoSection") }),
   section(6, "ImportTemplatesSection", "settings.importTemplates", { load: () => import("./ImportTemplatesSection") }),
   section(7, "DemoDataSection", "demo.title"),
-  section(8, "AiProvidersSection", "settings.sections.aiProviders"),
+  section(8, "AiProvidersSection", "settings.sections.aiProviders", { load: () => import("./ai/AiProvidersSection") }),
   section(9, "ObicoSettingsSection", "settings.sections.failureDetection"),
   section(10, "StaggeredStartSettingsSection", "settings.sections.staggeredStart"),
   section(11, "AutoQuotingSettingsSection", "settings.sections.autoQuoting"),
