@@ -66,6 +66,10 @@ export interface DocumentRecord extends Row {
 export interface CreateOptions {
   /** The moment of creation (numbering year, default issue date, timestamps). */
   now?: Date;
+  /** "draft" starts a document before the warehouse chain instead of as issued. */
+  status?: "issued" | "draft";
+  /** A correction (FK): the account's invoice it corrects, and why. */
+  correction?: { originalInvoiceId: string; reason: string };
 }
 
 export const COUNTERPARTY_FIELDS = [

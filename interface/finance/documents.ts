@@ -50,7 +50,7 @@ async function draftDocument(accountId: string, type: string, header: DocumentHe
 }
 
 /**
- * Stores a new document with status "issued", its next number and its lines.
+ * Stores a new document with status "issued" (or "draft" when asked), its next number and its lines.
  * Refusals throw with a dictionary key as the message.
  */
 export async function createDocument(
@@ -61,6 +61,15 @@ export async function createDocument(
   options: CreateOptions = {},
 ): Promise<DocumentRecord> {
   const draft = await draftDocument(accountId, type, header ?? {}, items, options.now ?? new Date(), {});
+  if (options.status === "draft") draft.row.status = "draft";
+  if (options.correction) {
+    if (type !== "FK") throw new Error("documents.errors.invalidType");
+    const reason = given(options.correction.reason);
+    const [original] = await query("SELECT id FROM documents WHERE id = ? AND user_id = ? AND doc_type = 'FV'", [options.correction.originalInvoiceId, accountId]);
+    if (!original) throw new Error("documents.errors.invalidReference");
+    if (!reason) throw new Error("documents.errors.correctionReason");
+    Object.assign(draft.row, { original_invoice_id: options.correction.originalInvoiceId, correction_reason: reason });
+  }
   await transaction(documentStatements(draft));
   return readDocument(accountId, draft.row.id as string);
 }
