@@ -75,9 +75,9 @@ TEST(SchemaObjects, AppendedVersionAddsItsObjectsAndDropsNothing) {
     db.apply_range(1, kLastVersion);
     const auto indexes =
         db.column("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
-    expect_same_names(joined("tables", {"v1to5", "v6"}), db.object_names("table"), "tables");
-    expect_same_names(joined("indexes", {"v1to5", "v6"}), indexes, "indexes");
-    expect_same_names(joined("triggers", {"v1to5", "v6"}), db.object_names("trigger"), "triggers");
+    expect_same_names(joined("tables", {"v1to5", "v6", "v7"}), db.object_names("table"), "tables");
+    expect_same_names(joined("indexes", {"v1to5", "v6", "v7"}), indexes, "indexes");
+    expect_same_names(joined("triggers", {"v1to5", "v6", "v7"}), db.object_names("trigger"), "triggers");
     EXPECT_EQ(db.object_names("view"), std::vector<std::string>{"permissions_unified_v"});
     EXPECT_EQ(expected_names("tables", "v6").size(), 6u) << "six appended tables";
     EXPECT_TRUE(db.rows("PRAGMA foreign_key_check").empty());
@@ -110,8 +110,8 @@ TEST(SchemaObjects, ColumnsMatchTheirDefinitionsInOrder) {
     SchemaDb db;
     db.apply_range(1, 5);
     expect_columns(db, expected_columns({"v1to5"}));
-    db.apply(6);
-    expect_columns(db, expected_columns({"v1to5", "v6"}));
+    db.apply_range(6, kLastVersion);
+    expect_columns(db, expected_columns({"v1to5", "v6", "v7"}));
 }
 
 TEST(SchemaObjects, TextsAreTheirFragmentsConcatenatedWithLfEndings) {

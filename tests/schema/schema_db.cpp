@@ -19,6 +19,7 @@ const char* const kMigrationNames[kLastVersion] = {
     "0004_late_registered_schema_059_064.sql",
     "0005_integrations_config_service_name.sql",
     "0006_interface_appended_schema.sql",
+    "0007_pages_appended_schema.sql",
 };
 
 std::string cell(sqlite3_stmt* stmt, int col) {

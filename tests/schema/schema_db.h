@@ -12,7 +12,7 @@
 
 namespace schema_test {
 
-inline constexpr int kLastVersion = 6;
+inline constexpr int kLastVersion = 7;
 
 // Path of the migration text of a version (1..kLastVersion).
 std::filesystem::path migration_file(int version);

@@ -81,7 +81,7 @@ describe("restore", () => {
     await restoreBackup(older);
     expect(await query("SELECT username FROM users")).toEqual([{ username: "old-admin" }]);
     const versions = await query<{ version: number }>("SELECT version FROM schema_migrations ORDER BY version");
-    expect(versions.map((v) => v.version)).toEqual([1, 2, 3, 4, 5, 6]);
+    expect(versions.map((v) => v.version)).toEqual([1, 2, 3, 4, 5, 6, 7]);
     expect(statSync(join(host.appData, "quorvane.db.bak")).size).toBeGreaterThan(0);
   });
 

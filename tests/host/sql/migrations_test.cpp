@@ -8,7 +8,7 @@
 namespace sql_test {
 namespace {
 
-constexpr size_t kAll = 6;
+constexpr size_t kAll = 7;
 
 std::string sha384_hex(const std::string& text) {
   unsigned char out[EVP_MAX_MD_SIZE];
@@ -114,7 +114,7 @@ TEST_F(Migrations, RecordedVersionTheProgramDoesNotCarryFails) {
     const char* error;
   } cases[] = {
       {5, 0, "migration 6 was previously applied but is missing in the resolved migrations"},
-      {6, 7, "migration 7 was previously applied but is missing in the resolved migrations"},
+      {7, 8, "migration 8 was previously applied but is missing in the resolved migrations"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);

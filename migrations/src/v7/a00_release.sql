@@ -1,0 +1,4 @@
+-- Version 7: tables, columns, indexes and triggers that the pages need after
+-- version 6 was released. Versions 1 to 6 are in users' databases and never
+-- change (migrations/released.sha384 pins them); every later change goes into
+-- a fragment of the newest unreleased version, one file per subsystem.
