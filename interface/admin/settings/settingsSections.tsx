@@ -54,7 +54,7 @@ export const settingsSections: SettingsSection[] = [
   section(4, "MarketplacePresetsSection", "settings.sections.marketplacePresets"),
   section(5, "CompanyInfoSection", "documents.companyInfo", { load: () => import("./CompanyInfoSection") }),
   section(6, "ImportTemplatesSection", "settings.importTemplates", { load: () => import("./ImportTemplatesSection") }),
-  section(7, "DemoDataSection", "demo.title"),
+  section(7, "DemoDataSection", "demo.title", { load: () => import("../demo/DemoDataSection") }),
   section(8, "AiProvidersSection", "settings.sections.aiProviders", { load: () => import("./ai/AiProvidersSection") }),
   section(9, "ObicoSettingsSection", "settings.sections.failureDetection"),
   section(10, "StaggeredStartSettingsSection", "settings.sections.staggeredStart"),
