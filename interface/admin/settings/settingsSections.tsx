@@ -50,22 +50,32 @@ function section(position: number, name: string, titleKey: string, options: Sect
 export const settingsSections: SettingsSection[] = [
   section(1, "MyProfileSection", "settings.myProfile", { load: () => import("./MyProfileSection") }),
   section(2, "AppearanceSection", "settings.appearance", { load: () => import("./AppearanceSection") }),
-  section(3, "PricingSettingsSection", "settings.sections.pricing"),
-  section(4, "MarketplacePresetsSection", "settings.sections.marketplacePresets"),
+  section(3, "PricingSettingsSection", "settings.sections.pricing", {
+    load: () => import("../../sales/settings/PricingSettingsSection"),
+  }),
+  section(4, "MarketplacePresetsSection", "settings.sections.marketplacePresets", {
+    load: () => import("../../sales/settings/MarketplacePresetsSection"),
+  }),
   section(5, "CompanyInfoSection", "documents.companyInfo", { load: () => import("./CompanyInfoSection") }),
   section(6, "ImportTemplatesSection", "settings.importTemplates", { load: () => import("./ImportTemplatesSection") }),
   section(7, "DemoDataSection", "demo.title", { load: () => import("../demo/DemoDataSection") }),
   section(8, "AiProvidersSection", "settings.sections.aiProviders", { load: () => import("./ai/AiProvidersSection") }),
   section(9, "ObicoSettingsSection", "settings.sections.failureDetection"),
   section(10, "StaggeredStartSettingsSection", "settings.sections.staggeredStart"),
-  section(11, "AutoQuotingSettingsSection", "settings.sections.autoQuoting"),
+  section(11, "AutoQuotingSettingsSection", "settings.sections.autoQuoting", {
+    load: () => import("../../sales/settings/AutoQuotingSettingsSection"),
+  }),
   section(12, "FxRatesSection", "settings.sections.fxRates"),
   section(13, "KsefSettingsSection", "settings.sections.ksef", { languages: ["pl"] }),
   section(14, "CategoryRulesSection", "settings.sections.categoryRules", {
     load: () => import("../../marketplaces/CategoryRulesSection"),
   }),
-  section(15, "CustomerScoringSettingsSection", "settings.sections.customerScoring"),
-  section(16, "DynamicPricingSettingsSection", "settings.sections.dynamicPricing"),
+  section(15, "CustomerScoringSettingsSection", "settings.sections.customerScoring", {
+    load: () => import("../../sales/settings/CustomerScoringSettingsSection"),
+  }),
+  section(16, "DynamicPricingSettingsSection", "settings.sections.dynamicPricing", {
+    load: () => import("../../sales/settings/DynamicPricingSettingsSection"),
+  }),
   section(17, "BackupSection", "settings.backup", { load: () => import("../backup/BackupSection"), adminOnly: true }),
   section(18, "AutoUpdateSection", "settings.updates", { load: () => import("../../system/AutoUpdateSection") }),
   section(19, "RerunWizardSection", "wizard.rerun_section.sectionTitle", {
