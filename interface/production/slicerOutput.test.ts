@@ -126,6 +126,15 @@ describe("parseGcodeText", () => {
     expect(parseGcodeText(gcode(...short), "short.gcode")).toMatchObject({ printTimeMinutes: 100, nozzleTemp: 205 });
   });
 
+  it("reads the summary PrusaSlicer writes above its settings block, beyond the last 200 lines", () => {
+    const moves = Array.from({ length: 500 }, (_, i) => `G1 X${i}`);
+    const settings = Array.from({ length: 270 }, (_, i) => `; setting_${i} = ${i}`);
+    const file = (marker: string) => gcode(...moves, "; total filament used [g] = 3.80", "; estimated printing time (normal mode) = 12m 23s", ";", marker, ...settings);
+    expect(parseGcodeText(file("; prusaslicer_config = begin"), "cube.gcode")).toMatchObject({ printTimeMinutes: 12, filamentUsedG: 3.8 });
+    // Without the block's opening line those lines stay unread.
+    expect(parseGcodeText(file("; other = begin"), "cube.gcode")).not.toHaveProperty("printTimeMinutes");
+  });
+
   it("gives only the names for a file with no metadata", () => {
     expect(parseGcodeText("G28\nG1 X10\n; just a note\n", "My_Part.GCODE")).toEqual({
       source: "gcode", fileName: "My_Part.GCODE", modelName: "My Part",

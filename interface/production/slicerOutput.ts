@@ -26,6 +26,7 @@ export interface SlicerFileMetadata {
 
 // Slicers put their summaries at one end of the file or the other.
 const EXAMINED_LINES = 200;
+const CONFIG_BLOCK_START = /^;\s*(prusaslicer_config = begin|CONFIG_BLOCK_START)/;
 
 const decode = (bytes: Uint8Array) => new TextDecoder("utf-8").decode(bytes);
 
@@ -105,6 +106,10 @@ export function parseGcodeText(content: string, fileName: string): SlicerFileMet
   };
   const lines = content.split("\n");
   const examined = lines.slice(0, EXAMINED_LINES).concat(lines.slice(-EXAMINED_LINES));
+  // PrusaSlicer writes its summary just above a settings dump of some 270 lines, out of
+  // reach of the last 200: the lines before that block are examined too.
+  const block = lines.findLastIndex((l) => CONFIG_BLOCK_START.test(l));
+  if (block >= 0 && lines.length - block > EXAMINED_LINES) examined.push(...lines.slice(Math.max(0, block - EXAMINED_LINES), block));
   const record = meta as unknown as Record<string, unknown>;
   for (const raw of examined) {
     const line = raw.trim();

@@ -26,7 +26,8 @@ export async function spawn(program: string, onEvent: (e: ChildEvent) => void, o
   const unlisten = await listen<ChildEvent>(event, (payload) => {
     const e = payload as ChildEvent;
     onEvent(e);
-    if (e.type === "terminated") void unlisten();
+    // The connection may close before the unsubscription is answered: nothing is left to stop then.
+    if (e.type === "terminated") unlisten().catch(() => {});
   });
   try {
     const { pid } = await invoke<{ pid: number; event: string }>("shell|spawn", { program, event, ...opts });
