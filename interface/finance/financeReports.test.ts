@@ -1,0 +1,159 @@
+// The payments tab's figures over a real database, in the Warsaw zone at a
+// fixed moment just after local midnight (the UTC date is still the day before).
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { v4 as uuidv4 } from "uuid";
+import { execute } from "../shell/data/db";
+import { eventBus, type BusEvent } from "../shell/notices/eventBus";
+import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
+import { insertUser } from "../shell/testing/testDb";
+import { saveCompanyInfo } from "./companyInfo";
+import { createDocument } from "./documents";
+import {
+  checkJpkFaInvoices, getAgingReport, getMonthlyPnl, getOverdueInvoices, getPaymentMethodBreakdown, paymentMethodShares,
+} from "./financeReports";
+import { addOperatingCost, getInvoicePaymentPosition, registerPayment } from "./payments";
+
+const originalTz = process.env.TZ;
+process.env.TZ = "Europe/Warsaw";
+const now = new Date("2026-06-30T22:30:00Z"); // 1 July 2026, 00:30 in Warsaw
+const clock = { now };
+
+describe.skipIf(!hostAvailable())(`finance figures (needs ${quorvaneBinary()})`, () => {
+  let host: HeadlessHost;
+  let a: string;
+  let b: string;
+  const invoice = async (user: string, due: string | null, gross: number, header: Record<string, unknown> = {}, type = "FV") =>
+    createDocument(user, type, { due_date: due, issue_date: "2026-03-02", counterparty_name: "Klient", ...header },
+      [{ description: "Druk", quantity: 1, unit_net_price: gross / 1.23, vat_rate: 23 }], { now: new Date(2026, 2, 2) });
+  const status = (id: string, s: string) => execute("UPDATE documents SET status = ? WHERE id = ?", [s, id]);
+
+  beforeAll(async () => {
+    expect(now.getDate()).toBe(1);
+    host = await startHeadlessHost();
+    a = await insertUser("finance-a");
+    b = await insertUser("finance-b");
+  });
+  afterAll(async () => {
+    await host?.stop();
+    if (originalTz === undefined) delete process.env.TZ;
+    else process.env.TZ = originalTz;
+  });
+
+  it("ages receivables by local days past due, paid parts deducted, settled ones left out", async () => {
+    // Today is 2026-07-01 locally: due 2026-06-01 is 30 days past, 2026-05-31 is 31, 2026-04-02 is 90, 2026-04-01 is 91.
+    const d30 = await invoice(a, "2026-06-01", 123, { counterparty_name: "Alfa" });
+    const d31 = await invoice(a, "2026-05-31", 246, { counterparty_name: "Alfa" });
+    const d90 = await invoice(a, "2026-04-02", 369, { counterparty_name: null, sale_id: null });
+    const d91 = await invoice(a, "2026-04-01", 492, { counterparty_name: "Beta" });
+    const notYet = await invoice(a, "2026-07-01", 100, { counterparty_name: "Beta" });
+    const eur = await invoice(a, "2026-06-20", 100, { counterparty_name: "Euro", currency: "EUR", fx_rate: 4.25, fx_rate_date: "2026-02-27" });
+    const paidInFull = await invoice(a, "2026-05-01", 50, { counterparty_name: "Gamma" });
+    const pro = await invoice(a, "2026-05-01", 80, { counterparty_name: "Delta" }, "PRO");
+    const invoicedPro = await invoice(a, "2026-05-01", 80, { counterparty_name: "Delta" }, "PRO");
+    const cancelled = await invoice(a, "2026-05-01", 80, { counterparty_name: "Delta" });
+    const marked = await invoice(a, "2026-05-01", 80, { counterparty_name: "Delta" });
+    await invoice(a, null, 999, { counterparty_name: "No due date" });
+    await invoice(b, "2026-05-01", 777, { counterparty_name: "Other account" });
+    await status(invoicedPro.id, "invoiced");
+    await status(cancelled.id, "cancelled");
+    await status(marked.id, "paid");
+    await registerPayment(a, d31.id, 46, "cash", "2026-06-10");
+    await registerPayment(a, paidInFull.id, 50, "online", "2026-06-10");
+
+    const overdue = await getOverdueInvoices(a, clock);
+    expect(overdue.map((o) => [o.invoiceId, o.daysOverdue, o.remaining])).toEqual([
+      [d91.id, 91, 492], [d90.id, 90, 369], [pro.id, 61, 80], [d31.id, 31, 200], [d30.id, 30, 123], [eur.id, 11, 425],
+    ]);
+    expect(overdue.find((o) => o.invoiceId === d31.id)).toMatchObject({ grossAmount: 246, totalPaid: 46, dueDate: "2026-05-31" });
+
+    const aging = await getAgingReport(a, clock);
+    expect(aging).toEqual([
+      { customerId: "Beta", customerName: "Beta", current: 100, days31_60: 0, days61_90: 0, days90plus: 492, total: 592 },
+      { customerId: "unknown", customerName: "Nieznany klient", current: 0, days31_60: 0, days61_90: 369, days90plus: 0, total: 369 },
+      { customerId: "Delta", customerName: "Delta", current: 0, days31_60: 0, days61_90: 80, days90plus: 0, total: 80 },
+      { customerId: "Alfa", customerName: "Alfa", current: 123, days31_60: 200, days61_90: 0, days90plus: 0, total: 323 },
+      { customerId: "Euro", customerName: "Euro", current: 425, days31_60: 0, days61_90: 0, days90plus: 0, total: 425 },
+    ]);
+    expect(await getOverdueInvoices(b, clock)).toHaveLength(1);
+  });
+
+  it("registers payments: refuses 0, keeps an overpayment, announces it, and finds only the account's FV and PRO", async () => {
+    const fv = await invoice(a, "2026-06-15", 100);
+    const events: BusEvent[] = [];
+    const off = eventBus.on("payment_registered", (e) => events.push(e));
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
+    try {
+      for (const bad of [0, -5, Number.NaN]) await expect(registerPayment(a, fv.id, bad, "cash", "2026-06-20")).rejects.toThrow("Payment amount must be positive");
+      await expect(registerPayment(a, "nope", 10, "cash", "2026-06-20")).rejects.toThrow("Invoice not found: nope");
+      await expect(registerPayment(b, fv.id, 10, "cash", "2026-06-20")).rejects.toThrow(`Invoice not found: ${fv.id}`);
+      await expect(registerPayment(a, fv.id, 10, "cheque", "2026-06-20")).rejects.toThrow("Unknown payment method");
+      const pz = await createDocument(a, "PZ", {}, [{ description: "x", quantity: 1, unit_net_price: 1, vat_rate: 23 }]);
+      await expect(getInvoicePaymentPosition(a, pz.id)).rejects.toThrow(`Invoice not found: ${pz.id}`);
+
+      expect((await registerPayment(a, fv.id, 60, "bank_transfer", "2026-06-20")).overpaid).toBe(false);
+      expect((await registerPayment(a, fv.id, 60, "online", "2026-06-21")).overpaid).toBe(true);
+      expect(await getInvoicePaymentPosition(a, fv.id)).toEqual({ invoiceId: fv.id, grossAmount: 100, totalPaid: 120, remaining: 0, dueDate: "2026-06-15" });
+      expect(events).toEqual([{ type: "payment_registered", invoiceId: fv.id, amount: 60 }, { type: "payment_registered", invoiceId: fv.id, amount: 60 }]);
+      expect(warn).toHaveBeenCalledWith(`Overpayment warning: Invoice ${fv.id} gross=100, total paid after this=120`);
+      const viewer = await insertUser("finance-viewer", "viewer");
+      await expect(registerPayment(viewer, fv.id, 1, "cash", "2026-06-20")).rejects.toThrow("common.notAllowed");
+    } finally {
+      off();
+      warn.mockRestore();
+    }
+  });
+
+  it("sums the month's result in PLN, with margin 0 without revenue", async () => {
+    const c = await insertUser("finance-c");
+    const at = (issue: string, net: number, header = {}) =>
+      createDocument(c, "FV", { issue_date: issue, ...header }, [{ description: "x", quantity: 1, unit_net_price: net, vat_rate: 23 }]);
+    await at("2025-12-01", 1000);
+    await at("2025-12-31", 200, { currency: "EUR", fx_rate: 4, fx_rate_date: "2025-12-30" });
+    const draft = await at("2025-12-15", 5000);
+    await status(draft.id, "draft");
+    await at("2026-01-01", 7000);
+    await createDocument(c, "PRO", { issue_date: "2025-12-10" }, [{ description: "x", quantity: 1, unit_net_price: 3000, vat_rate: 23 }]);
+    const job = (finished: string, cost: number, state = "finished") => execute(
+      "INSERT INTO print_jobs (id, user_id, status, filament_cost, finished_at) VALUES (?, ?, ?, ?, ?)", [uuidv4(), c, state, cost, finished]);
+    await job("2025-12-31 23:59:59", 100.005);
+    await job("2025-12-05T10:00:00.000Z", 50);
+    await job("2026-01-01 00:00:00", 999);
+    await job("2025-12-05 10:00:00", 999, "failed");
+    await addOperatingCost(c, "Czynsz", 300, "rent", "2025-12-31");
+    await addOperatingCost(c, "Prąd", 33.33, "utilities", "2026-02-10");
+
+    expect(await getMonthlyPnl(c, 2025, 12)).toEqual({
+      year: 2025, month: 12, revenue: 1800, materialCosts: 150.01, operatingCosts: 300, netProfit: 1349.99, margin: 75,
+    });
+    expect(await getMonthlyPnl(c, 2026, 2)).toEqual({ year: 2026, month: 2, revenue: 0, materialCosts: 0, operatingCosts: 33.33, netProfit: -33.33, margin: 0 });
+    await expect(addOperatingCost(c, "", 1, "rent", "2026-02-10")).rejects.toThrow();
+    await expect(addOperatingCost(c, "x", Number.NaN, "rent", "2026-02-10")).rejects.toThrow("Cost amount must be positive");
+  });
+
+  it("shares payment methods over a date range and checks JPK_FA fields", async () => {
+    const d = await insertUser("finance-d");
+    const fv = await createDocument(d, "FV", { issue_date: "2026-02-10", counterparty_nip: "5252248481" }, [{ description: "x", quantity: 1, unit_net_price: 100, vat_rate: 23 }]);
+    await registerPayment(d, fv.id, 60, "cash", "2026-03-01");
+    await registerPayment(d, fv.id, 40, "online", "2026-03-31");
+    await registerPayment(d, fv.id, 999, "online", "2026-04-01");
+    expect(await getPaymentMethodBreakdown(d, "2026-03-01", "2026-03-31")).toEqual([
+      { method: "cash", count: 1, totalAmount: 60, percentage: 60 }, { method: "online", count: 1, totalAmount: 40, percentage: 40 },
+    ]);
+    expect(paymentMethodShares([{ method: "cash", count: 1, total: 1 }, { method: "online", count: 2, total: 2 }]).map((s) => s.percentage)).toEqual([33.33, 66.67]);
+    expect(paymentMethodShares([])).toEqual([]);
+
+    expect(await checkJpkFaInvoices(d, 2026, 1)).toEqual({ valid: true, errors: [] });
+    const noNip = await createDocument(d, "FV", { issue_date: "2026-02-28" }, [{ description: "x", quantity: 1, unit_net_price: 1, vat_rate: 23 }]);
+    const received = await createDocument(d, "FV", { issue_date: "2026-02-11" }, [{ description: "x", quantity: 1, unit_net_price: 1, vat_rate: 23 }]);
+    await status(received.id, "received");
+    expect(await checkJpkFaInvoices(d, 2026, 2)).toEqual({
+      valid: false,
+      errors: [
+        { invoiceId: fv.id, invoiceNumber: fv.doc_number, missingFields: ["sellerNip"] },
+        { invoiceId: noNip.id, invoiceNumber: noNip.doc_number, missingFields: ["sellerNip", "buyerNip"] },
+      ],
+    });
+    await saveCompanyInfo(d, { nip: "1234563218" });
+    expect((await checkJpkFaInvoices(d, 2026, 2)).errors.map((e) => e.missingFields)).toEqual([["buyerNip"]]);
+  });
+});

@@ -1,0 +1,17 @@
+// Which documents the finance figures count. Revenue and the JPK_FA check
+// count every issued sale: all but drafts, cancelled documents and the
+// purchase invoices received from KSeF. Receivables also leave out what is
+// settled: documents marked paid, and pro formas already invoiced (their
+// invoice is the receivable, so counting both would count it twice).
+export const uncountedStatuses = ["draft", "cancelled", "received"] as const;
+export const settledStatuses = ["paid", "invoiced"] as const;
+
+const list = (values: readonly string[]) => values.map((v) => `'${v}'`).join(", ");
+
+/** SQL condition on a documents alias: a counted sale. */
+export const countedSql = (alias: string) => `${alias}.status NOT IN (${list(uncountedStatuses)})`;
+
+/** SQL condition on a documents alias: an open receivable (FV or PRO with a due date). */
+export const receivableSql = (alias: string) =>
+  `${alias}.doc_type IN ('FV', 'PRO') AND ${alias}.status NOT IN (${list([...uncountedStatuses, ...settledStatuses])})
+   AND ${alias}.due_date IS NOT NULL AND ${alias}.due_date <> ''`;
