@@ -45,7 +45,7 @@ describe.skipIf(!hostAvailable())(`finance figures (needs ${quorvaneBinary()})`,
     const d31 = await invoice(a, "2026-05-31", 246, { counterparty_name: "Alfa" });
     const d90 = await invoice(a, "2026-04-02", 369, { counterparty_name: null, sale_id: null });
     const d91 = await invoice(a, "2026-04-01", 492, { counterparty_name: "Beta" });
-    const notYet = await invoice(a, "2026-07-01", 100, { counterparty_name: "Beta" });
+    await invoice(a, "2026-07-01", 100, { counterparty_name: "Beta" }); // not yet due: current
     const eur = await invoice(a, "2026-06-20", 100, { counterparty_name: "Euro", currency: "EUR", fx_rate: 4.25, fx_rate_date: "2026-02-27" });
     const paidInFull = await invoice(a, "2026-05-01", 50, { counterparty_name: "Gamma" });
     const pro = await invoice(a, "2026-05-01", 80, { counterparty_name: "Delta" }, "PRO");
