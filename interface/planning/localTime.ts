@@ -2,6 +2,8 @@
 // to date) are the machine's local days; the database compares instants, so
 // each bound becomes an ISO text in UTC.
 
+import { parseDateValue } from "../shell/format/dates";
+
 const DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
 
 /** Midnight of the local day that holds `now`. */
@@ -45,4 +47,20 @@ export function parseClockTime(text: string | null | undefined): number | null {
   if (!match) return null;
   const [hours, minutes] = [Number(match[1]), Number(match[2])];
   return hours < 24 && minutes < 60 ? hours * 60 + minutes : null;
+}
+
+/**
+ * The instant by which something due at `text` must be done: a calendar date
+ * covers its whole local day, a timestamp is that instant; null when empty or no date.
+ */
+export function dueInstant(text: string | null | undefined): Date | null {
+  const value = String(text ?? "").trim();
+  if (DAY.test(value)) {
+    try {
+      return localDayEnd(value);
+    } catch {
+      return null;
+    }
+  }
+  return parseDateValue(value);
 }

@@ -107,23 +107,32 @@ function writeStatements(userId: string, assignments: Assignment[], at: string, 
   return statements;
 }
 
-async function write(userId: string, assignments: Assignment[], now: Date, rowsPerStatement: number): Promise<number> {
-  if (assignments.length === 0) return 0;
-  const results = await transaction(writeStatements(userId, assignments, now.toISOString(), rowsPerStatement));
-  return results.reduce((sum, r) => sum + r.rowsAffected, 0);
+async function write(
+  userId: string,
+  assignments: Assignment[],
+  now: Date,
+  rowsPerStatement: number,
+  alsoRun: TransactionStatement[] = [],
+): Promise<number> {
+  const statements = writeStatements(userId, assignments, now.toISOString(), rowsPerStatement);
+  if (statements.length + alsoRun.length === 0) return 0;
+  const results = await transaction([...statements, ...alsoRun]);
+  return results.slice(0, statements.length).reduce((sum, r) => sum + r.rowsAffected, 0);
 }
 
 /**
- * Writes a plan's printers and times into the account's production orders, all or nothing.
- * Every order and printer must belong to the account; returns the number of orders written.
+ * Writes a plan's printers and times into the account's production orders, all or nothing
+ * (with `alsoRun`, statements that belong to the same change). Every order and printer must
+ * belong to the account; returns the number of orders written.
  */
 export async function applyAssignments(
   userId: string,
   assignments: Assignment[],
   now: Date = new Date(),
   rowsPerStatement = ROWS_PER_STATEMENT,
+  alsoRun: TransactionStatement[] = [],
 ): Promise<number> {
-  if (assignments.length === 0) return 0;
+  if (assignments.length === 0) return write(userId, [], now, rowsPerStatement, alsoRun);
   const [orders, printers] = await Promise.all([
     query<{ id: string }>("SELECT id FROM production_orders WHERE user_id = ?", [userId]),
     query<{ id: string }>("SELECT id FROM printers WHERE user_id = ?", [userId]),
@@ -134,7 +143,7 @@ export async function applyAssignments(
     if (!orderIds.has(a.jobId)) throw new Error(`Production order not found: ${a.jobId}`);
     if (!printerIds.has(a.printerId)) throw new Error(`Printer not found: ${a.printerId}`);
   }
-  return write(userId, assignments, now, rowsPerStatement);
+  return write(userId, assignments, now, rowsPerStatement, alsoRun);
 }
 
 export interface ScheduleRunOptions {
