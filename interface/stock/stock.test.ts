@@ -1,0 +1,177 @@
+import { beforeAll, describe, expect, it } from "vitest";
+import { v4 as uuidv4 } from "uuid";
+import { execute, query } from "../shell/data/db";
+import { insertUser } from "../shell/testing/testDb";
+import { insertContact, insertModel, useSuiteHost, auditRows } from "../sales/testing/salesRows";
+import { getItemBalance } from "../production/stockLedger";
+import { filterStockRows, listStockRows, updateStockRow, type StockRow } from "./stockRows";
+import { sellFromStock, type StockSaleForm } from "./stockSale";
+import { deleteWarehouse, listMovableStock, listRecentTransfers, listWarehouses, saveWarehouse, transferStock } from "./warehouses";
+
+describe("stock over a real database", () => {
+  useSuiteHost();
+  let account: string;
+  let other: string;
+  beforeAll(async () => {
+    account = await insertUser(`stock-${uuidv4()}`);
+    other = await insertUser(`stock-other-${uuidv4()}`);
+  });
+
+  async function stockOf(accountId: string, fields: { name?: string; quantity: number; unit_cost?: number; unit_price?: number; location?: string | null; warehouse_id?: string | null }) {
+    const modelId = await insertModel(accountId, fields.name ?? `Model ${uuidv4().slice(0, 6)}`);
+    const id = uuidv4();
+    await execute(
+      "INSERT INTO stock (id, user_id, model_id, quantity, unit_cost, unit_price, location, warehouse_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+      [id, accountId, modelId, fields.quantity, fields.unit_cost ?? 0, fields.unit_price ?? 0, fields.location ?? null, fields.warehouse_id ?? null],
+    );
+    const row = (await listStockRows(accountId)).find((r) => r.id === id);
+    if (!row) throw new Error("stock row not listed");
+    return row;
+  }
+
+  const form = (fields: Partial<StockSaleForm>): StockSaleForm => ({
+    quantity: 1, unitPrice: 0, customer: "", contactId: null, channel: "", vatRate: 23, ...fields,
+  });
+  const quiet = { log: () => undefined };
+  const saleRow = (id: string) => query("SELECT * FROM sales WHERE id = ?", [id]).then((r) => r[0]);
+  const stockRow = (id: string) => query("SELECT * FROM stock WHERE id = ?", [id]).then((r) => r[0]);
+
+  describe("selling from stock", () => {
+    it.each([
+      { what: "2 of 5 at 123.00 with 23 %", stock: 5, cost: 0, price: 123, sell: 2, rate: 23, expect: { total_price: 246, net_price: 200, vat_amount: 46, margin_percent: 100 }, left: 3 },
+      { what: "3 of 4 at 10.00 with 8 % and cost 4", stock: 4, cost: 4, price: 10, sell: 3, rate: 8, expect: { total_price: 30, net_price: 27.78, vat_amount: 2.22, margin_percent: 60, total_cost: 12, profit: 18 }, left: 1 },
+      { what: "1 at a price of 0", stock: 2, cost: 3, price: 0, sell: 1, rate: 5, expect: { total_price: 0, margin_percent: 0, profit: -3 }, left: 1 },
+    ])("$what", async (c) => {
+      const row = await stockOf(account, { quantity: c.stock, unit_cost: c.cost, unit_price: c.price });
+      const result = await sellFromStock(account, row, form({ quantity: c.sell, unitPrice: c.price, vatRate: c.rate }), quiet);
+      expect(await saleRow(result.saleId)).toMatchObject({ ...c.expect, quantity: c.sell, vat_rate: c.rate, gross_price: c.expect.total_price, model_id: row.model_id });
+      expect((await stockRow(row.id)).quantity).toBe(c.left);
+      expect(result.documentsIssued).toBe(true);
+    });
+
+    it("selling everything deletes the row and keeps the sale, its movement and both documents", async () => {
+      const row = await stockOf(account, { name: "Lamp", quantity: 5, unit_cost: 2, unit_price: 50 });
+      await execute("INSERT INTO movement_ledger (id, user_id, movement_type, item_id, quantity) VALUES (?, ?, 'production_output', ?, 5)", [uuidv4(), account, row.model_id]);
+      const contact = await insertContact(account, { company_name: "Acme", nip: "5260250274", street: "Polna 1", city: "Kraków", postal_code: "30-001" });
+      const now = new Date(2026, 2, 10, 12, 0, 0);
+      const { saleId } = await sellFromStock(account, row, form({ quantity: 5, unitPrice: 50, customer: "Acme", contactId: contact }), { ...quiet, now });
+      expect(await stockRow(row.id)).toBeUndefined();
+      expect(await saleRow(saleId)).toMatchObject({ quantity: 5, total_price: 250, contact_id: contact });
+      const movements = await query("SELECT movement_type, quantity, unit_cost, document_ref, notes FROM movement_ledger WHERE item_id = ? AND movement_type = 'sale'", [row.model_id]);
+      expect(movements).toEqual([{ movement_type: "sale", quantity: 5, unit_cost: 2, document_ref: saleId, notes: "Sale to Acme" }]);
+      expect(await getItemBalance(account, row.model_id)).toBe(0);
+      const docs = await query("SELECT doc_type, counterparty_name, counterparty_nip, counterparty_city, issue_date, due_date, total_gross FROM documents WHERE sale_id = ? ORDER BY doc_type DESC", [saleId]);
+      expect(docs).toEqual([
+        { doc_type: "WZ", counterparty_name: "Acme", counterparty_nip: "5260250274", counterparty_city: "Kraków", issue_date: "2026-03-10", due_date: null, total_gross: 250 },
+        { doc_type: "FV", counterparty_name: "Acme", counterparty_nip: "5260250274", counterparty_city: "Kraków", issue_date: "2026-03-10", due_date: "2026-03-24", total_gross: 250 },
+      ]);
+      const [c] = await query("SELECT total_orders, total_revenue FROM contacts WHERE id = ?", [contact]);
+      expect(c).toEqual({ total_orders: 1, total_revenue: 250 });
+      const audit = await auditRows(account, "stock");
+      expect(audit.find((a) => a.record_id === row.id)).toMatchObject({ operation: "delete", changed_fields: JSON.stringify([{ field: "reason", oldValue: null, newValue: "sale" }]) });
+    });
+
+    it("a stock row that changed since the dialog opened fails the sale and changes nothing", async () => {
+      const row = await stockOf(account, { quantity: 3, unit_price: 10 });
+      const contact = await insertContact(account, { company_name: "Stale Ltd" });
+      await execute("UPDATE stock SET quantity = 1 WHERE id = ?", [row.id]);
+      await expect(sellFromStock(account, row, form({ quantity: 2, unitPrice: 10, contactId: contact }), quiet)).rejects.toThrow("stock.errors.stale");
+      expect(await query("SELECT id FROM sales WHERE model_id = ?", [row.model_id])).toEqual([]);
+      expect((await stockRow(row.id)).quantity).toBe(1);
+      expect(await query("SELECT total_orders FROM contacts WHERE id = ?", [contact])).toEqual([{ total_orders: 0 }]);
+      expect(await query("SELECT id FROM movement_ledger WHERE item_id = ?", [row.model_id])).toEqual([]);
+    });
+
+    it("another account's row or contact is refused with nothing written", async () => {
+      const foreign = await stockOf(other, { quantity: 3, unit_price: 10 });
+      await expect(sellFromStock(account, foreign, form({ quantity: 1, unitPrice: 10 }), quiet)).rejects.toThrow("stock.errors.stale");
+      expect((await stockRow(foreign.id)).quantity).toBe(3);
+      const mine = await stockOf(account, { quantity: 3, unit_price: 10 });
+      const theirs = await insertContact(other);
+      await expect(sellFromStock(account, mine, form({ quantity: 1, contactId: theirs }), quiet)).rejects.toThrow("stock.errors.contactGone");
+      expect(await query("SELECT id FROM sales WHERE model_id IN (?, ?)", [foreign.model_id, mine.model_id])).toEqual([]);
+    });
+
+    it.each([
+      [{ quantity: 0 }, "stock.errors.quantityInvalid"],
+      [{ quantity: 4 }, "stock.errors.quantityInvalid"],
+      [{ quantity: "1.5" }, "stock.errors.quantityInvalid"],
+      [{ quantity: "two" }, "stock.errors.quantityInvalid"],
+      [{ unitPrice: "12,x" }, "stock.errors.unitPriceInvalid"],
+      [{ unitPrice: -1 }, "stock.errors.unitPriceInvalid"],
+      [{ vatRate: 7 }, "documents.errors.invalidVatRate"],
+    ])("refuses %o before writing", async (fields, key) => {
+      const row = await stockOf(account, { quantity: 3, unit_price: 10 });
+      await expect(sellFromStock(account, row, form({ quantity: 1, unitPrice: 10, ...fields }), quiet)).rejects.toThrow(key);
+      expect((await stockRow(row.id)).quantity).toBe(3);
+    });
+  });
+
+  describe("stock list", () => {
+    it("a search in lower case finds a location written in upper case; edits keep to the account", async () => {
+      const row = await stockOf(account, { name: "Gear", quantity: 2, location: "REGAL A-3" });
+      const rows = await listStockRows(account);
+      expect(filterStockRows(rows, "regal a").map((r) => r.id)).toEqual([row.id]);
+      expect(filterStockRows(rows, "gEaR").map((r) => r.id)).toContain(row.id);
+      await updateStockRow(account, row, { unit_price: "19,90", location: "  " });
+      expect(await stockRow(row.id)).toMatchObject({ unit_price: 19.9, location: null });
+      await expect(updateStockRow(account, row, { unit_price: "abc", location: "" })).rejects.toThrow("stock.errors.unitPriceInvalid");
+      const foreign = await stockOf(other, { quantity: 1 });
+      await expect(updateStockRow(account, foreign as StockRow, { unit_price: 1, location: "x" })).rejects.toThrow("stock.errors.rowGone");
+      expect((await stockRow(foreign.id)).unit_price).toBe(0);
+    });
+  });
+
+  describe("transfers between warehouses", () => {
+    it("moves a row's whole quantity with its cost and price, and records the transfer", async () => {
+      const from = await saveWarehouse(account, null, { name: "Hala A", type: "finished" });
+      const to = await saveWarehouse(account, null, { name: "Hala B", type: "parts" });
+      const row = await stockOf(account, { name: "Bracket", quantity: 4, unit_cost: 3.5, unit_price: 12, warehouse_id: from });
+      const movable = (await listMovableStock(account)).find((r) => r.id === row.id)!;
+      await transferStock(account, movable, to, "4");
+      expect(await query("SELECT quantity, unit_cost, unit_price, warehouse_id FROM stock WHERE model_id = ?", [row.model_id])).toEqual([
+        { quantity: 4, unit_cost: 3.5, unit_price: 12, warehouse_id: to },
+      ]);
+      expect((await listRecentTransfers(account))[0]).toMatchObject({ model_name: "Bracket", from_name: "Hala A", to_name: "Hala B", quantity: 4 });
+      const [m] = await query("SELECT movement_type, quantity, source_warehouse_id, dest_warehouse_id, notes FROM movement_ledger WHERE item_id = ?", [row.model_id]);
+      expect(m).toEqual({ movement_type: "transfer", quantity: 4, source_warehouse_id: from, dest_warehouse_id: to, notes: "Transfer" });
+      const counts = Object.fromEntries((await listWarehouses(account)).map((w) => [w.name, w.items]));
+      expect(counts).toMatchObject({ "Hala A": 0, "Hala B": 1 });
+    });
+
+    it.each([
+      ["a partial transfer", 2, "warehouses.errors.partialTransfer"],
+      ["more than the row holds", 5, "warehouses.errors.quantityInvalid"],
+      ["nothing", 0, "warehouses.errors.quantityInvalid"],
+    ])("refuses %s up front and changes nothing", async (_what, quantity, key) => {
+      const to = await saveWarehouse(account, null, { name: `Target ${uuidv4().slice(0, 4)}`, type: "finished" });
+      const row = await stockOf(account, { quantity: 4 });
+      const movable = (await listMovableStock(account)).find((r) => r.id === row.id)!;
+      await expect(transferStock(account, movable, to, quantity)).rejects.toThrow(key);
+      expect(await stockRow(row.id)).toMatchObject({ quantity: 4, warehouse_id: null });
+      expect(await query("SELECT id FROM stock_transfers WHERE model_id = ?", [row.model_id])).toEqual([]);
+    });
+
+    it("a target that is another account's or inactive changes nothing", async () => {
+      const theirs = await saveWarehouse(other, null, { name: "Theirs", type: "finished" });
+      const closed = await saveWarehouse(account, null, { name: "Closed", type: "raw" });
+      await execute("UPDATE warehouses SET active = 0 WHERE id = ?", [closed]);
+      const row = await stockOf(account, { quantity: 2 });
+      const movable = (await listMovableStock(account)).find((r) => r.id === row.id)!;
+      for (const target of [theirs, closed]) {
+        await expect(transferStock(account, movable, target, 2)).rejects.toThrow("warehouses.errors.stale");
+      }
+      expect(await stockRow(row.id)).toMatchObject({ quantity: 2, warehouse_id: null });
+      expect(await query("SELECT id FROM stock_transfers WHERE model_id = ?", [row.model_id])).toEqual([]);
+    });
+
+    it("a warehouse needs a name; deleting one keeps its stock without a warehouse", async () => {
+      await expect(saveWarehouse(account, null, { name: "   ", type: "finished" })).rejects.toThrow("warehouses.errors.nameRequired");
+      const w = await saveWarehouse(account, null, { name: "Temporary", type: "finished" });
+      const row = await stockOf(account, { quantity: 1, warehouse_id: w });
+      await expect(deleteWarehouse(other, w)).rejects.toThrow("warehouses.errors.gone");
+      await deleteWarehouse(account, w);
+      expect(await stockRow(row.id)).toMatchObject({ quantity: 1, warehouse_id: null });
+    });
+  });
+});
