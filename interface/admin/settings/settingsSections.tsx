@@ -60,7 +60,9 @@ export const settingsSections: SettingsSection[] = [
   section(6, "ImportTemplatesSection", "settings.importTemplates", { load: () => import("./ImportTemplatesSection") }),
   section(7, "DemoDataSection", "demo.title", { load: () => import("../demo/DemoDataSection") }),
   section(8, "AiProvidersSection", "settings.sections.aiProviders", { load: () => import("./ai/AiProvidersSection") }),
-  section(9, "ObicoSettingsSection", "settings.sections.failureDetection"),
+  section(9, "ObicoSettingsSection", "settings.sections.failureDetection", {
+    load: () => import("../../printers/failureDetection/ObicoSettingsSection"),
+  }),
   section(10, "StaggeredStartSettingsSection", "settings.sections.staggeredStart"),
   section(11, "AutoQuotingSettingsSection", "settings.sections.autoQuoting", {
     load: () => import("../../sales/settings/AutoQuotingSettingsSection"),

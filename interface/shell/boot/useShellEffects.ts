@@ -2,6 +2,7 @@
 // and stopped when that user signs out (or another signs in).
 import { useEffect } from "react";
 import { startPrinterMonitor, stopPrinterMonitor } from "../../printers/printerMonitor";
+import { startPolling as startFailureDetection, stopPolling as stopFailureDetection } from "../../printers/failureDetection/failureDetectionPoller";
 import { startWorkflowEngine } from "../../planning/workflowEngine";
 import { startFxAutoRefresh, stopFxAutoRefresh } from "../../finance/fxAutoRefresh";
 import { maybeRecalculateCustomerScores } from "../../sales/customerScoring";
@@ -18,6 +19,7 @@ export function useShellEffects(userId: string | null): void {
   useEffect(() => {
     if (!userId) return;
     startPrinterMonitor(userId, PRINTER_POLL_INTERVAL_MS);
+    startFailureDetection().catch(ignore);
     const stopWorkflows = startWorkflowEngine(userId);
     void startFxAutoRefresh().catch(ignore);
     maybeRecalculateCustomerScores(userId).catch(ignore);
@@ -27,6 +29,7 @@ export function useShellEffects(userId: string | null): void {
     const summaryTimer = setInterval(summary, DAILY_SUMMARY_CHECK_MS);
     return () => {
       stopPrinterMonitor();
+      stopFailureDetection();
       stopWorkflows();
       stopFxAutoRefresh();
       // Started by the Marketplaces page; it must not go on for the next user.
