@@ -70,6 +70,13 @@ export interface CreateOptions {
   status?: "issued" | "draft";
   /** A correction (FK): the account's invoice it corrects, and why. */
   correction?: { originalInvoiceId: string; reason: string };
+  /** The tax markings of an invoice or correction: GTU codes joined by "," and the split-payment flag. */
+  tax?: { gtu_codes: string; mpp_required: boolean };
+}
+
+/** The tax markings as the documents row stores them. */
+export function taxColumns(tax: CreateOptions["tax"]): Record<string, SqlValue> {
+  return tax ? { gtu_codes: tax.gtu_codes, mpp_required: tax.mpp_required ? 1 : 0 } : {};
 }
 
 export const COUNTERPARTY_FIELDS = [

@@ -7,7 +7,7 @@ import { execute, query, transaction, type Row } from "../shell/data/db";
 import { conversionSourceStatus, numberPrefix, type DocumentType } from "./documentNumber";
 import { checkDocumentTotals, computeDocumentLines, validateDocumentItems, type DocumentItemInput } from "./documentTotals";
 import {
-  checkReferences, COUNTERPARTY_FIELDS, documentStatements, draftRow, given, givenDate, readDocument, resolveIssue,
+  checkReferences, COUNTERPARTY_FIELDS, documentStatements, draftRow, given, givenDate, readDocument, resolveIssue, taxColumns,
   type CreateOptions, type DocumentHeaderInput, type DocumentRecord,
 } from "./documentWrite";
 import { sequenceKey } from "./documentNumbering";
@@ -62,6 +62,7 @@ export async function createDocument(
 ): Promise<DocumentRecord> {
   const draft = await draftDocument(accountId, type, header ?? {}, items, options.now ?? new Date(), {});
   if (options.status === "draft") draft.row.status = "draft";
+  Object.assign(draft.row, taxColumns(options.tax));
   if (options.correction) {
     if (type !== "FK") throw new Error("documents.errors.invalidType");
     const reason = given(options.correction.reason);
@@ -102,6 +103,7 @@ export async function convertDocument(
     }
     const links: Links = source.doc_type === "PRO" ? { source_proforma_id: sourceId } : { source_quote_id: sourceId };
     const draft = await draftDocument(accountId, targetType, header, lines, now, links);
+    Object.assign(draft.row, taxColumns(options.tax));
     await transaction([
       ...documentStatements(draft),
       {

@@ -1,0 +1,84 @@
+// What the documents page reads: the account's documents in paged lists by
+// type, with the quote details, quote links and UPO states of the shown rows
+// read in one query each.
+import { query, queryPaginated, type PageResult, type Row } from "../shell/data/db";
+import type { DocumentRecord } from "./documentWrite";
+import type { QuoteDetails } from "./quotes";
+
+export const documentListKeys = ["invoices", "PZ", "WZ", "RW", "PW", "PRO", "QUOTE"] as const;
+export type DocumentListKey = (typeof documentListKeys)[number];
+export interface ListPage { page: number; pageSize: number }
+export type UpoStatus = "downloaded" | "failed" | "pending";
+
+const LIST_TYPES: Record<DocumentListKey, readonly string[]> = {
+  invoices: ["FV", "RECEIPT"], PZ: ["PZ"], WZ: ["WZ"], RW: ["RW"], PW: ["PW"], PRO: ["PRO"], QUOTE: ["QUOTE"],
+};
+
+export interface DocumentLists {
+  lists: Record<DocumentListKey, PageResult<DocumentRecord>>;
+  received: DocumentRecord[];
+  quoteDetails: Map<string, QuoteDetails>;
+  quoteLinks: Map<string, { id: string; doc_number: string }>;
+  upo: Map<string, UpoStatus>;
+}
+
+const marks = (n: number) => Array.from({ length: n }, () => "?").join(", ");
+
+function listPage(accountId: string, key: DocumentListKey, at: ListPage): Promise<PageResult<DocumentRecord>> {
+  const types = LIST_TYPES[key];
+  return queryPaginated<DocumentRecord>(
+    `SELECT * FROM documents WHERE user_id = ? AND doc_type IN (${marks(types.length)}) ORDER BY created_at DESC, id DESC`,
+    [accountId, ...types], at.page, at.pageSize);
+}
+
+/** The UPO state of the account's accepted documents among `ids`. */
+export async function upoStatuses(accountId: string, ids: readonly string[]): Promise<Map<string, UpoStatus>> {
+  const map = new Map<string, UpoStatus>();
+  if (ids.length === 0) return map;
+  const rows = await query<{ id: string; has_upo: number; last_success: number | null }>(
+    `SELECT d.id,
+            EXISTS (SELECT 1 FROM ksef_upo u WHERE u.document_id = d.id) AS has_upo,
+            (SELECT l.success FROM ksef_send_log l WHERE l.document_id = d.id ORDER BY l.attempt_number DESC LIMIT 1) AS last_success
+       FROM documents d WHERE d.user_id = ? AND d.id IN (${marks(ids.length)})`,
+    [accountId, ...ids]);
+  for (const r of rows) map.set(r.id, Number(r.has_upo) === 1 ? "downloaded" : r.last_success !== null && Number(r.last_success) === 0 ? "failed" : "pending");
+  return map;
+}
+
+async function quoteExtras(accountId: string, quoteIds: string[]) {
+  const details = new Map<string, QuoteDetails>();
+  const links = new Map<string, { id: string; doc_number: string }>();
+  if (quoteIds.length === 0) return { details, links };
+  const [detailRows, linkRows] = await Promise.all([
+    query<QuoteDetails & Row>(
+      `SELECT q.* FROM quote_details q JOIN documents d ON d.id = q.quote_id WHERE d.user_id = ? AND q.quote_id IN (${marks(quoteIds.length)})`,
+      [accountId, ...quoteIds]),
+    query<{ source_quote_id: string; id: string; doc_number: string }>(
+      `SELECT source_quote_id, id, doc_number FROM documents WHERE user_id = ? AND source_quote_id IN (${marks(quoteIds.length)})
+        ORDER BY created_at, id`,
+      [accountId, ...quoteIds]),
+  ]);
+  for (const d of detailRows) details.set(d.quote_id, d);
+  for (const l of linkRows) if (!links.has(l.source_quote_id)) links.set(l.source_quote_id, { id: l.id, doc_number: l.doc_number });
+  return { details, links };
+}
+
+export async function loadDocumentLists(
+  accountId: string, pages: Partial<Record<DocumentListKey, ListPage>>, options: { ksef?: boolean } = {},
+): Promise<DocumentLists> {
+  const at = (key: DocumentListKey) => pages[key] ?? { page: 1, pageSize: 50 };
+  const results = await Promise.all(documentListKeys.map((key) => listPage(accountId, key, at(key))));
+  const lists = Object.fromEntries(documentListKeys.map((key, i) => [key, results[i]])) as DocumentLists["lists"];
+  const received = await query<DocumentRecord>(
+    `SELECT * FROM documents WHERE user_id = ? AND status = 'received' AND ksef_number IS NOT NULL AND ksef_number <> ''
+      ORDER BY issue_date DESC, id DESC LIMIT 200`, [accountId]);
+  const { details, links } = await quoteExtras(accountId, lists.QUOTE.rows.map((q) => q.id));
+  const accepted = options.ksef
+    ? Object.values(lists).flatMap((l) => l.rows).filter((d) => d.ksef_number && d.ksef_status === "accepted").map((d) => d.id)
+    : [];
+  return { lists, received, quoteDetails: details, quoteLinks: links, upo: await upoStatuses(accountId, accepted) };
+}
+
+export function isEmpty(lists: DocumentLists["lists"]): boolean {
+  return documentListKeys.every((key) => lists[key].total === 0);
+}
