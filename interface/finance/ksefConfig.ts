@@ -2,6 +2,7 @@
 // three environments (settings, so that a mirror or a local peer can stand in).
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, type Row, type SqlValue } from "../shell/data/db";
+import { requireModuleLevel } from "../shell/permissions/permissions";
 
 export { isKsefEnabled } from "./ksefStatus";
 
@@ -65,8 +66,9 @@ export async function getKsefConfig(accountId: string): Promise<KsefConfig | nul
 
 const FIELDS = ["enabled", "authentication_method", "encrypted_token", "nip", "environment", "certificate_path", "schema_version"] as const;
 
-/** Updates the given fields of the account's row, or inserts one with defaults for the rest. */
+/** Updates the given fields of the account's row, or inserts one with defaults for the rest; needs the edit right on "ksef". */
 export async function saveKsefConfig(accountId: string, fields: KsefConfigFields): Promise<void> {
+  await requireModuleLevel(accountId, "ksef", "edit");
   if (fields.environment !== undefined && !isEnvironment(fields.environment)) throw new Error(`Unknown KSeF environment: ${String(fields.environment)}`);
   const value = (field: (typeof FIELDS)[number]): SqlValue =>
     field === "enabled" ? (fields.enabled ? 1 : 0) : ((fields[field] as string | undefined) ?? null);

@@ -1,0 +1,219 @@
+// The documents of one month for the VAT tax file: sales invoices and
+// corrections, and goods receipts, each with its sums per VAT rate in PLN
+// (a foreign document at its own stored rate). Items are read in one
+// grouped query for the whole month. Dates stored with a time of day are
+// written as their calendar dates.
+import { query, type Row } from "../shell/data/db";
+import { roundMoney } from "../shell/money";
+import { normalizeGtuCode } from "./gtu";
+import type { JpkPurchaseInput, JpkSalesInput } from "./jpkChecks";
+import { toXmlDate } from "./ksefXmlText";
+
+export interface JpkCompany {
+  nip: string;
+  full_name: string;
+  email: string;
+}
+
+export interface JpkRateSum {
+  vat_rate: number;
+  /** Net and VAT of the rate in PLN, unrounded. */
+  net: number;
+  vat: number;
+}
+
+export interface JpkDocument extends Row {
+  id: string;
+  doc_type: string;
+  doc_number: string;
+  status: string;
+  issue_date: string;
+  sale_date: string | null;
+  counterparty_name: string | null;
+  counterparty_nip: string | null;
+  total_net: number;
+  total_vat: number;
+  total_gross: number;
+  currency: string;
+  fx_rate: number | null;
+  gtu_codes: string | null;
+  mpp_required: number;
+}
+
+export interface JpkPeriodData {
+  company: JpkCompany;
+  documents: JpkDocument[];
+  rates: Map<string, JpkRateSum[]>;
+}
+
+const pad2 = (n: number) => String(n).padStart(2, "0");
+
+/** First day of the month and first day of the next, as YYYY-MM-DD. */
+export function jpkMonthBounds(year: number, month: number): [string, string] {
+  const next = month === 12 ? [year + 1, 1] : [year, month + 1];
+  return [`${year}-${pad2(month)}-01`, `${next[0]}-${pad2(next[1])}-01`];
+}
+
+/** The month before the one of `now` (local calendar): December of the previous year in January. */
+export function defaultJpkPeriod(now: Date): { year: number; month: number } {
+  return now.getMonth() === 0 ? { year: now.getFullYear() - 1, month: 12 } : { year: now.getFullYear(), month: now.getMonth() };
+}
+
+/** PLN per unit of the document's currency: 1 for PLN or a missing rate. */
+export const plnFactor = (doc: { currency?: string | null; fx_rate?: number | null }) =>
+  !doc.currency || doc.currency === "PLN" || !doc.fx_rate ? 1 : doc.fx_rate;
+
+export const isSale = (doc: { doc_type: string }) => doc.doc_type === "FV" || doc.doc_type === "FK";
+
+// Drafts and cancelled documents are no transactions; "received" invoices
+// are purchases that came in through the e-invoicing service, never sales.
+const MONTH_FILTER = `user_id = ? AND issue_date >= ? AND issue_date < ?
+  AND ((doc_type IN ('FV', 'FK') AND status NOT IN ('draft', 'cancelled', 'received'))
+    OR (doc_type = 'PZ' AND status NOT IN ('draft', 'cancelled')))`;
+
+export async function loadJpkPeriod(accountId: string, year: number, month: number): Promise<JpkPeriodData> {
+  const [from, to] = jpkMonthBounds(year, month);
+  const [companyRow] = await query<{ company_name: string | null; nip: string | null; email: string | null }>(
+    "SELECT company_name, nip, email FROM company_info WHERE user_id = ? LIMIT 1",
+    [accountId],
+  );
+  const documents = await query<JpkDocument>(`SELECT * FROM documents WHERE ${MONTH_FILTER} ORDER BY issue_date, created_at, rowid`, [accountId, from, to]);
+  const sums = await query<{ document_id: string; vat_rate: number; net: number; vat: number }>(
+    `SELECT i.document_id, i.vat_rate, SUM(i.quantity * i.unit_net_price) AS net, SUM(i.vat_amount) AS vat
+       FROM document_items i JOIN (SELECT id FROM documents WHERE ${MONTH_FILTER}) d ON d.id = i.document_id
+      GROUP BY i.document_id, i.vat_rate ORDER BY i.document_id, MIN(i.position), MIN(i.rowid)`,
+    [accountId, from, to],
+  );
+  const factor = new Map(documents.map((d) => [d.id, plnFactor(d)]));
+  const rates = new Map<string, JpkRateSum[]>();
+  for (const s of sums) {
+    const f = factor.get(s.document_id) ?? 1;
+    const list = rates.get(s.document_id) ?? [];
+    list.push({ vat_rate: Number(s.vat_rate), net: Number(s.net) * f, vat: Number(s.vat) * f });
+    rates.set(s.document_id, list);
+  }
+  return {
+    company: { nip: companyRow?.nip ?? "", full_name: companyRow?.company_name ?? "", email: companyRow?.email ?? "" },
+    documents,
+    rates,
+  };
+}
+
+/** The document's GTU codes as the file writes them; unreadable parts are left out. */
+export function parseGtuCodes(text: string | null | undefined): string[] {
+  return splitGtuText(text).map(normalizeGtuCode).filter((c): c is string => c !== null);
+}
+
+export const splitGtuText = (text: string | null | undefined) =>
+  (text ?? "").split(",").map((p) => p.trim()).filter((p) => p !== "");
+
+const rateSum = (rates: readonly JpkRateSum[], rate: number, part: "net" | "vat") =>
+  rates.filter((r) => r.vat_rate === rate).reduce((a, r) => a + r[part], 0);
+
+export interface JpkSalesRow {
+  lp: number;
+  buyerNip: string | null;
+  buyerName: string;
+  number: string;
+  issueDate: string;
+  saleDate: string | null;
+  gtu: string[];
+  mpp: boolean;
+  /** K_19, K_20, K_17, K_18, K_15, K_16, K_10, K_13, each rounded. */
+  k: Record<"K_19" | "K_20" | "K_17" | "K_18" | "K_15" | "K_16" | "K_10" | "K_13", number>;
+}
+
+export interface JpkPurchaseRow {
+  lp: number;
+  supplierNip: string;
+  supplierName: string;
+  number: string;
+  purchaseDate: string;
+  receiptDate: string;
+  K_42: number;
+  K_43: number;
+}
+
+export function toJpkSalesRow(doc: JpkDocument, rates: readonly JpkRateSum[], lp: number): JpkSalesRow {
+  const r = (rate: number, part: "net" | "vat") => roundMoney(rateSum(rates, rate, part));
+  return {
+    lp,
+    buyerNip: doc.counterparty_nip ? doc.counterparty_nip : null,
+    buyerName: doc.counterparty_name ?? "",
+    number: doc.doc_number,
+    issueDate: toXmlDate(doc.issue_date),
+    saleDate: doc.sale_date ? toXmlDate(doc.sale_date) : null,
+    gtu: parseGtuCodes(doc.gtu_codes),
+    mpp: Number(doc.mpp_required) !== 0,
+    k: { K_19: r(23, "net"), K_20: r(23, "vat"), K_17: r(8, "net"), K_18: r(8, "vat"), K_15: r(5, "net"), K_16: r(5, "vat"), K_10: r(-1, "net"), K_13: r(0, "net") },
+  };
+}
+
+export function toJpkPurchaseRow(doc: JpkDocument, rates: readonly JpkRateSum[], lp: number): JpkPurchaseRow {
+  return {
+    lp,
+    supplierNip: doc.counterparty_nip ?? "",
+    supplierName: doc.counterparty_name ?? "",
+    number: doc.doc_number,
+    purchaseDate: toXmlDate(doc.sale_date || doc.issue_date),
+    receiptDate: toXmlDate(doc.issue_date),
+    K_42: roundMoney(rates.reduce((a, x) => a + x.net, 0)),
+    K_43: roundMoney(rates.reduce((a, x) => a + x.vat, 0)),
+  };
+}
+
+export function jpkRows(data: JpkPeriodData): { sales: JpkSalesRow[]; purchases: JpkPurchaseRow[] } {
+  const of = (doc: JpkDocument) => data.rates.get(doc.id) ?? [];
+  return {
+    sales: data.documents.filter(isSale).map((doc, i) => toJpkSalesRow(doc, of(doc), i + 1)),
+    purchases: data.documents.filter((d) => d.doc_type === "PZ").map((doc, i) => toJpkPurchaseRow(doc, of(doc), i + 1)),
+  };
+}
+
+export function computeJpkTotals(sales: readonly JpkSalesRow[], purchases: readonly JpkPurchaseRow[]) {
+  const P_38 = roundMoney(sales.reduce((a, s) => a + s.k.K_16 + s.k.K_18 + s.k.K_20, 0));
+  const P_48 = roundMoney(purchases.reduce((a, p) => a + p.K_43, 0));
+  const P_51 = roundMoney(P_38 - P_48);
+  return { P_38, P_48, P_51, P_53: Math.max(0, P_51), P_54: Math.max(0, -P_51) };
+}
+
+/** The figures shown on screen and recorded with an export: from the documents' own totals, in PLN. */
+export function jpkSummary(documents: readonly JpkDocument[]) {
+  const sales = documents.filter(isSale);
+  const purchases = documents.filter((d) => d.doc_type === "PZ");
+  const output = sales.reduce((a, d) => a + d.total_vat * plnFactor(d), 0);
+  const input = purchases.reduce((a, d) => a + d.total_vat * plnFactor(d), 0);
+  return {
+    documentCount: documents.length, salesCount: sales.length, purchaseCount: purchases.length,
+    P_38: roundMoney(output), P_48: roundMoney(input), P_51: roundMoney(output - input),
+  };
+}
+
+/** The rows the checks read, built from the loaded documents and their unrounded rate sums. */
+export function jpkCheckRows(data: JpkPeriodData): { sprzedaz: JpkSalesInput[]; zakup: JpkPurchaseInput[] } {
+  const amount = (value: number) => (value === 0 ? undefined : value);
+  const sprzedaz = data.documents.filter(isSale).map((doc, i): JpkSalesInput => {
+    const rates = data.rates.get(doc.id) ?? [];
+    const row: JpkSalesInput = {
+      lp: i + 1, kod_kraju: "PL", nazwa_kontrahenta: doc.counterparty_name ?? "", dowod_sprzedazy: doc.doc_number,
+      data_wystawienia: toXmlDate(doc.issue_date), gtu: splitGtuText(doc.gtu_codes), procedury: Number(doc.mpp_required) ? ["MPP"] : [],
+      kwota_netto_23: amount(rateSum(rates, 23, "net")), kwota_vat_23: amount(rateSum(rates, 23, "vat")),
+      kwota_netto_8: amount(rateSum(rates, 8, "net")), kwota_vat_8: amount(rateSum(rates, 8, "vat")),
+      kwota_netto_5: amount(rateSum(rates, 5, "net")), kwota_vat_5: amount(rateSum(rates, 5, "vat")),
+      kwota_netto_0: amount(rateSum(rates, 0, "net")), kwota_zwolniona: amount(rateSum(rates, -1, "net")),
+    };
+    if (doc.counterparty_nip) row.nr_kontrahenta = doc.counterparty_nip;
+    if (doc.sale_date) row.data_sprzedazy = toXmlDate(doc.sale_date);
+    return row;
+  });
+  const zakup = data.documents.filter((d) => d.doc_type === "PZ").map((doc, i): JpkPurchaseInput => {
+    const rates = data.rates.get(doc.id) ?? [];
+    const row: JpkPurchaseInput = {
+      lp: i + 1, nazwa_dostawcy: doc.counterparty_name ?? "", dowod_zakupu: doc.doc_number, data_zakupu: toXmlDate(doc.sale_date || doc.issue_date),
+      data_wplywu: toXmlDate(doc.issue_date), kwota_netto: amount(rates.reduce((a, r) => a + r.net, 0)), kwota_vat: amount(rates.reduce((a, r) => a + r.vat, 0)),
+    };
+    if (doc.counterparty_nip) row.nr_dostawcy = doc.counterparty_nip;
+    return row;
+  });
+  return { sprzedaz, zakup };
+}
