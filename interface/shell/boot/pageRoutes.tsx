@@ -53,7 +53,7 @@ export const pageRoutes: PageRoute[] = [
   route("/marketplaces", "MarketplacesPage", "marketplaces"),
   route("/marketplace", "MarketplacePage", "marketplace"),
   route("/shipping", "ShippingPage", "shipping"),
-  route("/analytics", "AnalyticsPage", "analytics"),
+  route("/analytics", "AnalyticsPage", "analytics", () => import("../../admin/analytics/AnalyticsPage")),
   route("/workflows", "WorkflowsPage", "workflows"),
   route("/printer-monitor", "PrinterMonitorPage", "printer_monitor"),
   route("/finance", "FinancePage", "finance"),

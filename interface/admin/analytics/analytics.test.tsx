@@ -1,0 +1,130 @@
+// @vitest-environment jsdom
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import ExcelJS from "exceljs";
+import { startHeadlessHost, type HeadlessHost } from "../../shell/testing/headlessHost";
+import { insertUser } from "../../shell/testing/testDb";
+import { execute } from "../../shell/data/db";
+import { initI18n } from "../../shell/i18n";
+import { marginWaterfallBytes } from "../../shell/spreadsheet/marginWaterfall";
+import { todayIso } from "../../finance/currencies";
+import { renderSignedIn } from "../testing/renderSignedIn";
+import { aggregationFor, periodStart, pricingPanelState, quoteAccuracy, waterfallSteps } from "./analyticsRules";
+import { readSalesReport, readWaterfallSums } from "./analyticsQueries";
+import { ForecastSection } from "./KpiSections";
+import { ForecastTab } from "./ForecastTab";
+import { MarginWaterfallCard } from "./MarginWaterfallCard";
+import { PricingPanel } from "./PricingPanel";
+
+let host: HeadlessHost;
+let owner: string;
+let other: string;
+beforeAll(async () => {
+  initI18n("en");
+  host = await startHeadlessHost();
+  owner = await insertUser("analyst", "admin");
+  other = await insertUser("stranger", "admin");
+}, 30_000);
+afterAll(async () => host?.stop());
+afterEach(cleanup);
+
+const LABELS = { revenue: "Revenue", material: "Material", energy: "Energy", labour: "Labour", depreciation: "Depreciation", netProfit: "Net" };
+
+describe("analytics rules", () => {
+  it.each([
+    [7, "daily"], [30, "daily"], [31, "daily"], [90, "weekly"], [91, "monthly"], [180, "monthly"], [365, "monthly"],
+  ] as const)("%i days aggregate %s", (days, expected) => {
+    expect(aggregationFor(days)).toBe(expected);
+  });
+
+  it.each([
+    { busy: 1, printers: 2, config: null, utilization: 50, multiplier: 1 },
+    { busy: 2, printers: 2, config: { enabled: true, threshold: 80, highMultiplier: 1.2, lowMultiplier: 0.9 }, utilization: 100, multiplier: 1.2 },
+    { busy: 1, printers: 2, config: { enabled: true, threshold: 50, highMultiplier: 1.2, lowMultiplier: 0.9 }, utilization: 50, multiplier: 1.2 },
+    { busy: 0, printers: 2, config: { enabled: true, threshold: 50, highMultiplier: 1.2, lowMultiplier: 0.9 }, utilization: 0, multiplier: 0.9 },
+    { busy: 2, printers: 2, config: { enabled: false, threshold: 50, highMultiplier: 1.2, lowMultiplier: 0.9 }, utilization: 100, multiplier: 1 },
+    { busy: 0, printers: 0, config: null, utilization: 0, multiplier: 1 },
+  ])("$busy of $printers busy gives $utilization % and ×$multiplier", ({ busy, printers, config, utilization, multiplier }) => {
+    expect(pricingPanelState(busy, printers, config)).toEqual({ utilization, multiplier });
+  });
+
+  it("averages quote accuracy only over rows with both figures above 0", () => {
+    const row = (estimatedCost: number | null, actualCost: number | null, estimatedMinutes: number | null, actualMinutes: number | null) =>
+      ({ createdAt: "2026-12-01", estimatedCost, actualCost, estimatedMinutes, actualMinutes });
+    // cost: 110 / 100 = 110 %, 45 / 50 = 90 % → 100.0; time: only 90 / 60 = 150 %
+    expect(quoteAccuracy([row(100, 110, 60, 90), row(50, 45, 0, 30), row(0, 20, null, 10)])).toEqual({ costAccuracy: 100, timeAccuracy: 150, count: 3 });
+    expect(quoteAccuracy([])).toEqual({ costAccuracy: null, timeAccuracy: null, count: 0 });
+  });
+});
+
+describe("margin waterfall", () => {
+  beforeAll(async () => {
+    const today = todayIso();
+    // revenue 1000, material 300, energy 100, labour 200, depreciation 50 → 350
+    await execute(
+      `INSERT INTO print_jobs (id, user_id, status, actual_revenue, filament_cost, electricity_cost, labor_cost, depreciation_cost, finished_at)
+       VALUES ('wf-1', ?, 'finished', 600, 200, 60, 120, 30, ?), ('wf-2', ?, 'archived', 400, 100, 40, 80, 20, ?),
+              ('wf-queued', ?, 'queued', 999, 1, 1, 1, 1, ?), ('wf-other', ?, 'finished', 999, 1, 1, 1, 1, ?)`,
+      [owner, `${today}T23:59:59.000Z`, owner, `${today} 08:00:00`, owner, `${today} 08:00:00`, other, `${today} 08:00:00`],
+    );
+  });
+
+  it("ends at 350 in the sums, the export and on screen", async () => {
+    const today = todayIso();
+    const sums = await readWaterfallSums(owner, today, today);
+    expect(sums).toEqual({ revenue: 1000, material: 300, energy: 100, labour: 200, depreciation: 50 });
+    const steps = waterfallSteps(sums, LABELS);
+    expect(steps.map((s) => s.value)).toEqual([1000, -300, -100, -200, -50, 350]);
+
+    const labels = { title: "W", colLabel: "L", colValue: "V", colPctRevenue: "%", colType: "T", typeRevenue: "R", typeCost: "C", typeProfit: "P", summaryRow: "S" };
+    const book = new ExcelJS.Workbook();
+    await book.xlsx.load((await marginWaterfallBytes(steps, { from: today, to: today }, labels)).buffer as ArrayBuffer);
+    const values: unknown[][] = [];
+    book.worksheets[0].eachRow((row) => values.push((row.values as unknown[]).slice(1)));
+    expect(values.find((r) => r[0] === "S")?.[1]).toBe(350);
+    expect(values.find((r) => r[0] === "Net")?.[1]).toBe(350);
+
+    renderSignedIn(<MarginWaterfallCard userId={owner} />, { id: owner, username: "analyst", role: "admin" });
+    fireEvent.change(await screen.findByLabelText("From"), { target: { value: today } });
+    fireEvent.click(screen.getByRole("button", { name: "Generate" }));
+    await waitFor(() => expect(screen.getAllByTestId("waterfall-bar")).toHaveLength(6));
+    const total = screen.getAllByTestId("waterfall-bar").find((g) => g.getAttribute("data-kind") === "total")!;
+    expect(total.textContent).toMatch(/350\.00/);
+  });
+});
+
+describe("figures on screen", () => {
+  const forecast = { dates: ["2026-12-16", "2026-12-17"], values: [10, 12], confidence: 0.87, minDataDays: 14, hasEnoughData: true };
+
+  it("shows a confidence of 0.87 as 87 % on the first and the forecast tab", () => {
+    render(
+      <>
+        <ForecastSection forecast={forecast} />
+        <ForecastTab forecast={forecast} />
+      </>,
+    );
+    expect(screen.getByTestId("forecast-confidence").textContent).toMatch(/87%/);
+    expect(screen.getByTestId("forecast-tab-confidence").textContent).toMatch(/87%/);
+  });
+
+  it("shows half of the account's printers busy as 50 %", async () => {
+    await execute("INSERT INTO printers (id, user_id, name, status) VALUES ('pp-1', ?, 'A', 'busy'), ('pp-2', ?, 'B', 'free'), ('pp-3', ?, 'C', 'free')", [owner, owner, other]);
+    renderSignedIn(<PricingPanel userId={owner} />, { id: owner, username: "analyst", role: "admin" });
+    await waitFor(() => expect(screen.getByTestId("pricing-utilization").textContent).toMatch(/^50\s?%$/));
+  });
+});
+
+describe("reports", () => {
+  it("limits rows to the period, and \"all\" gives every row of the account", async () => {
+    const now = new Date();
+    const daysAgo = (d: number) => new Date(now.getTime() - d * 86_400_000).toISOString();
+    await execute(
+      `INSERT INTO sales (id, user_id, quantity, unit_price, total_price, sold_at) VALUES
+       ('s-new', ?, 1, 10, 10, ?), ('s-old', ?, 1, 10, 10, ?), ('s-other', ?, 1, 10, 10, ?)`,
+      [owner, daysAgo(2), owner, daysAgo(400), other, daysAgo(2)],
+    );
+    const ids = async (period: "7" | "all") => (await readSalesReport(owner, periodStart(period, now))).map((r) => r.sold_at);
+    expect(await ids("7")).toEqual([daysAgo(2)]);
+    expect(await ids("all")).toEqual([daysAgo(2), daysAgo(400)]);
+  });
+});
