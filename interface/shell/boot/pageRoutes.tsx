@@ -44,7 +44,7 @@ export const pageRoutes: PageRoute[] = [
   route("/contacts", "ContactsPage", "contacts", () => import("../../sales/contactsPage/ContactsPage")),
   route("/maintenance", "MaintenancePage", "maintenance"),
   route("/postproduction", "PostproductionPage", "postproduction"),
-  route("/calculator", "CalculatorPage", "calculator"),
+  route("/calculator", "CalculatorPage", "calculator", () => import("../../sales/calculatorPage/CalculatorPage")),
   route("/price-catalog", "PriceCatalogPage", "catalog"),
   route("/schedule", "SchedulePage", "schedule"),
   route("/agent-panel", "AgentPanelPage", "agent_panel"),
