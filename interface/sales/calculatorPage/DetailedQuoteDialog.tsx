@@ -45,6 +45,15 @@ const SNAPSHOT_CAPTIONS: Record<QuoteSnapshotInput["perspective"], string> = {
   isometric: "quote.snapshots.isometric", front: "quote.snapshots.front", side: "quote.snapshots.side", top: "quote.snapshots.top",
 };
 
+/** The last valid day as the quote stores it; empty while the typed days are not a whole number. */
+function validUntilOf(days: number): string {
+  try {
+    return quoteValidUntil(todayIso(), days);
+  } catch {
+    return "";
+  }
+}
+
 function marginOf(settings: Row | null): number {
   const m = Number(settings?.default_margin_percent);
   return Number.isFinite(m) && m !== 0 ? m : 30;
@@ -87,12 +96,7 @@ export function DetailedQuoteDialog({ open, userId, initialResult, opening, sett
     [settings, opening.costInput, quantity, initialResult],
   );
   const unitPrice = priceForMargin(breakdown.unit_cost, margin);
-  let validUntil = "";
-  try {
-    validUntil = quoteValidUntil(todayIso(), days);
-  } catch {
-    validUntil = "";
-  }
+  const validUntil = validUntilOf(days);
   const describe = (qty: number) => t("documents.quote.itemDescription", { qty });
   const lines = tierLines(tiers, unitPrice, describe);
   const money = (n: number) => formatCurrency(n, "PLN", i18n.language);
