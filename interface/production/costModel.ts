@@ -311,6 +311,21 @@ export interface QuoteCostInput {
   [other: string]: unknown;
 }
 
+/** Printing minutes of one copy in a quote: the slicer's time when one is given, else the estimate. */
+export function quoteMinutesPerPiece(input: QuoteCostInput): number {
+  const gcodeMinutes = given(input.gcodeTimeMinutes);
+  if (gcodeMinutes !== undefined && gcodeMinutes > 0) return gcodeMinutes;
+  const supportRatio = given(input.supportRatio) ?? 0;
+  return estimatePrintTime({
+    volumeCm3: given(input.volumeCm3) ?? 0,
+    heightMm: input.boundingBox?.z,
+    layerHeightMm: positiveOr(input.layerHeight, DEFAULT_LAYER_HEIGHT_MM),
+    printSpeedMmS: DEFAULT_PRINT_SPEED_MM_S,
+    supportEstimatePercent: supportRatio * 100,
+    complexityScore: input.complexityScore,
+  }).totalMinutes;
+}
+
 // Material and time are estimated for one copy of the model, then counted for
 // every piece quoted; the total is divided back into the unit cost.
 export function estimateQuoteCost(input: QuoteCostInput): JobCostBreakdown {
@@ -320,17 +335,7 @@ export function estimateQuoteCost(input: QuoteCostInput): JobCostBreakdown {
   const grams = volume * (given(input.material?.densityGPerCm3) ?? 0) * (1 + supportRatio * SUPPORT_MATERIAL_FACTOR);
   const pricePerGram = (given(input.material?.pricePerKg) ?? 0) / 1000;
 
-  const gcodeMinutes = given(input.gcodeTimeMinutes);
-  const minutes = gcodeMinutes !== undefined && gcodeMinutes > 0
-    ? gcodeMinutes
-    : estimatePrintTime({
-        volumeCm3: volume,
-        heightMm: input.boundingBox?.z,
-        layerHeightMm: positiveOr(input.layerHeight, DEFAULT_LAYER_HEIGHT_MM),
-        printSpeedMmS: DEFAULT_PRINT_SPEED_MM_S,
-        supportEstimatePercent: supportRatio * 100,
-        complexityScore: input.complexityScore,
-      }).totalMinutes;
+  const minutes = quoteMinutesPerPiece(input);
 
   const purchase = given(input.printer?.purchasePrice);
   const lifetime = given(input.printer?.expectedLifetimeH);

@@ -13,7 +13,7 @@ import { CalculatorParameters } from "./CalculatorParameters";
 import { CalculatorResultCard } from "./CalculatorResultCard";
 import { CalculatorUsage } from "./CalculatorUsage";
 import { DetailedQuoteDialog } from "./DetailedQuoteDialog";
-import "./calculator.css";
+import "../pricingDesk.css";
 
 export const CALCULATOR_KEY = "calculator";
 

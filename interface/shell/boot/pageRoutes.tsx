@@ -60,7 +60,7 @@ export const pageRoutes: PageRoute[] = [
   route("/customer-portal", "CustomerPortalPage", "customer_portal"),
   route("/users", "UsersPage", "users", () => import("../../admin/users/UsersPage")),
   route("/settings", "SettingsPage", "settings", () => import("../../admin/settings/SettingsPage")),
-  route("/auto-quote", "AutoQuotePage", "auto_quoting"),
+  route("/auto-quote", "AutoQuotePage", "auto_quoting", () => import("../../sales/autoQuotePage/AutoQuotePage")),
   route("/continuous-printing", "ContinuousPrintingPage", "continuous_printing"),
 ];
 
