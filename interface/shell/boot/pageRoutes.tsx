@@ -36,7 +36,7 @@ export const pageRoutes: PageRoute[] = [
   route("/wizard", "WizardPage", "wizard", () => import("../../admin/wizard/WizardPage")),
   route("/models", "ModelsPage", "models"),
   route("/print-jobs", "PrintJobsPage", "print_jobs"),
-  route("/stock", "StockPage", "stock"),
+  route("/stock", "StockPage", "stock", () => import("../../stock/stockPage/StockPage")),
   route("/sales", "SalesPage", "sales", () => import("../../sales/salesPage/SalesPage")),
   route("/orders", "OrdersPage", "orders", () => import("../../sales/ordersPage/OrdersPage")),
   route("/production-orders", "ProductionOrdersPage", "production_orders"),
