@@ -48,7 +48,7 @@ export const pageRoutes: PageRoute[] = [
   route("/price-catalog", "PriceCatalogPage", "catalog"),
   route("/schedule", "SchedulePage", "schedule"),
   route("/agent-panel", "AgentPanelPage", "agent_panel"),
-  route("/slicers", "SlicersPage", "slicers"),
+  route("/slicers", "SlicersPage", "slicers", () => import("../../production/slicersPage/SlicersPage")),
   route("/allegro-legacy", "AllegroPage", "allegro"),
   route("/marketplaces", "MarketplacesPage", "marketplaces"),
   route("/marketplace", "MarketplacePage", "marketplace"),

@@ -1,0 +1,139 @@
+// Browser flows of the slicers page: a configuration added through its dialog (with the
+// version filling in), a real quick slice with Debian's PrusaSlicer and its history, a folder
+// watched again after leaving the page giving one line per file, and a delete.
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import {
+  builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
+} from "../support/harness.mjs";
+
+const s = suite("slicers");
+const STEPS = 5;
+const PRUSA = "/usr/bin/prusa-slicer";
+const camera = screenshots("slicers");
+const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
+const PROFILE = "bed_shape = 0x0,200x0,200x200,0x200\nnozzle_diameter = 0.4\nlayer_height = 0.3\nfirst_layer_height = 0.3\n"
+  + "fill_density = 10%\ntemperature = 210\nbed_temperature = 60\nfilament_diameter = 1.75\nfilament_density = 1.24\n";
+
+function cubeStl(size) {
+  const v = [[0, 0, 0], [size, 0, 0], [size, size, 0], [0, size, 0], [0, 0, size], [size, 0, size], [size, size, size], [0, size, size]];
+  const faces = [[0, 2, 1], [0, 3, 2], [4, 5, 6], [4, 6, 7], [0, 1, 5], [0, 5, 4], [1, 2, 6], [1, 6, 5], [2, 3, 7], [2, 7, 6], [3, 0, 4], [3, 4, 7]];
+  const facets = faces.map((f) => `facet normal 0 0 0\nouter loop\n${f.map((i) => `vertex ${v[i].join(" ")}`).join("\n")}\nendloop\nendfacet`);
+  return `solid cube\n${facets.join("\n")}\nendsolid cube\n`;
+}
+
+async function main() {
+  const work = mkdtempSync(join(tmpdir(), "quorvane-slicers-e2e-"));
+  const watched = join(work, "out");
+  mkdirSync(watched);
+  const answers = join(work, "answers.json");
+  writeFileSync(answers, "[]");
+  const host = await startHeadless(["--port", "0", ...builtAssetsArgs()], { env: { QUORVANE_DIALOG_ANSWERS: answers } });
+  const browser = await launchChromium();
+  const profiles = join(host.appData, "profiles");
+  mkdirSync(join(host.appData, "stl_models"), { recursive: true });
+  mkdirSync(profiles, { recursive: true });
+  writeFileSync(join(host.appData, "stl_models/m-cube.stl"), cubeStl(20));
+  writeFileSync(join(profiles, "printer.ini"), PROFILE);
+  let page;
+  let admin;
+  const toast = (text) => page.locator(".toast").filter({ hasText: text }).first();
+  const closeToasts = async () => {
+    for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
+  };
+  const open = async () => {
+    await page.goto(`${new URL(host.url).origin}/#/slicers`);
+    await page.getByRole("heading", { name: /Integracja slicerów|Slicer Integration|Slicer-Integration/ }).waitFor();
+  };
+  try {
+    await s.step("an empty page offers detection, and a configuration added through the dialog is stored with its version", async () => {
+      ({ page, user: admin } = await signIn(host, browser, {
+        path: "/slicers",
+        seed: (db, user) => db.prepare("INSERT INTO models (id, user_id, name, stl_path) VALUES ('m-cube', ?, 'Kostka 20 mm', 'stl_models/m-cube.stl')").run(user.id),
+      }));
+      await page.getByText("Brak skonfigurowanych slicerów").waitFor();
+      await camera.shoot(page, "empty");
+      await page.getByRole("button", { name: "Dodaj slicer" }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await dialog.getByText("To pole jest wymagane").first().waitFor();
+      expect(rows(host, "SELECT COUNT(*) AS n FROM slicer_configs")[0].n === 0, "an empty form was stored");
+      await dialog.locator("input[name=name]").fill("Prusa <b>lokalna</b>");
+      await dialog.locator("input[name=executablePath]").fill("prusa-slicer-console");
+      await dialog.locator("input[name=profilesDir]").fill(profiles);
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await dialog.waitFor({ state: "detached" });
+      const stored = rows(host, "SELECT user_id, type, name, executable_path, profiles_dir, output_dir, enabled FROM slicer_configs");
+      expect(JSON.stringify(stored) === JSON.stringify([{ user_id: admin.id, type: "prusaslicer", name: "Prusa <b>lokalna</b>", executable_path: "prusa-slicer-console", profiles_dir: profiles, output_dir: null, enabled: 1 }]), JSON.stringify(stored));
+      // The name shows as text, not as markup.
+      await page.locator("tbody tr").filter({ hasText: "Prusa <b>lokalna</b>" }).waitFor();
+      if (existsSync(PRUSA)) {
+        await until(async () => /\d+\.\d+\.\d+/.test(await page.locator("tbody tr").first().innerText()), "the version in the table", 30_000);
+      }
+    });
+
+    await s.step("a quick slice of the stored cube writes its G-code and shows minutes and grams, then the history", async () => {
+      if (!existsSync(PRUSA)) {
+        console.log(`# skipped: ${PRUSA} is not installed (Debian package prusa-slicer)`);
+        return;
+      }
+      await page.getByLabel("Wybierz model").selectOption({ label: "Kostka 20 mm" });
+      await page.getByLabel("Wybierz slicer").selectOption({ label: "Prusa <b>lokalna</b>" });
+      await page.getByLabel("Wybierz profil").selectOption("printer");
+      await page.getByRole("button", { name: "Slicuj", exact: true }).click();
+      const result = page.getByTestId("slice-result");
+      await result.filter({ hasText: "Slicowanie zakończone" }).waitFor({ timeout: 120_000 });
+      const text = await result.innerText();
+      expect(/Czas trwania: \d+ min/.test(text) && /Zużyty filament: [\d,]+ g/.test(text), text);
+      expect(existsSync(join(host.appData, "stl_models/m-cube.gcode")), "no G-code beside the STL");
+      await page.getByRole("region", { name: "Historia slicowania" }).getByText("Kostka 20 mm").waitFor();
+      await closeToasts();
+      await checkScreen(page, "slicers-page", { camera, reach: open });
+    });
+
+    await s.step("a watched folder reports each new file once, also after the page was left and the folder watched again", async () => {
+      const field = page.getByLabel("Katalog do obserwowania");
+      await field.fill(watched);
+      await page.getByRole("button", { name: "Obserwuj", exact: true }).click();
+      await toast("Obserwowanie katalogu").waitFor();
+      writeFileSync(join(watched, "first.gcode"), "G1");
+      const files = page.getByTestId("detected-files");
+      await files.getByText(join(watched, "first.gcode")).waitFor({ timeout: 20_000 });
+
+      await page.goto(`${new URL(host.url).origin}/#/`);
+      await open();
+      await field.fill(watched);
+      // The folder is still watched for this run: the page says so instead of starting a second watch.
+      await page.getByRole("button", { name: "Obserwuję..." }).waitFor();
+      writeFileSync(join(watched, "second.gcode"), "G1");
+      writeFileSync(join(watched, "third.stl"), "solid");
+      await files.getByText(join(watched, "third.stl")).waitFor({ timeout: 20_000 });
+      const lines = (await files.locator("li").allInnerTexts()).sort();
+      expect(JSON.stringify(lines) === JSON.stringify([join(watched, "second.gcode"), join(watched, "third.stl")]), JSON.stringify(lines));
+      await until(async () => (await page.locator(".toast").filter({ hasText: "Nowy plik: second.gcode" }).count()) === 1, "one notice for second.gcode");
+    });
+
+    await s.step("a folder that does not exist is refused with the reason", async () => {
+      await page.getByLabel("Katalog do obserwowania").fill(join(work, "missing"));
+      await page.getByRole("button", { name: "Obserwuj", exact: true }).click();
+      await toast("Nie udało się uruchomić obserwatora").waitFor();
+    });
+
+    await s.step("deleting the configuration removes its row", async () => {
+      await page.locator("tbody tr").filter({ hasText: "Prusa <b>lokalna</b>" }).getByRole("button", { name: "Usuń" }).click();
+      await page.getByText("Brak skonfigurowanych slicerów").waitFor();
+      expect(rows(host, "SELECT COUNT(*) AS n FROM slicer_configs")[0].n === 0, "the row stayed");
+    });
+  } finally {
+    await browser.close();
+    await host.stop();
+    rmSync(work, { recursive: true, force: true });
+    s.finish(STEPS);
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exitCode = 1;
+});

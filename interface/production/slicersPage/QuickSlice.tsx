@@ -1,0 +1,112 @@
+// One model sliced with one configured slicer, and the last ten slices of this web view.
+import { useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { Loader2 } from "lucide-react";
+import { v4 as uuidv4 } from "uuid";
+import { DataTable } from "../../shell/table/DataTable";
+import type { Column } from "../../shell/table/types";
+import { formatDate, formatNumber } from "../../shell/format";
+import { useToast } from "../../shell/notices/ToastProvider";
+import { errorText } from "../../shell/notices/errorText";
+import { addSliceHistory, readSliceHistory, type SliceHistoryEntry } from "../sliceHistory";
+import { listProfileNames, sliceWithConfig, type ProfileName, type QuickSliceResult, type SlicerConfig } from "../slicerRuns";
+import { resolveStoredStl } from "../stl";
+import type { SliceableModel } from "./slicersQueries";
+
+export function QuickSlice({ configs, models }: { configs: SlicerConfig[]; models: SliceableModel[] }) {
+  const { t, i18n } = useTranslation();
+  const toast = useToast();
+  const [modelId, setModelId] = useState("");
+  const [configId, setConfigId] = useState("");
+  const [profile, setProfile] = useState("");
+  const [profiles, setProfiles] = useState<ProfileName[]>([]);
+  const [running, setRunning] = useState(false);
+  const [result, setResult] = useState<QuickSliceResult | null>(null);
+  const [history, setHistory] = useState<SliceHistoryEntry[]>(() => readSliceHistory());
+  const enabled = configs.filter((c) => c.enabled);
+  const config = enabled.find((c) => c.id === configId);
+
+  useEffect(() => {
+    let current = true;
+    if (config) void listProfileNames(config).then((names) => current && setProfiles(names));
+    else setProfiles([]);
+    return () => {
+      current = false;
+    };
+  }, [config]);
+
+  const slice = async () => {
+    const model = models.find((m) => m.id === modelId);
+    if (!model || !config) return;
+    setRunning(true);
+    try {
+      const stlPath = await resolveStoredStl(model.stl_path);
+      const outcome = await sliceWithConfig({ configId: config.id, stlPath, profileName: profile || null }, configs, { profiles });
+      setResult(outcome);
+      setHistory(addSliceHistory({
+        id: uuidv4(), timestamp: new Date().toISOString(), slicerName: config.name, modelName: model.name,
+        profileName: profile || "(default)", result: outcome,
+      }));
+      if (outcome.success) toast.success(t("slicers.sliceSuccess"));
+      else toast.error(`${t("slicers.sliceError")}: ${outcome.error}`);
+    } catch (error) {
+      toast.error(errorText(error, t));
+    } finally {
+      setRunning(false);
+    }
+  };
+
+  const minutes = (m: number) => `${formatNumber(m, 0, i18n.language)} min`;
+  const columns: Column<SliceHistoryEntry>[] = [
+    { key: "timestamp", header: t("common.date"), render: (e) => formatDate(e.timestamp, i18n.language) },
+    { key: "slicerName", header: t("slicers.type"), render: (e) => <span translate="no">{e.slicerName}</span> },
+    { key: "modelName", header: t("printJobs.model"), render: (e) => <span translate="no">{e.modelName}</span> },
+    { key: "profileName", header: t("slicers.selectProfile"), render: (e) => <span translate="no">{e.profileName === "(default)" ? t("slicers.defaultProfile") : e.profileName}</span> },
+    {
+      key: "result", header: t("slicers.result"), sortable: false,
+      render: (e) => (e.result.success
+        ? <span className="prod-pill prod-pill-finished">✓ {e.result.printTimeMinutes != null ? minutes(e.result.printTimeMinutes) : "OK"}</span>
+        : <span className="prod-pill prod-pill-cancelled" title={e.result.error}>✗</span>),
+    },
+  ];
+
+  return (
+    <>
+      <section className="prod-card" aria-label={t("slicers.quickSlice")}>
+        <h2>{t("slicers.quickSlice")}</h2>
+        <div className="prod-row">
+          <select aria-label={t("slicers.selectModel")} value={modelId} onChange={(e) => setModelId(e.target.value)}>
+            <option value="">{t("slicers.selectModel")}</option>
+            {models.map((m) => <option key={m.id} value={m.id} translate="no">{m.name}</option>)}
+          </select>
+          <select aria-label={t("slicers.selectSlicer")} value={configId} onChange={(e) => { setConfigId(e.target.value); setProfile(""); }}>
+            <option value="">{t("slicers.selectSlicer")}</option>
+            {enabled.map((c) => <option key={c.id} value={c.id} translate="no">{c.name}</option>)}
+          </select>
+          <select aria-label={t("slicers.selectProfile")} value={profile} onChange={(e) => setProfile(e.target.value)}>
+            <option value="">{t("slicers.defaultProfile")}</option>
+            {profiles.map((p) => <option key={p.file} value={p.name} translate="no">{p.name}</option>)}
+          </select>
+          <button type="button" className="btn btn-primary" disabled={!modelId || !config || running} onClick={slice}>
+            {running ? <><Loader2 size={14} className="spin" aria-hidden="true" /> {t("slicers.slicing")}</> : t("slicers.slice")}
+          </button>
+        </div>
+        {result && (
+          <div className={`prod-result ${result.success ? "ok" : "failed"}`} role="status" data-testid="slice-result">
+            {result.success ? <strong>✓ {t("slicers.sliceSuccess")}</strong> : <strong>✗ {t("slicers.sliceError")}</strong>}
+            {result.success && result.gcodeFile && <span>{t("slicers.gcodeFile")}: <span className="prod-path" translate="no">{result.gcodeFile}</span></span>}
+            {result.success && result.printTimeMinutes != null && <span>{t("printJobs.duration")}: {minutes(result.printTimeMinutes)}</span>}
+            {result.success && result.filamentUsedG != null && <span>{t("printJobs.filamentUsed")}: {formatNumber(result.filamentUsedG, 2, i18n.language)} g</span>}
+            {!result.success && <span translate="no">{result.error}</span>}
+          </div>
+        )}
+      </section>
+      {history.length > 0 && (
+        <section className="prod-card" aria-label={t("slicers.history")}>
+          <h2>{t("slicers.history")}</h2>
+          <DataTable columns={columns} rows={history} rowKey={(e) => e.id} pageSize={10} />
+        </section>
+      )}
+    </>
+  );
+}
