@@ -97,9 +97,15 @@ async function main() {
       await field.fill(watched);
       await page.getByRole("button", { name: "Obserwuj", exact: true }).click();
       await toast("Obserwowanie katalogu").waitFor();
-      writeFileSync(join(watched, "first.gcode"), "G1");
+      // The host's watcher takes its first listing after the call returns, and a file saved before
+      // that counts as already there: probe files until one is reported.
       const files = page.getByTestId("detected-files");
-      await files.getByText(join(watched, "first.gcode")).waitFor({ timeout: 20_000 });
+      let probe = 0;
+      await until(async () => {
+        writeFileSync(join(watched, `probe-${++probe}.gcode`), "G1");
+        return (await files.count()) > 0;
+      }, "a first reported file", 20_000);
+      await files.getByText(join(watched, `probe-${probe}.gcode`)).waitFor({ timeout: 20_000 });
 
       await page.goto(`${new URL(host.url).origin}/#/`);
       await open();

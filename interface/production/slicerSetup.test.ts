@@ -143,6 +143,15 @@ describe.skipIf(!hostAvailable())(`slicer configurations in the database (needs 
     const stopSecond = await onNewSlicerFile((f) => seen.push(`second ${f.fileName}`));
     await watchSlicerFolder(watched);
     const arrived = (name: string) => vi.waitUntil(() => seen.includes(`second ${name}`), { timeout: 15_000, interval: 100 });
+    // The host's watcher takes its first listing after the call returns; a file saved before
+    // that counts as already there. Probe files until one is reported.
+    let probe = 0;
+    await vi.waitUntil(() => {
+      writeFileSync(join(watched, `probe-${++probe}.gcode`), "G1");
+      return seen.some((line) => line.startsWith("second probe-"));
+    }, { timeout: 15_000, interval: 500 });
+    await arrived(`probe-${probe}.gcode`);
+    seen.length = 0;
     writeFileSync(join(watched, "a.gcode"), "G1");
     await arrived("a.gcode");
     writeFileSync(join(watched, "notes.txt"), "x");
