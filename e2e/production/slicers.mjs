@@ -85,7 +85,7 @@ async function main() {
       const result = page.getByTestId("slice-result");
       await result.filter({ hasText: "Slicowanie zakończone" }).waitFor({ timeout: 120_000 });
       const text = await result.innerText();
-      expect(/Czas trwania: \d+ min/.test(text) && /Zużyty filament: [\d,]+ g/.test(text), text);
+      expect(/Czas trwania \(min\): [1-9]\d*/.test(text) && /Zużyty filament \(g\): [\d,]*[1-9]/.test(text), text);
       expect(existsSync(join(host.appData, "stl_models/m-cube.gcode")), "no G-code beside the STL");
       await page.getByRole("region", { name: "Historia slicowania" }).getByText("Kostka 20 mm").waitFor();
       await closeToasts();

@@ -95,8 +95,8 @@ export function QuickSlice({ configs, models }: { configs: SlicerConfig[]; model
           <div className={`prod-result ${result.success ? "ok" : "failed"}`} role="status" data-testid="slice-result">
             {result.success ? <strong>✓ {t("slicers.sliceSuccess")}</strong> : <strong>✗ {t("slicers.sliceError")}</strong>}
             {result.success && result.gcodeFile && <span>{t("slicers.gcodeFile")}: <span className="prod-path" translate="no">{result.gcodeFile}</span></span>}
-            {result.success && result.printTimeMinutes != null && <span>{t("printJobs.duration")}: {minutes(result.printTimeMinutes)}</span>}
-            {result.success && result.filamentUsedG != null && <span>{t("printJobs.filamentUsed")}: {formatNumber(result.filamentUsedG, 2, i18n.language)} g</span>}
+            {result.success && result.printTimeMinutes != null && <span>{t("printJobs.duration")}: {formatNumber(result.printTimeMinutes, 0, i18n.language)}</span>}
+            {result.success && result.filamentUsedG != null && <span>{t("printJobs.filamentUsed")}: {formatNumber(result.filamentUsedG, 2, i18n.language)}</span>}
             {!result.success && <span translate="no">{result.error}</span>}
           </div>
         )}
