@@ -68,7 +68,10 @@ export const settingsSections: SettingsSection[] = [
     load: () => import("../../sales/settings/AutoQuotingSettingsSection"),
   }),
   section(12, "FxRatesSection", "settings.sections.fxRates"),
-  section(13, "KsefSettingsSection", "settings.sections.ksef", { languages: ["pl"] }),
+  section(13, "KsefSettingsSection", "settings.sections.ksef", {
+    load: () => import("../../finance/KsefSettingsSection"),
+    languages: ["pl"],
+  }),
   section(14, "CategoryRulesSection", "settings.sections.categoryRules", {
     load: () => import("../../marketplaces/CategoryRulesSection"),
   }),
