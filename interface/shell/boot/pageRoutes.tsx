@@ -57,7 +57,7 @@ export const pageRoutes: PageRoute[] = [
   route("/workflows", "WorkflowsPage", "workflows"),
   route("/printer-monitor", "PrinterMonitorPage", "printer_monitor"),
   route("/finance", "FinancePage", "finance"),
-  route("/customer-portal", "CustomerPortalPage", "customer_portal"),
+  route("/customer-portal", "CustomerPortalPage", "customer_portal", () => import("../../sales/customerPortalPage/CustomerPortalPage")),
   route("/users", "UsersPage", "users", () => import("../../admin/users/UsersPage")),
   route("/settings", "SettingsPage", "settings", () => import("../../admin/settings/SettingsPage")),
   route("/auto-quote", "AutoQuotePage", "auto_quoting", () => import("../../sales/autoQuotePage/AutoQuotePage")),
