@@ -1,0 +1,139 @@
+import { beforeAll, describe, expect, it } from "vitest";
+import { v4 as uuidv4 } from "uuid";
+import { execute, query } from "../shell/data/db";
+import { insertUser } from "../shell/testing/testDb";
+import { useSuiteHost } from "../sales/testing/salesRows";
+import { todayIso } from "../finance/currencies";
+import { colourPreview, materialDefaults, normaliseColourText, weighingHistory, withMode, type ColourValue } from "./filamentRules";
+import { NEW_FILAMENT_FORM, checkedFilamentForm, type FilamentForm } from "./filamentForm";
+import { deleteFilaments, latestMeasurements, listFilaments, recentMeasurements, recordWeighing, saveFilament } from "./filaments";
+
+describe("material defaults", () => {
+  it.each([
+    ["PA-CF", "", { is_abrasive: true, requires_drying: true, requires_chamber: false, density: null }],
+    ["PETG-CF", "", { is_abrasive: true, requires_drying: true, requires_chamber: false, density: null }],
+    ["pla-cf", "", { is_abrasive: true, requires_drying: false, requires_chamber: false, density: null }],
+    ["PA", "", { is_abrasive: false, requires_drying: true, requires_chamber: true, density: 1.14 }],
+    ["PETG", "", { is_abrasive: false, requires_drying: false, requires_chamber: false, density: 1.27 }],
+    ["PETG", "1.3", { is_abrasive: false, requires_drying: false, requires_chamber: false, density: null }],
+    ["ASA-GF", null, { is_abrasive: true, requires_drying: false, requires_chamber: false, density: null }],
+  ])("%s with density %o", (material, density, expected) => {
+    expect(materialDefaults(material, density)).toEqual(expected);
+  });
+});
+
+describe("colours", () => {
+  it.each([
+    ["ABC", "#abc"],
+    ["  #FFAA00 ", "#ffaa00"],
+    ["ff00ff99", "#ff00ff"],
+    ["red", "#red"],
+  ])("typed %o is kept as %o", (typed, kept) => expect(normaliseColourText(typed)).toBe(kept));
+
+  const base: ColourValue = { mode: "solid", primary: "#111111", secondary: null, tertiary: null };
+  it.each([
+    ["gradient_2", base, { secondary: "#5bc7c2", tertiary: null }],
+    ["gradient_3", { ...base, secondary: "#222222" }, { secondary: "#222222", tertiary: "#7ba8ff" }],
+    ["solid", { ...base, mode: "gradient_3" as const, secondary: "#222222", tertiary: "#333333" }, { secondary: null, tertiary: null }],
+  ] as const)("switching to %s", (mode, value, expected) => expect(withMode(value, mode)).toMatchObject({ mode, ...expected }));
+
+  it("previews a three-colour gradient, a missing colour taking the primary", () => {
+    expect(colourPreview({ mode: "gradient_3", primary: "#111111", secondary: null, tertiary: "#333333" })).toBe("linear-gradient(135deg, #111111, #111111, #333333)");
+    expect(colourPreview({ mode: "solid", primary: "#abcdef", secondary: "#000000", tertiary: null })).toBe("#abcdef");
+  });
+});
+
+describe("filament form", () => {
+  it.each([
+    [{ name: "  " }, "filaments.errors.nameRequired"],
+    [{ weight_current_g: "12,5x" }, "filaments.errors.weightInvalid"],
+    [{ purchase_price: "-3" }, "filaments.errors.priceInvalid"],
+    [{ density_g_cm3: "abc" }, "filaments.errors.densityInvalid"],
+    [{ color_primary: "#12" }, "filaments.errors.colourInvalid"],
+  ])("refuses %o", (patch, key) => {
+    expect(() => checkedFilamentForm({ ...NEW_FILAMENT_FORM, name: "Spool", ...patch })).toThrow(key);
+  });
+
+  it("reads decimal commas and leaves empty optional numbers empty", () => {
+    const v = checkedFilamentForm({ ...NEW_FILAMENT_FORM, name: "Spool", purchase_price: "89,99", density_g_cm3: "" });
+    expect(v).toMatchObject({ purchase_price: 89.99, density_g_cm3: null, weight_initial_g: 1000, diameter_mm: 1.75, is_abrasive: 0 });
+  });
+});
+
+describe("weighing history", () => {
+  it("takes each row's before weight from the next older measurement", () => {
+    const rows = weighingHistory([
+      { id: "c", weight_g: 700, measured_at: "2026-05-03", notes: "batch:1234567890" },
+      { id: "b", weight_g: 790, measured_at: "2026-05-02", notes: null },
+      { id: "a", weight_g: 812, measured_at: "2026-05-01", notes: null },
+    ]);
+    expect(rows.map((r) => [r.before, r.after, r.consumed, r.batch])).toEqual([[790, 700, 90, "12345678"], [812, 790, 22, null], [812, 812, 0, null]]);
+  });
+});
+
+describe("filaments over a real database", () => {
+  useSuiteHost();
+  let account: string;
+  let other: string;
+  beforeAll(async () => {
+    account = await insertUser(`fil-${uuidv4()}`);
+    other = await insertUser(`fil-other-${uuidv4()}`);
+  });
+  const form = (patch: Partial<FilamentForm>): FilamentForm => ({ ...NEW_FILAMENT_FORM, name: "Spool", ...patch });
+  const byId = async (id: string) => (await listFilaments(account)).find((f) => f.id === id)!;
+
+  it("a purchase in EUR needs a stored rate on or before today; PLN takes rate 1 dated today", async () => {
+    const now = new Date("2026-06-10T12:00:00Z");
+    await expect(saveFilament(account, null, form({ currency: "EUR" }), now)).rejects.toThrow("currencies.noRate");
+    expect(await query("SELECT id FROM filaments WHERE user_id = ? AND currency = 'EUR'", [account])).toEqual([]);
+    await execute("INSERT INTO fx_rates (id, table_code, currency_code, rate_date, rate_mid) VALUES (?, 'A', 'EUR', '2026-06-08', 4.27)", [uuidv4()]);
+    const eur = await saveFilament(account, null, form({ currency: "EUR", purchase_price: "20" }), now);
+    expect(await byId(eur)).toMatchObject({ currency: "EUR", fx_rate: 4.27, fx_rate_date: "2026-06-08", purchase_price: 20 });
+    const pln = await saveFilament(account, null, form({}), now);
+    expect(await byId(pln)).toMatchObject({ currency: "PLN", fx_rate: 1, fx_rate_date: todayIso(now) });
+  });
+
+  it("a changed price writes its history row with the change, an unchanged one none", async () => {
+    const id = await saveFilament(account, null, form({ purchase_price: "80" }));
+    await saveFilament(account, await byId(id), form({ purchase_price: "95,5", reorder_point_g: "300" }));
+    await saveFilament(account, await byId(id), form({ purchase_price: "95.50", notes: "same price" }));
+    expect(await query("SELECT entity_type, field_name, old_value, new_value FROM price_history WHERE entity_id = ?", [id])).toEqual([
+      { entity_type: "filament", field_name: "purchase_price", old_value: 80, new_value: 95.5 },
+    ]);
+    expect(await byId(id)).toMatchObject({ purchase_price: 95.5, reorder_point_g: null, notes: "same price" });
+  });
+
+  it("another account's filament is neither changed nor given a history row", async () => {
+    const theirs = await saveFilament(other, null, form({ purchase_price: "10" }));
+    const row = (await listFilaments(other)).find((f) => f.id === theirs)!;
+    await expect(saveFilament(account, row, form({ purchase_price: "99" }))).rejects.toThrow("filaments.errors.gone");
+    expect(await query("SELECT purchase_price FROM filaments WHERE id = ?", [theirs])).toEqual([{ purchase_price: 10 }]);
+    expect(await query("SELECT id FROM price_history WHERE entity_id = ?", [theirs])).toEqual([]);
+  });
+
+  it("weighing 812 g before and 790 g after stores one measurement of 790 g", async () => {
+    const id = await saveFilament(account, null, form({ weight_current_g: "812" }));
+    await expect(recordWeighing(account, { id }, 780, 790)).rejects.toThrow("filamentWeight.errors.afterAboveBefore");
+    await expect(recordWeighing(account, { id }, Number.NaN, 790)).rejects.toThrow("filamentWeight.errors.invalid");
+    await recordWeighing(account, { id }, 812, 790);
+    const measured = await recentMeasurements(account, id);
+    expect(measured.map((m) => m.weight_g)).toEqual([790]);
+    expect((await byId(id)).weight_current_g).toBe(790);
+    expect(weighingHistory(measured)[0].consumed).toBe(0);
+  });
+
+  it("the newest weighing per filament is read across both stored time forms", async () => {
+    const id = await saveFilament(account, null, form({}));
+    await execute("INSERT INTO weight_measurements (id, filament_id, user_id, weight_g, measured_at) VALUES (?, ?, ?, 900, '2026-05-02 08:00:00')", [uuidv4(), id, account]);
+    await execute("INSERT INTO weight_measurements (id, filament_id, user_id, weight_g, measured_at) VALUES (?, ?, ?, 950, '2026-05-02T07:00:00.000Z')", [uuidv4(), id, account]);
+    expect((await latestMeasurements(account)).get(id)).toBe("2026-05-02 08:00:00");
+  });
+
+  it("a bulk delete counts what it deleted and what was not the account's", async () => {
+    const a = await saveFilament(account, null, form({}));
+    const b = await saveFilament(account, null, form({}));
+    const theirs = await saveFilament(other, null, form({}));
+    expect(await deleteFilaments(account, [a, theirs, b])).toEqual({ success: 2, skipped: 1, failed: 0 });
+    expect(await query("SELECT id FROM filaments WHERE id IN (?, ?, ?)", [a, b, theirs])).toEqual([{ id: theirs }]);
+  });
+});
