@@ -119,6 +119,8 @@ export async function startHeadless(args = ["--port", "0"], options = {}) {
     errors: () => err,
     /** The calls the host made to xdg-open, each as its list of arguments. */
     opened: desktop.opened,
+    /** From now on xdg-open records its call and fails (true), or succeeds again (false). */
+    failOpener: desktop.failOpener,
     async stop() {
       if (child.exitCode === null && child.signalCode === null) {
         child.kill("SIGTERM");

@@ -3,6 +3,8 @@ export interface DesktopSession {
   env: Record<string, string>;
   /** The calls made to the recording xdg-open, each as its list of arguments. */
   opened(): string[][];
+  /** From now on xdg-open records its call and fails (true), or succeeds again (false). */
+  failOpener(fail: boolean): void;
   stop(): Promise<void>;
 }
 export function startDesktopSession(

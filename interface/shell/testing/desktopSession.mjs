@@ -2,7 +2,7 @@
 // `xdg-open` first on PATH, and on request a D-Bus session bus of its own with
 // an unlocked gnome-keyring-daemon (the secret store) on it.
 import { spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 async function until(check, what, timeoutMs) {
@@ -22,6 +22,7 @@ for a in "$@"; do
   first=0
 done
 printf '\\n' >> "$QUORVANE_TEST_OPENED_LOG"
+if [ -e "$QUORVANE_TEST_OPENED_LOG.fail" ]; then exit 3; fi
 `;
 
 /**
@@ -88,6 +89,8 @@ export async function startDesktopSession(dir, env, { bus = false, keyring = bus
     env: added,
     /** The calls the host made to xdg-open, each as its list of arguments. */
     opened: () => (existsSync(openedLog) ? readFileSync(openedLog, "utf8").split("\n").filter(Boolean).map((l) => l.split("\t")) : []),
+    /** From now on xdg-open records its call and fails (true), or succeeds again (false). */
+    failOpener: (fail) => (fail ? writeFileSync(`${openedLog}.fail`, "") : rmSync(`${openedLog}.fail`, { force: true })),
     stop,
   };
 }

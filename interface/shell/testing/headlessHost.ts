@@ -24,6 +24,8 @@ export interface HeadlessHost {
   client: HostClient;
   /** The calls the host made to (the recording) xdg-open, each as its arguments. */
   opened(): string[][];
+  /** From now on xdg-open records its call and fails (true), or succeeds again (false). */
+  failOpener(fail: boolean): void;
   /** Stops the host, disconnects the client and removes the temporary home. */
   stop(): Promise<void>;
   /** Ends the host with SIGKILL (as a power cut would), keeping its home for a later start. */
@@ -160,6 +162,7 @@ export async function startHeadlessHost(options: StartOptions = {}): Promise<Hea
     appData: join(home, ".local/share/com.quorvane.desktop"),
     client,
     opened: desktop.opened,
+    failOpener: desktop.failOpener,
     connectPage,
     async stop() {
       for (const page of pages) page.close();
