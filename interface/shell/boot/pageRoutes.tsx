@@ -50,7 +50,7 @@ export const pageRoutes: PageRoute[] = [
   route("/agent-panel", "AgentPanelPage", "agent_panel"),
   route("/slicers", "SlicersPage", "slicers", () => import("../../production/slicersPage/SlicersPage")),
   route("/allegro-legacy", "AllegroPage", "allegro"),
-  route("/marketplaces", "MarketplacesPage", "marketplaces"),
+  route("/marketplaces", "MarketplacesPage", "marketplaces", () => import("../../marketplaces/marketplacesPage/MarketplacesPage")),
   route("/marketplace", "MarketplacePage", "marketplace"),
   route("/shipping", "ShippingPage", "shipping"),
   route("/analytics", "AnalyticsPage", "analytics", () => import("../../admin/analytics/AnalyticsPage")),
