@@ -32,7 +32,8 @@ export default function CustomerPortalPage() {
   const [enabled, setEnabled] = useState(true);
   const [port, setPort] = useState(() => String(portalServerState().port));
   const [running, setRunning] = useState(() => portalServerState().running);
-  const [alert, setAlert] = useState<string | null>(null);
+  // kept as a text key (or a message of the core) so that it follows a change of language
+  const [alert, setAlert] = useState<{ key: string; values?: Record<string, unknown> } | null>(null);
   const [branding, setBranding] = useState<PortalBrandingSettings>(defaultPortalBranding);
   const [config, setConfig] = useState<PortalQuoteConfig>(defaultPortalQuoteConfig);
   const [saving, setSaving] = useState<"branding" | "config" | null>(null);
@@ -60,7 +61,7 @@ export default function CustomerPortalPage() {
   const start = async () => {
     setAlert(null);
     const n = Number(port);
-    if (!isUsablePort(n)) return setAlert(t("customerPortal.errors.portRange"));
+    if (!isUsablePort(n)) return setAlert({ key: "customerPortal.errors.portRange" });
     try {
       await startPortal(user.id, n, branding);
       setRunning(true);
@@ -68,7 +69,7 @@ export default function CustomerPortalPage() {
     } catch (error) {
       const text = message(error);
       setRunning(portalServerState().running);
-      setAlert(isPortInUse(text) ? t("customerPortal.portInUse", { port: n }) : t(text));
+      setAlert(isPortInUse(text) ? { key: "customerPortal.portInUse", values: { port: n } } : { key: text });
     }
   };
   const stop = async () => {
@@ -78,7 +79,7 @@ export default function CustomerPortalPage() {
       setRunning(false);
       toast.success(t("customerPortal.stopped"));
     } catch (error) {
-      setAlert(t(message(error)));
+      setAlert({ key: message(error) });
     }
   };
   const chooseLogo = async (file: File | undefined) => {
@@ -140,7 +141,7 @@ export default function CustomerPortalPage() {
             ) : (
               <button type="button" className="btn btn-primary" onClick={start} disabled={!canWrite || !enabled}>{t("customerPortal.start")}</button>
             )}
-            {alert && <p className="portal-alert" role="alert">{alert}</p>}
+            {alert && <p className="portal-alert" role="alert">{t(alert.key, alert.values)}</p>}
           </section>
           <section className="calc-card" aria-labelledby="portal-branding">
             <h2 id="portal-branding" className="calc-card-title">{t("customerPortal.branding")}</h2>

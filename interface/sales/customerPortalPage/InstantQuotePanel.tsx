@@ -118,7 +118,7 @@ export function InstantQuotePanel({ userId, quoteConfig, canWrite }: InstantQuot
           </label>
           <div className="calc-field">
             {t("customerPortal.selectQuality")}
-            <div className="settings-choice">
+            <div className="settings-choice portal-quality">
               {(Object.keys(portalLayerHeights) as PortalQuality[]).map((q) => (
                 <button key={q} type="button" className="btn" aria-pressed={q === quality} onClick={() => setQuality(q)}>{t(`customerPortal.quality_${q}`)}</button>
               ))}

@@ -105,7 +105,13 @@ export const isUsablePort = (port: number) => Number.isInteger(port) && port >= 
 export async function startPortal(userId: string, port: number, branding: PortalBrandingSettings): Promise<void> {
   await requireModuleLevel(userId, PORTAL_KEY, "edit");
   if (!isUsablePort(port)) throw new Error("customerPortal.errors.portRange");
-  await invoke("start_customer_portal", { port });
+  try {
+    await invoke("start_customer_portal", { port });
+  } catch (error) {
+    // a start replaces the running portal first, so after a failed one none runs
+    server.running = false;
+    throw error;
+  }
   server.running = true;
   server.port = port;
   await invoke("set_portal_branding", { branding: coreBranding(branding) });
