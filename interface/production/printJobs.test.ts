@@ -1,0 +1,179 @@
+// Print jobs against a real database through the headless host: stamps and
+// their side effects once, failing documents that keep the job, stock and
+// post-production that change things once, refusals that store nothing.
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { execute, query } from "../shell/data/db";
+import { auditSettled } from "../shell/audit";
+import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
+import { countRows, insertRow, insertUser } from "../shell/testing/testDb";
+import { calculateJobCost } from "./costModel";
+import { emptyPrintJobForm, jobCostInput, parseJobNumbers, readQcRecord, type PrintJobForm } from "./printJobRules";
+import { defaultSideEffects, getPrintJob, loadJobReferences, loadPrintJobs, recordQualityCheck, savePrintJob, type SideEffects } from "./printJobs";
+import { bulkAssignPrinter, moveJobToStock, reprintJob, sendJobToPostproduction } from "./printJobActions";
+
+let n = 0;
+const fresh = (p: string) => `${p}-${++n}`;
+
+describe.skipIf(!hostAvailable())(`print jobs in the database (needs ${quorvaneBinary()})`, () => {
+  let host: HeadlessHost;
+  let me: string;
+  let other: string;
+  const ids = { model: "", printer: "", filament: "", otherModel: "" };
+  beforeAll(async () => {
+    host = await startHeadlessHost();
+    me = await insertUser("jobs-me");
+    other = await insertUser("jobs-other");
+    await execute("INSERT INTO settings (user_id) VALUES (?)", [me]);
+    ids.model = fresh("model");
+    await insertRow("models", { id: ids.model, user_id: me, name: "Wazon" });
+    ids.otherModel = fresh("model");
+    await insertRow("models", { id: ids.otherModel, user_id: other, name: "Cudzy" });
+    ids.printer = fresh("printer");
+    await insertRow("printers", { id: ids.printer, user_id: me, name: "MK4", power_w: 200, status: "printing", total_print_hours: 10 });
+    ids.filament = fresh("filament");
+    await insertRow("filaments", { id: ids.filament, user_id: me, name: "PLA czarny", purchase_price: 80, weight_initial_g: 1000, weight_current_g: 1000 });
+  }, 60_000);
+  afterAll(async () => host?.stop());
+
+  const refs = () => loadJobReferences(me);
+  const form = (over: Partial<PrintJobForm> = {}): PrintJobForm => ({
+    ...emptyPrintJobForm(null), model_id: ids.model, printer_id: ids.printer, filament_id: ids.filament,
+    quantity: 2, filament_used_g: "50", duration_minutes: "90", ...over,
+  });
+  const documents = (type: string) => countRows("documents", "user_id = ? AND doc_type = ?", [me, type]);
+
+  it("stores the costs of the cost model, and 'printing' set again, backwards or forwards, issues one RW", async () => {
+    const r = await refs();
+    const rwBefore = await documents("RW");
+    const id = await savePrintJob(me, null, form({ status: "printing" }), r);
+    const job = (await getPrintJob(me, id))!;
+    const expected = calculateJobCost(jobCostInput(parseJobNumbers(form()).values, r.filaments[0], r.printers[0], r.settings!), r.settings!);
+    expect([job.total_cost, job.unit_cost, job.min_price, job.catalog_price]).toEqual([expected.total_cost, expected.unit_cost, expected.min_unit_price, expected.catalog_unit_price]);
+    expect(job.started_at).not.toBeNull();
+    expect(await documents("RW")).toBe(rwBefore + 1);
+    const [rw] = await query<{ issue_date: string }>("SELECT issue_date FROM documents WHERE user_id = ? AND doc_type = 'RW' ORDER BY created_at DESC LIMIT 1", [me]);
+    const today = new Date();
+    expect(rw.issue_date).toBe(`${today.getFullYear()}-${String(today.getMonth() + 1).padStart(2, "0")}-${String(today.getDate()).padStart(2, "0")}`);
+
+    await savePrintJob(me, id, form({ status: "printing" }), r);
+    await savePrintJob(me, id, form({ status: "queued" }), r);
+    await savePrintJob(me, id, form({ status: "printing" }), r);
+    expect(await documents("RW")).toBe(rwBefore + 1);
+    expect((await getPrintJob(me, id))!.started_at).toBe(job.started_at);
+  });
+
+  it("a job saved new as finished on a printer with 90 minutes adds 1.5 hours once and frees it", async () => {
+    const hours = async () => (await query<{ total_print_hours: number; status: string }>("SELECT total_print_hours, status FROM printers WHERE id = ?", [ids.printer]))[0];
+    await execute("UPDATE printers SET status = 'printing' WHERE id = ?", [ids.printer]);
+    const before = (await hours()).total_print_hours;
+    const id = await savePrintJob(me, null, form({ status: "finished", filament_id: "" }), await refs());
+    expect(await hours()).toEqual({ total_print_hours: before + 1.5, status: "free" });
+    await savePrintJob(me, id, form({ status: "queued", filament_id: "" }), await refs());
+    await savePrintJob(me, id, form({ status: "finished", filament_id: "" }), await refs());
+    expect((await hours()).total_print_hours).toBe(before + 1.5);
+  });
+
+  it("a failing document keeps the job and writes the console line", async () => {
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    const failing: SideEffects = { ...defaultSideEffects, createDocument: async () => { throw new Error("numbering broke"); } };
+    const id = await savePrintJob(me, null, form({ status: "printing" }), await refs(), failing);
+    const logged = errors.mock.calls.map((c) => c[0]);
+    errors.mockRestore();
+    expect(logged).toContain("RW generation failed:");
+    expect((await getPrintJob(me, id))?.status).toBe("printing");
+  });
+
+  it("only a new job takes the grams from the filament, with a consumption movement", async () => {
+    const weight = async () => (await query<{ w: number }>("SELECT weight_current_g AS w FROM filaments WHERE id = ?", [ids.filament]))[0].w;
+    const before = await weight();
+    const id = await savePrintJob(me, null, form({ filament_used_g: "120" }), await refs());
+    expect(await weight()).toBe(before - 120);
+    expect(await countRows("movement_ledger", "print_job_ref = ? AND movement_type = 'consumption' AND quantity = 120", [id])).toBe(1);
+    await savePrintJob(me, id, form({ filament_used_g: "300" }), await refs());
+    expect(await weight()).toBe(before - 120);
+  });
+
+  it.each<[string, Partial<PrintJobForm>, RegExp]>([
+    ["a text quantity", { quantity: "dwa" }, /quantity/],
+    ["a text cost", { extra_cost: "12zł" }, /extra_cost/],
+    ["another account's model", { model_id: "" }, /Unknown model/],
+    ["an unknown status", { status: "flying" }, /Unknown status/],
+  ])("%s is refused and nothing is stored", async (_, over, reason) => {
+    const change = over.model_id === "" ? { model_id: ids.otherModel } : over;
+    const before = await countRows("print_jobs", "user_id = ?", [me]);
+    await expect(savePrintJob(me, null, form(change), await refs())).rejects.toThrow(reason);
+    expect(await countRows("print_jobs", "user_id = ?", [me])).toBe(before);
+  });
+
+  it("without a settings row saving is refused with a reason", async () => {
+    await expect(savePrintJob(other, null, form({ model_id: ids.otherModel, printer_id: "", filament_id: "" }), await loadJobReferences(other))).rejects.toThrow(/noSettings/);
+  });
+
+  it("a passed check stores the record and one PW; a failed one no PW", async () => {
+    const pwBefore = await documents("PW");
+    const id = await savePrintJob(me, null, form({ status: "finished", notes: "klient: ] pilne", filament_id: "" }), await refs());
+    await recordQualityCheck(me, id, { visual: "pass", dimensional: "pass", surface: 5, defects: "rysa ] na boku", notes: "" }, true, "Ala");
+    const job = (await getPrintJob(me, id))!;
+    expect(readQcRecord(job.notes)).toMatchObject({ passed: true, defects: "rysa ] na boku", inspector: "Ala" });
+    expect(job.notes!.endsWith("] klient: ] pilne")).toBe(true);
+    expect(await documents("PW")).toBe(pwBefore + 1);
+    await recordQualityCheck(me, id, { visual: "fail", dimensional: "pass", surface: 2, defects: "", notes: "" }, false, "Ala");
+    expect(await documents("PW")).toBe(pwBefore + 1);
+    await expect(recordQualityCheck(me, id, { visual: "pass", dimensional: "pass", surface: 9, defects: "", notes: "" }, true, "Ala")).rejects.toThrow(/1 to 5/);
+  });
+
+  it("moving 4 at 10 into a stock of 6 at 5 gives 10 at 7, once, however often it is asked", async () => {
+    const model = fresh("model");
+    await insertRow("models", { id: model, user_id: me, name: "Doniczka" });
+    await insertRow("stock", { id: fresh("stock"), user_id: me, model_id: model, quantity: 6, unit_cost: 5 });
+    const id = await savePrintJob(me, null, form({ model_id: model, quantity: 4, filament_id: "", status: "finished" }), await refs());
+    await execute("UPDATE print_jobs SET unit_cost = 10 WHERE id = ?", [id]);
+    const results = await Promise.allSettled([moveJobToStock(me, id, " A1-03 "), moveJobToStock(me, id, "A1-03")]);
+    expect(results.map((r) => r.status).sort()).toEqual(["fulfilled", "rejected"]);
+    const [stock] = await query("SELECT quantity, unit_cost, shelf_location FROM stock WHERE model_id = ?", [model]);
+    expect(stock).toEqual({ quantity: 10, unit_cost: 7, shelf_location: "A1-03" });
+    expect(await countRows("movement_ledger", "print_job_ref = ? AND movement_type = 'production_output'", [id])).toBe(1);
+    expect((await getPrintJob(me, id))!.status).toBe("archived");
+    await expect(moveJobToStock(me, id, "")).rejects.toThrow(/changedMeanwhile/);
+  });
+
+  it("post-production takes the default steps and archives the job once", async () => {
+    const id = await savePrintJob(me, null, form({ filament_id: "", status: "finished" }), await refs());
+    const results = await Promise.allSettled([sendJobToPostproduction(me, id), sendJobToPostproduction(me, id)]);
+    expect(results.filter((r) => r.status === "fulfilled")).toHaveLength(1);
+    const batches = await query<{ steps_json: string; status: string; quantity: number }>("SELECT steps_json, status, quantity FROM postproduction WHERE print_job_id = ?", [id]);
+    expect(batches).toHaveLength(1);
+    expect(JSON.parse(batches[0].steps_json).map((s: { name: string }) => s.name)).toEqual(["Usunięcie supportów", "Szlifowanie", "Gruntowanie", "Malowanie", "Montaż", "Kontrola jakości"]);
+  });
+
+  it("a reprint is a queued copy with the costs, the old job archived as failed", async () => {
+    const id = await savePrintJob(me, null, form({ status: "finished" }), await refs());
+    const copy = await reprintJob(me, id);
+    const [old, neu] = [(await getPrintJob(me, id))!, (await getPrintJob(me, copy))!];
+    expect([old.status, old.failed, old.failure_reason]).toEqual(["archived", 1, "QC failed — reprinted"]);
+    expect([neu.status, neu.total_cost, neu.notes, neu.quantity]).toEqual(["queued", old.total_cost, "Reprint of Wazon", old.quantity]);
+    expect(await countRows("movement_ledger", "print_job_ref = ? AND movement_type = 'consumption'", [copy])).toBe(1);
+  });
+
+  it("bulk assignment audits only changed rows; no printer chosen skips every row", async () => {
+    const a = await savePrintJob(me, null, form({ printer_id: "", filament_id: "" }), await refs());
+    const b = await savePrintJob(me, null, form({ filament_id: "" }), await refs());
+    expect(await bulkAssignPrinter(me, [a, b], null)).toEqual({ success: 0, skipped: 2, failed: 0 });
+    const auditBefore = await countRows("audit_log", "module = 'print_jobs'");
+    expect(await bulkAssignPrinter(me, [a, b, "missing"], ids.printer)).toEqual({ success: 1, skipped: 1, failed: 1 });
+    await auditSettled();
+    expect(await countRows("audit_log", "module = 'print_jobs'")).toBe(auditBefore + 1);
+  });
+
+  it("a page of the account's jobs carries the timelapse counts of recordings not deleted", async () => {
+    const id = await savePrintJob(me, null, form({ filament_id: "" }), await refs());
+    for (const [frames, status] of [[120, "completed"], [30, "failed"], [500, "deleted"]] as const) {
+      await insertRow("timelapse_recordings", { id: fresh("rec"), printer_id: ids.printer, print_job_id: id, frame_count: frames, storage_path: "/t", status });
+    }
+    const page = await loadPrintJobs(me, 1, 50);
+    const row = page.rows.find((r) => r.id === id)!;
+    expect([row.recording_count, row.frame_count, row.model_name, row.printer_name]).toEqual([2, 150, "Wazon", "MK4"]);
+    expect(page.total).toBe(await countRows("print_jobs", "user_id = ?", [me]));
+    expect((await loadPrintJobs(other)).rows).toEqual([]);
+  });
+});
