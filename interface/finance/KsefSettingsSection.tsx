@@ -120,7 +120,7 @@ export default function KsefSettingsSection() {
         <>
           <div className="settings-field">
             <span>{t("ksef.settings.environment")}</span>
-            <div className="settings-choice" role="group" aria-label={t("ksef.settings.environment")}>
+            <div className="settings-choice ksef-choices" role="group" aria-label={t("ksef.settings.environment")}>
               {ENVIRONMENTS.map(([env, key]) => (
                 <button key={env} type="button" className="btn" aria-pressed={env === environment} disabled={!editable} onClick={() => changeEnvironment(env)}>
                   {t(key)}
@@ -131,7 +131,7 @@ export default function KsefSettingsSection() {
           </div>
           <div className="settings-field">
             <span>{t("ksef.settings.schemaVersion")}</span>
-            <div className="settings-choice" role="group" aria-label={t("ksef.settings.schemaVersion")}>
+            <div className="settings-choice ksef-choices" role="group" aria-label={t("ksef.settings.schemaVersion")}>
               {SCHEMAS.map((version) => (
                 <button key={version} type="button" className="btn" aria-pressed={version === config.schema_version} disabled={!editable} onClick={() => changeSchema(version)}>
                   {version}
