@@ -14,7 +14,7 @@ const camera = screenshots("marketplaces");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 const SEALED = /^qvsealed:v1:/;
 const CONSENT = "https://allegro.pl/skojarz-aplikacje?code=KOD-123";
-const STEPS = 12;
+const STEPS = 13;
 
 function seed(db, userId) {
   db.prepare("INSERT INTO models (id, user_id, name, default_price, description) VALUES ('m-vase', ?, 'Wazon spiralny', 59.9, 'Wazon drukowany w 3D')").run(userId);
@@ -197,6 +197,31 @@ async function main() {
       await checkScreen(page, "marketplaces-allegro-connected", { camera, reach: (p) => p.getByRole("cell", { name: "Wazon spiralny" }).first().waitFor() });
     });
 
+    await t.step("the legacy Allegro page configures and connects an operator's account", async () => {
+      const next = await browser.context.newPage();
+      await page.close();
+      const { page: op, user: operator } = await signIn(host, browser, { role: "operator", page: next, path: "/allegro-legacy" });
+      page = op;
+      await status().getByText("Nie skonfigurowano").waitFor();
+      await page.getByRole("button", { name: "Konfiguracja" }).click();
+      await dialog().getByLabel("Client ID").fill("legacy-client");
+      await dialog().getByLabel("Client Secret").fill("legacy-secret");
+      await dialog().getByLabel("Sandbox (środowisko testowe)").check();
+      await dialog().getByRole("button", { name: "Zapisz" }).click();
+      await status().getByText("Wymagana autoryzacja").waitFor();
+      peers.allegro.requests.length = 0;
+      await status().getByRole("button", { name: "Autoryzuj" }).click();
+      await page.getByTestId("allegro-waiting").getByRole("link", { name: CONSENT }).waitFor();
+      await closeToasts();
+      await checkScreen(page, "allegro-legacy-waiting", { camera });
+      await status().getByText("Połączono z Allegro").waitFor({ timeout: 30_000 });
+      expect(peers.allegro.requests.every((r) => r.headers.host === "allegro.pl.allegrosandbox.pl"), "a request left the sandbox");
+      const [config] = rows(host, "SELECT client_id, access_token, sandbox FROM allegro_config WHERE user_id = ?", operator.id);
+      expect(config.client_id === "legacy-client" && SEALED.test(config.access_token) && config.sandbox === 1, JSON.stringify(config));
+      await page.getByRole("button", { name: "Nowa oferta" }).click();
+      await page.waitForURL(/#\/marketplaces/);
+    });
+
     await t.step("a viewer sees the listings with every button disabled", async () => {
       const context = browser.context;
       const viewerPage = await context.newPage();
@@ -206,6 +231,9 @@ async function main() {
       await status().getByText("Nie skonfigurowano").waitFor();
       expect(await status().getByRole("button", { name: "Konfiguracja" }).isDisabled(), "Configure enabled for a viewer");
       await camera.shoot(page, "viewer");
+      await page.goto(`${new URL(host.url).origin}/#/allegro-legacy`);
+      await status().getByText("Nie skonfigurowano").waitFor();
+      expect(await page.getByRole("button", { name: "Konfiguracja" }).isDisabled(), "legacy Configure enabled for a viewer");
     });
   } finally {
     await browser.close();

@@ -45,11 +45,15 @@ export async function loadAllegroConnection(userId: string): Promise<AllegroConn
   return { config, account };
 }
 
-/** The configuration dialog's save: the row (its tokens cleared) and the account (its tokens kept). */
-export async function saveAllegroSettings(userId: string, form: AllegroForm, moduleKey = "marketplaces"): Promise<void> {
-  await requireModuleLevel(userId, moduleKey, "edit");
+/**
+ * The configuration dialog's save: the row (its tokens cleared) and, on the
+ * Marketplaces page, the account (its tokens kept); the legacy page has only the row.
+ */
+export async function saveAllegroSettings(userId: string, form: AllegroForm, legacyPage = false): Promise<void> {
+  await requireModuleLevel(userId, legacyPage ? "allegro" : "marketplaces", "edit");
   const secret = form.client_secret.trim();
   await saveAllegroConfig(userId, { client_id: form.client_id, ...(secret ? { client_secret: secret } : {}), sandbox: form.sandbox, enabled: true });
+  if (legacyPage) return;
   await upsertAccount(userId, "allegro", {
     client_id: form.client_id.trim(), client_secret: secret || null, metadata_json: sandboxMetadata(form.sandbox), is_active: 1,
   });

@@ -49,7 +49,7 @@ export const pageRoutes: PageRoute[] = [
   route("/schedule", "SchedulePage", "schedule"),
   route("/agent-panel", "AgentPanelPage", "agent_panel"),
   route("/slicers", "SlicersPage", "slicers", () => import("../../production/slicersPage/SlicersPage")),
-  route("/allegro-legacy", "AllegroPage", "allegro"),
+  route("/allegro-legacy", "AllegroPage", "allegro", () => import("../../marketplaces/allegroPage/AllegroPage")),
   route("/marketplaces", "MarketplacesPage", "marketplaces", () => import("../../marketplaces/marketplacesPage/MarketplacesPage")),
   route("/marketplace", "MarketplacePage", "marketplace"),
   route("/shipping", "ShippingPage", "shipping"),
