@@ -3,6 +3,8 @@
 import { execute, query } from "../shell/data/db";
 import { logAuditBulk } from "../shell/audit";
 import { requireModuleLevel } from "../shell/permissions";
+import { save } from "../shell/host/dialog";
+import { writeFile, writeTextFile } from "../shell/host/fs";
 import { convertDocument, type DocumentRecord } from "./documents";
 
 export const bulkStatuses = ["issued", "paid", "cancelled"] as const;
@@ -76,4 +78,21 @@ export async function getUpo(accountId: string, documentId: string): Promise<Upo
   const contentType = row.content_type || "application/xml";
   const isPdf = contentType.toLowerCase().includes("pdf");
   return { content: row.upo_content, contentType, isPdf, fileName: `UPO_${row.ksef_number || row.doc_number}.${isPdf ? "pdf" : "xml"}` };
+}
+
+/** The KSeF number of the invoice a correction corrects (its original, else its source pro forma), or null. */
+export async function correctionOriginalKsefNumber(accountId: string, doc: Pick<DocumentRecord, "original_invoice_id" | "source_proforma_id">): Promise<string | null> {
+  const original = doc.original_invoice_id || doc.source_proforma_id;
+  if (!original) return null;
+  const [row] = await query<{ ksef_number: string | null }>("SELECT ksef_number FROM documents WHERE id = ? AND user_id = ?", [original, accountId]);
+  return row?.ksef_number || null;
+}
+
+/** Saves the document's UPO where the user chooses; false when cancelled. A PDF UPO is stored base64-encoded. */
+export async function exportUpoFile(upo: Upo): Promise<boolean> {
+  const path = await save({ defaultPath: upo.fileName, filters: [{ name: upo.isPdf ? "PDF" : "XML", extensions: [upo.isPdf ? "pdf" : "xml"] }] });
+  if (typeof path !== "string" || path === "") return false;
+  if (upo.isPdf) await writeFile(path, Uint8Array.from(atob(upo.content.replace(/\s+/g, "")), (c) => c.charCodeAt(0)));
+  else await writeTextFile(path, upo.content);
+  return true;
 }

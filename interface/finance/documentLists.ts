@@ -82,3 +82,10 @@ export async function loadDocumentLists(
 export function isEmpty(lists: DocumentLists["lists"]): boolean {
   return documentListKeys.every((key) => lists[key].total === 0);
 }
+
+/** A pro forma's lines in position order, for an invoice based on it. */
+export function proformaLines(accountId: string, proformaId: string) {
+  return query<{ description: string; quantity: number; unit: string; unit_net_price: number; vat_rate: number }>(
+    `SELECT i.description, i.quantity, i.unit, i.unit_net_price, i.vat_rate FROM document_items i JOIN documents d ON d.id = i.document_id
+      WHERE i.document_id = ? AND d.user_id = ? AND d.doc_type = 'PRO' ORDER BY i.position`, [proformaId, accountId]);
+}

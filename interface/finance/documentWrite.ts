@@ -61,6 +61,10 @@ export interface DocumentRecord extends Row {
   fx_table: string | null;
   gtu_codes: string | null;
   mpp_required: number;
+  original_invoice_id?: string | null;
+  correction_reason?: string | null;
+  ksef_number?: string | null;
+  ksef_status?: string;
 }
 
 export interface CreateOptions {

@@ -73,3 +73,10 @@ export async function addOperatingCost(
     [id, accountId, category, amount, description.trim(), calendarDate(costDate), (options.now ?? new Date()).toISOString()]);
   return id;
 }
+
+/** The account's invoices and pro formas a payment can be registered against, newest first. */
+export async function payableDocuments(accountId: string): Promise<{ id: string; doc_number: string; counterparty_name: string | null }[]> {
+  return query<{ id: string; doc_number: string; counterparty_name: string | null }>(
+    `SELECT id, doc_number, counterparty_name FROM documents WHERE user_id = ? AND doc_type IN ('FV', 'PRO') AND status NOT IN ('draft', 'cancelled')
+      ORDER BY created_at DESC, id DESC LIMIT 200`, [accountId]);
+}

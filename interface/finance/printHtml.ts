@@ -43,3 +43,19 @@ export function printHtml(title: string, fragment: string, doc: Document = docum
     setTimeout(() => frame.remove(), FRAME_REMOVAL_MS);
   }, PRINT_DELAY_MS);
 }
+
+export const WINDOW_PRINT_DELAY_MS = 500;
+
+/** Prints the fragment from a window of its own (the register's print view); false when no window opened. */
+export function printInWindow(title: string, fragment: string, opener: Pick<Window, "open"> = window): boolean {
+  const view = opener.open("", "_blank");
+  if (!view) return false;
+  view.document.open();
+  view.document.write(printPage(title, fragment));
+  view.document.close();
+  setTimeout(() => {
+    view.focus();
+    view.print();
+  }, WINDOW_PRINT_DELAY_MS);
+  return true;
+}

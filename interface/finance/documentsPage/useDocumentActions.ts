@@ -1,0 +1,129 @@
+// The documents page's actions: each catches its failure and shows it, and
+// reloads the lists after a change.
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { useToast } from "../../shell/notices/ToastProvider";
+import { useConfirm } from "../../shell/notices/ConfirmProvider";
+import { failureText as errorText } from "../../shell/components/useSavingAction";
+import {
+  changeDocumentsStatus, convertQuote, correctionOriginalKsefNumber, deleteDocument, exportUpoFile, getUpo, quoteExpired, receivedRangeError, type Upo,
+} from "../documentActions";
+import { exportDocumentSheet, printDocument } from "../documentOutput";
+import type { DocumentRecord } from "../documents";
+import { ksefClient } from "../ksefBridge";
+import { todayIso } from "../financeDates";
+
+export const KSEF_BATCH_LIMIT = 50;
+
+export function useDocumentActions(accountId: string, reload: () => Promise<void>, quoteValidUntil: (id: string) => string | null) {
+  const { t, i18n } = useTranslation();
+  const toast = useToast();
+  const { confirm } = useConfirm();
+  const [progress, setProgress] = useState<{ current: number; total: number } | null>(null);
+  const [upo, setUpo] = useState<Upo | null>(null);
+  const fail = (error: unknown) => toast.error(errorText(error, t));
+  const guard = async (work: () => Promise<void>) => {
+    try {
+      await work();
+    } catch (error) {
+      fail(error);
+    }
+  };
+  const language = i18n.language;
+
+  const sendOne = async (doc: DocumentRecord): Promise<{ success: boolean; error?: string }> => {
+    if (doc.doc_type === "FK" && !(await correctionOriginalKsefNumber(accountId, doc))) return { success: false, error: t("ksef.errors.correctionNoOriginal") };
+    return (await ksefClient()).sendInvoiceToKsef(doc.id);
+  };
+
+  return {
+    progress, upo, closeUpo: () => setUpo(null),
+    print: (doc: DocumentRecord) => guard(() => printDocument(accountId, doc, language)),
+    exportSheet: (doc: DocumentRecord) => guard(async () => {
+      if (await exportDocumentSheet(accountId, doc, language)) toast.success(t("common.success"));
+    }),
+    remove: (doc: DocumentRecord) => guard(async () => {
+      if (!(await confirm({ message: t("common.confirmDelete"), danger: true, confirmText: t("common.delete") }))) return;
+      await deleteDocument(accountId, doc.id);
+      await reload();
+    }),
+    convert: (quote: DocumentRecord, target: "PRO" | "FV") => guard(async () => {
+      if (quoteExpired(quoteValidUntil(quote.id), todayIso()) &&
+        !(await confirm({ message: t("documents.quote.expiredWarning"), danger: true, confirmText: t("common.confirm") }))) return;
+      await convertQuote(accountId, quote.id, target);
+      toast.success(t("common.success"));
+      await reload();
+    }),
+    send: (doc: DocumentRecord) => guard(async () => {
+      if (doc.ksef_status === "sending" || doc.ksef_status === "accepted") return;
+      setProgress({ current: 1, total: 1 });
+      try {
+        const result = await sendOne(doc);
+        if (result.success) toast.success(t("ksef.actions.sendSuccess"));
+        else toast.error(result.error || t("ksef.errors.sendFailed"));
+        await reload();
+      } finally {
+        setProgress(null);
+      }
+    }),
+    /** The bulk bar's counts: the sent, the failed, and what was not tried (past the limit) as skipped. */
+    sendBatch: async (docs: DocumentRecord[]) => {
+      const batch = docs.slice(0, KSEF_BATCH_LIMIT);
+      let sent = 0;
+      let failed = 0;
+      try {
+        for (let i = 0; i < batch.length; i++) {
+          setProgress({ current: i + 1, total: batch.length });
+          try {
+            if ((await sendOne(batch[i])).success) sent++;
+            else failed++;
+          } catch {
+            failed++;
+          }
+        }
+      } finally {
+        setProgress(null);
+      }
+      if (sent > 0) toast.success(t("ksef.actions.batchSuccess", { count: sent }));
+      if (failed > 0) toast.error(t("ksef.actions.batchFailed", { count: failed }));
+      await reload();
+      return { success: sent, failed, skipped: docs.length - batch.length };
+    },
+    bulkStatus: (ids: string[], status: string) => changeDocumentsStatus(accountId, ids, status),
+    bulkExport: async (docs: DocumentRecord[]) => {
+      const counts = { success: 0, skipped: 0, failed: 0 };
+      for (const doc of docs) {
+        try {
+          if (await exportDocumentSheet(accountId, doc, language, true)) counts.success++;
+          else counts.skipped++;
+        } catch {
+          counts.failed++;
+        }
+      }
+      return counts;
+    },
+    download: (from: string, to: string) => guard(async () => {
+      const refused = receivedRangeError(from, to);
+      if (refused) return void toast.error(t(refused));
+      const result = await (await ksefClient()).syncReceivedInvoices(from, to);
+      toast.success(t("ksef.download.result").replace("${result.downloaded}", String(result.downloaded))
+        .replace("${result.skipped}", String(result.skipped)).replace("${result.failed}", String(result.failed)));
+      await reload();
+    }),
+    viewUpo: (doc: DocumentRecord) => guard(async () => {
+      const found = await getUpo(accountId, doc.id);
+      if (!found) return void toast.error(t("ksef.upo.notAvailable"));
+      if (found.isPdf) {
+        // A PDF acknowledgement is not opened inside the application; it is saved instead.
+        if (await exportUpoFile(found)) toast.success(t("common.success"));
+        return;
+      }
+      setUpo(found);
+    }),
+    exportUpo: (doc: DocumentRecord) => guard(async () => {
+      const found = await getUpo(accountId, doc.id);
+      if (!found) return void toast.error(t("ksef.upo.notAvailable"));
+      if (await exportUpoFile(found)) toast.success(t("common.success"));
+    }),
+  };
+}

@@ -1,0 +1,107 @@
+// The payments tab: receivables, overdue invoices, aging, the month's result,
+// operating costs, the JPK_FA check and the payment methods of the last 90 days.
+import { useCallback, useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { useAuth } from "../../shell/auth";
+import { usePermissions } from "../../shell/permissions";
+import { Tabs } from "../../shell/components/Tabs";
+import { Skeleton } from "../../shell/components/Skeleton";
+import { DataTable } from "../../shell/table/DataTable";
+import type { Column } from "../../shell/table/types";
+import { formatCurrency, formatDate } from "../../shell/format";
+import { daysBefore, todayIso } from "../financeDates";
+import {
+  getAgingReport, getMonthlyPnl, getOverdueInvoices, getPaymentMethodBreakdown, type AgingRow, type MonthlyPnl, type OverdueInvoice, type PaymentMethodShare,
+} from "../financeReports";
+import { payableDocuments } from "../payments";
+import { CostsView, JpkView, MethodsView, PnlView } from "./FinanceViews";
+import { PaymentDialog } from "./PaymentDialog";
+
+const INNER = ["dashboard", "overdue", "aging", "pnl", "costs", "jpk", "methods"] as const;
+
+interface Figures { overdue: OverdueInvoice[]; aging: AgingRow[]; pnl: MonthlyPnl; methods: PaymentMethodShare[] }
+
+export function PaymentsTab({ onMutate }: { onMutate(): void }) {
+  const { t, i18n } = useTranslation();
+  const { user } = useAuth();
+  const { canAccess } = usePermissions();
+  const accountId = user?.id ?? "";
+  const now = new Date();
+  const [year, setYear] = useState(now.getFullYear());
+  const [month, setMonth] = useState(now.getMonth() + 1);
+  const [inner, setInner] = useState<string>("dashboard");
+  const [figures, setFigures] = useState<Figures | null>(null);
+  const [payable, setPayable] = useState<{ id: string; label: string }[]>([]);
+  const [paying, setPaying] = useState(false);
+  const canEdit = canAccess("finance", "edit");
+
+  const load = useCallback(async () => {
+    if (!accountId) return;
+    try {
+      const today = todayIso();
+      const [overdue, aging, pnl, methods] = await Promise.all([
+        getOverdueInvoices(accountId), getAgingReport(accountId), getMonthlyPnl(accountId, year, month),
+        getPaymentMethodBreakdown(accountId, daysBefore(today, 90), today),
+      ]);
+      setFigures({ overdue, aging, pnl, methods });
+    } catch (error) {
+      console.error("[Finance] load error:", error);
+    }
+  }, [accountId, year, month]);
+  useEffect(() => {
+    void load();
+  }, [load]);
+  useEffect(() => {
+    if (paying) payableDocuments(accountId).then((rows) => setPayable(rows.map((r) => ({ id: r.id, label: `${r.doc_number} — ${r.counterparty_name ?? "?"}` }))), () => setPayable([]));
+  }, [paying, accountId]);
+
+  if (!figures) return <Skeleton variant="line" count={8} />;
+  const lang = i18n.language;
+  const money = (v: number) => formatCurrency(v, "PLN", lang);
+  const overdueTotal = figures.overdue.reduce((s, o) => s + o.remaining, 0);
+  const overdueColumns: Column<OverdueInvoice>[] = [
+    { key: "invoiceId", header: t("financePage.invoice"), sortable: true, render: (r) => <code translate="no">{r.invoiceId.slice(0, 8)}</code> },
+    { key: "grossAmount", header: t("financePage.grossAmount"), sortable: true, className: "num", render: (r) => money(r.grossAmount) },
+    { key: "totalPaid", header: t("financePage.paid"), sortable: true, className: "num", render: (r) => money(r.totalPaid) },
+    { key: "remaining", header: t("financePage.remaining"), sortable: true, className: "num money-neg", render: (r) => money(r.remaining) },
+    { key: "dueDate", header: t("common.date"), sortable: true, render: (r) => formatDate(r.dueDate, lang) },
+    { key: "daysOverdue", header: t("financePage.daysOverdue"), sortable: true, className: "num", render: (r) => `${r.daysOverdue} ${t("financePage.days")}` },
+  ];
+  const bucket = (key: keyof AgingRow) => (r: AgingRow) => <span className={key === "days90plus" && r.days90plus > 0 ? "money-neg" : undefined}>{money(r[key] as number)}</span>;
+  const agingColumns: Column<AgingRow>[] = [
+    { key: "customerName", header: t("financePage.customer"), sortable: true, render: (r) => <span translate="no">{r.customerName}</span> },
+    { key: "current", header: "0-30", sortable: true, className: "num", render: bucket("current") },
+    { key: "days31_60", header: "31-60", sortable: true, className: "num", render: bucket("days31_60") },
+    { key: "days61_90", header: "61-90", sortable: true, className: "num", render: bucket("days61_90") },
+    { key: "days90plus", header: "90+", sortable: true, className: "num", render: bucket("days90plus") },
+    { key: "total", header: t("financePage.total"), sortable: true, className: "num", render: (r) => <strong>{money(r.total)}</strong> },
+  ];
+  const card = (label: string, value: string, tone?: "pos" | "neg") => (
+    <div className="finance-card"><span className="label">{label}</span><span className={`value${tone ? ` money-${tone}` : ""}`}>{value}</span></div>
+  );
+  const pnlTone = (v: number) => (v >= 0 ? "pos" : "neg");
+  return (
+    <>
+      <Tabs size="sm" syncUrl={false} activeTab={inner} onTabChange={setInner}
+        tabs={INNER.map((id) => ({ id, label: id === "jpk" ? "JPK" : t({ dashboard: "financePage.dashboard", overdue: "financePage.overdue", aging: "financePage.aging", pnl: "financePage.pnl", costs: "financePage.operatingCosts", methods: "financePage.paymentMethods" }[id as Exclude<typeof id, "jpk">]) }))}>
+        <div className="sales-page">
+          <div className="finance-cards">
+            {card(t("financePage.overdueCount"), String(figures.overdue.length), figures.overdue.length > 0 ? "neg" : "pos")}
+            {card(t("financePage.overdueTotal"), money(overdueTotal))}
+            {card(t("financePage.revenue"), money(figures.pnl.revenue), pnlTone(figures.pnl.revenue))}
+            {card(t("financePage.netProfit"), money(figures.pnl.netProfit), pnlTone(figures.pnl.netProfit))}
+          </div>
+          {canEdit && <div><button type="button" className="btn btn-primary" onClick={() => setPaying(true)}>{t("financePage.registerPayment")}</button></div>}
+        </div>
+        <DataTable columns={overdueColumns} rows={figures.overdue} rowKey={(r) => r.invoiceId} empty={t("financePage.noOverdue")} />
+        <DataTable columns={agingColumns} rows={figures.aging} rowKey={(r) => r.customerId} empty={t("financePage.noAging")} />
+        <PnlView pnl={figures.pnl} year={year} month={month} onYear={setYear} onMonth={setMonth} />
+        <CostsView accountId={accountId} canEdit={canEdit} onSaved={() => { void load(); onMutate(); }} />
+        <JpkView accountId={accountId} />
+        <MethodsView methods={figures.methods} />
+      </Tabs>
+      <PaymentDialog open={paying} accountId={accountId} invoices={payable} onClose={() => setPaying(false)}
+        onSaved={() => { setPaying(false); void load(); onMutate(); }} />
+    </>
+  );
+}

@@ -1,0 +1,35 @@
+// A dialog's save: held while it runs, its failure shown as a notice (the
+// dictionary text when the message is a key), its success announced, and the
+// dialog's content left as it was when it fails.
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import i18next from "i18next";
+import { useToast } from "../notices/ToastProvider";
+
+export function failureText(error: unknown, t: (key: string) => string): string {
+  const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
+  if (!message) return t("common.error");
+  return i18next.exists(message) ? t(message) : message;
+}
+
+export function useSavingAction(): { saving: boolean; save(work: () => Promise<unknown>, onDone?: () => void): Promise<boolean> } {
+  const { t } = useTranslation();
+  const toast = useToast();
+  const [saving, setSaving] = useState(false);
+  const save = async (work: () => Promise<unknown>, onDone?: () => void) => {
+    if (saving) return false;
+    setSaving(true);
+    try {
+      await work();
+      toast.success(t("common.success"));
+      onDone?.();
+      return true;
+    } catch (error) {
+      toast.error(failureText(error, t));
+      return false;
+    } finally {
+      setSaving(false);
+    }
+  };
+  return { saving, save };
+}
