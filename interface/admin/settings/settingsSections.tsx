@@ -67,7 +67,7 @@ export const settingsSections: SettingsSection[] = [
   section(11, "AutoQuotingSettingsSection", "settings.sections.autoQuoting", {
     load: () => import("../../sales/settings/AutoQuotingSettingsSection"),
   }),
-  section(12, "FxRatesSection", "settings.sections.fxRates"),
+  section(12, "FxRatesSection", "settings.sections.fxRates", { load: () => import("../../finance/settings/FxRatesSection") }),
   section(13, "KsefSettingsSection", "settings.sections.ksef", {
     load: () => import("../../finance/KsefSettingsSection"),
     languages: ["pl"],

@@ -97,7 +97,7 @@ export default function DocumentsPage() {
   let first;
   if (loading && !data) first = <Skeleton variant="line" count={8} />;
   else if (!data || isEmpty(data.lists)) {
-    first = <EmptyState illustration={<span className="doc-empty-mark" aria-hidden="true">VAT</span>} title={t("documents.empty.title")} hint={t("documents.empty.hint")} />;
+    first = <EmptyState illustration={<span className="doc-empty-mark" aria-hidden="true" translate="no">VAT</span>} title={t("documents.empty.title")} hint={t("documents.empty.hint")} />;
   } else {
     first = (
       <div className="doc-sections">
