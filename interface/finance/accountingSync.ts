@@ -77,13 +77,14 @@ export async function deleteAccountingConnection(userId: string, connectionId: s
  * Invoices received through the e-invoicing service are purchases: never sent.
  */
 export function selectInvoicesForSync(userId: string, lastSyncAt: string | null): Promise<SyncInvoice[]> {
+  // Two fixed forms, so that the index on the instant serves the range of a later sync.
+  const since = lastSyncAt === null ? "" : "AND julianday(updated_at) > julianday(?)";
   return query<SyncInvoice>(
     `SELECT id, doc_number, issue_date, sale_date, total_net, total_vat, total_gross, counterparty_name, counterparty_nip, updated_at
        FROM documents
-      WHERE user_id = ? AND doc_type IN ('FV', 'FK') AND status <> 'received'
-        AND (? IS NULL OR julianday(updated_at) > julianday(?))
+      WHERE user_id = ? AND doc_type IN ('FV', 'FK') AND status <> 'received' ${since}
       ORDER BY julianday(updated_at), rowid`,
-    [userId, lastSyncAt, lastSyncAt],
+    lastSyncAt === null ? [userId] : [userId, lastSyncAt],
   );
 }
 
