@@ -175,6 +175,12 @@ describe.skipIf(!hostAvailable() || !xmllintAvailable())(`sending invoices to th
     expect((await documentOf(docId)).ksef_status).toBe("queued");
     expect(await logOf(docId)).toEqual(Array(2).fill({ attempt_number: 1, http_status: null, response_body: "Offline — queued", success: 0, error_classification: null }));
 
+    // An account without a working configuration queues nothing, reachable or not.
+    const disabled = await account({ enabled: false });
+    const theirs = await invoice(disabled);
+    expect(await sendInvoiceToKsef(disabled, theirs)).toEqual({ success: false, error: "KSeF nie jest skonfigurowany", error_type: "permanent" });
+    expect([(await documentOf(theirs)).ksef_status, await countQueuedKsefInvoices(disabled)]).toEqual(["draft", 0]);
+
     await useKsefBaseUrl("test", peer.baseUrl);
     expect(await sendInvoiceToKsef(accountId, docId)).toMatchObject({ success: true });
     expect(await countQueuedKsefInvoices(accountId)).toBe(0);

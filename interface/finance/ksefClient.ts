@@ -64,13 +64,15 @@ export async function sendInvoiceToKsef(accountId: string, documentId: string): 
   if (document.ksef_status === "accepted" || document.ksef_status === "sending") {
     return failed("Faktura jest już wysłana do KSeF", "permanent");
   }
+  const config = await getKsefConfig(accountId);
+  // Checked before anything is built or queued: without a configuration the document stays as it is.
+  if (!config || config.enabled !== 1) return failed("KSeF nie jest skonfigurowany", "permanent");
   const lines = await query<KsefLineInput & Row>(
     "SELECT description, unit, quantity, unit_net_price, net_amount, vat_amount, vat_rate FROM document_items WHERE document_id = ? ORDER BY position, rowid",
     [documentId],
   );
   const seller = await getCompanyInfo(accountId);
   if (!seller) return failed("Brak danych firmy (sprzedawcy)", "permanent");
-  const config = await getKsefConfig(accountId);
   const [original] = document.original_invoice_id
     ? await query<{ doc_number: string; issue_date: string; ksef_number: string | null }>(
         "SELECT doc_number, issue_date, ksef_number FROM documents WHERE id = ? AND user_id = ?",
@@ -78,7 +80,7 @@ export async function sendInvoiceToKsef(accountId: string, documentId: string): 
       )
     : [];
 
-  const built = buildKsefInvoiceXml(document, lines, seller, config?.schema_version || "FA(2)", { now: ksefClock().now(), original: original ?? null });
+  const built = buildKsefInvoiceXml(document, lines, seller, config.schema_version || "FA(2)", { now: ksefClock().now(), original: original ?? null });
   if (!built.success) {
     await setKsefStatus(documentId, "rejected");
     return failed(built.errors.map((e) => `${e.field}: ${e.message}`).join("; "), "validation");
