@@ -30,7 +30,7 @@ function route(path: string, page: string, moduleKey: string, load?: () => Promi
 }
 
 export const pageRoutes: PageRoute[] = [
-  route("/", "DashboardPage", "dashboard"),
+  route("/", "DashboardPage", "dashboard", () => import("../../admin/dashboard/DashboardPage")),
   route("/filaments", "FilamentsPage", "filaments"),
   route("/printers", "PrintersPage", "printers"),
   route("/wizard", "WizardPage", "wizard", () => import("../../admin/wizard/WizardPage")),

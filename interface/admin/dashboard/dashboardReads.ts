@@ -1,0 +1,138 @@
+// The dashboard's group reads beyond the indicators: lists, alerts, charts and
+// the business figures. Each covers the signed-in account's rows only.
+import { query } from "../../shell/data/db";
+import { getExecutiveKpis, getStockoutAlerts } from "../../planning/analytics";
+import type { ExecutiveKpis, StockoutAlert } from "../../planning/analytics";
+import { getAutoPrintStats, type AutoPrintStats } from "../../planning/autoPrint";
+import { getDynamicPricingConfig, getPricingLog, getUtilization, pricingMultiplier, type PricingLogEntry } from "../../sales/dynamicPricing";
+
+export interface PrinterLine { id: string; name: string; status: string }
+export interface JobLine { id: string; model: string | null; printer: string | null; status: string; progress: number | null }
+export interface OrderLine { id: string; customer: string | null; status: string; total: number; currency: string }
+export interface Lists { printers: PrinterLine[]; jobs: JobLine[]; orders: OrderLine[] }
+
+export async function readLists(userId: string): Promise<Lists> {
+  const [printers, jobs, orders] = await Promise.all([
+    query<PrinterLine & Record<string, unknown>>("SELECT id, name, status FROM printers WHERE user_id = ? ORDER BY name COLLATE NOCASE, id", [userId]),
+    query<JobLine & Record<string, unknown>>(
+      `SELECT j.id, m.name AS model, p.name AS printer, j.status, j.progress
+         FROM print_jobs j LEFT JOIN models m ON m.id = j.model_id LEFT JOIN printers p ON p.id = j.printer_id
+        WHERE j.user_id = ? AND j.status IN ('queued', 'printing')
+        ORDER BY julianday(j.created_at) DESC, j.rowid DESC LIMIT 8`,
+      [userId],
+    ),
+    query<OrderLine & Record<string, unknown>>(
+      `SELECT id, customer_name AS customer, status, total_amount AS total, currency FROM orders
+        WHERE user_id = ? ORDER BY julianday(created_at) DESC, rowid DESC LIMIT 8`,
+      [userId],
+    ),
+  ]);
+  return { printers, jobs, orders };
+}
+
+export interface Deadline { id: string; title: string; kind: "order" | "maintenance"; at: string }
+export interface NotificationLine { id: string; message: string; isRead: boolean; at: string }
+export interface Alerts { stock: StockoutAlert[]; deadlines: Deadline[]; notifications: NotificationLine[] }
+
+export async function readAlerts(userId: string): Promise<Alerts> {
+  const [stock, deadlines, notifications] = await Promise.all([
+    getStockoutAlerts(userId),
+    query<Deadline & Record<string, unknown>>(
+      `SELECT id, title, kind, at FROM (
+         SELECT id, COALESCE(customer_name, order_number, '') AS title, 'order' AS kind, due_date AS at, rowid AS r
+           FROM orders WHERE user_id = ?1 AND status IN ('new', 'in_progress') AND due_date IS NOT NULL
+         UNION ALL
+         SELECT id, title, 'maintenance' AS kind, next_due_at AS at, rowid AS r
+           FROM maintenance_log WHERE user_id = ?1 AND next_due_at IS NOT NULL)
+       ORDER BY julianday(at), r LIMIT 8`,
+      [userId],
+    ),
+    query<{ id: string; message: string; is_read: number; created_at: string }>(
+      `SELECT id, message, is_read, created_at FROM notifications WHERE user_id = ?
+        ORDER BY julianday(created_at) DESC, rowid DESC LIMIT 6`,
+      [userId],
+    ),
+  ]);
+  return {
+    stock,
+    deadlines,
+    notifications: notifications.map((n) => ({ id: n.id, message: n.message, isRead: Boolean(n.is_read), at: n.created_at })),
+  };
+}
+
+export interface Bar { label: string; value: number }
+export interface TopModelLine { name: string; count: number; revenue: number }
+export interface Charts { salesByDay: Bar[]; filamentUse: Bar[]; topModels: TopModelLine[] }
+
+/** The last 30 days before `now`, compared as instants. */
+export async function readCharts(userId: string, now: Date = new Date()): Promise<Charts> {
+  const since = new Date(now.getTime() - 30 * 86_400_000).toISOString();
+  const [sales, filament, models] = await Promise.all([
+    query<{ day: string; total: number }>(
+      `SELECT date(sold_at) AS day, SUM(total_price) AS total FROM sales
+        WHERE user_id = ? AND julianday(sold_at) >= julianday(?) GROUP BY day ORDER BY day`,
+      [userId, since],
+    ),
+    query<{ name: string; grams: number }>(
+      `SELECT f.name, SUM(j.filament_used_g) AS grams FROM print_jobs j JOIN filaments f ON f.id = j.filament_id
+        WHERE j.user_id = ? AND julianday(j.created_at) >= julianday(?) GROUP BY f.id ORDER BY grams DESC, f.name LIMIT 8`,
+      [userId, since],
+    ),
+    query<{ name: string; count: number; revenue: number }>(
+      `SELECT m.name, COUNT(*) AS count, SUM(s.total_price) AS revenue FROM sales s JOIN models m ON m.id = s.model_id
+        WHERE s.user_id = ? AND julianday(s.sold_at) >= julianday(?) GROUP BY m.id ORDER BY count DESC, revenue DESC, m.name LIMIT 5`,
+      [userId, since],
+    ),
+  ]);
+  return {
+    salesByDay: sales.map((s) => ({ label: s.day.slice(5), value: Number(s.total) })),
+    filamentUse: filament.map((f) => ({ label: f.name.slice(0, 10), value: Number(f.grams) })),
+    topModels: models.map((m) => ({ name: m.name, count: Number(m.count), revenue: Number(m.revenue) })),
+  };
+}
+
+export type PricingStateName = "surge" | "discount" | "normal" | "disabled";
+export interface PricingWidget {
+  enabled: boolean;
+  state: PricingStateName;
+  multiplier: number;
+  utilization: number;
+  surges: number | null;
+  discounts: number | null;
+  recent: PricingLogEntry[];
+}
+export interface Business { executive: ExecutiveKpis; autoPrint: AutoPrintStats; pricing: PricingWidget | null }
+
+export function pricingState(multiplier: number, enabled: boolean): PricingStateName {
+  if (!enabled) return "disabled";
+  return multiplier > 1 ? "surge" : multiplier < 1 ? "discount" : "normal";
+}
+
+async function readPricing(userId: string, now: Date): Promise<PricingWidget> {
+  const config = await getDynamicPricingConfig(userId);
+  if (!config.enabled) return { enabled: false, state: "disabled", multiplier: 1, utilization: 0, surges: null, discounts: null, recent: [] };
+  const utilization = await getUtilization(userId, now);
+  const multiplier = pricingMultiplier(utilization, config);
+  const log = await getPricingLog(userId, 200);
+  const weekAgo = now.getTime() - 7 * 86_400_000;
+  const week = log.filter((e) => Date.parse(e.timestamp.includes("T") ? e.timestamp : `${e.timestamp.replace(" ", "T")}Z`) >= weekAgo);
+  return {
+    enabled: true,
+    state: pricingState(multiplier, true),
+    multiplier,
+    utilization,
+    surges: week.filter((e) => e.multiplier > 1).length,
+    discounts: week.filter((e) => e.multiplier < 1).length,
+    recent: log.slice(0, 5),
+  };
+}
+
+/** The executive figures and continuous printing together; a pricing failure only empties its widget. */
+export async function readBusiness(userId: string, now: Date = new Date()): Promise<Business> {
+  const [executive, autoPrint] = await Promise.all([getExecutiveKpis(userId), getAutoPrintStats(userId, now)]);
+  const pricing = await readPricing(userId, now).catch((error) => {
+    console.warn("[Dashboard] pricing not read:", error);
+    return null;
+  });
+  return { executive, autoPrint, pricing };
+}
