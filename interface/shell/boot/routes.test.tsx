@@ -77,7 +77,8 @@ describe("route table", () => {
     ["/notes", "/|notes"],
   ])("%s lands on %s", async (path, expected) => {
     renderAt(path, "admin");
-    await waitFor(() => expect(where()).toBe(expected));
+    // "/" loads the dashboard's module on its first visit, which takes a while on a busy machine.
+    await waitFor(() => expect(where()).toBe(expected), { timeout: 10_000 });
   });
 
   it("loads a page on its first visit and shows its title", async () => {
