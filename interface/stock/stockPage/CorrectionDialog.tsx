@@ -4,7 +4,7 @@ import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { reverseMovement } from "../../production/stockLedger";
-import { useDialogSave } from "./useDialogSave";
+import { useDialogSave } from "../useDialogSave";
 
 export interface CorrectionDialogProps {
   accountId: string;

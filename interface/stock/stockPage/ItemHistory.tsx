@@ -4,7 +4,7 @@ import { ArrowLeft } from "lucide-react";
 import { EmptyState } from "../../shell/components/EmptyState";
 import { formatDateTime, formatNumber } from "../../shell/format";
 import { getItemBalance, getItemMovements, type MovementRecord } from "../../production/stockLedger";
-import { useAccountRows } from "./useAccountRows";
+import { useAccountRows } from "../useAccountRows";
 
 export interface ItemHistoryProps {
   accountId: string;

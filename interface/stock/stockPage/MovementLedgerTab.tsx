@@ -11,7 +11,7 @@ import type { Column } from "../../shell/table/types";
 import { formatDateTime, formatNumber } from "../../shell/format";
 import { errorText } from "../../sales/errorText";
 import { exportMovements, movementTypes, queryMovements, type MovementFilter, type MovementRecord, type MovementType } from "../../production/stockLedger";
-import { useAccountRows } from "./useAccountRows";
+import { useAccountRows } from "../useAccountRows";
 import { CorrectionDialog } from "./CorrectionDialog";
 import { ItemHistory } from "./ItemHistory";
 

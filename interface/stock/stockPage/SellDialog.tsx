@@ -6,7 +6,7 @@ import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { formatCurrency } from "../../shell/format";
 import { roundMoney } from "../../shell/money";
-import { useDialogSave } from "./useDialogSave";
+import { useDialogSave } from "../useDialogSave";
 import { saleFigures } from "../../sales/salesRegister";
 import { listContactChoices, type ContactChoice, type StockRow } from "../stockRows";
 import { SALE_VAT_RATES, checkSaleForm, sellFromStock, type StockSaleForm } from "../stockSale";

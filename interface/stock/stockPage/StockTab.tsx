@@ -13,7 +13,7 @@ import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { formatCount, formatCurrency } from "../../shell/format";
 import { errorText } from "../../sales/errorText";
 import { STOCK_EXPORT_WIDTHS, deleteStockRow, filterStockRows, listStockRows, stockSheetRows, stockValue, type StockRow } from "../stockRows";
-import { useAccountRows } from "./useAccountRows";
+import { useAccountRows } from "../useAccountRows";
 import { SellDialog } from "./SellDialog";
 import { StockEditDialog } from "./StockEditDialog";
 

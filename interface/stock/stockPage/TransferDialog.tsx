@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
-import { useDialogSave } from "./useDialogSave";
+import { useDialogSave } from "../useDialogSave";
 import { transferStock, type MovableStockRow, type WarehouseRow } from "../warehouses";
 
 export interface TransferDialogProps {

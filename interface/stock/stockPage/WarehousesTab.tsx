@@ -12,7 +12,7 @@ import type { Column } from "../../shell/table/types";
 import { formatCount } from "../../shell/format";
 import { errorText } from "../../sales/errorText";
 import { deleteWarehouse, listMovableStock, listRecentTransfers, listWarehouses, type WarehouseRow } from "../warehouses";
-import { useAccountRows } from "./useAccountRows";
+import { useAccountRows } from "../useAccountRows";
 import { WarehouseDialog } from "./WarehouseDialog";
 import { TransferDialog } from "./TransferDialog";
 

@@ -2,8 +2,8 @@
 // reason beside the fields on failure (what was typed stays).
 import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { useToast } from "../../shell/notices/ToastProvider";
-import { errorText } from "../../sales/errorText";
+import { useToast } from "../shell/notices/ToastProvider";
+import { errorText } from "../sales/errorText";
 
 /** `run` saves and may name the notice's dictionary key ("common.success" otherwise). */
 export function useDialogSave(run: () => Promise<string | void>, onDone: () => void) {

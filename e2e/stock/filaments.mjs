@@ -1,0 +1,108 @@
+// Browser flows of the filaments page: a spool weighed from 812 g to 790 g; a new
+// filament whose material fills its handling flags, refused in EUR without a rate
+// and saved in PLN; a bulk delete that reports what it did.
+import {
+  builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
+} from "../support/harness.mjs";
+
+const camera = screenshots("filaments");
+const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
+
+async function shot(page, screen, reach) {
+  for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
+  await checkScreen(page, screen, { camera, reach });
+}
+
+function seed(db, adminId) {
+  const add = db.prepare(`INSERT INTO filaments (id, user_id, name, brand, material, weight_initial_g, weight_current_g, purchase_price, color_mode, color_primary, color_secondary, created_at)
+    VALUES (?, ?, ?, ?, ?, 1000, ?, ?, ?, ?, ?, ?)`);
+  add.run("f-black", adminId, "PLA Czarny", "Prusament", "PLA", 812, 99.9, "solid", "#000000", null, "2026-01-01T10:00:00Z");
+  add.run("f-sunset", adminId, "Silk Zachód", "Sunlu", "SILK", 150, 79, "gradient_2", "#ff9d63", "#c7a7ff", "2026-01-02T10:00:00Z");
+  add.run("f-old", adminId, "Stary ABS", null, "ABS", 40, 50, "solid", "#5b6473", null, "2026-01-03T10:00:00Z");
+}
+
+async function main() {
+  const t = suite("filaments");
+  const host = await startHeadless(["--port", "0", ...builtAssetsArgs()]);
+  const browser = await launchChromium();
+  let page;
+  let admin;
+  let dialog;
+  const filamentRow = (text) => page.locator(".stock-page tbody tr").filter({ hasText: text });
+  const toast = (text) => page.locator(".toast").filter({ hasText: text }).first();
+  const openWeighing = async (p) => {
+    await p.locator(".stock-page tbody tr").filter({ hasText: "PLA Czarny" }).getByRole("button", { name: /Ważenie szpuli|Weigh the spool|Spule wiegen/ }).click();
+    await p.getByRole("dialog").locator("input[name=weight_after]").waitFor();
+  };
+  try {
+    await t.step("the administrator signs in and sees the filaments with their fill", async () => {
+      ({ page, user: admin } = await signIn(host, browser, { seed: (db, user) => seed(db, user.id), path: "/filaments" }));
+      dialog = page.getByRole("dialog");
+      await filamentRow("PLA Czarny").waitFor();
+      expect(await filamentRow("Silk Zachód").getByRole("meter").getAttribute("aria-valuenow") === "15", "the fill of 150 of 1000 g is not 15 %");
+      await shot(page, "filaments-list", async (p) => p.locator(".stock-page tbody tr").first().waitFor());
+    });
+
+    await t.step("weighing 812 g before and 790 g after shows 22,0 g and stores one measurement of 790 g", async () => {
+      await openWeighing(page);
+      expect(await dialog.locator("input[name=weight_before]").inputValue() === "812", "the weight before is not preset to the current weight");
+      await dialog.locator("input[name=weight_after]").fill("790");
+      await until(async () => (await dialog.getByTestId("weight-consumed").textContent())?.includes("22,0"), "22,0 g consumed");
+      await shot(page, "weighing", async (p) => {
+        await p.locator(".stock-page tbody tr").first().waitFor();
+        await openWeighing(p);
+        await p.getByRole("dialog").locator("input[name=weight_after]").fill("790");
+      });
+      await dialog.locator("input[name=weight_after]").fill("900");
+      await dialog.getByRole("button", { name: "Zapisz pomiar" }).click();
+      await dialog.getByRole("alert").filter({ hasText: "Waga po nie może być większa niż waga przed" }).waitFor();
+      expect(rows(host, "SELECT COUNT(*) AS n FROM weight_measurements")[0].n === 0, "a refused weighing was stored");
+      await dialog.locator("input[name=weight_after]").fill("790");
+      await dialog.getByRole("button", { name: "Zapisz pomiar" }).click();
+      await toast("Pomiar zapisany").waitFor();
+      await filamentRow("PLA Czarny").filter({ hasText: "790 g" }).waitFor();
+      const measured = rows(host, "SELECT weight_g, source, user_id FROM weight_measurements WHERE filament_id = 'f-black'");
+      expect(measured.length === 1 && measured[0].weight_g === 790 && measured[0].source === "manual" && measured[0].user_id === admin.id, JSON.stringify(measured));
+      expect(rows(host, "SELECT weight_current_g FROM filaments WHERE id = 'f-black'")[0].weight_current_g === 790, "the current weight did not follow");
+    });
+
+    await t.step("a new PA-CF filament is abrasive and needs drying; EUR without a rate is refused, PLN is saved", async () => {
+      await page.getByRole("button", { name: "Dodaj filament" }).click();
+      await dialog.locator("input[name=name]").fill("Nylon CF Szary");
+      await dialog.locator("input[name=material]").fill("PA-CF");
+      expect(await dialog.locator("input[name=is_abrasive]").isChecked(), "PA-CF is not abrasive");
+      expect(await dialog.locator("input[name=requires_drying]").isChecked(), "PA-CF does not need drying");
+      expect(!(await dialog.locator("input[name=requires_chamber]").isChecked()), "PA-CF needs a chamber");
+      await dialog.locator("input[name=color_primary]").fill("ABC");
+      expect(await dialog.locator("input[name=color_primary]").inputValue() === "#abc", "the typed colour was not normalised");
+      await dialog.getByRole("button", { name: "#5b6473" }).first().click();
+      await dialog.getByRole("combobox", { name: "Waluta" }).selectOption("EUR");
+      await dialog.getByRole("button", { name: "Zapisz", exact: true }).click();
+      await dialog.getByRole("alert").filter({ hasText: "Brak kursu" }).waitFor();
+      expect(rows(host, "SELECT COUNT(*) AS n FROM filaments WHERE name = 'Nylon CF Szary'")[0].n === 0, "a filament without a rate was saved");
+      await dialog.getByRole("combobox", { name: "Waluta" }).selectOption("PLN");
+      await dialog.getByRole("button", { name: "Zapisz", exact: true }).click();
+      await filamentRow("Nylon CF Szary").filter({ hasText: "⚙️ CF" }).waitFor();
+      const [f] = rows(host, "SELECT material, is_abrasive, requires_drying, requires_chamber, color_primary, currency, fx_rate FROM filaments WHERE name = 'Nylon CF Szary'");
+      expect(f.material === "PA-CF" && f.is_abrasive === 1 && f.requires_drying === 1 && f.requires_chamber === 0 && f.color_primary === "#5b6473" && f.fx_rate === 1, JSON.stringify(f));
+    });
+
+    await t.step("a bulk delete of two filaments reports its count", async () => {
+      for (const name of ["Stary ABS", "Silk Zachód"]) await filamentRow(name).locator("input[type=checkbox]").check();
+      await page.getByRole("toolbar").getByRole("button", { name: "Usuń" }).click();
+      await page.getByRole("dialog").getByRole("button", { name: "Usuń" }).click();
+      await toast("Wykonano: 2").waitFor();
+      expect(rows(host, "SELECT COUNT(*) AS n FROM filaments WHERE id IN ('f-old', 'f-sunset')")[0].n === 0, "the chosen filaments remain");
+      expect(rows(host, "SELECT COUNT(*) AS n FROM filaments")[0].n === 2, "other filaments were deleted");
+    });
+  } finally {
+    await browser.close();
+    await host.stop();
+  }
+  t.finish(4);
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exitCode = 1;
+});

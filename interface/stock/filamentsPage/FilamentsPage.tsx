@@ -1,0 +1,180 @@
+// The farm's materials: spools, resins and powders with their fill, price per
+// gram, handling, days left, last weighing, and the editor, weighing and
+// reorder dialogs.
+import { useMemo, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { Pencil, Plus, Scale, Trash2, Truck } from "lucide-react";
+import { useAuth } from "../../shell/auth";
+import { usePermissions } from "../../shell/permissions";
+import { useToast } from "../../shell/notices/ToastProvider";
+import { useConfirm } from "../../shell/notices/ConfirmProvider";
+import { PageHeader } from "../../shell/components/PageHeader";
+import { Skeleton } from "../../shell/components/Skeleton";
+import { EmptyState } from "../../shell/components/EmptyState";
+import { BulkActionBar } from "../../shell/components/BulkActionBar";
+import { DataTable } from "../../shell/table/DataTable";
+import type { Column } from "../../shell/table/types";
+import { ImportButton } from "../../shell/spreadsheet/ImportButton";
+import { filamentsImportSchema } from "../../shell/spreadsheet/schemas";
+import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
+import { formatCurrency, formatDate, formatNumber } from "../../shell/format";
+import { matchesSearch } from "../../sales/salesInput";
+import { errorText } from "../../sales/errorText";
+import { getConsumptionForecasts } from "../../planning/analytics/consumption";
+import type { ConsumptionForecast } from "../../planning/analytics";
+import { colourPreview, materialSuggestions, stockoutTone, type ColourMode } from "../filamentRules";
+import { FILAMENT_EXPORT_WIDTHS, filamentSheetRows, pricePerGram } from "../filamentExport";
+import { deleteFilament, deleteFilaments, latestMeasurements, listFilaments, type FilamentRow } from "../filaments";
+import { useAccountRows } from "../useAccountRows";
+import { FillBar } from "./FillBar";
+import { FilamentEditor } from "./FilamentEditor";
+import { WeighingDialog } from "./WeighingDialog";
+import { ReorderDialog } from "./ReorderDialog";
+import "../stockPages.css";
+
+// The list first; forecasts and weighings are extras whose failure leaves their columns empty.
+async function readFilaments(accountId: string) {
+  const filaments = await listFilaments(accountId);
+  const forecasts = new Map<string, ConsumptionForecast>();
+  try {
+    for (const f of await getConsumptionForecasts(accountId)) forecasts.set(f.filament_id, f);
+  } catch (error) {
+    console.warn("[Filaments] forecasts could not be read:", error);
+  }
+  const measured = await latestMeasurements(accountId).catch(() => new Map<string, string>());
+  return { filaments, forecasts, measured };
+}
+
+export default function FilamentsPage() {
+  const { t, i18n } = useTranslation();
+  const { user } = useAuth();
+  const { canAccess } = usePermissions();
+  const toast = useToast();
+  const { confirm } = useConfirm();
+  const accountId = user?.id ?? "";
+  const canEdit = canAccess("filaments", "edit");
+  const [search, setSearch] = useState("");
+  const [editing, setEditing] = useState<FilamentRow | "new" | null>(null);
+  const [weighing, setWeighing] = useState<FilamentRow | null>(null);
+  const [reordering, setReordering] = useState<FilamentRow | null>(null);
+  const [selected, setSelected] = useState<string[]>([]);
+  const [epoch, setEpoch] = useState(0);
+  const empty = { filaments: [] as FilamentRow[], forecasts: new Map<string, ConsumptionForecast>(), measured: new Map<string, string>() };
+  const { data, loading, reload } = useAccountRows(() => (accountId ? readFilaments(accountId) : Promise.resolve(empty)), empty, [accountId],
+    (error) => toast.error(errorText(error, t)));
+  const shown = useMemo(() => data.filaments.filter((f) => matchesSearch([f.name, f.brand, f.color, f.material], search)), [data.filaments, search]);
+  const materials = useMemo(() => materialSuggestions(data.filaments.map((f) => f.material)), [data.filaments]);
+  const brands = useMemo(() => [...new Set(data.filaments.map((f) => f.brand).filter((b): b is string => !!b))].sort(), [data.filaments]);
+  if (!user) return null;
+
+  const remove = async (f: FilamentRow) => {
+    if (!(await confirm({ message: t("common.confirmDelete"), danger: true, confirmText: t("common.delete") }))) return;
+    try {
+      await deleteFilament(accountId, f.id);
+      toast.success(t("common.success"));
+      void reload();
+    } catch (error) {
+      toast.error(errorText(error, t));
+    }
+  };
+  const closeAndReload = (close: () => void) => () => {
+    close();
+    void reload();
+  };
+
+  const columns: Column<FilamentRow>[] = [
+    {
+      key: "swatch", header: t("filaments.color"), sortable: false, width: 56,
+      render: (f) => <span className="colour-preview" style={{ background: colourPreview({ mode: f.color_mode as ColourMode, primary: f.color_primary ?? "", secondary: f.color_secondary, tertiary: f.color_tertiary }) }} aria-label={f.color ?? f.color_primary ?? ""} role="img" />,
+    },
+    { key: "name", header: t("filaments.name"), render: (f) => <span translate="no">{f.name}</span> },
+    { key: "brand", header: t("filaments.brand"), render: (f) => (f.brand ? <span translate="no">{f.brand}</span> : "—") },
+    { key: "material", header: t("filaments.material"), render: (f) => <span translate="no">{f.material}</span> },
+    {
+      key: "weight_current_g", header: t("filaments.weight"),
+      render: (f) => (
+        <div className="fill-cell">
+          <FillBar current={f.weight_current_g} initial={f.weight_initial_g} markers={[f.reorder_point_g]} label={t("filaments.weight")} />
+          <span className="num">{formatNumber(f.weight_current_g, 0, i18n.language)} g</span>
+        </div>
+      ),
+    },
+    { key: "price_per_gram", header: t("filaments.pricePerGram"), className: "num", sortValue: pricePerGram, render: (f) => formatCurrency(pricePerGram(f), "PLN", i18n.language) },
+    {
+      key: "properties", header: t("filaments.properties"), sortable: false,
+      render: (f) => {
+        const badges = [f.is_abrasive === 1 && "⚙️ CF", f.requires_drying === 1 && "💧", f.requires_chamber === 1 && "🌡️"].filter(Boolean);
+        return badges.length ? <span className="filament-badges" translate="no">{badges.join(" ")}</span> : "—";
+      },
+    },
+    {
+      key: "days", header: t("filaments.daysUntilStockout"), className: "num",
+      sortValue: (f) => data.forecasts.get(f.id)?.days_until_stockout ?? Number.POSITIVE_INFINITY,
+      render: (f) => {
+        const days = data.forecasts.get(f.id)?.days_until_stockout;
+        return days === null || days === undefined ? "—" : <span className={`stockout-${stockoutTone(days)}`}>{days} {t("filaments.days")}</span>;
+      },
+    },
+    { key: "measured", header: t("filamentWeight.lastMeasurement"), render: (f) => (data.measured.has(f.id) ? formatDate(data.measured.get(f.id), i18n.language) : "—") },
+    {
+      key: "actions", header: t("common.actions"), sortable: false, width: 150,
+      render: (f) => canEdit && (
+        <div className="stock-row-actions">
+          <button type="button" className="stock-icon-btn" title={t("filaments.reorderSettings")} aria-label={t("filaments.reorderSettings")} onClick={() => setReordering(f)}><Truck size={14} aria-hidden="true" /></button>
+          <button type="button" className="stock-icon-btn" title={t("filamentWeight.title")} aria-label={t("filamentWeight.title")} onClick={() => setWeighing(f)}><Scale size={14} aria-hidden="true" /></button>
+          <button type="button" className="stock-icon-btn" title={t("filaments.edit")} aria-label={t("filaments.edit")} onClick={() => setEditing(f)}><Pencil size={14} aria-hidden="true" /></button>
+          <button type="button" className="stock-icon-btn danger" title={t("common.delete")} aria-label={t("common.delete")} onClick={() => void remove(f)}><Trash2 size={14} aria-hidden="true" /></button>
+        </div>
+      ),
+    },
+  ];
+
+  const actions = (
+    <div className="stock-toolbar">
+      <input className="stock-search" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
+      <button type="button" className="btn" disabled={data.filaments.length === 0}
+        onClick={() => void exportToExcel("filaments", t("filaments.title"), filamentSheetRows(data.filaments, t), FILAMENT_EXPORT_WIDTHS).catch((e: unknown) => toast.error(errorText(e, t)))}>
+        {t("common.exportXlsx")}
+      </button>
+      {canEdit && <ImportButton schema={filamentsImportSchema} onDone={() => void reload()} />}
+      {canEdit && <button type="button" className="btn btn-primary" onClick={() => setEditing("new")}><Plus size={14} aria-hidden="true" /> {t("filaments.addNew")}</button>}
+    </div>
+  );
+  let body;
+  if (loading && data.filaments.length === 0) body = <Skeleton variant="line" count={8} />;
+  else if (shown.length === 0) body = <EmptyState title={t(data.filaments.length === 0 ? "filaments.empty.title" : "stock.noMatches")} hint={t("filaments.empty.hint")} />;
+  else {
+    body = (
+      <DataTable key={epoch} columns={columns} rows={shown} rowKey={(f) => f.id} selectable={canEdit} onSelectionChange={setSelected}
+        rowProps={(f) => ({ "data-filament-id": f.id })}
+        bulkActions={canEdit && selected.length > 0 ? (
+          <BulkActionBar selectedCount={selected.length} selectedIds={selected}
+            actions={[{ id: "delete", label: t("bulk.delete"), variant: "danger", requiresConfirm: true }]}
+            onAction={async (_action, ids) => {
+              const result = await deleteFilaments(accountId, ids);
+              await reload();
+              // The bar reports the counts first; clearing the selection unmounts it.
+              setTimeout(() => {
+                setSelected([]);
+                setEpoch((e) => e + 1);
+              }, 0);
+              return result;
+            }}
+            onClear={() => {
+              setSelected([]);
+              setEpoch((e) => e + 1);
+            }} />
+        ) : undefined} />
+    );
+  }
+  return (
+    <div className="stock-page">
+      <PageHeader title={t("filaments.title")} subtitle={t("filaments.subtitle")} actions={actions} />
+      {body}
+      <FilamentEditor accountId={accountId} editing={editing} materials={materials} brands={brands} onClose={() => setEditing(null)} onSaved={closeAndReload(() => setEditing(null))} />
+      <WeighingDialog accountId={accountId} filament={weighing} onClose={() => setWeighing(null)} onDone={closeAndReload(() => setWeighing(null))} />
+      <ReorderDialog accountId={accountId} filament={reordering} forecast={reordering ? data.forecasts.get(reordering.id) : undefined}
+        onClose={() => setReordering(null)} onDone={closeAndReload(() => setReordering(null))} />
+    </div>
+  );
+}
