@@ -14,3 +14,7 @@ CREATE INDEX IF NOT EXISTS idx_documents_user_ksef_number ON documents(user_id, 
 CREATE INDEX IF NOT EXISTS idx_accounting_exports_invoice ON accounting_exports(user_id, platform, invoice_id, created_at);
 -- An account's export history, newest first.
 CREATE INDEX IF NOT EXISTS idx_jpk_exports_user_created ON jpk_exports(user_id, created_at);
+-- Indexes for the marketplace order import.
+
+-- The external ids an account already imported from one marketplace.
+CREATE INDEX IF NOT EXISTS idx_orders_user_marketplace_external ON orders(user_id, marketplace, external_id);
