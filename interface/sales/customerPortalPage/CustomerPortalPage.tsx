@@ -63,7 +63,7 @@ export default function CustomerPortalPage() {
     const n = Number(port);
     if (!isUsablePort(n)) return setAlert({ key: "customerPortal.errors.portRange" });
     try {
-      await startPortal(user.id, n, branding);
+      await startPortal(user.id, n);
       setRunning(true);
       toast.success(t("customerPortal.started"));
     } catch (error) {
@@ -184,7 +184,7 @@ export default function CustomerPortalPage() {
             </div>
             <button type="button" className="btn btn-primary" onClick={saveConfig} disabled={!canWrite || saving === "config"}>{t("common.save")}</button>
           </section>
-          <InstantQuotePanel userId={user.id} quoteConfig={config} canWrite={canWrite} />
+          <InstantQuotePanel key={user.id} userId={user.id} quoteConfig={config} canWrite={canWrite} />
         </>
       )}
     </div>

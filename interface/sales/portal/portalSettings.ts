@@ -102,7 +102,8 @@ export function isPortInUse(message: string): boolean {
 }
 export const isUsablePort = (port: number) => Number.isInteger(port) && port >= 1024 && port <= 65535;
 
-export async function startPortal(userId: string, port: number, branding: PortalBrandingSettings): Promise<void> {
+/** Starts (or restarts) the portal on the port and has it serve the account's saved branding. */
+export async function startPortal(userId: string, port: number): Promise<void> {
   await requireModuleLevel(userId, PORTAL_KEY, "edit");
   if (!isUsablePort(port)) throw new Error("customerPortal.errors.portRange");
   try {
@@ -114,7 +115,8 @@ export async function startPortal(userId: string, port: number, branding: Portal
   }
   server.running = true;
   server.port = port;
-  await invoke("set_portal_branding", { branding: coreBranding(branding) });
+  const saved = (await loadPortalBranding(userId)) ?? defaultPortalBranding();
+  await invoke("set_portal_branding", { branding: coreBranding(saved) });
 }
 
 export async function stopPortal(userId: string): Promise<void> {
