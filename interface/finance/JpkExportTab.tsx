@@ -124,7 +124,7 @@ export function JpkExportTab({ lastMutation, onMutate }: JpkExportTabProps) {
     { key: "counterparty_name", header: t("documents.counterparty"), render: (d) => d.counterparty_name || "—" },
     // In PLN, a foreign document at its own rate, as in the file.
     { key: "total_net", header: t("documents.totalNet"), render: (d) => formatCurrency(d.total_net * plnFactor(d), "PLN", lang) },
-    { key: "total_vat", header: "VAT", render: (d) => formatCurrency(d.total_vat * plnFactor(d), "PLN", lang) },
+    { key: "total_vat", header: t("jpk.vatColumn"), render: (d) => formatCurrency(d.total_vat * plnFactor(d), "PLN", lang) },
     { key: "total_gross", header: t("documents.totalGross"), render: (d) => formatCurrency(d.total_gross * plnFactor(d), "PLN", lang) },
     {
       key: "gtu_codes",
