@@ -7,6 +7,7 @@ import { join } from "node:path";
 import {
   builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
+import { binaryCube } from "../support/stlFiles.mjs";
 
 const s = suite("slicers");
 const STEPS = 5;
@@ -16,12 +17,6 @@ const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sq
 const PROFILE = "bed_shape = 0x0,200x0,200x200,0x200\nnozzle_diameter = 0.4\nlayer_height = 0.3\nfirst_layer_height = 0.3\n"
   + "fill_density = 10%\ntemperature = 210\nbed_temperature = 60\nfilament_diameter = 1.75\nfilament_density = 1.24\n";
 
-function cubeStl(size) {
-  const v = [[0, 0, 0], [size, 0, 0], [size, size, 0], [0, size, 0], [0, 0, size], [size, 0, size], [size, size, size], [0, size, size]];
-  const faces = [[0, 2, 1], [0, 3, 2], [4, 5, 6], [4, 6, 7], [0, 1, 5], [0, 5, 4], [1, 2, 6], [1, 6, 5], [2, 3, 7], [2, 7, 6], [3, 0, 4], [3, 4, 7]];
-  const facets = faces.map((f) => `facet normal 0 0 0\nouter loop\n${f.map((i) => `vertex ${v[i].join(" ")}`).join("\n")}\nendloop\nendfacet`);
-  return `solid cube\n${facets.join("\n")}\nendsolid cube\n`;
-}
 
 async function main() {
   const work = mkdtempSync(join(tmpdir(), "quorvane-slicers-e2e-"));
@@ -34,7 +29,7 @@ async function main() {
   const profiles = join(host.appData, "profiles");
   mkdirSync(join(host.appData, "stl_models"), { recursive: true });
   mkdirSync(profiles, { recursive: true });
-  writeFileSync(join(host.appData, "stl_models/m-cube.stl"), cubeStl(20));
+  writeFileSync(join(host.appData, "stl_models/m-cube.stl"), binaryCube(20));
   writeFileSync(join(profiles, "printer.ini"), PROFILE);
   let page;
   let admin;

@@ -60,7 +60,7 @@ export function QuickSlice({ configs, models }: { configs: SlicerConfig[]; model
   const columns: Column<SliceHistoryEntry>[] = [
     { key: "timestamp", header: t("common.date"), render: (e) => formatDate(e.timestamp, i18n.language) },
     { key: "slicerName", header: t("slicers.type"), render: (e) => <span translate="no">{e.slicerName}</span> },
-    { key: "modelName", header: t("printJobs.model"), render: (e) => <span translate="no">{e.modelName}</span> },
+    { key: "modelName", header: t("jobsPage.model"), render: (e) => <span translate="no">{e.modelName}</span> },
     { key: "profileName", header: t("slicers.selectProfile"), render: (e) => <span translate="no">{e.profileName === "(default)" ? t("slicers.defaultProfile") : e.profileName}</span> },
     {
       key: "result", header: t("slicers.result"), sortable: false,

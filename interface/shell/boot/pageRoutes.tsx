@@ -35,7 +35,7 @@ export const pageRoutes: PageRoute[] = [
   route("/printers", "PrintersPage", "printers"),
   route("/wizard", "WizardPage", "wizard", () => import("../../admin/wizard/WizardPage")),
   route("/models", "ModelsPage", "models"),
-  route("/print-jobs", "PrintJobsPage", "print_jobs"),
+  route("/print-jobs", "PrintJobsPage", "print_jobs", () => import("../../production/printJobsPage/PrintJobsPage")),
   route("/stock", "StockPage", "stock", () => import("../../stock/stockPage/StockPage")),
   route("/sales", "SalesPage", "sales", () => import("../../sales/salesPage/SalesPage")),
   route("/orders", "OrdersPage", "orders", () => import("../../sales/ordersPage/OrdersPage")),

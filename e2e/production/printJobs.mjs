@@ -1,0 +1,139 @@
+// Browser flows of the print jobs page: a job added through its dialog with the costs
+// it shows stored, a bad quantity refused, printing issuing one RW, a quality check with
+// its PW and the move to stock; and fifty jobs with meshes all drawn, no WebGL context lost.
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { randomUUID } from "node:crypto";
+import {
+  builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
+} from "../support/harness.mjs";
+import { binaryCube } from "../support/stlFiles.mjs";
+
+const s = suite("print-jobs");
+const STEPS = 5;
+const camera = screenshots("print-jobs");
+const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
+
+
+function seed(db, userId) {
+  db.prepare("INSERT OR IGNORE INTO settings (user_id) VALUES (?)").run(userId);
+  db.prepare("INSERT INTO models (id, user_id, name, stl_path) VALUES ('m-vase', ?, 'Wazon', 'stl_models/m-vase.stl')").run(userId);
+  db.prepare("INSERT INTO printers (id, user_id, name, power_w, status) VALUES ('p-mk4', ?, 'MK4', 200, 'free')").run(userId);
+  db.prepare("INSERT INTO filaments (id, user_id, name, purchase_price, weight_initial_g, weight_current_g, color_primary) VALUES ('f-pla', ?, 'PLA czarny', 80, 1000, 1000, '#222222')").run(userId);
+}
+
+async function main() {
+  const host = await startHeadless(["--port", "0", ...builtAssetsArgs()]);
+  const browser = await launchChromium();
+  mkdirSync(join(host.appData, "stl_models"), { recursive: true });
+  writeFileSync(join(host.appData, "stl_models/m-vase.stl"), binaryCube(20));
+  let page;
+  let admin;
+  const warnings = [];
+  const toast = (text) => page.locator(".toast").filter({ hasText: text }).first();
+  const jobRow = (text) => page.locator("tbody tr").filter({ hasText: text });
+  const closeToasts = async () => {
+    for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
+  };
+  try {
+    await s.step("a new job's dialog shows the costs that are stored; a text quantity is refused and stores nothing", async () => {
+      ({ page, user: admin } = await signIn(host, browser, { path: "/print-jobs", seed: (db, user) => seed(db, user.id) }));
+      page.on("console", (m) => { if (/context lost|CONTEXT_LOST|Too many active WebGL/i.test(m.text())) warnings.push(m.text()); });
+      await page.getByText("Brak zleceń druku").waitFor();
+      await page.getByRole("button", { name: "Dodaj zlecenie" }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.locator("select[name=model_id]").selectOption("m-vase");
+      await dialog.locator("select[name=printer_id]").selectOption("p-mk4");
+      await dialog.locator("select[name=filament_id]").selectOption("f-pla");
+      await dialog.locator("input[name=quantity]").fill("dwa");
+      await dialog.getByText("Liczba całkowita, co najmniej 1").waitFor();
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      expect(rows(host, "SELECT COUNT(*) AS n FROM print_jobs")[0].n === 0, "a job with a text quantity was stored");
+      await dialog.locator("input[name=quantity]").fill("2");
+      await dialog.locator("input[name=filament_used_g]").fill("50");
+      await dialog.locator("input[name=duration_minutes]").fill("90");
+      const shownTotal = await dialog.getByTestId("cost-total").innerText();
+      await camera.shoot(page, "job-dialog");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await dialog.waitFor({ state: "detached" });
+      const [job] = rows(host, "SELECT id, total_cost, quantity, status FROM print_jobs WHERE user_id = ?", admin.id);
+      const money = (v) => new Intl.NumberFormat("pl-PL", { style: "currency", currency: "PLN" }).format(v);
+      expect(job && job.quantity === 2 && money(job.total_cost) === shownTotal, `${JSON.stringify(job)} shown ${shownTotal}`);
+      expect(rows(host, "SELECT weight_current_g AS w FROM filaments WHERE id = 'f-pla'")[0].w === 950, "the filament was not used");
+    });
+
+    await s.step("printing set twice issues one RW", async () => {
+      for (let i = 0; i < 2; i++) {
+        await jobRow("Wazon").getByRole("button", { name: "Edytuj" }).click();
+        const dialog = page.getByRole("dialog");
+        await dialog.locator("select[name=status]").selectOption("printing");
+        await dialog.getByRole("button", { name: "Zapisz" }).click();
+        await dialog.waitFor({ state: "detached" });
+      }
+      expect(rows(host, "SELECT COUNT(*) AS n FROM documents WHERE doc_type = 'RW'")[0].n === 1, "not exactly one RW");
+    });
+
+    await s.step("a finished job passes its quality check with a PW and goes to stock once", async () => {
+      await jobRow("Wazon").getByRole("button", { name: "Edytuj" }).click();
+      let dialog = page.getByRole("dialog");
+      await dialog.locator("select[name=status]").selectOption("finished");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await dialog.waitFor({ state: "detached" });
+      await jobRow("Wazon").getByRole("button", { name: "Kontrola jakości" }).click();
+      dialog = page.getByRole("dialog");
+      await dialog.locator("textarea[name=defects]").fill("rysa ] przy krawędzi");
+      await dialog.getByRole("button", { name: "Zalicz", exact: true }).click();
+      await toast("Kontrola jakości zaliczona").waitFor();
+      expect(rows(host, "SELECT COUNT(*) AS n FROM documents WHERE doc_type = 'PW'")[0].n === 1, "no PW");
+      await jobRow("Wazon").getByRole("button", { name: "Przenieś na magazyn" }).click();
+      dialog = page.getByRole("dialog");
+      await dialog.locator("input[name=shelf_location]").fill("A1-03");
+      await dialog.getByRole("button", { name: "Potwierdź" }).click();
+      await dialog.waitFor({ state: "detached" });
+      const stock = rows(host, "SELECT quantity, shelf_location FROM stock WHERE model_id = 'm-vase'");
+      expect(JSON.stringify(stock) === JSON.stringify([{ quantity: 2, shelf_location: "A1-03" }]), JSON.stringify(stock));
+      await jobRow("Wazon").filter({ hasText: "Zarchiwizowane" }).waitFor();
+      await closeToasts();
+      await checkScreen(page, "print-jobs-list", { camera, exclude: [".job-preview"] });
+    });
+
+    await s.step("fifty jobs with meshes show fifty drawn previews and no WebGL context is lost", async () => {
+      withDb(host.dbPath, (db) => {
+        const insert = db.prepare("INSERT INTO print_jobs (id, user_id, model_id, filament_id, quantity, status, created_at) VALUES (?, ?, 'm-vase', 'f-pla', 1, 'queued', ?)");
+        for (let i = 0; i < 50; i++) insert.run(randomUUID(), admin.id, `2030-01-01T00:00:${String(i).padStart(2, "0")}Z`);
+      });
+      await page.reload();
+      const previews = page.getByTestId("job-preview");
+      await until(async () => (await previews.count()) === 50, "fifty rows on the page");
+      for (let i = 0; i < 50; i += 5) await previews.nth(i).scrollIntoViewIfNeeded();
+      await previews.nth(49).scrollIntoViewIfNeeded();
+      await until(async () => (await page.locator("[data-testid=job-preview][data-state=drawn]").count()) === 50, "fifty drawn previews", 60_000)
+        .catch(async (e) => {
+          for (let i = 0; i < 50; i++) await previews.nth(i).scrollIntoViewIfNeeded();
+          await until(async () => (await page.locator("[data-testid=job-preview][data-state=drawn]").count()) === 50, `fifty drawn previews (${e.message})`, 60_000);
+        });
+      const live = await page.locator(".job-preview canvas").count();
+      expect(live === 0, `${live} live canvases remain`);
+      expect(warnings.length === 0, warnings.join("\n"));
+      await camera.shoot(page, "fifty-previews");
+    });
+
+    await s.step("bulk assignment puts the printer on the selected jobs", async () => {
+      const boxes = page.locator("tbody tr input[type=checkbox]");
+      await boxes.nth(0).check();
+      await boxes.nth(1).check();
+      await page.getByLabel("Drukarka dla zaznaczonych").selectOption("p-mk4");
+      await page.getByRole("button", { name: "Przypisz drukarkę" }).click();
+      await until(() => rows(host, "SELECT COUNT(*) AS n FROM print_jobs WHERE printer_id = 'p-mk4' AND status = 'queued'")[0].n === 2, "two jobs on MK4");
+    });
+  } finally {
+    await browser.close();
+    await host.stop();
+    s.finish(STEPS);
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exitCode = 1;
+});

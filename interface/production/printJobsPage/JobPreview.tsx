@@ -1,0 +1,64 @@
+// The 80-pixel preview of a job's model: drawn live only while the row is on
+// screen and a slot is free, then kept as a still image and the viewer released.
+import { useEffect, useRef, useState } from "react";
+import { Box } from "lucide-react";
+import StlViewer from "../StlViewer";
+import { createOnceCache, createPreviewSlots } from "../previewSlots";
+import { readStoredStl } from "../stl";
+
+const slots = createPreviewSlots();
+const readMesh = createOnceCache(readStoredStl);
+const stills = new Map<string, string>();
+const PREVIEW_HEIGHT = 80;
+
+export function JobPreview({ stlPath, color, label }: { stlPath: string | null; color: string | null; label: string }) {
+  const box = useRef<HTMLDivElement>(null);
+  const key = `${stlPath}|${color ?? ""}`;
+  const [still, setStill] = useState(() => stills.get(key) ?? null);
+  const [live, setLive] = useState<{ data: ArrayBuffer; release: () => void } | null>(null);
+  const [failed, setFailed] = useState(false);
+
+  useEffect(() => {
+    if (!stlPath || still || failed || !box.current) return;
+    let cancelled = false;
+    let release: (() => void) | null = null;
+    const seen = new IntersectionObserver(async ([entry]) => {
+      if (!entry?.isIntersecting || release || cancelled) return;
+      seen.disconnect();
+      const got = await slots.acquire();
+      if (cancelled) return got();
+      release = got;
+      const data = await readMesh(stlPath);
+      if (cancelled) return got();
+      if (!data) {
+        got();
+        setFailed(true);
+        return;
+      }
+      setLive({ data, release: got });
+    });
+    seen.observe(box.current);
+    return () => {
+      cancelled = true;
+      seen.disconnect();
+      release?.();
+    };
+  }, [stlPath, still, failed]);
+
+  const captured = (canvas: HTMLCanvasElement | null) => {
+    if (!canvas || !live) return;
+    const image = canvas.toDataURL("image/png");
+    stills.set(key, image);
+    setStill(image);
+    live.release();
+    setLive(null);
+  };
+
+  return (
+    <div ref={box} className="job-preview" data-testid="job-preview" data-state={still ? "drawn" : live ? "live" : failed ? "failed" : "waiting"}>
+      {still ? <img src={still} alt={label} width={80} height={PREVIEW_HEIGHT} />
+        : live ? <StlViewer data={live.data} height={PREVIEW_HEIGHT} color={color || "#5bc7c2"} hint={false} onCanvasReady={captured} />
+          : <Box size={28} aria-label={label} className="prod-note" />}
+    </div>
+  );
+}

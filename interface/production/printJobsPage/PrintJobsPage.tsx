@@ -1,0 +1,275 @@
+// Where the farm's print jobs are created, costed and carried through quality
+// control, stock and post-production; one page of jobs at a time.
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { CheckCircle2, ClipboardCheck, Download, FileCode2, FileUp, Package, Pencil, Plus, RotateCcw, Sparkles, Trash2, Wand2, XCircle } from "lucide-react";
+import { useAuth } from "../../shell/auth";
+import { usePermissions } from "../../shell/permissions";
+import { PageHeader } from "../../shell/components/PageHeader";
+import { Skeleton } from "../../shell/components/Skeleton";
+import { EmptyState } from "../../shell/components/EmptyState";
+import { BulkActionBar } from "../../shell/components/BulkActionBar";
+import { DataTable } from "../../shell/table/DataTable";
+import type { Column } from "../../shell/table/types";
+import { formatCurrency, formatDuration } from "../../shell/format";
+import { useToast } from "../../shell/notices/ToastProvider";
+import { useConfirm } from "../../shell/notices/ConfirmProvider";
+import { errorText } from "../../shell/notices/errorText";
+import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
+import { revealItemInDir } from "../../shell/host/opener";
+import {
+  emptyPrintJobForm, matchFilament, matchPrinter, quorAssignProposals, readQcRecord, rowActions, slicerImportNotes,
+  type PrintJobForm, type Proposal, type RowAction,
+} from "../printJobRules";
+import { loadJobReferences, loadPrintJobs, type JobReferences, type PrintJobRow } from "../printJobs";
+import {
+  applyAssignments, bulkAssignPrinter, bulkDeleteJobs, deleteJob, moveJobToStock, rejectJob, reprintJob, sendJobToPostproduction,
+} from "../printJobActions";
+import { pickSlicerFile } from "../slicerOutput";
+import { JobPreview } from "./JobPreview";
+import { PrintJobDialog } from "./PrintJobDialog";
+import { MoveToStockDialog, QualityCheckDialog } from "./QualityCheckDialog";
+import { QuorAssignDialog } from "./QuorAssignDialog";
+import { printJobSheetRows } from "./printJobsExport";
+import "../productionPages.css";
+
+const FULL_AUTOMATION_KEY = "quorvane_full_automation";
+const STATUS_PILL: Record<string, string> = { printing: "prod-pill-inprogress", finished: "prod-pill-finished", queued: "prod-pill-planned" };
+
+const formOfJob = (j: PrintJobRow): PrintJobForm => ({
+  model_id: j.model_id ?? "", printer_id: j.printer_id ?? "", filament_id: j.filament_id ?? "", quantity: j.quantity,
+  filament_used_g: j.filament_used_g, duration_minutes: j.duration_minutes, extra_cost: j.extra_cost, setup_cost: j.setup_cost,
+  postprocessing_cost: j.postprocessing_cost, qc_cost: j.qc_cost, packaging_cost: j.packaging_cost, status: j.status,
+  failed: j.failed === 1, failure_reason: j.failure_reason ?? "", notes: j.notes ?? "",
+});
+
+type Dialog =
+  | { kind: "job"; jobId: string | null; form: PrintJobForm }
+  | { kind: "qc"; job: PrintJobRow }
+  | { kind: "stock"; job: PrintJobRow }
+  | { kind: "assign"; proposals: Proposal[] };
+
+export default function PrintJobsPage() {
+  const { t, i18n } = useTranslation();
+  const { user } = useAuth();
+  const { canAccess } = usePermissions();
+  const toast = useToast();
+  const { confirm } = useConfirm();
+  const accountId = user?.id ?? null;
+  const canEdit = canAccess("print_jobs", "edit");
+  const canDelete = canAccess("print_jobs", "delete");
+  const [rows, setRows] = useState<PrintJobRow[]>([]);
+  const [total, setTotal] = useState(0);
+  const [page, setPage] = useState(1);
+  const [pageSize, setPageSize] = useState(50);
+  const [loading, setLoading] = useState(true);
+  const [refs, setRefs] = useState<JobReferences>({ models: [], printers: [], filaments: [], settings: null });
+  const [search, setSearch] = useState("");
+  const [selected, setSelected] = useState<string[]>([]);
+  const [bulkPrinter, setBulkPrinter] = useState("");
+  const [epoch, setEpoch] = useState(0);
+  const [dialog, setDialog] = useState<Dialog | null>(null);
+
+  const load = useCallback(async () => {
+    if (!accountId) return;
+    setLoading(true);
+    try {
+      const [list, references] = await Promise.all([loadPrintJobs(accountId, page, pageSize), loadJobReferences(accountId)]);
+      setRows(list.rows);
+      setTotal(list.total);
+      setRefs(references);
+    } catch (error) {
+      toast.error(errorText(error, t));
+    } finally {
+      setLoading(false);
+    }
+  }, [accountId, page, pageSize]); // eslint-disable-line react-hooks/exhaustive-deps -- the notice texts do not reload the list
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+  useEffect(() => {
+    const reload = () => void load();
+    window.addEventListener("print-jobs-updated", reload);
+    return () => window.removeEventListener("print-jobs-updated", reload);
+  }, [load]);
+
+  const shown = useMemo(() => {
+    const q = search.trim().toLowerCase();
+    if (!q) return rows;
+    return rows.filter((r) => [r.model_name, r.printer_name, r.filament_name, r.status].some((v) => v?.toLowerCase().includes(q)));
+  }, [rows, search]);
+
+  if (!accountId) return null;
+  const inspector = user?.display_name || user?.username || "";
+
+  const run = async (work: () => Promise<unknown>, done = "common.success") => {
+    try {
+      await work();
+      toast.success(t(done));
+      setDialog(null);
+      await load();
+    } catch (error) {
+      toast.error(errorText(error, t));
+    }
+  };
+  const act = async (action: RowAction, job: PrintJobRow) => {
+    switch (action) {
+      case "edit": return setDialog({ kind: "job", jobId: job.id, form: formOfJob(job) });
+      case "qualityCheck": return setDialog({ kind: "qc", job });
+      case "moveToStock": return setDialog({ kind: "stock", job });
+      case "toPostproduction": return run(() => sendJobToPostproduction(accountId, job.id), "printJobs.sentToPostproduction");
+      case "reprint": return run(() => reprintJob(accountId, job.id), "printJobs.reprint");
+      case "reject":
+        if (await confirm({ message: `${t("printJobs.reject")}?`, danger: true, confirmText: t("common.confirm") })) await run(() => rejectJob(accountId, job.id));
+        return;
+      case "delete":
+        if (await confirm({ message: t("common.confirmDelete"), danger: true, confirmText: t("common.delete") })) await run(() => deleteJob(accountId, job.id));
+    }
+  };
+  const importFromSlicer = async () => {
+    try {
+      const meta = await pickSlicerFile();
+      if (!meta) return;
+      const filament = matchFilament(refs.filaments, meta);
+      const printer = matchPrinter(refs.printers, meta.printerModel);
+      setDialog({
+        kind: "job", jobId: null,
+        form: {
+          ...emptyPrintJobForm(refs.settings), filament_id: filament?.id ?? "", printer_id: printer?.id ?? "",
+          filament_used_g: meta.filamentUsedG ?? 0, duration_minutes: meta.printTimeMinutes ?? 0, notes: slicerImportNotes(meta),
+        },
+      });
+      toast.success(`${t("printJobs.importedFromSlicer")}: ${meta.slicer ?? meta.fileName}`);
+    } catch (error) {
+      toast.error(errorText(error, t));
+    }
+  };
+  const quorAssign = async () => {
+    const candidates = rows.filter((r) => r.status === "queued" && !r.printer_id);
+    if (candidates.length === 0) return toast.notify(t("jobsPage.assign.noJobs"), "info");
+    const free = refs.printers.filter((p) => !p.status || p.status === "free");
+    if (free.length === 0) return toast.notify(t("jobsPage.assign.noPrinters"), "info");
+    const proposals = quorAssignProposals(rows, refs.printers);
+    if (localStorage.getItem(FULL_AUTOMATION_KEY) === "true") await applyProposals(proposals, false);
+    else setDialog({ kind: "assign", proposals });
+  };
+  const applyProposals = async (proposals: Proposal[], full: boolean) => {
+    try {
+      const count = await applyAssignments(accountId, proposals);
+      if (full) localStorage.setItem(FULL_AUTOMATION_KEY, "true");
+      if (count > 0) toast.success(t("jobsPage.assign.done", { count }));
+      setDialog(null);
+      await load();
+    } catch (error) {
+      toast.error(errorText(error, t));
+    }
+  };
+  const revealGcode = (path: string) => revealItemInDir(path).catch((error) => toast.error(errorText(error, t)));
+
+  const money = (v: number) => formatCurrency(v, "PLN", i18n.language);
+  const statusPill = (r: PrintJobRow) => {
+    const word = `printJobs.status${r.status.charAt(0).toUpperCase()}${r.status.slice(1)}`;
+    const text = i18n.exists(word) ? t(word) : r.status;
+    return <span className={`prod-pill ${r.failed === 1 ? "prod-pill-cancelled" : STATUS_PILL[r.status] ?? ""}`}>{r.failed === 1 ? "✗ " : ""}{text}</span>;
+  };
+  const ICONS: Record<RowAction, typeof Pencil> = {
+    qualityCheck: ClipboardCheck, moveToStock: Package, toPostproduction: Sparkles, reprint: RotateCcw, reject: XCircle, edit: Pencil, delete: Trash2,
+  };
+  const columns: Column<PrintJobRow>[] = [
+    { key: "preview", header: t("jobsPage.preview"), width: 90, sortable: false, render: (r) => <JobPreview stlPath={r.stl_path} color={r.filament_color} label={r.model_name ?? t("jobsPage.noModel")} /> },
+    { key: "model_name", header: t("jobsPage.model"), render: (r) => <span translate="no">{r.model_name ?? "—"}</span> },
+    { key: "printer_name", header: t("jobsPage.printer"), render: (r) => <span translate="no">{r.printer_name ?? "—"}</span> },
+    { key: "quantity", header: t("jobsPage.quantity"), className: "prod-num" },
+    { key: "duration_minutes", header: t("jobsPage.time"), render: (r) => formatDuration(r.duration_minutes) },
+    { key: "unit_cost", header: t("printJobs.unitCost"), className: "prod-num", render: (r) => money(r.unit_cost) },
+    { key: "total_cost", header: t("printJobs.totalCost"), className: "prod-num", render: (r) => money(r.total_cost) },
+    { key: "min_price", header: t("printJobs.minPrice"), className: "prod-num", render: (r) => money(r.min_price) },
+    {
+      key: "extras", header: t("jobsPage.files"), sortable: false,
+      render: (r) => (
+        <div className="prod-actions">
+          {r.gcode_path && <button type="button" className="prod-icon-btn" title={t("jobsPage.showGcode")} aria-label={t("jobsPage.showGcode")} onClick={() => revealGcode(r.gcode_path!)}><FileCode2 size={14} aria-hidden="true" /></button>}
+          {r.recording_count > 0 && <span className="prod-pill prod-pill-info" data-testid="timelapse-badge">▶ {r.frame_count > 0 ? r.frame_count : r.recording_count}</span>}
+        </div>
+      ),
+    },
+    { key: "status", header: t("common.status"), render: statusPill },
+    {
+      key: "actions", header: t("common.actions"), width: 200, sortable: false,
+      render: (r) => (
+        <div className="prod-actions">
+          {rowActions(r, readQcRecord(r.notes)).filter((a) => (a === "delete" ? canDelete : canEdit)).map((a) => {
+            const Icon = ICONS[a];
+            return <button key={a} type="button" className={`prod-icon-btn${a === "delete" || a === "reject" ? " danger" : ""}`} title={t(`jobsPage.action.${a}`)} aria-label={t(`jobsPage.action.${a}`)} onClick={() => act(a, r)}><Icon size={14} aria-hidden="true" /></button>;
+          })}
+        </div>
+      ),
+    },
+  ];
+
+  const actions = (
+    <div className="prod-row">
+      <input type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
+      <button type="button" className="btn" disabled={rows.length === 0} onClick={() => run(() => exportToExcel("print_jobs", t("printJobs.title"), printJobSheetRows(rows, t)), "common.success")}>
+        <Download size={14} aria-hidden="true" /> {t("common.exportXlsx")}
+      </button>
+      {canEdit && <button type="button" className="btn" title={t("jobsPage.assign.buttonTitle")} onClick={quorAssign}><Wand2 size={14} aria-hidden="true" /> QuorAssign</button>}
+      {canEdit && <button type="button" className="btn" onClick={importFromSlicer}><FileUp size={14} aria-hidden="true" /> {t("jobsPage.importFromSlicer")}</button>}
+      {canEdit && (
+        <button type="button" className="btn btn-primary" onClick={() => setDialog({ kind: "job", jobId: null, form: emptyPrintJobForm(refs.settings) })}>
+          <Plus size={14} aria-hidden="true" /> {t("jobsPage.addJob")}
+        </button>
+      )}
+    </div>
+  );
+
+  const bulk = canEdit && selected.length > 0 ? (
+    <div className="prod-row">
+      <select aria-label={t("jobsPage.bulkPrinter")} value={bulkPrinter} onChange={(e) => setBulkPrinter(e.target.value)}>
+        <option value="">{t("jobsPage.bulkPrinter")}</option>
+        {refs.printers.map((p) => <option key={p.id} value={p.id} translate="no">{p.name}</option>)}
+      </select>
+      <BulkActionBar
+        selectedCount={selected.length} selectedIds={selected}
+        actions={[{ id: "assign_printer", label: t("jobsPage.bulkAssign"), icon: CheckCircle2 }, ...(canDelete ? [{ id: "delete", label: t("bulk.delete"), variant: "danger" as const, requiresConfirm: true }] : [])]}
+        onAction={async (action, ids) => {
+          const result = action === "delete" ? await bulkDeleteJobs(accountId, ids) : await bulkAssignPrinter(accountId, ids, bulkPrinter || null);
+          setSelected([]);
+          setEpoch((e) => e + 1);
+          await load();
+          return result;
+        }}
+        onClear={() => {
+          setSelected([]);
+          setEpoch((e) => e + 1);
+        }}
+      />
+    </div>
+  ) : undefined;
+
+  let body;
+  if (loading && rows.length === 0) body = <Skeleton variant="line" count={8} />;
+  else if (shown.length === 0 && total === 0) body = <EmptyState title={t("printJobs.empty.title")} hint={t("printJobs.empty.hint")} />;
+  else {
+    body = (
+      <DataTable
+        key={epoch} columns={columns} rows={shown} rowKey={(r) => r.id} selectable={canEdit} onSelectionChange={setSelected} bulkActions={bulk}
+        pageSize={pageSize}
+        serverPagination={{ page, pageSize, total, onPageChange: setPage, onPageSizeChange: (size) => { setPageSize(size); setPage(1); } }}
+      />
+    );
+  }
+  return (
+    <div className="prod-page">
+      <PageHeader title={t("printJobs.title")} subtitle={t("jobsPage.subtitle")} actions={actions} />
+      {body}
+      {dialog?.kind === "job" && (
+        <PrintJobDialog accountId={accountId} jobId={dialog.jobId} initial={dialog.form} refs={refs} onClose={() => setDialog(null)} onSaved={() => { setDialog(null); void load(); }} />
+      )}
+      {dialog?.kind === "qc" && <QualityCheckDialog accountId={accountId} job={dialog.job} inspector={inspector} onClose={() => setDialog(null)} onDone={() => { setDialog(null); void load(); }} />}
+      {dialog?.kind === "stock" && <MoveToStockDialog job={dialog.job} onClose={() => setDialog(null)} onConfirm={(location) => run(() => moveJobToStock(accountId, dialog.job.id, location))} />}
+      {dialog?.kind === "assign" && <QuorAssignDialog proposals={dialog.proposals} jobs={rows} printers={refs.printers} onClose={() => setDialog(null)} onApply={applyProposals} />}
+    </div>
+  );
+}
