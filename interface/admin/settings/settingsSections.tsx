@@ -63,7 +63,9 @@ export const settingsSections: SettingsSection[] = [
   section(9, "ObicoSettingsSection", "settings.sections.failureDetection", {
     load: () => import("../../printers/failureDetection/ObicoSettingsSection"),
   }),
-  section(10, "StaggeredStartSettingsSection", "settings.sections.staggeredStart"),
+  section(10, "StaggeredStartSettingsSection", "settings.sections.staggeredStart", {
+    load: () => import("../../planning/settings/StaggeredStartSettingsSection"),
+  }),
   section(11, "AutoQuotingSettingsSection", "settings.sections.autoQuoting", {
     load: () => import("../../sales/settings/AutoQuotingSettingsSection"),
   }),

@@ -46,22 +46,24 @@ export const pageRoutes: PageRoute[] = [
   route("/postproduction", "PostproductionPage", "postproduction"),
   route("/calculator", "CalculatorPage", "calculator", () => import("../../sales/calculatorPage/CalculatorPage")),
   route("/price-catalog", "PriceCatalogPage", "catalog"),
-  route("/schedule", "SchedulePage", "schedule"),
-  route("/agent-panel", "AgentPanelPage", "agent_panel"),
+  route("/schedule", "SchedulePage", "schedule", () => import("../../planning/schedulePage/SchedulePage")),
+  route("/agent-panel", "AgentPanelPage", "agent_panel", () => import("../../planning/agentPanel/AgentPanelPage")),
   route("/slicers", "SlicersPage", "slicers", () => import("../../production/slicersPage/SlicersPage")),
   route("/allegro-legacy", "AllegroPage", "allegro", () => import("../../marketplaces/allegroPage/AllegroPage")),
   route("/marketplaces", "MarketplacesPage", "marketplaces", () => import("../../marketplaces/marketplacesPage/MarketplacesPage")),
   route("/marketplace", "MarketplacePage", "marketplace"),
   route("/shipping", "ShippingPage", "shipping"),
   route("/analytics", "AnalyticsPage", "analytics", () => import("../../admin/analytics/AnalyticsPage")),
-  route("/workflows", "WorkflowsPage", "workflows"),
+  route("/workflows", "WorkflowsPage", "workflows", () => import("../../planning/workflowsPage/WorkflowsPage")),
   route("/printer-monitor", "PrinterMonitorPage", "printer_monitor"),
   route("/finance", "FinancePage", "finance", () => import("../../finance/financePage/FinancePage")),
   route("/customer-portal", "CustomerPortalPage", "customer_portal", () => import("../../sales/customerPortalPage/CustomerPortalPage")),
   route("/users", "UsersPage", "users", () => import("../../admin/users/UsersPage")),
   route("/settings", "SettingsPage", "settings", () => import("../../admin/settings/SettingsPage")),
   route("/auto-quote", "AutoQuotePage", "auto_quoting", () => import("../../sales/autoQuotePage/AutoQuotePage")),
-  route("/continuous-printing", "ContinuousPrintingPage", "continuous_printing"),
+  route("/continuous-printing", "ContinuousPrintingPage", "continuous_printing", () =>
+    import("../../planning/continuousPrinting/ContinuousPrintingPage"),
+  ),
 ];
 
 /** Older paths and where they lead now (each replaces the history entry). */

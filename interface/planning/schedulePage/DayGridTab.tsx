@@ -1,0 +1,82 @@
+// Production orders per printer and day, from today for the chosen number of days.
+import { useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { useAuth } from "../../shell/auth";
+import { useToast } from "../../shell/notices/ToastProvider";
+import { Skeleton } from "../../shell/components/Skeleton";
+import { errorText } from "../../sales/errorText";
+import { localDateText } from "../localTime";
+import { gridDays, ordersOnDay } from "../schedule/dayGrid";
+import { loadGridOrders, loadSchedulePrinters, type GridOrderRow, type SchedulePrinter } from "../schedule/scheduleQueries";
+import type { TabProps } from "./SchedulePage";
+
+const BORDER: Record<string, string> = { in_progress: "var(--accent)", planned: "var(--teal)" };
+
+export function DayGridTab({ days, lastMutation }: TabProps & { days: number }) {
+  const { t, i18n } = useTranslation();
+  const { user } = useAuth();
+  const toast = useToast();
+  const [printers, setPrinters] = useState<SchedulePrinter[] | null>(null);
+  const [orders, setOrders] = useState<GridOrderRow[]>([]);
+  const userId = user?.id;
+
+  useEffect(() => {
+    if (!userId) return;
+    Promise.all([loadSchedulePrinters(userId), loadGridOrders(userId)]).then(
+      ([p, o]) => {
+        setPrinters(p);
+        setOrders(o);
+      },
+      (e) => {
+        setPrinters((p) => p ?? []);
+        toast.error(errorText(e, t));
+      },
+    );
+  }, [userId, lastMutation]); // eslint-disable-line react-hooks/exhaustive-deps -- reload on the account and the change counter only
+
+  if (printers === null) return <Skeleton variant="line" count={6} />;
+  if (printers.length === 0) return <div className="plan-card">{t("common.empty")}</div>;
+  const today = new Date();
+  const columns = gridDays(today, days);
+  const todayText = localDateText(today);
+  const weekday = new Intl.DateTimeFormat(i18n.language, { weekday: "short" });
+  return (
+    <div className="day-grid-wrap">
+      <table className="day-grid">
+        <thead>
+          <tr>
+            <th scope="col">{t("schedule.printer")}</th>
+            {columns.map((d) => {
+              const isToday = localDateText(d) === todayText;
+              return (
+                <th key={d.getTime()} scope="col" className={isToday ? "today" : undefined}>
+                  {weekday.format(d)} {isToday ? <strong>{d.getDate()}</strong> : d.getDate()}
+                </th>
+              );
+            })}
+          </tr>
+        </thead>
+        <tbody>
+          {printers.map((p) => (
+            <tr key={p.id}>
+              <th scope="row">
+                <span translate="no">{p.name}</span> <span className="plan-pill" translate="no">{p.status ?? "—"}</span>
+              </th>
+              {columns.map((d) => (
+                <td key={d.getTime()} className={localDateText(d) === todayText ? "today" : undefined}>
+                  {ordersOnDay(orders, p.id, d).map((o) => (
+                    <div key={o.id} className="grid-block" style={{ borderLeftColor: BORDER[o.status] ?? "var(--text-muted)" }}
+                      title={`${o.model_name ?? "?"} × ${o.quantity}`} translate="no">
+                      {o.model_name ?? "?"} ×{o.quantity}
+                    </div>
+                  ))}
+                </td>
+              ))}
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      {orders.length === 0 && <p className="plan-muted">{t("schedule.noJobs")}</p>}
+    </div>
+  );
+}
