@@ -5,6 +5,7 @@ import { existsSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { timed } from "./benchTiming.mjs";
 
 const ui = resolve(dirname(fileURLToPath(import.meta.url)), "../../interface");
 const require = createRequire(resolve(ui, "package.json"));
@@ -59,18 +60,6 @@ function time(label, runs, fn) {
     ms.push(Number(process.hrtime.bigint() - t0) / 1e6);
   }
   console.log(`  ${label}: ${ms.map((x) => x.toFixed(1)).join(", ")} ms; best ${Math.min(...ms).toFixed(1)} ms`);
-  return result;
-}
-
-async function timeAsync(label, runs, fn) {
-  const ms = [];
-  let result;
-  for (let r = 0; r < runs; r++) {
-    const t0 = process.hrtime.bigint();
-    result = await fn();
-    ms.push(Number(process.hrtime.bigint() - t0) / 1e6);
-  }
-  console.log(`  ${label}: ${ms.map((x) => x.toFixed(0)).join(", ")} ms; best ${Math.min(...ms).toFixed(0)} ms`);
   return result;
 }
 
@@ -130,8 +119,8 @@ try {
       const t0 = Date.now();
       const user = await seedDatabase(data, execute, transaction, insertUser);
       console.log(`  database seeded in ${Date.now() - t0} ms (real headless host, ${quorvaneBinary()})`);
-      await timeAsync("loadPlanningSnapshot (5 account-scoped reads)", 3, () => store.loadPlanningSnapshot(user));
-      const r = await timeAsync("scheduleAccountJobs (read, plan, write in one transaction)", 3, () => store.scheduleAccountJobs(user, { now }));
+      await timed("loadPlanningSnapshot (5 account-scoped reads)", 3, () => store.loadPlanningSnapshot(user));
+      const r = await timed("scheduleAccountJobs (read, plan, write in one transaction)", 3, () => store.scheduleAccountJobs(user, { now }));
       console.log(`    ${r.written} production orders written, ${r.unassignedJobIds.length} without a printer`);
     } finally {
       await host.stop();

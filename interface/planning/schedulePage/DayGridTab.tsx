@@ -50,7 +50,8 @@ export function DayGridTab({ days, lastMutation }: TabProps & { days: number }) 
               const isToday = localDateText(d) === todayText;
               return (
                 <th key={d.getTime()} scope="col" className={isToday ? "today" : undefined}>
-                  {weekday.format(d)} {isToday ? <strong>{d.getDate()}</strong> : d.getDate()}
+                  {/* the weekday comes from the language's calendar, not from the dictionaries */}
+                  <span translate="no">{weekday.format(d)}</span> {isToday ? <strong>{d.getDate()}</strong> : d.getDate()}
                 </th>
               );
             })}
