@@ -221,6 +221,16 @@ describe.skipIf(!hostAvailable() || !xmllintAvailable())(`sending invoices to th
     expect(peer.accepted.length).toBe(sends);
   });
 
+  it("opens a session for every send, so sessions the service has ended do not matter", async () => {
+    const accountId = await account();
+    const first = await invoice(accountId);
+    expect(await sendInvoiceToKsef(accountId, first)).toMatchObject({ success: true });
+    peer.expireSessions();
+    const sessions = peer.recording.requestsTo(ROUTES.session).length;
+    expect(await sendInvoiceToKsef(accountId, await invoice(accountId))).toMatchObject({ success: true });
+    expect(peer.recording.requestsTo(ROUTES.session).length).toBeGreaterThan(sessions);
+  });
+
   it("checks a token with the wizard's tax number", async () => {
     expect(await validateKsefToken(TOKEN, "test", SELLER_NIP)).toEqual({ valid: true, expires_at: expect.any(String) });
     expect(await validateKsefToken(TOKEN, "test", "1111111111")).toEqual({ valid: false, error: "KSeF API error: 401 Unauthorized" });
