@@ -52,7 +52,7 @@ export function StepFrame(p: FrameProps) {
 
 export function Field({ label, children }: { label: ReactNode; children: ReactNode }) {
   return (
-    <label className="settings-field">
+    <label className="wizard-field">
       {label}
       {children}
     </label>

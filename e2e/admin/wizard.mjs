@@ -1,0 +1,90 @@
+// Browser flow of the first-run wizard from the first step to the last: a bad
+// tax number refused with what was typed kept, the company, a refused and an
+// accepted cloud sign-in against a loopback cloud under its real name, the
+// cost defaults and a warehouse; checked on screen and in the database.
+import { existsSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { builtAssetsArgs, checkScreen, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
+
+const s = suite("wizard");
+const STEPS = 3;
+const camera = screenshots("wizard");
+const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
+
+async function main() {
+  // The clouds' loopback peers come from the interface's test code (TypeScript), loaded through vite.
+  const { createServer } = requireFromInterface("vite");
+  const vite = await createServer({ root: join(process.cwd(), "interface"), logLevel: "error", server: { middlewareMode: true, hmr: false } });
+  const { startCloudPeers } = await vite.ssrLoadModule("/printers/testing/cloudPeers.ts");
+  const clouds = await startCloudPeers();
+  const host = await startHeadless(["--port", "0", ...builtAssetsArgs()], { env: clouds.env });
+  const browser = await launchChromium();
+  try {
+    const { page, user } = await signIn(host, browser, { wizard: true });
+    const next = () => page.locator("[data-wizard-next]").click();
+    const title = (text) => page.locator(".wizard-step-title").filter({ hasText: text }).waitFor();
+
+    await s.step("language and administrator steps lead to the company, where a bad tax number is refused and the form kept", async () => {
+      await title("Język");
+      await checkScreen(page, "wizard-language", { camera });
+      await next();
+      await title("Dane firmy");
+      await page.getByLabel("Nazwa (opcjonalnie)").fill("Drukarnia Testowa");
+      await page.getByLabel("NIP").fill("1234567890");
+      await next();
+      await page.getByRole("alert").filter({ hasText: /^NIP: nip_/ }).waitFor();
+      expect((await page.getByLabel("Nazwa (opcjonalnie)").inputValue()) === "Drukarnia Testowa", "the typed name was lost");
+      await page.getByLabel("NIP").fill("526-000-01-00");
+      await next();
+      const [company] = rows(host, "SELECT company_name, nip FROM company_info WHERE user_id = ?", user.id);
+      expect(company?.company_name === "Drukarnia Testowa" && company?.nip === "5260000100", JSON.stringify(company));
+    });
+
+    await s.step("the cloud step shows a refused sign-in and stores an accepted one, its token enciphered", async () => {
+      // The slicer and printer steps are optional: skipped.
+      for (const step of ["Slicery", "Pierwsza drukarka"]) {
+        await title(step);
+        await page.getByRole("button", { name: "Pomiń" }).click();
+      }
+      await title("Konta w chmurze");
+      clouds.bambu.answer("POST /v1/user-service/user/login", [{ status: 401 }, { body: { accessToken: "CLOUD-TOKEN-1" } }]);
+      await page.getByLabel("E-mail").fill("farm@example.com");
+      await page.getByLabel("Hasło").fill("secret");
+      await page.getByRole("button", { name: "Połącz Bambu Lab" }).click();
+      await page.getByRole("alert").filter({ hasText: "HTTP 401" }).waitFor();
+      await page.getByRole("button", { name: "Połącz Bambu Lab" }).click();
+      await page.getByTestId("linked-count").filter({ hasText: "Połączono kont: 1" }).waitFor();
+      const accounts = rows(host, "SELECT platform, email, token FROM cloud_accounts WHERE user_id = ?", user.id);
+      expect(accounts.length === 1 && accounts[0].email === "farm@example.com" && !accounts[0].token.includes("CLOUD-TOKEN-1"), JSON.stringify(accounts));
+      await checkScreen(page, "wizard-accounts", { camera, exclude: [] });
+      await next();
+    });
+
+    await s.step("cost defaults and a warehouse are saved, the summary finishes the wizard and the start page follows", async () => {
+      await title("Koszty domyślne");
+      await next();
+      await title("Magazyn");
+      await page.getByLabel("Nazwa magazynu").fill("Hala A");
+      await next();
+      await title("Kopia zapasowa");
+      await page.getByRole("button", { name: "Pomiń" }).click();
+      await page.getByRole("button", { name: "Zakończ" }).click();
+      await page.getByTestId("sidebar").waitFor();
+      const halls = rows(host, "SELECT name FROM warehouses WHERE user_id = ? AND name = 'Hala A'", user.id);
+      expect(halls.length === 1, JSON.stringify(halls));
+      await until(() => rows(host, "SELECT completed FROM wizard_state WHERE id = 1")[0]?.completed === 1, "the wizard's completion");
+      expect(existsSync(join(dirname(host.dbPath), "first-run-complete.json")), "no first-run marker");
+    });
+  } finally {
+    await browser.close();
+    await host.stop();
+    await clouds.close();
+    await vite.close();
+    s.finish(STEPS);
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exitCode = 1;
+});
