@@ -45,7 +45,7 @@ export const pageRoutes: PageRoute[] = [
   route("/maintenance", "MaintenancePage", "maintenance"),
   route("/postproduction", "PostproductionPage", "postproduction"),
   route("/calculator", "CalculatorPage", "calculator", () => import("../../sales/calculatorPage/CalculatorPage")),
-  route("/price-catalog", "PriceCatalogPage", "catalog"),
+  route("/price-catalog", "PriceCatalogPage", "catalog", () => import("../../stock/priceCatalogPage/PriceCatalogPage")),
   route("/schedule", "SchedulePage", "schedule", () => import("../../planning/schedulePage/SchedulePage")),
   route("/agent-panel", "AgentPanelPage", "agent_panel", () => import("../../planning/agentPanel/AgentPanelPage")),
   route("/slicers", "SlicersPage", "slicers", () => import("../../production/slicersPage/SlicersPage")),
