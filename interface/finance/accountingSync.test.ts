@@ -1,7 +1,7 @@
 // Invoicing-service sync on a real host (with a keyring for the sealed
 // credentials) whose export command reaches a loopback HTTPS peer under the
 // services' real names, through the test routing and a throwaway authority.
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { v4 as uuidv4 } from "uuid";
@@ -10,7 +10,7 @@ import { execute, query } from "../shell/data/db";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
 import { startRecordingPeer, type RecordedRequest, type RecordingPeer } from "../shell/testing/recordingPeer.mjs";
 import { makeTestCa } from "../shell/testing/testCa.mjs";
-import { insertUser } from "../shell/testing/testDb";
+import { databaseHolds, insertUser } from "../shell/testing/testDb";
 import { testRoutingEnv } from "../shell/testing/testRouting.mjs";
 import {
   addAccountingConnection, deleteAccountingConnection, loadAccountingConnections, loadAccountingSyncStats, loadFailedExports, previewAccountingSync,
@@ -19,8 +19,6 @@ import {
 
 const API_KEY = "wf-key-93c1d7a2b8e4f650";
 
-const databaseHolds = (appData: string, text: string) =>
-  readdirSync(appData).some((f) => f.startsWith("quorvane.db") && readFileSync(join(appData, f)).includes(Buffer.from(text)));
 
 async function addInvoice(userId: string, number: string, updatedAt: string, over: Record<string, string> = {}): Promise<string> {
   const id = uuidv4();

@@ -1,14 +1,12 @@
 // The e-invoicing client on a real host (private D-Bus with gnome-keyring,
 // real database file) against a loopback stand-in of the service that
 // validates every invoice against its published schema.
-import { readdirSync, readFileSync } from "node:fs";
 import { createServer } from "node:net";
-import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { query } from "../shell/data/db";
 import { getSecret } from "../shell/host/secret";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
-import { insertUser } from "../shell/testing/testDb";
+import { databaseHolds, insertUser } from "../shell/testing/testDb";
 import { saveCompanyInfo } from "./companyInfo";
 import { createDocument } from "./documents";
 import { ksefBackgroundWorkSettled, sendInvoiceToKsef, validateKsefToken } from "./ksefClient";
@@ -25,9 +23,6 @@ const TOKEN = "ksef-token-5f2a9c7e1b3d4068aa";
 const SELLER_NIP = "5262840092";
 const KSEF_NUMBER = /^5262840092-\d{8}-[0-9A-F]{6}-[0-9A-F]{6}-[0-9A-F]{2}$/;
 
-/** True when any file of the database (main, WAL, shared memory) holds `text`. */
-const databaseHolds = (appData: string, text: string) =>
-  readdirSync(appData).some((f) => f.startsWith("quorvane.db") && readFileSync(join(appData, f)).includes(Buffer.from(text)));
 
 async function closedPortUrl(): Promise<string> {
   const server = createServer();

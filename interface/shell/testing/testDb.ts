@@ -1,4 +1,6 @@
 // Helpers for tests that need a signed-up account or raw rows.
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { v4 as uuidv4 } from "uuid";
 import { execute, query } from "../data/db";
 
@@ -21,4 +23,12 @@ export async function countRows(table: string, where = "1 = 1", params: (string 
 export async function insertRow(table: string, row: Record<string, string | number | null>): Promise<void> {
   const keys = Object.keys(row);
   await execute(`INSERT INTO ${table} (${keys.join(", ")}) VALUES (${keys.map(() => "?").join(", ")})`, Object.values(row));
+}
+
+/** True when any file of the database in `appData` (main, WAL, shared memory) holds `text`. */
+export function databaseHolds(appData: string, text: string): boolean {
+  const needle = Buffer.from(text, "utf8");
+  return readdirSync(appData)
+    .filter((f) => f.startsWith("quorvane.db"))
+    .some((f) => readFileSync(join(appData, f)).includes(needle));
 }
