@@ -9,6 +9,7 @@ import { restartPolling } from "./failureDetectionPoller";
 import { getObicoConfig, saveObicoConfig, testConnection, type ObicoConfig } from "./obicoClient";
 import { configOfRows, intervalSeconds, MAX_INTERVAL_S, MIN_INTERVAL_S, readObicoRows } from "./obicoSettings";
 import "./obico.css";
+import { failureText } from "../fleetErrors";
 
 type Connection = "idle" | "testing" | "connected" | "disconnected";
 
@@ -82,7 +83,7 @@ export default function ObicoSettingsSection() {
       toast.success(t("settings.saved"));
       await restartPolling().catch((error) => console.warn("[ObicoSettings] poller did not restart:", error));
     } catch (error) {
-      toast.error(`${t("common.error")}: ${error instanceof Error ? error.message : String(error)}`);
+      toast.error(failureText(error, t));
     } finally {
       setSaving(false);
     }

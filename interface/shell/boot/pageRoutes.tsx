@@ -32,7 +32,7 @@ function route(path: string, page: string, moduleKey: string, load?: () => Promi
 export const pageRoutes: PageRoute[] = [
   route("/", "DashboardPage", "dashboard", () => import("../../admin/dashboard/DashboardPage")),
   route("/filaments", "FilamentsPage", "filaments", () => import("../../stock/filamentsPage/FilamentsPage")),
-  route("/printers", "PrintersPage", "printers"),
+  route("/printers", "PrintersPage", "printers", () => import("../../printers/printersPage/PrintersPage")),
   route("/wizard", "WizardPage", "wizard", () => import("../../admin/wizard/WizardPage")),
   route("/models", "ModelsPage", "models"),
   route("/print-jobs", "PrintJobsPage", "print_jobs", () => import("../../production/printJobsPage/PrintJobsPage")),

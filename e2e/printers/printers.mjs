@@ -1,0 +1,180 @@
+// Browser flows of the printers register: a printer added and edited through
+// the dialog, cards and table, a 6 MB picture refused and a small one shown,
+// the panel's success rates, and a cloud account linked and imported twice
+// against a loopback cloud under its real name. Each step checks the screen
+// and the database.
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { randomUUID } from "node:crypto";
+import { builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
+import { startRecordingPeer } from "../../interface/shell/testing/recordingPeer.mjs";
+import { makeTestCa } from "../../interface/shell/testing/testCa.mjs";
+import { testRoutingEnv } from "../../interface/shell/testing/testRouting.mjs";
+
+const s = suite("printers");
+const STEPS = 6;
+const camera = screenshots("printers");
+const PNG = Buffer.from("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154789c6360000002000154a24f5d0000000049454e44ae426082", "hex");
+const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
+
+function seed(db, userId) {
+  const printer = db.prepare("INSERT INTO printers (id, user_id, name, brand, status, total_print_hours) VALUES (?, ?, ?, ?, ?, ?)");
+  printer.run("p-busy", userId, "Stara Ender", "Creality", "broken", 120);
+  printer.run("p-lan", userId, "Voron LAN", "Voron", "free", 40);
+  db.prepare("INSERT INTO printer_endpoints (id, user_id, printer_id, firmware, host) VALUES ('e-lan', ?, 'p-lan', 'klipper', '192.168.1.40')").run(userId);
+  const job = db.prepare("INSERT INTO print_jobs (id, user_id, printer_id, status, failed, filament_used_g, duration_minutes) VALUES (?, ?, 'p-busy', 'finished', ?, 100, 60)");
+  for (let i = 0; i < 10; i += 1) job.run(randomUUID(), userId, i < 2 ? 1 : 0);
+}
+
+async function main() {
+  const work = mkdtempSync(join(tmpdir(), "quorvane-printers-e2e-"));
+  const answers = join(work, "dialog-answers.json");
+  const bigPicture = join(work, "big.png");
+  const smallPicture = join(work, "small.png");
+  writeFileSync(bigPicture, Buffer.concat([PNG, Buffer.alloc(6 * 1024 * 1024)]));
+  writeFileSync(smallPicture, PNG);
+  writeFileSync(answers, JSON.stringify([{ kind: "open", path: bigPicture }, { kind: "open", path: smallPicture }]));
+  const ca = makeTestCa(join(work, "ca"), ["api.bambulab.com"], "cloud");
+  const bambu = await startRecordingPeer({
+    tls: { certFile: ca.certFile, keyFile: ca.keyFile },
+    answers: {
+      "POST /v1/user-service/user/login": { body: { accessToken: "bambu-access", refreshToken: "bambu-refresh", expiresIn: 3600 } },
+      "GET /v1/iot-service/api/user/bind": { body: { devices: [{ dev_id: "DEV-A", name: "X1C Lewa", model: "X1C", serial: "SER-A" }, { dev_id: "DEV-B", name: "P1S Prawa", serial: "SER-B" }] } },
+    },
+  });
+  const routing = testRoutingEnv({ caFile: ca.caFile, routes: [["api.bambulab.com", 443, bambu.port]] });
+  const host = await startHeadless(["--port", "0", ...builtAssetsArgs()], { env: { QUORVANE_DIALOG_ANSWERS: answers, ...routing } });
+  const browser = await launchChromium();
+  let page;
+  let user;
+  const toast = (text) => page.locator(".toast").filter({ hasText: text }).first();
+  const closeToasts = async () => {
+    for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
+  };
+  const reach = async (p) => {
+    await p.getByTestId("printer-card-p-lan").or(p.locator("tbody tr").first()).first().waitFor();
+  };
+  try {
+    await s.step("the register shows seeded printers as cards: maintenance for an unknown status word, LAN for an address", async () => {
+      ({ page, user } = await signIn(host, browser, { seed: (db, u) => seed(db, u.id), path: "/printers" }));
+      const busy = page.getByTestId("printer-card-p-busy");
+      await busy.waitFor();
+      expect((await busy.innerText()).includes("konserwacja"), await busy.innerText());
+      expect((await page.getByTestId("printer-card-p-lan").innerText()).includes("Sieć lokalna"), "no LAN pill");
+      await checkScreen(page, "printers-cards", { camera, reach });
+    });
+
+    await s.step("a printer is added: a blank name is refused, the brand pre-fills the lifetime, -50 hours would be stored as 0", async () => {
+      const openDialog = async (p) => {
+        await p.getByTestId("printer-add").click();
+        await p.getByRole("dialog").locator('[name="name"]').waitFor();
+      };
+      await checkScreen(page, "printer-dialog", { camera, reach: async (p) => {
+        await reach(p);
+        await openDialog(p);
+      } });
+      const dialog = page.getByRole("dialog");
+      await dialog.locator('[name="model"]').or(dialog.getByPlaceholder("X1 Carbon, MK4...")).first().fill("X1 Carbon");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await toast("Błąd").waitFor();
+      expect(await dialog.isVisible(), "the dialog closed on a refused save");
+      await dialog.locator('[name="name"]').fill("Bambu #1");
+      await dialog.getByPlaceholder("Bambu Lab, Prusa...").fill("bambu lab x1");
+      await until(async () => (await dialog.locator('[name="expected_lifetime_h"]').inputValue()) === "5000", "the lifetime from the brand");
+      await dialog.locator('[name="expected_lifetime_h"]').fill("-50");
+      await dialog.locator('[name="power_w"]').fill("350");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await toast("Gotowe").waitFor();
+      const [stored] = rows(host, "SELECT name, brand, model, power_w, expected_lifetime_h, status FROM printers WHERE name = 'Bambu #1'");
+      expect(JSON.stringify(stored) === JSON.stringify({ name: "Bambu #1", brand: "bambu lab x1", model: "X1 Carbon", power_w: 350, expected_lifetime_h: 0, status: "free" }), JSON.stringify(stored));
+      await page.locator(".fleet-card", { hasText: "Bambu #1" }).waitFor();
+    });
+
+    await s.step("a 6 MB picture is refused and leaves the printer as it was; a small one is stored and shown", async () => {
+      await closeToasts();
+      const card = page.locator(".fleet-card", { hasText: "Stara Ender" });
+      await card.getByRole("button", { name: "Edytuj drukarkę" }).click();
+      const dialog = page.getByRole("dialog").filter({ hasText: "Edytuj drukarkę" });
+      await dialog.getByRole("button", { name: "Zdjęcie drukarki" }).click();
+      const pictures = page.getByRole("dialog").filter({ hasText: "Wybierz plik obrazu" });
+      await pictures.getByRole("button", { name: "Wybierz plik obrazu" }).click();
+      await pictures.getByText(bigPicture).waitFor();
+      await pictures.getByRole("button", { name: "Zapisz" }).click();
+      await toast("Image too large: 6.0 MB (max 5 MB)").waitFor();
+      expect(rows(host, "SELECT image_path FROM printers WHERE id = 'p-busy'")[0].image_path === null, "a refused picture was stored");
+      await pictures.getByRole("button", { name: "Wybierz plik obrazu" }).click();
+      await pictures.getByText(smallPicture).waitFor();
+      await pictures.getByRole("button", { name: "Zapisz" }).click();
+      await toast("Zapisano zdjęcie").waitFor();
+      const stored = rows(host, "SELECT image_path FROM printers WHERE id = 'p-busy'")[0].image_path;
+      expect(stored === join(host.appData, "printer-images", "p-busy.png"), String(stored));
+      await page.keyboard.press("Escape");
+      await until(async () => (await card.locator("img").getAttribute("src").catch(() => ""))?.startsWith("data:image/png;base64,"), "the picture on the card");
+    });
+
+    await s.step("the table view is kept across a reload; the panel shows 80.0 % in red for 2 failed of 10 and 100.0 % in green without jobs", async () => {
+      await closeToasts();
+      await page.getByRole("button", { name: "Widok tabeli" }).click();
+      await page.locator("tbody tr", { hasText: "Voron LAN" }).waitFor();
+      await page.reload();
+      await page.locator("tbody tr", { hasText: "Voron LAN" }).waitFor();
+      await page.locator("tbody tr", { hasText: "Stara Ender" }).click();
+      const busy = page.getByTestId("stats-p-busy").getByTestId("success-rate");
+      await busy.waitFor();
+      expect((await busy.innerText()).includes("80,0%") && (await busy.getAttribute("class")).includes("fleet-bad"), await busy.innerText());
+      const lan = page.getByTestId("stats-p-lan").getByTestId("success-rate");
+      expect((await lan.innerText()).includes("100,0%") && (await lan.getAttribute("class")).includes("fleet-good"), await lan.innerText());
+      await checkScreen(page, "printer-panel-stats", { camera, reach: async (p) => {
+        await p.locator("tbody tr", { hasText: "Stara Ender" }).click();
+        await p.getByTestId("stats-p-busy").waitFor();
+      } });
+    });
+
+    await s.step("a Bambu Lab account is linked and imported twice: the second run adds no printer", async () => {
+      await closeToasts();
+      await page.getByRole("tab", { name: "Połączenia" }).click();
+      await page.getByRole("button", { name: "Dodaj konto" }).click();
+      const dialog = page.getByRole("dialog").filter({ hasText: "Zaloguj" });
+      await dialog.locator('[name="email"]').fill("farma@example.com");
+      await dialog.locator('[name="password"]').fill("tajne");
+      await dialog.getByRole("button", { name: "Zaloguj" }).click();
+      await toast("Połączono").waitFor();
+      const [account] = rows(host, "SELECT id, email, token, status FROM cloud_accounts WHERE user_id = ?", user.id);
+      expect(account?.email === "farma@example.com" && account.status === "connected" && !account.token.includes("bambu-access"), JSON.stringify(account));
+      const login = JSON.parse(bambu.requestsTo("POST /v1/user-service/user/login")[0].body);
+      expect(login.account === "farma@example.com" && login.password === "tajne", JSON.stringify(login));
+      const item = page.getByTestId(`cloud-account-${account.id}`);
+      await item.getByRole("button", { name: "Importuj" }).click();
+      await toast("Zaimportowano drukarki: 2").waitFor();
+      await closeToasts();
+      await item.getByRole("button", { name: "Importuj" }).click();
+      await toast("Zaimportowano drukarki: 0").waitFor();
+      const imported = rows(host, "SELECT p.name, e.firmware, e.cloud_id FROM printers p JOIN printer_endpoints e ON e.printer_id = p.id WHERE e.cloud_account_id = ? ORDER BY e.cloud_id", account.id);
+      expect(JSON.stringify(imported) === JSON.stringify([{ name: "X1C Lewa", firmware: "bambu", cloud_id: "DEV-A" }, { name: "P1S Prawa", firmware: "bambu", cloud_id: "DEV-B" }]), JSON.stringify(imported));
+      await page.getByTestId("fleet-status-p-lan").waitFor();
+      await camera.shoot(page, "printer-panel-connections");
+    });
+
+    await s.step("a printer is deleted after the confirmation, with its endpoint", async () => {
+      await closeToasts();
+      await page.keyboard.press("Escape");
+      await page.locator("tbody tr", { hasText: "Voron LAN" }).getByRole("button", { name: "Usuń" }).click();
+      await page.getByRole("button", { name: "Usuń", exact: true }).last().click();
+      await until(() => rows(host, "SELECT id FROM printers WHERE id = 'p-lan'").length === 0, "the printer row gone");
+      expect(rows(host, "SELECT id FROM printer_endpoints WHERE id = 'e-lan'").length === 0, "its endpoint stayed");
+      await page.locator("tbody tr", { hasText: "Voron LAN" }).waitFor({ state: "detached" });
+    });
+  } finally {
+    await browser.close();
+    await host.stop();
+    await bambu.close();
+    rmSync(work, { recursive: true, force: true });
+    s.finish(STEPS);
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exitCode = 1;
+});

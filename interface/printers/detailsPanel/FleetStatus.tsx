@@ -1,0 +1,37 @@
+// The live state of the account's printers, read from the status service every 5 s.
+import { useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { getAllPrinterStatuses, type PrinterLiveStatus } from "../printerMonitor";
+import type { PrinterRow } from "../register/printersQueries";
+
+export const FLEET_STATUS_REFRESH_MS = 5_000;
+
+export function FleetStatus({ printers, printerId }: { printers: PrinterRow[]; printerId: string }) {
+  const { t } = useTranslation();
+  const [statuses, setStatuses] = useState<Map<string, PrinterLiveStatus>>(new Map());
+  useEffect(() => {
+    const read = () => setStatuses(new Map(getAllPrinterStatuses().map((s) => [s.printerId, s])));
+    read();
+    const timer = setInterval(read, FLEET_STATUS_REFRESH_MS);
+    return () => clearInterval(timer);
+  }, []);
+  return (
+    <section>
+      <h3 className="fleet-section-title">{t("cloudPrinters.sections.fleetStatus")}</h3>
+      <div className="fleet-grid">
+        {printers.map((p) => {
+          const status = statuses.get(p.id);
+          const edge = p.id === printerId ? "var(--accent)" : status?.cardColor === "green" ? "var(--success)" : "var(--warn)";
+          return (
+            <div key={p.id} className="fleet-card-body fleet-status-card" style={{ borderLeft: `4px solid ${edge}` }} data-testid={`fleet-status-${p.id}`}>
+              <span className="fleet-card-name" translate="no">{p.name}</span>
+              <span className="fleet-pill">{t(`cloudPrinters.fleet.${status?.state ?? "unknown"}`)}</span>
+              {status?.jobName && <span className="fleet-card-meta" translate="no">{status.jobName}</span>}
+              {status?.progressPct !== null && status?.progressPct !== undefined && <span>{`${Math.round(status.progressPct)}%`}</span>}
+            </div>
+          );
+        })}
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,171 @@
+// The printers register's reads and writes, all within the signed-in account.
+import { v4 as uuidv4 } from "uuid";
+import { execute, query, transaction, type SqlValue } from "../../shell/data/db";
+import { logAudit } from "../../shell/audit";
+import { changedFields } from "../../shell/components/changedFields";
+import { getAutoPrintConfig, saveAutoPrintConfig, type AutoPrintConfig } from "../../planning/autoPrint";
+import { lifetimeField, numberField } from "./printerRules";
+
+export type PrinterRow = {
+  id: string;
+  user_id: string;
+  name: string;
+  brand: string | null;
+  model: string | null;
+  power_w: number;
+  status: string;
+  notes: string | null;
+  nozzle_diameter_mm: number;
+  nozzle_material: string;
+  bed_type: string | null;
+  firmware: string | null;
+  purchase_date: string | null;
+  purchase_price: number;
+  expected_lifetime_h: number | null;
+  serial_number: string | null;
+  location: string | null;
+  build_volume: string | null;
+  total_print_hours: number;
+  image_path: string | null;
+};
+
+export type EndpointSummary = {
+  printer_id: string;
+  cloud_account_id: string | null;
+  host: string | null;
+  platform: string | null;
+  obico_printer_id: string | null;
+};
+
+export function listPrinters(userId: string): Promise<PrinterRow[]> {
+  return query<PrinterRow>("SELECT * FROM printers WHERE user_id = ? ORDER BY name COLLATE NOCASE, id", [userId]);
+}
+
+/** Each printer's first endpoint (by creation, then id) with its cloud platform. */
+export async function listEndpointSummaries(userId: string): Promise<Map<string, EndpointSummary>> {
+  const rows = await query<EndpointSummary>(
+    `SELECT e.printer_id, e.cloud_account_id, e.host, c.platform, e.obico_printer_id
+       FROM printer_endpoints e LEFT JOIN cloud_accounts c ON c.id = e.cloud_account_id
+      WHERE e.user_id = ? ORDER BY e.created_at, e.id`,
+    [userId],
+  );
+  const byPrinter = new Map<string, EndpointSummary>();
+  for (const row of rows) if (!byPrinter.has(row.printer_id)) byPrinter.set(row.printer_id, row);
+  return byPrinter;
+}
+
+/** What the dialog shows beside the printer row; a failed read leaves a field empty. */
+export async function printerExtras(userId: string, printerId: string): Promise<{ defaultSlicer: string; clearBedGcode: string }> {
+  const [slicer, config] = await Promise.all([
+    query<{ default_slicer: string | null }>(
+      "SELECT default_slicer FROM printer_endpoints WHERE printer_id = ? AND user_id = ? ORDER BY created_at, id LIMIT 1",
+      [printerId, userId],
+    ).catch(() => []),
+    getAutoPrintConfig(userId, printerId).catch(() => null),
+  ]);
+  return { defaultSlicer: slicer[0]?.default_slicer ?? "", clearBedGcode: config?.clear_bed_gcode ?? "" };
+}
+
+export interface PrinterForm {
+  name: string;
+  brand: string;
+  model: string;
+  power_w: string;
+  build_volume: string;
+  nozzle_diameter_mm: string;
+  nozzle_material: string;
+  bed_type: string;
+  firmware: string;
+  location: string;
+  serial_number: string;
+  purchase_date: string;
+  purchase_price: string;
+  expected_lifetime_h: string;
+  status: string;
+  default_slicer: string;
+  clear_bed_gcode: string;
+  notes: string;
+}
+
+export const NEW_PRINTER_FORM: PrinterForm = {
+  name: "", brand: "", model: "", power_w: "250", build_volume: "", nozzle_diameter_mm: "0.4", nozzle_material: "brass", bed_type: "",
+  firmware: "", location: "", serial_number: "", purchase_date: "", purchase_price: "0", expected_lifetime_h: "", status: "free",
+  default_slicer: "", clear_bed_gcode: "", notes: "",
+};
+
+const text = (value: SqlValue | undefined) => (value === null || value === undefined ? "" : String(value));
+
+export function printerFormOf(row: PrinterRow, extras: { defaultSlicer: string; clearBedGcode: string }): PrinterForm {
+  const form = { ...NEW_PRINTER_FORM };
+  for (const key of Object.keys(form) as (keyof PrinterForm)[]) if (key in row) form[key] = text(row[key as keyof PrinterRow]);
+  return { ...form, default_slicer: extras.defaultSlicer, clear_bed_gcode: extras.clearBedGcode };
+}
+
+export class PrinterNameRequired extends Error {
+  constructor() {
+    super("A printer needs a name");
+    this.name = "PrinterNameRequired";
+  }
+}
+
+const AUDITED = [
+  "name", "brand", "model", "power_w", "status", "notes", "nozzle_diameter_mm", "nozzle_material", "bed_type", "firmware",
+  "purchase_date", "purchase_price", "serial_number", "location", "build_volume",
+] as const;
+
+/** The printer row's columns from the form; empty texts as null, numbers checked. */
+export function printerColumns(form: PrinterForm): Record<string, SqlValue> {
+  if (!form.name.trim()) throw new PrinterNameRequired();
+  const orNull = (v: string) => (v.trim() === "" ? null : v.trim());
+  return {
+    name: form.name.trim(), brand: orNull(form.brand), model: orNull(form.model),
+    power_w: numberField("Power", form.power_w, 250), status: form.status || "free", notes: orNull(form.notes),
+    nozzle_diameter_mm: numberField("Nozzle diameter", form.nozzle_diameter_mm, 0.4), nozzle_material: form.nozzle_material || "brass",
+    bed_type: orNull(form.bed_type), firmware: orNull(form.firmware), purchase_date: orNull(form.purchase_date),
+    purchase_price: numberField("Purchase price", form.purchase_price, 0), expected_lifetime_h: lifetimeField(form.expected_lifetime_h),
+    serial_number: orNull(form.serial_number), location: orNull(form.location), build_volume: orNull(form.build_volume),
+  };
+}
+
+const DEFAULT_AUTOPRINT = (printerId: string): AutoPrintConfig => ({
+  printer_id: printerId, enabled: false, max_consecutive_prints: 10, cooldown_minutes: 5, require_bed_check: false, clear_bed_gcode: null,
+  power_schedule_enabled: false, power_on_time: null, power_off_time: null, safety_max_hours_per_day: 20,
+});
+
+/**
+ * Saves the dialog: a new printer is inserted; an existing one is updated with
+ * its endpoint's default slicer in one transaction, its audit entry queued,
+ * then its clear-bed G-code stored in its AutoPrint configuration.
+ */
+export async function savePrinter(userId: string, existing: PrinterRow | null, form: PrinterForm): Promise<string> {
+  const columns = printerColumns(form);
+  if (!existing) {
+    const id = uuidv4();
+    const keys = Object.keys(columns);
+    await execute(`INSERT INTO printers (id, user_id, ${keys.join(", ")}) VALUES (?, ?, ${keys.map(() => "?").join(", ")})`, [id, userId, ...Object.values(columns)]);
+    void logAudit({ userId, module: "printers", recordId: id, operation: "create" });
+    return id;
+  }
+  const sets = Object.keys(columns).map((k) => `${k} = ?`).join(", ");
+  const [updated] = await transaction([
+    { sql: `UPDATE printers SET ${sets}, updated_at = datetime('now') WHERE id = ? AND user_id = ?`, params: [...Object.values(columns), existing.id, userId] },
+    { sql: "UPDATE printer_endpoints SET default_slicer = ? WHERE printer_id = ? AND user_id = ?", params: [form.default_slicer || null, existing.id, userId] },
+  ]);
+  if (updated.rowsAffected === 0) throw new Error(`Printer not found: ${existing.id}`);
+  const pick = (r: Record<string, unknown>) => Object.fromEntries(AUDITED.map((k) => [k, r[k] ?? null]));
+  void logAudit({ userId, module: "printers", recordId: existing.id, operation: "update", changedFields: changedFields(pick(existing), pick(columns)) });
+  const stored = await getAutoPrintConfig(userId, existing.id);
+  await saveAutoPrintConfig(userId, { ...(stored ?? DEFAULT_AUTOPRINT(existing.id)), clear_bed_gcode: form.clear_bed_gcode.trim() ? form.clear_bed_gcode : null });
+  return existing.id;
+}
+
+export async function deletePrinter(userId: string, printerId: string): Promise<void> {
+  const result = await execute("DELETE FROM printers WHERE id = ? AND user_id = ?", [printerId, userId]);
+  if (result.rowsAffected === 0) throw new Error(`Printer not found: ${printerId}`);
+  void logAudit({ userId, module: "printers", recordId: printerId, operation: "delete" });
+}
+
+export async function setPrinterImage(userId: string, printerId: string, path: string | null): Promise<void> {
+  const result = await execute("UPDATE printers SET image_path = ?, updated_at = datetime('now') WHERE id = ? AND user_id = ?", [path, printerId, userId]);
+  if (result.rowsAffected === 0) throw new Error(`Printer not found: ${printerId}`);
+}
