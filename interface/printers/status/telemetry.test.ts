@@ -38,9 +38,9 @@ describe.skipIf(!hostAvailable())(`printer telemetry (needs ${quorvaneBinary()})
     const a = await insertPrinter(user);
     const b = await insertPrinter(user);
     for (let i = 0; i < 7; i += 1) await sample(a, `-${31 + i} days`, 200);
-    await sample(b, "-30 days", 200);
-    await sample(b, "-30 days", 200);
-    await execute("UPDATE printer_telemetry SET polled_at = datetime(polled_at, '-1 minute') WHERE printer_id = ? AND rowid = (SELECT MIN(rowid) FROM printer_telemetry WHERE printer_id = ?)", [b, b]);
+    // A minute on either side of the 30 days.
+    await sample(b, "-43201 minutes", 200);
+    await sample(b, "-43199 minutes", 200);
     await sample(a, "-29 days", 200);
     await sample(b, "-1 hours", 200);
     expect(await pruneTelemetry(30, 3)).toBe(8);
