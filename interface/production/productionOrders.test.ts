@@ -1,0 +1,89 @@
+// Production orders against a real database: the stored forms of dates and costs,
+// account scoping, paging with the search over all rows, and when auto-scheduling applies.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { query } from "../shell/data/db";
+import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
+import { countRows, insertRow, insertUser } from "../shell/testing/testDb";
+import {
+  deleteProductionOrder, emptyProductionOrderForm, externalCostOf, isoToLocalInput, loadProductionOrders, localInputToIso,
+  saveProductionOrder, shouldAutoSchedule,
+} from "./productionOrders";
+
+describe("production order rules", () => {
+  it.each([["12.5", 12.5], ["abc", 0], ["", 0], [7, 7], ["1,5", 1.5], ["Infinity", 0]])("external cost %j is stored as %d", (v, n) => {
+    expect(externalCostOf(v)).toBe(n);
+  });
+  it("a local date and time round-trips through its instant; an empty field is null; nonsense is refused", () => {
+    expect(isoToLocalInput(localInputToIso("2026-03-29T02:30"))).toBe(isoToLocalInput(new Date(2026, 2, 29, 2, 30).toISOString()));
+    expect(isoToLocalInput(localInputToIso("2026-11-05T08:15"))).toBe("2026-11-05T08:15");
+    expect(localInputToIso("  ")).toBeNull();
+    expect(() => localInputToIso("2026-02-31T10:00")).toThrow(/Not a date/);
+  });
+  it.each([
+    [true, "", "planned", true, true],
+    [true, "p1", "planned", true, false],
+    [true, "", "in_progress", true, false],
+    [false, "", "planned", true, false],
+    [true, "", "planned", false, false],
+  ])("new %s, printer %j, status %s, switch %s: scheduled %s", (isNew, printer, status, enabled, yes) => {
+    expect(shouldAutoSchedule(isNew, { printer_id: printer, status }, enabled)).toBe(yes);
+  });
+});
+
+describe.skipIf(!hostAvailable())(`production orders in the database (needs ${quorvaneBinary()})`, () => {
+  let host: HeadlessHost;
+  let me: string;
+  let other: string;
+  beforeAll(async () => {
+    host = await startHeadlessHost();
+    me = await insertUser("po-me");
+    other = await insertUser("po-other");
+    await insertRow("models", { id: "po-m1", user_id: me, name: "Kubek" });
+    await insertRow("models", { id: "po-m2", user_id: me, name: "Doniczka" });
+    await insertRow("models", { id: "po-theirs", user_id: other, name: "Cudzy" });
+    await insertRow("orders", { id: "po-o1", user_id: me, order_number: null, customer_name: "Jan" });
+  }, 60_000);
+  afterAll(async () => host?.stop());
+
+  it("stores a cleared start as null, a text cost as 0, an empty currency as PLN", async () => {
+    const id = await saveProductionOrder(me, null, { ...emptyProductionOrderForm(), model_id: "po-m1", scheduled_start: "", external_cost: "dużo", external_cost_currency: " ", order_id: "po-o1" });
+    const [row] = await query("SELECT scheduled_start, external_cost, external_cost_currency, order_id FROM production_orders WHERE id = ?", [id]);
+    expect(row).toEqual({ scheduled_start: null, external_cost: 0, external_cost_currency: "PLN", order_id: "po-o1" });
+    const [listed] = (await loadProductionOrders(me, { search: "kubek" })).rows;
+    expect(listed.order_number).toBeNull();
+  });
+
+  it.each([
+    [{ quantity: "trzy" }, /quantity/],
+    [{ model_id: "po-theirs" }, /Unknown reference/],
+    [{ scheduled_start: "2026-05-02T10:00", scheduled_end: "2026-05-01T10:00" }, /endBeforeStart/],
+    [{ status: "done" }, /Unknown status/],
+  ])("refuses %j and stores nothing", async (over, reason) => {
+    const before = await countRows("production_orders", "user_id = ?", [me]);
+    await expect(saveProductionOrder(me, null, { ...emptyProductionOrderForm(), ...over })).rejects.toThrow(reason);
+    expect(await countRows("production_orders", "user_id = ?", [me])).toBe(before);
+  });
+
+  it("pages newest first and searches every row of the account, not only the page", async () => {
+    for (let i = 0; i < 7; i++) await saveProductionOrder(me, null, { ...emptyProductionOrderForm(), model_id: i === 0 ? "po-m2" : "po-m1" });
+    await saveProductionOrder(other, null, { ...emptyProductionOrderForm() });
+    const total = await countRows("production_orders", "user_id = ?", [me]);
+    const first = await loadProductionOrders(me, { page: 1, pageSize: 3 });
+    expect([first.rows.length, first.total]).toEqual([3, total]);
+    const found = await loadProductionOrders(me, { page: 1, pageSize: 3, search: "DONICZ" });
+    expect(found.rows.map((r) => r.model_name)).toEqual(["Doniczka"]);
+    expect(found.total).toBe(1);
+  });
+
+  it("edits and deletes only the account's rows", async () => {
+    const [mine] = (await loadProductionOrders(me)).rows;
+    await expect(saveProductionOrder(other, mine.id, emptyProductionOrderForm())).rejects.toThrow(/notFound/);
+    await expect(deleteProductionOrder(other, mine.id)).rejects.toThrow(/notFound/);
+    await saveProductionOrder(me, mine.id, { ...emptyProductionOrderForm(), priority: "urgent", scheduled_start: "2026-06-01T09:30" });
+    const [row] = await query<{ priority: string; scheduled_start: string }>("SELECT priority, scheduled_start FROM production_orders WHERE id = ?", [mine.id]);
+    expect(row.priority).toBe("urgent");
+    expect(isoToLocalInput(row.scheduled_start)).toBe("2026-06-01T09:30");
+    await deleteProductionOrder(me, mine.id);
+    expect(await countRows("production_orders", "id = ?", [mine.id])).toBe(0);
+  });
+});
