@@ -98,7 +98,8 @@ export async function sendInvoiceToKsef(accountId: string, documentId: string): 
   return transmitKsefInvoice(accountId, documentId, built.xml);
 }
 
-export async function transmitKsefInvoice(accountId: string, documentId: string, xml: string): Promise<KsefSendResult> {
+// Only after the document was found in the account: it is not checked again here.
+async function transmitKsefInvoice(accountId: string, documentId: string, xml: string): Promise<KsefSendResult> {
   const config = await getKsefConfig(accountId);
   if (!config || config.enabled !== 1) return failed("KSeF nie jest skonfigurowany", "permanent");
   let token: string;
