@@ -1,20 +1,17 @@
 // The page's account store on a real database: null keeps a column, a first
 // write inserts, secrets go in sealed, and an inactive result reads as none.
-import { beforeAll, afterAll, beforeEach, describe, expect, it } from "vitest";
-import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
+import { beforeEach, describe, expect, it } from "vitest";
+import { hostAvailable, quorvaneBinary } from "../shell/testing/headlessHost";
 import { insertUser } from "../shell/testing/testDb";
+import { freshAccountPerTest } from "./testing/freshAccount";
 import { findInactiveAccount, getActiveAccount, upsertAccount } from "./accountStore";
 import { rawAccountRow } from "./testing/accountFixture";
 
 describe.skipIf(!hostAvailable())(`marketplace account store (needs ${quorvaneBinary()})`, () => {
-  let host: HeadlessHost;
+  const accountOf = freshAccountPerTest("st");
   let user: string;
-  beforeAll(async () => {
-    host = await startHeadlessHost({ keyring: true });
-  }, 60_000);
-  afterAll(() => host?.stop());
-  beforeEach(async () => {
-    user = await insertUser(`st${Math.random().toString(36).slice(2, 10)}`);
+  beforeEach(() => {
+    user = accountOf();
   });
 
   it("inserts an active account with the given fields and NULL for the rest, secrets sealed", async () => {

@@ -38,7 +38,7 @@ describe.skipIf(!hostAvailable())(`marketplace order import (needs ${quorvaneBin
     expect(await logRow(user)).toMatchObject({ status: "completed", direction: "import", items_synced: 1, items_skipped: 1, errors_count: 1, error_details: '[{"orderId":"unknown","message":"Missing external ID"}]' });
     const [written] = await query("SELECT * FROM orders WHERE user_id = ? AND external_id = 'E-2'", [user]);
     expect(written).toMatchObject({ marketplace: "allegro", customer_name: "Jan Kowalski", customer_email: "jan@example.com", total_amount: 25, status: "new", shipping_address: '{"city":"Kraków"}', has_unmapped_products: 1 });
-    expect(await query("SELECT sku, description, quantity, unit_price, line_total, model_id FROM order_items WHERE order_id = ?", [written.id])).toEqual([
+    expect(await query("SELECT sku, description, quantity, unit_price, line_total, model_id FROM order_items WHERE order_id = ?", [String(written.id)])).toEqual([
       { sku: "A-7", description: "Item A-7", quantity: 2, unit_price: 12.5, line_total: 25, model_id: null },
     ]);
     expect(events).toEqual([{ type: "marketplace_order_imported", orderId: written.id, marketplace: "allegro" }]);

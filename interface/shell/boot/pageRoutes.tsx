@@ -51,7 +51,7 @@ export const pageRoutes: PageRoute[] = [
   route("/slicers", "SlicersPage", "slicers", () => import("../../production/slicersPage/SlicersPage")),
   route("/allegro-legacy", "AllegroPage", "allegro", () => import("../../marketplaces/allegroPage/AllegroPage")),
   route("/marketplaces", "MarketplacesPage", "marketplaces", () => import("../../marketplaces/marketplacesPage/MarketplacesPage")),
-  route("/marketplace", "MarketplacePage", "marketplace"),
+  route("/marketplace", "MarketplacePage", "marketplace", () => import("../../marketplaces/marketplacePage/MarketplacePage")),
   route("/shipping", "ShippingPage", "shipping"),
   route("/analytics", "AnalyticsPage", "analytics", () => import("../../admin/analytics/AnalyticsPage")),
   route("/workflows", "WorkflowsPage", "workflows", () => import("../../planning/workflowsPage/WorkflowsPage")),
