@@ -1,0 +1,165 @@
+// The account's 3D models: the library, saving with the price history and the
+// automatic marketplace categories, deletion with the stored mesh, R&D hours,
+// and the printers a model can be sent to the slicer for.
+import { v4 as uuidv4 } from "uuid";
+import { execute, query, transaction, type TransactionStatement } from "../shell/data/db";
+import { logAudit } from "../shell/audit/auditLog";
+import { changedFields } from "../shell/components/changedFields";
+import { requireModuleLevel } from "../shell/permissions/permissions";
+import { roundMoney } from "../shell/money";
+import { matchesSearch, parseDecimal, textOrNull } from "../sales/salesInput";
+import { removeStoredStl } from "../production/stl";
+import { autoCategorize, loadRules, saveAutoCategories } from "../marketplaces/autoCategorizer";
+import type { SheetRow } from "../shell/spreadsheet/exportWorkbook";
+
+export interface ModelRow {
+  id: string;
+  name: string;
+  sku: string | null;
+  category: string | null;
+  description: string | null;
+  default_price: number;
+  notes: string | null;
+  stl_path: string | null;
+  stl_filename: string | null;
+  photo_path: string | null;
+  photo_prompt: string | null;
+  updated_at: string;
+  [column: string]: unknown;
+}
+
+export interface ModelForm {
+  name: string;
+  sku: string;
+  category: string;
+  default_price: string;
+  description: string;
+  notes: string;
+  stl_path: string | null;
+  stl_filename: string | null;
+}
+
+export const NEW_MODEL_FORM: ModelForm = { name: "", sku: "", category: "", default_price: "0", description: "", notes: "", stl_path: null, stl_filename: null };
+
+export const modelFormOf = (m: ModelRow): ModelForm => ({
+  name: m.name, sku: m.sku ?? "", category: m.category ?? "", default_price: String(m.default_price), description: m.description ?? "",
+  notes: m.notes ?? "", stl_path: m.stl_path, stl_filename: m.stl_filename,
+});
+
+export function listModels(accountId: string): Promise<ModelRow[]> {
+  return query<ModelRow>(
+    `SELECT id, name, sku, category, description, default_price, notes, stl_path, stl_filename, photo_path, photo_prompt, updated_at
+       FROM models WHERE user_id = ? ORDER BY name COLLATE NOCASE`,
+    [accountId],
+  );
+}
+
+export const filterModels = (rows: readonly ModelRow[], text: string) => rows.filter((m) => matchesSearch([m.name, m.sku, m.category], text));
+
+function checkedModelForm(form: ModelForm) {
+  const name = form.name.trim();
+  if (name === "") throw new Error("models.errors.nameRequired");
+  const price = parseDecimal(form.default_price, "models.errors.priceInvalid");
+  if (price < 0) throw new Error("models.errors.priceInvalid");
+  return {
+    name, sku: textOrNull(form.sku), category: textOrNull(form.category), description: textOrNull(form.description),
+    default_price: roundMoney(price), notes: textOrNull(form.notes), stl_path: form.stl_path || null, stl_filename: form.stl_filename || null,
+  };
+}
+
+const FIELDS = ["name", "sku", "category", "description", "default_price", "notes", "stl_path", "stl_filename"] as const;
+
+/** Adds a model (null `editing`, with `newId` when its mesh was already stored under it) or stores the account's own. */
+export async function saveModel(accountId: string, editing: ModelRow | null, form: ModelForm, options: { newId?: string; now?: Date; log?: (...a: unknown[]) => void } = {}): Promise<string> {
+  const values = checkedModelForm(form);
+  await requireModuleLevel(accountId, "models", "edit");
+  const instant = (options.now ?? new Date()).toISOString();
+  if (editing) {
+    const statements: TransactionStatement[] = [];
+    if (roundMoney(editing.default_price) !== values.default_price) {
+      statements.push({
+        sql: `INSERT INTO price_history (id, user_id, entity_type, entity_id, field_name, old_value, new_value)
+              SELECT ?, ?, 'model', id, 'default_price', ?, ? FROM models WHERE id = ? AND user_id = ?`,
+        params: [uuidv4(), accountId, editing.default_price, values.default_price, editing.id, accountId],
+      });
+    }
+    statements.push({
+      sql: `UPDATE models SET ${FIELDS.map((f) => `${f} = ?`).join(", ")}, updated_at = ? WHERE id = ? AND user_id = ?`,
+      params: [...FIELDS.map((f) => values[f]), instant, editing.id, accountId],
+    });
+    await transaction(statements, (_i, result) => {
+      if (result.rowsAffected !== 1) throw new Error("models.errors.gone");
+    });
+    const before = Object.fromEntries(FIELDS.map((f) => [f, editing[f] ?? null]));
+    void logAudit({ userId: accountId, module: "models", recordId: editing.id, operation: "update", changedFields: changedFields(before, values) });
+    return editing.id;
+  }
+  const id = options.newId ?? uuidv4();
+  await execute(
+    `INSERT INTO models (id, user_id, ${FIELDS.join(", ")}, created_at, updated_at) VALUES (?, ?, ${FIELDS.map(() => "?").join(", ")}, ?, ?)`,
+    [id, accountId, ...FIELDS.map((f) => values[f]), instant, instant],
+  );
+  void logAudit({ userId: accountId, module: "models", recordId: id, operation: "create", changedFields: [] });
+  try {
+    const rules = await loadRules(accountId);
+    if (rules.length > 0) await saveAutoCategories(accountId, id, autoCategorize(values.name, values.notes, rules));
+  } catch (error) {
+    (options.log ?? console.error)("[Models] auto-categorize failed:", error);
+  }
+  return id;
+}
+
+/** Deletes the account's model and its stored mesh. */
+export async function deleteModel(accountId: string, model: Pick<ModelRow, "id" | "stl_path">): Promise<void> {
+  await requireModuleLevel(accountId, "models", "edit");
+  const result = await execute("DELETE FROM models WHERE id = ? AND user_id = ?", [model.id, accountId]);
+  if (result.rowsAffected !== 1) throw new Error("models.errors.gone");
+  if (model.stl_path) await removeStoredStl(model.stl_path);
+  void logAudit({ userId: accountId, module: "models", recordId: model.id, operation: "delete", changedFields: [] });
+}
+
+export interface RdHoursRow {
+  id: string;
+  hours: number;
+  description: string | null;
+  work_date: string;
+  [column: string]: unknown;
+}
+
+/** Logs R&D hours on the account's model; hours must be a number above 0. */
+export async function logRdHours(accountId: string, modelId: string, entry: { hours: string; workDate: string; description: string }, now = new Date()): Promise<void> {
+  const hours = parseDecimal(entry.hours, "ipBox.errors.hoursInvalid");
+  if (!(hours > 0)) throw new Error("ipBox.errors.hoursInvalid");
+  if (!/^\d{4}-\d{2}-\d{2}$/.test(entry.workDate)) throw new Error("ipBox.errors.dateInvalid");
+  const result = await execute(
+    `INSERT INTO ip_box_log (id, user_id, model_id, hours, description, work_date, created_at)
+     SELECT ?, user_id, id, ?, ?, ?, ? FROM models WHERE id = ? AND user_id = ?`,
+    [uuidv4(), hours, textOrNull(entry.description), entry.workDate, now.toISOString(), modelId, accountId],
+  );
+  if (result.rowsAffected !== 1) throw new Error("models.errors.gone");
+}
+
+export function listRdHours(accountId: string, modelId: string): Promise<RdHoursRow[]> {
+  return query<RdHoursRow>(
+    "SELECT id, hours, description, work_date FROM ip_box_log WHERE user_id = ? AND model_id = ? ORDER BY work_date DESC, rowid DESC LIMIT 10",
+    [accountId, modelId],
+  );
+}
+
+export function listPrinterChoices(accountId: string): Promise<{ id: string; name: string; [c: string]: unknown }[]> {
+  return query("SELECT id, name FROM printers WHERE user_id = ? ORDER BY name COLLATE NOCASE", [accountId]);
+}
+
+export const MODEL_EXPORT_WIDTHS = [25, 14, 18, 14, 22, 30, 30];
+
+export function modelSheetRows(rows: readonly ModelRow[], t: (key: string) => string): SheetRow[] {
+  return rows.map((m) => ({
+    [t("models.name")]: m.name,
+    [t("models.sku")]: m.sku ?? "",
+    [t("models.category")]: m.category ?? "",
+    [t("models.defaultPrice")]: m.default_price,
+    [t("models.stlFile")]: m.stl_filename ?? "",
+    [t("models.description")]: m.description ?? "",
+    [t("common.notes")]: m.notes ?? "",
+  }));
+}
