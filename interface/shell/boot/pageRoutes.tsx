@@ -42,7 +42,7 @@ export const pageRoutes: PageRoute[] = [
   route("/production-orders", "ProductionOrdersPage", "production_orders"),
   route("/documents", "DocumentsPage", "documents", () => import("../../finance/documentsPage/DocumentsPage")),
   route("/contacts", "ContactsPage", "contacts", () => import("../../sales/contactsPage/ContactsPage")),
-  route("/maintenance", "MaintenancePage", "maintenance"),
+  route("/maintenance", "MaintenancePage", "maintenance", () => import("../../printers/maintenancePage/MaintenancePage")),
   route("/postproduction", "PostproductionPage", "postproduction"),
   route("/calculator", "CalculatorPage", "calculator", () => import("../../sales/calculatorPage/CalculatorPage")),
   route("/price-catalog", "PriceCatalogPage", "catalog", () => import("../../stock/priceCatalogPage/PriceCatalogPage")),
