@@ -11,7 +11,7 @@ import {
 } from "../support/harness.mjs";
 
 const s = suite("planning");
-const STEPS = 6;
+const STEPS = 7;
 const camera = screenshots("planning");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 // Notices of earlier actions would be read by the language pass as texts of the screen.
@@ -176,6 +176,24 @@ async function main() {
       const power = rows(host, "SELECT max_simultaneous_heating, power_budget_watts, quiet_hours_start, quiet_hours_end FROM power_management");
       expect(JSON.stringify(power) === JSON.stringify([{ max_simultaneous_heating: 1, power_budget_watts: 50000, quiet_hours_start: "22:00", quiet_hours_end: "06:00" }]), JSON.stringify(power));
       await camera.shoot(page, "power-section");
+    });
+
+    await s.step("a viewer sees the planning pages without their editing actions", async () => {
+      const { page: viewer } = await signIn(host, browser, { role: "viewer", path: "/schedule" });
+      await viewer.getByRole("tab", { name: "Auto-scheduler" }).click();
+      await viewer.getByRole("button", { name: "Dziś" }).waitFor();
+      const absent = async (name) => expect((await viewer.getByRole("button", { name }).count()) === 0, `a viewer has the button ${name}`);
+      await absent("Dodaj przerwę serwisową");
+      await viewer.getByRole("tab", { name: "Druk wsadowy" }).click();
+      await viewer.getByText("Brak partii").waitFor();
+      await absent("Utwórz partię");
+      await viewer.goto(`${origin()}/#/agent-panel`);
+      await viewer.getByRole("heading", { name: "Historia uruchomień" }).waitFor();
+      await absent("Optymalizuj");
+      await viewer.goto(`${origin()}/#/workflows`);
+      // the workflows module is open to a viewer or closed to them, depending on the farm's defaults: either way no new rule
+      await viewer.getByText("Brak reguł").or(viewer.getByText("Brak dostępu")).first().waitFor();
+      await absent("Nowa reguła");
     });
   } finally {
     await browser.close();
