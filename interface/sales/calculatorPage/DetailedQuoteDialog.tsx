@@ -13,6 +13,7 @@ import { quoteValidUntil } from "../../finance/documentNumber";
 import { createQuoteFromCalculation, type QuoteSnapshotInput } from "../../finance/quotes";
 import type { DocumentRecord } from "../../finance/documents";
 import { renderQuoteSnapshots } from "../quoteSnapshots";
+import "../settings/pricingSections.css";
 import { DEFAULT_TIERS, MAX_QUOTE_STL_BYTES, nextTier, tierLines } from "../quoteTiers";
 
 export interface QuoteOpening {
