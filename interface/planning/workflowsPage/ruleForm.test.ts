@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import type { WorkflowRule } from "../workflows/workflowTypes";
 import { emptyRuleForm, formOfRule, ruleOfForm, type RuleForm } from "./ruleForm";
 
 const form = (patch: Partial<RuleForm>): RuleForm => ({ ...emptyRuleForm(), name: "Rule", ...patch });
@@ -20,7 +21,7 @@ describe("the rule builder's form as a stored rule", () => {
   });
 
   it("opens a stored rule with its trigger, conditions and first action", () => {
-    const rule = { id: "r", name: "N", enabled: false, maxRetries: 3, trigger: { type: "stock_low", conditions: { threshold: 5 } },
+    const rule: WorkflowRule = { id: "r", name: "N", enabled: false, maxRetries: 3, trigger: { type: "stock_low", conditions: { threshold: 5 } },
       actions: [{ type: "create_notification", params: { message: "m" } }, { type: "custom", params: {} }] };
     expect(formOfRule(rule)).toEqual({ enabled: false, name: "N", trigger: "stock_low", conditions: { threshold: "5" }, action: "create_notification", params: { message: "m" } });
     expect(ruleOfForm({ ...formOfRule(rule), name: "  N  " }).name).toBe("N");
