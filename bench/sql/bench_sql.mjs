@@ -31,6 +31,9 @@ const LIST = "SELECT * FROM print_jobs WHERE user_id = ? ORDER BY created_at DES
 const WINDOW_PAGE = `SELECT *, COUNT(*) OVER() AS __total FROM (${LIST}) LIMIT ? OFFSET ?`;
 const COUNT = `SELECT COUNT(*) AS total FROM (${LIST})`;
 const PLAIN_PAGE = `${LIST} LIMIT ? OFFSET ?`;
+// What queryPaginated sends: the count without the final ORDER BY, and the page, side by side.
+const UNORDERED_COUNT = "SELECT COUNT(*) AS total FROM (SELECT * FROM print_jobs WHERE user_id = ?)";
+const SUBQUERY_PAGE = `SELECT * FROM (${LIST}) LIMIT ? OFFSET ?`;
 
 function row(prefix, i) {
   const t = new Date(Date.UTC(2024, 0, 1) + i * 60_000).toISOString();
@@ -131,7 +134,7 @@ async function main() {
     results.year = { bridge: stats(year) };
 
     const offset = (PAGE - 1) * PAGE_SIZE;
-    const windowed = [], twoStep = [];
+    const windowed = [], twoStep = [], counted = [];
     for (let i = 0; i < PAGES; i++) {
       t = process.hrtime.bigint();
       const rows = await select(WINDOW_PAGE, ["bench-user", PAGE_SIZE, offset]);
@@ -142,9 +145,14 @@ async function main() {
       const plain = await select(PLAIN_PAGE, ["bench-user", PAGE_SIZE, offset]);
       twoStep.push(ms(process.hrtime.bigint() - t));
       if (count.total !== ROWS || plain.length !== PAGE_SIZE) throw new Error("bad page");
+      t = process.hrtime.bigint();
+      const [[unordered], paged] = await Promise.all([select(UNORDERED_COUNT, ["bench-user"]), select(SUBQUERY_PAGE, ["bench-user", PAGE_SIZE, offset])]);
+      counted.push(ms(process.hrtime.bigint() - t));
+      if (unordered.total !== ROWS || paged[0].id !== plain[0].id) throw new Error("bad counted page");
     }
     results.windowPage = { bridge: stats(windowed) };
     results.twoStepPage = { bridge: stats(twoStep) };
+    results.countedPage = { bridge: stats(counted) };
     host.close();
 
     // The same statements in-process, on the same file.
@@ -168,7 +176,8 @@ async function main() {
     }
     results.year.native = stats(nYear);
     const win = db.prepare(WINDOW_PAGE), cnt = db.prepare(COUNT), pl = db.prepare(PLAIN_PAGE);
-    const nWin = [], nTwo = [];
+    const nWin = [], nTwo = [], nCounted = [];
+    const uc = db.prepare(UNORDERED_COUNT), sp = db.prepare(SUBQUERY_PAGE);
     for (let i = 0; i < PAGES; i++) {
       t = process.hrtime.bigint();
       win.all("bench-user", PAGE_SIZE, offset);
@@ -177,9 +186,14 @@ async function main() {
       cnt.get("bench-user");
       pl.all("bench-user", PAGE_SIZE, offset);
       nTwo.push(ms(process.hrtime.bigint() - t));
+      t = process.hrtime.bigint();
+      uc.get("bench-user");
+      sp.all("bench-user", PAGE_SIZE, offset);
+      nCounted.push(ms(process.hrtime.bigint() - t));
     }
     results.windowPage.native = stats(nWin);
     results.twoStepPage.native = stats(nTwo);
+    results.countedPage.native = stats(nCounted);
     const ins = db.prepare(INSERT);
     t = process.hrtime.bigint();
     db.exec("BEGIN TRANSACTION");
@@ -201,6 +215,8 @@ async function main() {
   line("365 rows in one reply, median", results.year.bridge.median, results.year.native.median);
   line(`page ${PAGE} of 50 (window count), median`, results.windowPage.bridge.median, results.windowPage.native.median);
   line(`page ${PAGE} (COUNT + LIMIT/OFFSET), median`, results.twoStepPage.bridge.median, results.twoStepPage.native.median);
+  line(`page ${PAGE} (queryPaginated now), median`, results.countedPage.bridge.median, results.countedPage.native.median);
+  console.log(`queryPaginated over the bridge vs in-process COUNT + LIMIT/OFFSET: ${(results.countedPage.bridge.median / results.twoStepPage.native.median).toFixed(2)}x`);
   line(`${ROWS.toLocaleString("en")} inserts in one transaction`, results.insert.bridge, results.insert.native);
 }
 

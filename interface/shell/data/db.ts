@@ -1,6 +1,7 @@
 // The five functions through which every page and domain module reads and
 // writes quorvane.db. Errors are passed through untouched: callers show them.
 import { sqlFacility, type ExecuteResult, type Row, type SqlValue } from "./hostSql";
+import { withoutFinalOrderBy } from "./countQuery";
 
 export type { ExecuteResult, Row, SqlValue };
 
@@ -76,7 +77,12 @@ export async function execute(sql: string, params: SqlValue[] = []): Promise<Exe
   return db.execute(sql, params);
 }
 
-/** One page (numbered from 1) of a SELECT, with the row count of the whole result. */
+/**
+ * One page (numbered from 1) of a SELECT, with the row count of the whole result.
+ * The count and the page are two statements: counting with a window over the
+ * whole result makes SQLite build all of it first, which costs far more than
+ * the page itself.
+ */
 export async function queryPaginated<T extends Row = Row>(
   sql: string,
   params: SqlValue[] = [],
@@ -84,21 +90,11 @@ export async function queryPaginated<T extends Row = Row>(
   pageSize = 50,
 ): Promise<PageResult<T>> {
   const offset = (page - 1) * pageSize;
-  const rows = await query<Row>(
-    `SELECT *, COUNT(*) OVER() AS __total FROM (${sql}) LIMIT ? OFFSET ?`,
-    [...params, pageSize, offset],
-  );
-  if (rows.length === 0) {
-    const counted = await query<{ total: number }>(`SELECT COUNT(*) AS total FROM (${sql})`, params);
-    return { rows: [], total: Number(counted[0]?.total ?? 0) };
-  }
-  const first = rows[0].__total;
-  const total = typeof first === "number" ? first : rows.length;
-  const stripped = rows.map((row) => {
-    const { __total: _dropped, ...rest } = row;
-    return rest as T;
-  });
-  return { rows: stripped, total };
+  const [counted, rows] = await Promise.all([
+    query<{ total: number }>(`SELECT COUNT(*) AS total FROM (${withoutFinalOrderBy(sql)})`, params),
+    query<T>(`SELECT * FROM (${sql}) LIMIT ? OFFSET ?`, [...params, pageSize, offset]),
+  ]);
+  return { rows, total: Number(counted[0]?.total ?? 0) };
 }
 
 /** The connection as an action holding the data layer uses it: its statements do not wait. */
