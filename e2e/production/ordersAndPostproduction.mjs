@@ -1,0 +1,108 @@
+// Browser flows of the production orders and post-production pages: an order added and
+// edited through its dialog with a bad quantity refused, and a batch ticked to completion
+// and handed to the warehouse once; each checked on screen and in the database.
+import {
+  builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
+} from "../support/harness.mjs";
+
+const s = suite("orders-and-postproduction");
+const STEPS = 4;
+const camera = screenshots("orders-and-postproduction");
+const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
+
+function seed(db, userId) {
+  db.prepare("INSERT INTO models (id, user_id, name, default_price) VALUES ('m-cup', ?, 'Kubek', 30)").run(userId);
+  db.prepare("INSERT INTO printers (id, user_id, name) VALUES ('p-x1', ?, 'X1 Carbon')").run(userId);
+  db.prepare("INSERT INTO orders (id, user_id, order_number, customer_name) VALUES ('o-1', ?, 'ZAM/7', 'Anna')").run(userId);
+}
+
+async function main() {
+  const host = await startHeadless(["--port", "0", ...builtAssetsArgs()]);
+  const browser = await launchChromium();
+  let page;
+  let admin;
+  const toast = (text) => page.locator(".toast").filter({ hasText: text }).first();
+  const closeToasts = async () => {
+    for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
+  };
+  try {
+    await s.step("a production order with a bad quantity is refused; a good one is stored for the account", async () => {
+      ({ page, user: admin } = await signIn(host, browser, { path: "/production-orders", seed: (db, user) => seed(db, user.id) }));
+      await page.getByText("Brak zleceń produkcyjnych").waitFor();
+      await page.getByRole("button", { name: "Dodaj zlecenie produkcyjne" }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.locator("select[name=order_id]").selectOption("o-1");
+      await dialog.locator("select[name=model_id]").selectOption("m-cup");
+      await dialog.locator("input[name=quantity]").fill("kilka");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await toast("Ilość to liczba całkowita").waitFor();
+      expect(rows(host, "SELECT COUNT(*) AS n FROM production_orders")[0].n === 0, "a bad order was stored");
+      await dialog.locator("input[name=quantity]").fill("12");
+      await dialog.locator("input[name=scheduled_start]").fill("2026-07-01T08:30");
+      await dialog.locator("input[name=external_cost]").fill("abc");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await dialog.waitFor({ state: "detached" });
+      const [o] = rows(host, "SELECT user_id, quantity, model_id, order_id, scheduled_start, external_cost, status FROM production_orders");
+      expect(o.user_id === admin.id && o.quantity === 12 && o.order_id === "o-1" && o.external_cost === 0 && o.status === "planned", JSON.stringify(o));
+      const local = new Date(o.scheduled_start);
+      expect(local.getHours() === 8 && local.getMinutes() === 30, `start ${o.scheduled_start} is not 08:30 local`);
+      await page.locator("tbody tr").filter({ hasText: "ZAM/7" }).filter({ hasText: "Kubek" }).waitFor();
+    });
+
+    await s.step("editing clears the start to null and sets the priority", async () => {
+      await page.locator("tbody tr").filter({ hasText: "ZAM/7" }).getByRole("button", { name: "Edytuj zlecenie produkcyjne" }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.locator("input[name=scheduled_start]").fill("");
+      await dialog.locator("select[name=priority]").selectOption("urgent");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await dialog.waitFor({ state: "detached" });
+      const [o] = rows(host, "SELECT scheduled_start, priority FROM production_orders");
+      expect(o.scheduled_start === null && o.priority === "urgent", JSON.stringify(o));
+      await closeToasts();
+      await checkScreen(page, "production-orders", { camera });
+    });
+
+    await s.step("a batch with every step ticked is completed and goes to the warehouse once", async () => {
+      await page.goto(`${new URL(host.url).origin}/#/postproduction`);
+      await page.getByText("Brak partii postprodukcji").waitFor();
+      await page.getByRole("button", { name: "Dodaj partię" }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.locator("select[name=model_id]").selectOption("m-cup");
+      await dialog.locator("input[name=quantity]").fill("3");
+      const ticks = dialog.getByTestId("steps").locator("input[type=checkbox]");
+      for (let i = 0; i < (await ticks.count()); i++) await ticks.nth(i).check();
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await dialog.waitFor({ state: "detached" });
+      const row = page.locator("tbody tr").filter({ hasText: "Kubek" });
+      await row.filter({ hasText: "Zakończona" }).filter({ hasText: "6/6" }).waitFor();
+      await row.getByRole("button", { name: "Na magazyn" }).click();
+      await toast("Partia przekazana na magazyn").waitFor();
+      await row.filter({ hasText: "Zarchiwizowana" }).waitFor();
+      expect(await row.getByRole("button", { name: "Na magazyn" }).count() === 0, "the hand-off is still offered");
+      const stock = rows(host, "SELECT quantity, unit_cost, unit_price FROM stock WHERE model_id = 'm-cup'");
+      expect(JSON.stringify(stock) === JSON.stringify([{ quantity: 3, unit_cost: 0, unit_price: 30 }]), JSON.stringify(stock));
+      await until(() => rows(host, "SELECT COUNT(*) AS n FROM documents WHERE doc_type = 'PW'")[0].n === 1, "one PW");
+    });
+
+    await s.step("a rating above 5 is refused beside the field and nothing is stored", async () => {
+      await page.getByRole("button", { name: "Dodaj partię" }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.locator("input[name=quality_rating]").fill("7");
+      await dialog.getByText("Nieprawidłowa wartość").waitFor();
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      expect(rows(host, "SELECT COUNT(*) AS n FROM postproduction")[0].n === 1, "a bad batch was stored");
+      await page.keyboard.press("Escape");
+      await closeToasts();
+      await checkScreen(page, "postproduction", { camera });
+    });
+  } finally {
+    await browser.close();
+    await host.stop();
+    s.finish(STEPS);
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exitCode = 1;
+});
