@@ -163,3 +163,42 @@ export function modelSheetRows(rows: readonly ModelRow[], t: (key: string) => st
     [t("common.notes")]: m.notes ?? "",
   }));
 }
+
+export interface ModelMapping {
+  platform: string;
+  categoryExternalId: string;
+  categoryFullPath: string | null;
+  autoAssigned: boolean;
+}
+
+/** Every marketplace category of the account's models in one read, keyed by model. */
+export async function listModelMappings(accountId: string): Promise<Map<string, ModelMapping[]>> {
+  const rows = await query<{ model_id: string; platform: string; category_external_id: string; category_full_path: string | null; auto_assigned: number }>(
+    `SELECT model_id, platform, category_external_id, category_full_path, auto_assigned FROM model_category_mappings
+      WHERE user_id = ? ORDER BY model_id, platform`,
+    [accountId],
+  );
+  const out = new Map<string, ModelMapping[]>();
+  for (const r of rows) {
+    const list = out.get(r.model_id) ?? [];
+    list.push({ platform: r.platform, categoryExternalId: r.category_external_id, categoryFullPath: r.category_full_path, autoAssigned: Number(r.auto_assigned) === 1 });
+    out.set(r.model_id, list);
+  }
+  return out;
+}
+
+export interface PlatformCategory {
+  external_id: string;
+  name: string;
+  full_path: string;
+  [column: string]: unknown;
+}
+
+/** A platform's cached category tree (shared by all accounts), by full path. */
+export function listPlatformCategories(platform: string): Promise<PlatformCategory[]> {
+  return query<PlatformCategory>("SELECT external_id, name, full_path FROM marketplace_categories WHERE platform = ? ORDER BY full_path", [platform]);
+}
+
+/** The first 100 categories whose name or path holds the text (the first 100 for none). */
+export const matchingCategories = (all: readonly PlatformCategory[], text: string) =>
+  all.filter((c) => matchesSearch([c.name, c.full_path], text)).slice(0, 100);

@@ -1,0 +1,42 @@
+// The model's mesh in the 3D viewer, with the photo and listing tools below it.
+import { lazy, Suspense, useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { Modal } from "../../shell/components/Modal";
+import { readStoredStl } from "../../production/stl";
+import type { ModelRow } from "../models";
+import { ProductPhotoTool } from "./ProductPhotoTool";
+import { ListingTextTool } from "./ListingTextTool";
+
+const StlViewer = lazy(() => import("../../production/StlViewer"));
+
+export interface Preview3dDialogProps {
+  accountId: string;
+  model: ModelRow | null;
+  onClose(): void;
+  onPhotoSaved(): void;
+}
+
+export function Preview3dDialog({ accountId, model, onClose, onPhotoSaved }: Preview3dDialogProps) {
+  const { t } = useTranslation();
+  const [data, setData] = useState<ArrayBuffer | null>(null);
+  const [canvas, setCanvas] = useState<HTMLCanvasElement | null>(null);
+  useEffect(() => {
+    setData(null);
+    setCanvas(null);
+    if (model?.stl_path) readStoredStl(model.stl_path).then(setData, () => setData(null));
+  }, [model]);
+  const footer = (
+    <div className="stock-toolbar">
+      {model && canvas && <ProductPhotoTool accountId={accountId} canvas={canvas} model={model} onPhotoSaved={onPhotoSaved} />}
+      {model && <ListingTextTool modelName={model.name} category={model.category} description={model.description} price={model.default_price} />}
+      <button type="button" className="btn" onClick={onClose}>{t("common.close")}</button>
+    </div>
+  );
+  return (
+    <Modal open={!!model} title={model ? `${t("models.preview3d")}: ${model.name}` : ""} onClose={onClose} size="xl" footer={footer}>
+      <Suspense fallback={<div className="spinner" role="status" aria-label={t("common.loading")} />}>
+        {data ? <StlViewer data={data} height={420} onCanvasReady={setCanvas} /> : <p className="muted">{t("models.noStl")}</p>}
+      </Suspense>
+    </Modal>
+  );
+}
