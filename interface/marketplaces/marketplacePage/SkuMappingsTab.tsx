@@ -2,7 +2,7 @@ import { useTranslation } from "react-i18next";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { pageSkuMappings, type SkuMappingRow } from "./mappingsQueries";
-import { usePagedRows } from "./usePagedRows";
+import { usePagedRows } from "../../shell/components/usePagedRows";
 
 export const capitalised = (text: string) => (text ? text[0].toUpperCase() + text.slice(1) : text);
 

@@ -9,7 +9,7 @@ import type { Column } from "../../shell/table/types";
 import { useSavingSubmit } from "../connectionUi/useSavingSubmit";
 import { listAccountModels, pageUnmappedItems, resolveUnmapped, type UnmappedItem } from "./mappingsQueries";
 import { capitalised } from "./SkuMappingsTab";
-import { usePagedRows } from "./usePagedRows";
+import { usePagedRows } from "../../shell/components/usePagedRows";
 
 export interface UnmappedTabProps {
   userId: string;

@@ -52,7 +52,7 @@ export const pageRoutes: PageRoute[] = [
   route("/allegro-legacy", "AllegroPage", "allegro", () => import("../../marketplaces/allegroPage/AllegroPage")),
   route("/marketplaces", "MarketplacesPage", "marketplaces", () => import("../../marketplaces/marketplacesPage/MarketplacesPage")),
   route("/marketplace", "MarketplacePage", "marketplace", () => import("../../marketplaces/marketplacePage/MarketplacePage")),
-  route("/shipping", "ShippingPage", "shipping"),
+  route("/shipping", "ShippingPage", "shipping", () => import("../../marketplaces/shippingPage/ShippingPage")),
   route("/analytics", "AnalyticsPage", "analytics", () => import("../../admin/analytics/AnalyticsPage")),
   route("/workflows", "WorkflowsPage", "workflows", () => import("../../planning/workflowsPage/WorkflowsPage")),
   route("/printer-monitor", "PrinterMonitorPage", "printer_monitor"),

@@ -1,6 +1,6 @@
 // One page of a list read in SQL, read again when its inputs or `epoch` change.
 import { useEffect, useState } from "react";
-import type { PageResult, Row } from "../../shell/data/db";
+import type { PageResult, Row } from "../data/db";
 
 export function usePagedRows<T extends Row>(read: (page: number, pageSize: number) => Promise<PageResult<T>>, inputs: unknown[], epoch: number) {
   const [page, setPage] = useState(1);
