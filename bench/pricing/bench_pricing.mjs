@@ -49,10 +49,12 @@ try {
   await page.getByTestId("auto-quote-input").setInputFiles(stl);
   await page.getByTestId("auto-quote-items").locator("li").first().waitFor();
   console.log(`auto-quote: read and analysed in ${seconds(t0)} s`);
+  await page.locator(".calculator-page canvas").first().waitFor();
+  console.log(`auto-quote: 3D preview drawn ${seconds(t0)} s after the drop`);
   t0 = performance.now();
   await page.getByRole("button", { name: "Oblicz" }).click();
   await page.getByTestId("aq-breakdown").waitFor();
-  console.log(`auto-quote: priced in ${seconds(t0)} s`);
+  console.log(`auto-quote: priced in ${seconds(t0)} s (while the preview redraws the mesh every frame)`);
 
   await page.goto(`${new URL(host.url).origin}/#/calculator`);
   await page.getByTestId("row-setup").waitFor();

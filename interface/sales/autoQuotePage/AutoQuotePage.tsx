@@ -37,22 +37,24 @@ export default function AutoQuotePage() {
   const [saving, setSaving] = useState(false);
   const input = useRef<HTMLInputElement>(null);
 
+  // a failed load is tried again at the next redraw of the page
+  const loading = useRef(false);
   useEffect(() => {
-    if (!user || data) return;
-    let live = true;
-    loadAutoQuoteData(user.id).then(
-      (loaded) => {
-        if (!live) return;
-        setData(loaded);
-        setFilamentId(loaded.filaments[0]?.id ?? "");
-        setPrinterId(loaded.printers[0]?.id ?? "");
-      },
-      (error) => console.error("[AutoQuote] load error:", error),
-    );
-    return () => {
-      live = false;
-    };
-  }, [user, data]);
+    if (!user || data || loading.current) return;
+    loading.current = true;
+    loadAutoQuoteData(user.id)
+      .then(
+        (loaded) => {
+          setData(loaded);
+          setFilamentId(loaded.filaments[0]?.id ?? "");
+          setPrinterId(loaded.printers[0]?.id ?? "");
+        },
+        (error) => console.error("[AutoQuote] load error:", error),
+      )
+      .finally(() => {
+        loading.current = false;
+      });
+  });
 
   if (!user) return null;
   const money = (n: number) => formatCurrency(n, "PLN", i18n.language);
