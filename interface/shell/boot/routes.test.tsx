@@ -83,7 +83,7 @@ describe("route table", () => {
 
   it("loads a page on its first visit and shows its title", async () => {
     renderAt("/print-jobs", "admin");
-    expect(await screen.findByRole("heading", { name: pl.modules.print_jobs.name })).toBeTruthy();
+    expect(await screen.findByRole("heading", { name: pl.modules.print_jobs.name }, { timeout: 10_000 })).toBeTruthy();
   });
 
   it("shows a viewer the no-access state for a module seeded 'none', and its pages otherwise", async () => {

@@ -30,8 +30,8 @@ describe("shell start-up effects", () => {
     expect(prune).not.toHaveBeenCalled();
 
     rerender({ userId: "u1" });
-    await vi.advanceTimersByTimeAsync(0);
-    expect(running()).toEqual({ printers: true, fx: true, workflowHandlers: 1 });
+    // The work's module is fetched at the first sign-in.
+    await vi.waitFor(() => expect(running()).toEqual({ printers: true, fx: true, workflowHandlers: 1 }));
     expect(prune).toHaveBeenCalledTimes(1);
     expect(summary).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(DAILY_SUMMARY_CHECK_MS);
@@ -43,8 +43,7 @@ describe("shell start-up effects", () => {
     expect(summary).toHaveBeenCalledTimes(2);
 
     rerender({ userId: "u2" });
-    await vi.advanceTimersByTimeAsync(0);
-    expect(running()).toEqual({ printers: true, fx: true, workflowHandlers: 1 });
+    await vi.waitFor(() => expect(running()).toEqual({ printers: true, fx: true, workflowHandlers: 1 }));
     expect(prune).toHaveBeenCalledTimes(2);
     expect(summary.mock.calls.at(-1)).toEqual(["u2"]);
     unmount();
@@ -54,6 +53,7 @@ describe("shell start-up effects", () => {
   it("stop the Allegro token refresh a page started, at sign-out and when another user signs in", async () => {
     vi.useFakeTimers();
     const { rerender, unmount } = renderHook(({ userId }) => useShellEffects(userId), { initialProps: { userId: "u1" as string | null } });
+    await vi.waitFor(() => expect(isPrinterMonitorRunning()).toBe(true));
     await startAllegroTokenRefresh(() => []);
     expect(isAllegroTokenRefreshRunning()).toBe(true);
     rerender({ userId: "u2" });

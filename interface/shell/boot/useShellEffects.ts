@@ -1,40 +1,29 @@
 // The background work of the other subsystems, started when a user signs in
-// and stopped when that user signs out (or another signs in).
+// and stopped when that user signs out (or another signs in). Its code is
+// fetched at the first sign-in, not with the start page.
 import { useEffect } from "react";
-import { startPrinterMonitor, stopPrinterMonitor } from "../../printers/printerMonitor";
-import { startPolling as startFailureDetection, stopPolling as stopFailureDetection } from "../../printers/failureDetection/failureDetectionPoller";
-import { startWorkflowEngine } from "../../planning/workflowEngine";
-import { startFxAutoRefresh, stopFxAutoRefresh } from "../../finance/fxAutoRefresh";
-import { maybeRecalculateCustomerScores } from "../../sales/customerScoring";
-import { pruneKsefSendLog } from "../../finance/ksefSendLog";
-import { sendAutoPrintDailySummary } from "../../planning/autoPrintSummary";
-import { stopAllegroTokenRefresh } from "../../marketplaces/allegro/allegroTokenRefresh";
 
-export const PRINTER_POLL_INTERVAL_MS = 10_000;
-export const DAILY_SUMMARY_CHECK_MS = 3_600_000;
+export { PRINTER_POLL_INTERVAL_MS, DAILY_SUMMARY_CHECK_MS } from "./signedInWork.constants";
 
-const ignore = () => {};
+type Work = typeof import("./signedInWork");
+let loaded: Work | null = null;
+const load = () => import("./signedInWork").then((work) => (loaded = work));
 
 export function useShellEffects(userId: string | null): void {
   useEffect(() => {
     if (!userId) return;
-    startPrinterMonitor(userId, PRINTER_POLL_INTERVAL_MS);
-    startFailureDetection().catch(ignore);
-    const stopWorkflows = startWorkflowEngine(userId);
-    void startFxAutoRefresh().catch(ignore);
-    maybeRecalculateCustomerScores(userId).catch(ignore);
-    pruneKsefSendLog().catch(ignore);
-    const summary = () => void sendAutoPrintDailySummary(userId).catch(ignore);
-    summary();
-    const summaryTimer = setInterval(summary, DAILY_SUMMARY_CHECK_MS);
+    let stop: (() => void) | null = null;
+    let ended = false;
+    const begin = (work: Work) => {
+      if (!ended) stop = work.startSignedInWork(userId);
+    };
+    // Once fetched, the work starts and stops at once with the user.
+    if (loaded) begin(loaded);
+    else void load().then(begin);
     return () => {
-      stopPrinterMonitor();
-      stopFailureDetection();
-      stopWorkflows();
-      stopFxAutoRefresh();
-      // Started by the Marketplaces page; it must not go on for the next user.
-      stopAllegroTokenRefresh();
-      clearInterval(summaryTimer);
+      ended = true;
+      if (stop) stop();
+      else void load().then((work) => work.stopPageStartedWork());
     };
   }, [userId]);
 }
