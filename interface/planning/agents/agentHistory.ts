@@ -4,6 +4,7 @@ import { v4 as uuidv4 } from "uuid";
 import { execute, query } from "../../shell/data";
 import { applyAssignments } from "../scheduleStore";
 import type { AgentRunRecord, InputSummary, OptimizationConfig, OptimizationResult, ResultSummary } from "./optimizationTypes";
+import { requireModuleLevel } from "../../shell/permissions/permissions";
 
 interface HistoryRow {
   id: string;
@@ -72,12 +73,14 @@ export async function getAgentHistory(userId: string, limit = 20): Promise<Agent
 const ACCEPT = "UPDATE agent_history SET accepted = 1 WHERE run_id = ? AND user_id = ?";
 
 export async function acceptAgentRun(userId: string, runId: string): Promise<void> {
+  await requireModuleLevel(userId, "agent_panel", "edit");
   const result = await execute(ACCEPT, [runId, userId]);
   if (result.rowsAffected === 0) throw new Error(`Optimisation run not found: ${runId}`);
 }
 
 /** Writes the run's plan and marks it accepted, all or nothing; returns the orders written. */
 export async function applyAgentSchedule(userId: string, result: OptimizationResult, now: Date = new Date()): Promise<number> {
+  await requireModuleLevel(userId, "agent_panel", "edit");
   const known = await query("SELECT 1 FROM agent_history WHERE run_id = ? AND user_id = ?", [result.runId, userId]);
   if (known.length === 0) throw new Error(`Optimisation run not found: ${result.runId}`);
   return applyAssignments(userId, result.schedule.assignments, now, undefined, [{ sql: ACCEPT, params: [result.runId, userId] }]);

@@ -103,6 +103,17 @@ describe.skipIf(!hostAvailable())(`optimisation runs over a real database (needs
     expect((await history(a))[0].accepted).toBe(0);
   });
 
+  it("refuses accepting a run to an account with only the view level on the agent panel", async () => {
+    const viewer = await seed("view", [["po1", "vase", 1, "normal"]]);
+    await execute("UPDATE users SET role = 'viewer' WHERE id = ?", [viewer]);
+    const result = await runOptimization(config, viewer, { now });
+    expect(result.schedule.assignments).toHaveLength(1);
+    await expect(applyAgentSchedule(viewer, result, now)).rejects.toThrow("common.notAllowed");
+    await expect(acceptAgentRun(viewer, result.runId)).rejects.toThrow("common.notAllowed");
+    expect(await query("SELECT printer_id FROM production_orders WHERE user_id = ?", [viewer])).toEqual([{ printer_id: null }]);
+    expect((await history(viewer))[0].accepted).toBe(0);
+  });
+
   it("a cancelled run ends with its one recommendation and is not recorded", async () => {
     const a = await seed("cancel", [["po1", "vase", 1, "normal"]]);
     const running = runOptimization(config, a, { now, runId: "run-to-cancel" });

@@ -65,6 +65,17 @@ describe.skipIf(!hostAvailable())(`batches over a real database (needs ${quorvan
     expect(await countRows("batch_prints")).toBe(before);
   });
 
+  it("refuses creating and moving batches to an account with only the view level", async () => {
+    const viewer = await insertUser("batch-viewer", "viewer");
+    await insertRow("printers", { id: "bp-v", user_id: viewer, name: "V" });
+    await insertRow("print_jobs", { id: "j-v", user_id: viewer, status: "queued" });
+    await expect(createBatch(viewer, [item("j-v", 10, 10)], "bp-v")).rejects.toThrow("common.notAllowed");
+    const id = await createBatch(user, [item("j1", 10, 10)], "bp1");
+    await expect(startBatch(viewer, id)).rejects.toThrow("common.notAllowed");
+    expect((await getBatch(user, id))?.status).toBe("pending");
+    expect(await countRows("batch_prints", "user_id = ?", [viewer])).toBe(0);
+  });
+
   it("a link that fails leaves no batch and no link behind", async () => {
     const tables = ["batch_prints", "batch_print_printers", "batch_print_jobs"];
     const before = await Promise.all(tables.map((t) => countRows(t)));

@@ -5,6 +5,7 @@ import { v4 as uuidv4 } from "uuid";
 import { execute, query, transaction } from "../../shell/data";
 import { packBatch } from "./packBatch";
 import { defaultNestingConfig, type NestingItem } from "./nestingTypes";
+import { requireModuleLevel } from "../../shell/permissions/permissions";
 
 export type BatchStatus = "pending" | "printing" | "completed" | "cancelled";
 
@@ -47,6 +48,7 @@ export async function createBatch(userId: string, items: NestingItem[], printerI
   if (!userId) throw new Error("userId is required");
   if (!items?.length) throw new Error("At least one job is required");
   if (!printerId) throw new Error("printerId is required");
+  await requireModuleLevel(userId, "schedule", "edit");
   const printers = await query<{ bed_size_x: number | null; bed_size_y: number | null }>(
     "SELECT bed_size_x, bed_size_y FROM printers WHERE id = ? AND user_id = ?",
     [printerId, userId],
@@ -104,6 +106,7 @@ export async function getBatch(userId: string, batchId: string): Promise<BatchDe
 }
 
 async function move(userId: string, batchId: string, from: string[], set: string, verb: string): Promise<void> {
+  await requireModuleLevel(userId, "schedule", "edit");
   const rows = await query<{ status: string }>("SELECT status FROM batch_prints WHERE id = ? AND user_id = ?", [batchId, userId]);
   if (!rows[0]) throw new Error(`Batch ${batchId} not found`);
   const expected = from.map((s) => `'${s}'`).join(" or ");

@@ -1,6 +1,7 @@
-// The farm's power limits, kept in one farm-wide row ("global"), and the
-// heating registry the status line reads.
+// The farm's power limits, kept in one farm-wide row ("global") that only an
+// account with the settings' edit level changes, and the heating registry the status line reads.
 import { query, transaction, type TransactionStatement } from "../../shell/data";
+import { requireModuleLevel } from "../../shell/permissions/permissions";
 import { parseClockTime } from "../localTime";
 
 export interface PowerConfig {
@@ -105,11 +106,13 @@ function powerStatement(config: PowerConfig, at: string): TransactionStatement {
   };
 }
 
-export async function saveStaggeredStartConfig(config: StaggeredStartConfig, now: Date = new Date()): Promise<void> {
+export async function saveStaggeredStartConfig(userId: string, config: StaggeredStartConfig, now: Date = new Date()): Promise<void> {
+  await requireModuleLevel(userId, "settings", "edit");
   await transaction([staggeredStatement(config, now.toISOString())]);
 }
 
-export async function savePowerConfig(config: PowerConfig, now: Date = new Date()): Promise<void> {
+export async function savePowerConfig(userId: string, config: PowerConfig, now: Date = new Date()): Promise<void> {
+  await requireModuleLevel(userId, "settings", "edit");
   await transaction([powerStatement(config, now.toISOString())]);
 }
 
@@ -122,6 +125,7 @@ function quietTime(value: string | null | undefined, label: string): string | nu
 
 /** The section's save: the start limit, the four power values and the quiet hours, all or nothing. */
 export async function savePowerSection(
+  userId: string,
   staggered: StaggeredStartConfig,
   power: PowerConfig,
   quiet: { start: string | null; end: string | null },
@@ -130,6 +134,7 @@ export async function savePowerSection(
   const at = now.toISOString();
   const start = quietTime(quiet.start, "Quiet hours start");
   const end = quietTime(quiet.end, "Quiet hours end");
+  await requireModuleLevel(userId, "settings", "edit");
   await transaction([
     staggeredStatement(staggered, at),
     powerStatement(power, at),

@@ -97,6 +97,15 @@ describe.skipIf(!hostAvailable())(`the print queue over a real database (needs $
     expect(await positions()).toEqual({ m6: 0, m5: 1, m4: 2, m3: 3, m2: 4, m1: 5 });
   });
 
+  it("refuses moves and resets to an account with only the view level", async () => {
+    const viewer = await insertUser("queue-viewer", "viewer");
+    await row(viewer, "v1", 10, 0, { duration_minutes: 10 });
+    await row(viewer, "v2", 20, 1, { duration_minutes: 10 });
+    await expect(moveQueueItem(viewer, "v2", 0, now)).rejects.toThrow("common.notAllowed");
+    await expect(resetQueueOrder(viewer, now)).rejects.toThrow("common.notAllowed");
+    expect((await stored(viewer)).map((r) => r.position)).toEqual([0, 1]);
+  });
+
   it("announces each low filament once per recalculation, never at threshold 0 nor another account's", async () => {
     const u = await account("stock");
     const o = await account("stock-other");

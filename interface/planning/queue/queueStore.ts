@@ -4,6 +4,7 @@ import { query, transaction, type SqlValue, type TransactionStatement } from "..
 import { dueInstant } from "../localTime";
 import { adjustedPriority, customerTier, type CustomerTier } from "./queuePriority";
 import { checkAndEmitStockLow } from "./stockLow";
+import { requireModuleLevel } from "../../shell/permissions/permissions";
 
 export interface QueueRow {
   id: string;
@@ -110,6 +111,7 @@ export async function recalculateQueueEstimates(userId: string, now: Date = new 
 /** Moves a row to a new position, shifting the rows between; false when nothing moved. */
 export async function moveQueueItem(userId: string, rowId: string, newPosition: number, now: Date = new Date()): Promise<boolean> {
   if (!Number.isInteger(newPosition) || newPosition < 0) throw new Error(`Not a queue position: ${newPosition}`);
+  await requireModuleLevel(userId, "schedule", "edit");
   const rows = await query<{ position: number }>("SELECT position FROM print_queue WHERE id = ? AND user_id = ?", [rowId, userId]);
   if (!rows[0]) return false;
   const old = Number(rows[0].position ?? 0);
@@ -132,6 +134,7 @@ export async function moveQueueItem(userId: string, rowId: string, newPosition: 
 
 /** Positions 0, 1, 2 … in the order shown (adjusted priority). */
 export async function resetQueueOrder(userId: string, now: Date = new Date()): Promise<void> {
+  await requireModuleLevel(userId, "schedule", "edit");
   const rows = await loadQueue(userId);
   const at = now.toISOString();
   if (rows.length === 0) return;

@@ -66,6 +66,15 @@ describe.skipIf(!hostAvailable())(`the Gantt scheduler over a real database (nee
     expect(await countRows("scheduled_jobs")).toBe(before);
   });
 
+  it("refuses placing and blocks to an account with only the view level on the schedule", async () => {
+    const viewer = await insertUser("gantt-viewer", "viewer");
+    await insertRow("printers", { id: "g-vp", user_id: viewer, name: "V" });
+    await insertRow("print_jobs", { id: "g-vj", user_id: viewer, status: "queued", duration_minutes: 10 });
+    expect(await assignJobToSlot(viewer, "g-vj", "g-vp", at(15))).toEqual({ success: false, error: "common.notAllowed" });
+    await expect(createMaintenanceBlock(viewer, "g-vp", at(14), at(15))).rejects.toThrow("common.notAllowed");
+    expect(await countRows("scheduled_jobs", "user_id = ?", [viewer]) + (await countRows("maintenance_blocks", "user_id = ?", [viewer]))).toBe(0);
+  });
+
   it("stores maintenance blocks of the account's printers only, and only with a start before the end", async () => {
     const id = await createMaintenanceBlock(u, "g-p1", at(14), at(15));
     expect(await loadMaintenanceBlocks(u, at(14, 30), at(16))).toEqual([

@@ -5,6 +5,7 @@ import { v4 as uuidv4 } from "uuid";
 import { logAudit } from "../../shell/audit";
 import { execute, query } from "../../shell/data";
 import { parseDateValue } from "../../shell/format/dates";
+import { requireModuleLevel } from "../../shell/permissions/permissions";
 
 export interface ScheduledJob {
   id: string;
@@ -78,6 +79,11 @@ export interface AssignResult {
 /** Places the job on the printer from `start` for its duration; a job already placed moves. */
 export async function assignJobToSlot(userId: string, printJobId: string, printerId: string, start: Date): Promise<AssignResult> {
   if (Number.isNaN(start.getTime())) return { success: false, error: "Not a start time" };
+  try {
+    await requireModuleLevel(userId, "schedule", "edit");
+  } catch (error) {
+    return { success: false, error: (error as Error).message };
+  }
   const [jobs, printers] = await Promise.all([
     query<{ duration_minutes: number | null }>("SELECT duration_minutes FROM print_jobs WHERE id = ? AND user_id = ?", [printJobId, userId]),
     query("SELECT 1 FROM printers WHERE id = ? AND user_id = ?", [printerId, userId]),
@@ -132,6 +138,7 @@ export async function createMaintenanceBlock(userId: string, printerId: string, 
   if (!printerId) throw new Error("A printer is needed");
   if (!from || !to) throw new Error("A block needs a start and an end");
   if (to <= from) throw new Error("A block must end after it starts");
+  await requireModuleLevel(userId, "schedule", "edit");
   const owned = await query("SELECT 1 FROM printers WHERE id = ? AND user_id = ?", [printerId, userId]);
   if (!owned[0]) throw new Error(`Printer not found: ${printerId}`);
   const id = uuidv4();

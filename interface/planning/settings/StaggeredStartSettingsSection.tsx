@@ -2,6 +2,7 @@
 // staggered start, quiet hours, and a status line of what is heating now.
 import { useEffect, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
+import { useAuth } from "../../shell/auth";
 import { usePermissions } from "../../shell/permissions";
 import { useToast } from "../../shell/notices/ToastProvider";
 import {
@@ -24,6 +25,7 @@ const PRIORITIES: [StartPriority, string][] = [
 export default function StaggeredStartSettingsSection() {
   const { t } = useTranslation();
   const { canAccess } = usePermissions();
+  const { user } = useAuth();
   const toast = useToast();
   const canEdit = canAccess("settings", "edit");
   const [ready, setReady] = useState(false);
@@ -68,6 +70,7 @@ export default function StaggeredStartSettingsSection() {
       const n = (f: Field) => clampPowerValue(f, values[f]);
       const heating = n("max_simultaneous_heating");
       await savePowerSection(
+        user?.id ?? "",
         { enabled, delay_between_starts_min: Math.max(1, delay), max_simultaneous_starts: heating, priority_order: priority },
         { max_simultaneous_heating: heating, power_budget_w: n("power_budget_w"), per_printer_peak_w: n("per_printer_peak_w"), heating_time_min: n("heating_time_min") },
         { start: quiet.start || null, end: quiet.end || null },

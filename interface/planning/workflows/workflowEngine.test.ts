@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { auditSettled } from "../../shell/audit";
 import { query } from "../../shell/data";
 import { eventBus, type BusEvent } from "../../shell/notices/eventBus";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../../shell/testing/headlessHost";
@@ -27,7 +28,10 @@ describe.skipIf(!hostAvailable())(`workflow rules over a real database (needs ${
     await insertRow("orders", { id: "wf-foreign-order", user_id: other, customer_name: "X" });
     await insertRow("print_jobs", { id: "wf-foreign-job", user_id: other, status: "failed" });
   }, 60_000);
-  afterAll(async () => host?.stop());
+  afterAll(async () => {
+    await auditSettled();
+    await host?.stop();
+  });
 
   let n = 0;
   async function account(): Promise<string> {
@@ -171,6 +175,16 @@ describe.skipIf(!hostAvailable())(`workflow rules over a real database (needs ${
     const u = await account();
     await expect(createWorkflowRule(u, { ...rule("stock_low", "custom"), ...change })).rejects.toThrow(message);
     expect(await listWorkflowRules(u)).toEqual([]);
+  });
+
+  it("refuses rule changes to an account without the edit level on workflows", async () => {
+    const u = await account();
+    const created = await createWorkflowRule(u, rule("stock_low", "custom"), now);
+    const viewer = await insertUser(`wf-viewer-${n}`, "viewer");
+    await expect(createWorkflowRule(viewer, rule("stock_low", "custom"))).rejects.toThrow("common.notAllowed");
+    await expect(setWorkflowRuleEnabled(viewer, created.id, false)).rejects.toThrow("common.notAllowed");
+    expect(await listWorkflowRules(viewer)).toEqual([]);
+    expect((await listWorkflowRules(u))[0].enabled).toBe(true);
   });
 
   it("updates only the fields given, and nothing without a change", async () => {

@@ -4,6 +4,7 @@ import { v4 as uuidv4 } from "uuid";
 import { logAudit } from "../../shell/audit";
 import { execute, query, type SqlValue } from "../../shell/data";
 import { WORKFLOW_EVENT_TYPES, type ConditionValue, type WorkflowAction, type WorkflowExecution, type WorkflowRule } from "./workflowTypes";
+import { requireModuleLevel } from "../../shell/permissions/permissions";
 
 interface RuleRow {
   id: string;
@@ -82,6 +83,7 @@ function checkRetries(value: unknown): number {
 
 export async function createWorkflowRule(userId: string, rule: NewWorkflowRule, now: Date = new Date()): Promise<WorkflowRule> {
   if (!userId) throw new Error("An account is needed for workflow rules");
+  await requireModuleLevel(userId, "workflows", "edit");
   const stored: WorkflowRule = {
     id: uuidv4(),
     name: checkName(rule.name),
@@ -126,6 +128,7 @@ export async function updateWorkflowRule(userId: string, ruleId: string, changes
   if (changes.actions !== undefined) change("actions", JSON.stringify(checkActions(changes.actions)), "actions");
   if (changes.maxRetries !== undefined) change("max_retries", checkRetries(changes.maxRetries), "max_retries");
   if (sets.length === 0) return false;
+  await requireModuleLevel(userId, "workflows", "edit");
   const result = await execute(`UPDATE workflow_rules SET ${sets.join(", ")}, updated_at = ? WHERE id = ? AND user_id = ?`, [
     ...params, now.toISOString(), ruleId, userId,
   ]);
