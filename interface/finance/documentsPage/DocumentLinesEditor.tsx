@@ -30,7 +30,7 @@ export function DocumentLinesEditor({ lines, lineGross, currency, onChange }: Do
             <input name={`description-${i}`} value={line.description} placeholder={t("documents.description")} onChange={(e) => set(i, { description: e.target.value })} />
           </label>
           <label className="sales-field">{t("documents.qty")}
-            <input name={`quantity-${i}`} type="number" min={1} value={Number.isNaN(line.quantity) ? "" : line.quantity} onChange={(e) => set(i, { quantity: number(e.target.value) })} />
+            <input name={`quantity-${i}`} type="number" value={Number.isNaN(line.quantity) ? "" : line.quantity} onChange={(e) => set(i, { quantity: number(e.target.value) })} />
           </label>
           <label className="sales-field">{t("documents.unit")}
             <input name={`unit-${i}`} value={line.unit} onChange={(e) => set(i, { unit: e.target.value })} />

@@ -3,6 +3,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useToast } from "../../shell/notices/ToastProvider";
+import { requireModuleLevel } from "../../shell/permissions";
 import { useConfirm } from "../../shell/notices/ConfirmProvider";
 import { failureText as errorText } from "../../shell/components/useSavingAction";
 import {
@@ -10,7 +11,8 @@ import {
 } from "../documentActions";
 import { exportDocumentSheet, printDocument } from "../documentOutput";
 import type { DocumentRecord } from "../documents";
-import { ksefClient } from "../ksefBridge";
+import { sendInvoiceToKsef } from "../ksefClient";
+import { syncReceivedInvoices } from "../ksefImport";
 import { todayIso } from "../financeDates";
 
 export const KSEF_BATCH_LIMIT = 50;
@@ -32,8 +34,9 @@ export function useDocumentActions(accountId: string, reload: () => Promise<void
   const language = i18n.language;
 
   const sendOne = async (doc: DocumentRecord): Promise<{ success: boolean; error?: string }> => {
+    await requireModuleLevel(accountId, "documents", "edit");
     if (doc.doc_type === "FK" && !(await correctionOriginalKsefNumber(accountId, doc))) return { success: false, error: t("ksef.errors.correctionNoOriginal") };
-    return (await ksefClient()).sendInvoiceToKsef(doc.id);
+    return sendInvoiceToKsef(accountId, doc.id);
   };
 
   return {
@@ -105,7 +108,7 @@ export function useDocumentActions(accountId: string, reload: () => Promise<void
     download: (from: string, to: string) => guard(async () => {
       const refused = receivedRangeError(from, to);
       if (refused) return void toast.error(t(refused));
-      const result = await (await ksefClient()).syncReceivedInvoices(from, to);
+      const result = await syncReceivedInvoices(accountId, from, to);
       toast.success(t("ksef.download.result").replace("${result.downloaded}", String(result.downloaded))
         .replace("${result.skipped}", String(result.skipped)).replace("${result.failed}", String(result.failed)));
       await reload();
