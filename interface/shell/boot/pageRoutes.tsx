@@ -34,7 +34,7 @@ export const pageRoutes: PageRoute[] = [
   route("/filaments", "FilamentsPage", "filaments", () => import("../../stock/filamentsPage/FilamentsPage")),
   route("/printers", "PrintersPage", "printers", () => import("../../printers/printersPage/PrintersPage")),
   route("/wizard", "WizardPage", "wizard", () => import("../../admin/wizard/WizardPage")),
-  route("/models", "ModelsPage", "models"),
+  route("/models", "ModelsPage", "models", () => import("../../stock/modelsPage/ModelsPage")),
   route("/print-jobs", "PrintJobsPage", "print_jobs", () => import("../../production/printJobsPage/PrintJobsPage")),
   route("/stock", "StockPage", "stock", () => import("../../stock/stockPage/StockPage")),
   route("/sales", "SalesPage", "sales", () => import("../../sales/salesPage/SalesPage")),

@@ -17,6 +17,8 @@ import { MarketplaceCategoryPicker } from "./MarketplaceCategoryPicker";
 export interface ModelEditorProps {
   accountId: string;
   editing: ModelRow | "new" | null;
+  /** What a new model starts with (an imported page), the empty form otherwise. */
+  initial?: ModelForm | null;
   onClose(): void;
   onSaved(): void;
 }
@@ -25,7 +27,7 @@ const PLATFORM_LABELS: Record<string, string> = { allegro: "🟠 Allegro", ebay:
 // The id a new model's mesh is stored under, and then the model itself.
 const stemOf = (path: string | null) => path?.match(/([A-Za-z0-9_-]+)\.stl$/)?.[1] ?? null;
 
-export function ModelEditor({ accountId, editing, onClose, onSaved }: ModelEditorProps) {
+export function ModelEditor({ accountId, editing, initial, onClose, onSaved }: ModelEditorProps) {
   const { t } = useTranslation();
   const toast = useToast();
   const [form, setForm] = useState<ModelForm>(NEW_MODEL_FORM);
@@ -40,7 +42,7 @@ export function ModelEditor({ accountId, editing, onClose, onSaved }: ModelEdito
     setCategories(existing ? await getModelCategories(accountId, existing.id).catch(() => []) : []);
   }, [accountId, existing]);
   useEffect(() => {
-    setForm(existing ? modelFormOf(existing) : NEW_MODEL_FORM);
+    setForm(existing ? modelFormOf(existing) : initial ?? NEW_MODEL_FORM);
     setNewId(crypto.randomUUID());
     setPicking(null);
     setError(null);

@@ -1,0 +1,145 @@
+// Browser flows of the models page and the AI keys: a model added with its STL
+// file and an automatic marketplace category; R&D hours of 0 refused and 2 kept;
+// an OpenAI key added in the settings against the loopback AI peer, shown masked,
+// used for a listing text that shows as text, then removed.
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { tmpdir } from "node:os";
+import { randomUUID } from "node:crypto";
+import {
+  builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
+} from "../support/harness.mjs";
+import { aiReplies, startAiPeers } from "../../interface/admin/testing/aiPeer.mjs";
+
+const camera = screenshots("models");
+const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
+const KEY = "sk-e2e-openai-0123456789abcd";
+const STL = `solid cube
+facet normal 0 0 1
+ outer loop
+  vertex 0 0 10
+  vertex 10 0 10
+  vertex 0 10 10
+ endloop
+endfacet
+endsolid cube
+`;
+
+async function shot(page, screen, reach) {
+  for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
+  await checkScreen(page, screen, { camera, reach });
+}
+
+function seed(db, adminId) {
+  db.prepare(`INSERT INTO category_rules (id, user_id, platform, keywords, category_external_id, category_full_path, priority)
+    VALUES (?, ?, 'allegro', 'wazon', '1234', 'Dom i ogród > Dekoracje > Wazony', 10)`).run(randomUUID(), adminId);
+}
+
+async function main() {
+  const t = suite("models");
+  const work = mkdtempSync(join(tmpdir(), "quorvane-models-e2e-"));
+  const stlFile = join(work, "spiral-vase.stl");
+  writeFileSync(stlFile, STL);
+  const answers = join(work, "dialog-answers.json");
+  writeFileSync(answers, JSON.stringify([{ kind: "open", path: stlFile }]));
+  const peers = await startAiPeers();
+  const host = await startHeadless(["--port", "0", ...builtAssetsArgs()], { keyring: true, env: { QUORVANE_DIALOG_ANSWERS: answers, ...peers.env } });
+  const browser = await launchChromium();
+  let page;
+  let admin;
+  let dialog;
+  const origin = new URL(host.url).origin;
+  const toast = (text) => page.locator(".toast").filter({ hasText: text }).first();
+  try {
+    await t.step("the administrator signs in and sees the empty library", async () => {
+      ({ page, user: admin } = await signIn(host, browser, { seed: (db, user) => seed(db, user.id), path: "/models" }));
+      dialog = page.getByRole("dialog");
+      await page.getByTestId("model-library").getByText("Brak modeli").waitFor();
+      await shot(page, "models-empty", async (p) => p.getByTestId("model-library").locator(".empty-state-block").waitFor());
+    });
+
+    await t.step("a model added with its STL file is stored with its mesh and gets its category from the rule", async () => {
+      await page.getByRole("button", { name: "Dodaj model" }).click();
+      await dialog.locator("input[name=name]").fill("Wazon spiralny");
+      await dialog.locator("input[name=default_price]").fill("45,50");
+      await dialog.getByRole("button", { name: "Wgraj STL" }).click();
+      await dialog.getByTestId("stl-filename").filter({ hasText: "spiral-vase.stl" }).waitFor();
+      await dialog.getByRole("button", { name: "Zapisz", exact: true }).click();
+      await page.locator(".model-card").filter({ hasText: "Wazon spiralny" }).waitFor();
+      const [m] = rows(host, "SELECT id, default_price, stl_path, stl_filename FROM models WHERE user_id = ?", admin.id);
+      expect(m.default_price === 45.5 && m.stl_path === `stl_models/${m.id}.stl` && m.stl_filename === "spiral-vase.stl", JSON.stringify(m));
+      expect(existsSync(join(host.appData, m.stl_path)), "the mesh was not stored");
+      const cats = rows(host, "SELECT platform, category_external_id, auto_assigned FROM model_category_mappings WHERE model_id = ?", m.id);
+      expect(cats.length === 1 && cats[0].category_external_id === "1234" && cats[0].auto_assigned === 1, JSON.stringify(cats));
+      await page.getByRole("button", { name: "Lista" }).click();
+      await page.getByTestId("model-library").locator("tbody tr").filter({ hasText: "Wazony" }).waitFor();
+      await shot(page, "models-list", async (p) => {
+        await p.getByRole("button", { name: /Lista|List|Liste/ }).click();
+        await p.getByTestId("model-library").locator("tbody tr").first().waitFor();
+      });
+    });
+
+    await t.step("R&D hours of 0 are refused and 2 hours are kept", async () => {
+      await page.getByRole("button", { name: "Lista" }).click();
+      await page.getByTestId("model-library").locator("tbody tr").first().getByRole("button", { name: "Godziny B+R" }).click();
+      await dialog.locator("input[name=hours]").fill("0");
+      await dialog.getByRole("button", { name: "Zapisz", exact: true }).click();
+      await dialog.getByRole("alert").filter({ hasText: "Podaj liczbę godzin większą od 0" }).waitFor();
+      expect(rows(host, "SELECT COUNT(*) AS n FROM ip_box_log")[0].n === 0, "zero hours were stored");
+      await dialog.locator("input[name=hours]").fill("2");
+      await dialog.locator("input[name=description]").fill("Projekt podpór");
+      await dialog.getByRole("button", { name: "Zapisz", exact: true }).click();
+      await toast("Czas zapisany").waitFor();
+      const logged = rows(host, "SELECT hours, description FROM ip_box_log");
+      expect(logged.length === 1 && logged[0].hours === 2 && logged[0].description === "Projekt podpór", JSON.stringify(logged));
+    });
+
+    await t.step("an OpenAI key added in the settings is shown masked, kept out of local storage, and used against the peer", async () => {
+      await page.goto(`${origin}/#/settings`);
+      const card = page.getByTestId("ai-card-openai");
+      await card.getByRole("button", { name: "Dodaj klucz" }).click();
+      await card.locator("input[type=password]").fill(KEY);
+      await card.locator("input[type=password]").press("Enter");
+      await card.getByTestId("ai-masked-openai").filter({ hasText: "sk-e••••••••abcd" }).waitFor();
+      expect(!(await page.locator("body").innerText()).includes(KEY), "the key is on screen");
+      const stored = await page.evaluate(() => Object.keys(localStorage).map((k) => localStorage.getItem(k)).join("\n"));
+      expect(!stored.includes(KEY), "the key reached local storage");
+      await shot(page, "ai-section", async (p) => p.getByTestId("ai-masked-openai").waitFor());
+
+      peers.openai.answer("POST /v1/chat/completions", aiReplies.chat("<b>Wazon</b> spiralny — idealny do salonu."));
+      await page.goto(`${origin}/#/models`);
+      await page.getByRole("button", { name: "Lista" }).click();
+      await page.getByTestId("model-library").locator("tbody tr").first().getByRole("button", { name: "Podgląd 3D" }).click();
+      await page.getByRole("button", { name: "Opis aukcji AI" }).click();
+      await dialog.last().locator("input[name=material]").fill("PETG");
+      await dialog.last().getByRole("button", { name: "Generuj opis" }).click();
+      await until(async () => (await page.getByTestId("listing-text").textContent())?.includes("<b>Wazon</b>"), "the listing text shown as text");
+      const [sent] = peers.openai.requestsTo("POST /v1/chat/completions");
+      expect(sent.headers.authorization === `Bearer ${KEY}` && !sent.url.includes(KEY), "the request did not carry the key in its header alone");
+      const body = JSON.parse(sent.body);
+      expect(body.model === "gpt-4o-mini" && body.messages[1].content.includes("Product: Wazon spiralny") && body.messages[1].content.includes("Material: PETG")
+        && body.messages[0].content.includes("Always write in Polish."), sent.body);
+    });
+
+    await t.step("removing the key leaves the provider without one", async () => {
+      await page.goto(`${origin}/#/settings`);
+      const card = page.getByTestId("ai-card-openai");
+      await card.getByRole("button", { name: /Usuń klucz/ }).click();
+      await toast("Klucz usunięty").waitFor();
+      await card.getByRole("button", { name: "Dodaj klucz" }).waitFor();
+      const list = await page.evaluate(() => localStorage.getItem("quorvane_ai_providers"));
+      expect(list === "[]", `the provider list still holds ${list}`);
+    });
+  } finally {
+    await browser.close();
+    await host.stop();
+    await peers.close();
+    rmSync(work, { recursive: true, force: true });
+  }
+  t.finish(5);
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exitCode = 1;
+});
