@@ -125,7 +125,7 @@ async function main() {
       for (const q of ["20", "10", "5", "1"]) await page.getByRole("button", { name: `Usuń ${q}` }).click();
       await page.getByTestId("quote-tiers").getByText("Brak danych").waitFor();
       await page.getByRole("button", { name: "Zapisz ofertę" }).click();
-      await toast("Document must contain at least one item").or(toast("Dokument musi")).first().waitFor();
+      await toast("Dokument musi zawierać co najmniej jedną pozycję").waitFor();
       expect(rows(host, "SELECT COUNT(*) AS n FROM documents WHERE user_id = ?", admin.id)[0].n === 0, "a quote without tiers was stored");
       await page.getByRole("button", { name: "Dodaj próg" }).click();
       expect(JSON.stringify(await tierCells()) === JSON.stringify(["1"]), `tiers after adding ${await tierCells()}`);
