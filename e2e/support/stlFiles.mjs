@@ -40,3 +40,17 @@ export function fileOfSize(path, bytes) {
     closeSync(fd);
   }
 }
+
+/** The same cube as ASCII STL text. */
+export function asciiCube(size = 20) {
+  const s = size;
+  const v = [[0, 0, 0], [s, 0, 0], [s, s, 0], [0, s, 0], [0, 0, s], [s, 0, s], [s, s, s], [0, s, s]];
+  const faces = [[0, 2, 1], [0, 3, 2], [4, 5, 6], [4, 6, 7], [0, 1, 5], [0, 5, 4], [1, 2, 6], [1, 6, 5], [2, 3, 7], [2, 7, 6], [3, 0, 4], [3, 4, 7]];
+  const facets = faces.map((f) => `facet normal 0 0 0\n outer loop\n${f.map((i) => `  vertex ${v[i].join(" ")}`).join("\n")}\n endloop\nendfacet`);
+  return `solid cube\n${facets.join("\n")}\nendsolid cube\n`;
+}
+
+/** A binary cube cut short in its fifth triangle: the count promises more than the file holds. */
+export function truncatedBinary() {
+  return binaryCube(20).subarray(0, 84 + 50 * 4 + 17);
+}

@@ -16,19 +16,23 @@ export interface StlViewerProps {
   onCanvasReady?: (canvas: HTMLCanvasElement | null) => void;
   /** The rotate hint under the view (small previews leave it out). */
   hint?: boolean;
+  /** Called when the mesh cannot be shown (it does not parse, or no surface could be made). */
+  onError?: (error: Error) => void;
 }
 
 const FALLBACK_WIDTH = 600;
 
-export default function StlViewer({ data, height = 320, color = DEFAULT_STL_COLOR, onCanvasReady, hint = true }: StlViewerProps) {
+export default function StlViewer({ data, height = 320, color = DEFAULT_STL_COLOR, onCanvasReady, hint = true, onError }: StlViewerProps) {
   const { t } = useTranslation();
   const container = useRef<HTMLDivElement>(null);
   const [failed, setFailed] = useState(false);
   // The callback may change on every render of the caller; the scene must not.
   const readyRef = useRef(onCanvasReady);
+  const errorRef = useRef(onError);
   useEffect(() => {
     readyRef.current = onCanvasReady;
-  }, [onCanvasReady]);
+    errorRef.current = onError;
+  }, [onCanvasReady, onError]);
 
   useEffect(() => {
     const host = container.current;
@@ -36,6 +40,7 @@ export default function StlViewer({ data, height = 320, color = DEFAULT_STL_COLO
     const width = () => host.clientWidth || FALLBACK_WIDTH;
     const built = buildStlScene(data, color, width() / height);
     setFailed(built.error !== null);
+    if (built.error) errorRef.current?.(built.error);
     let renderer: WebGLRenderer;
     try {
       renderer = new WebGLRenderer({ antialias: true, alpha: false, preserveDrawingBuffer: true });
@@ -43,6 +48,7 @@ export default function StlViewer({ data, height = 320, color = DEFAULT_STL_COLO
       console.error("STL load error", error);
       built.dispose();
       setFailed(true);
+      errorRef.current?.(error instanceof Error ? error : new Error(String(error)));
       return;
     }
     renderer.setPixelRatio(window.devicePixelRatio || 1);

@@ -17,6 +17,7 @@ export function JobPreview({ stlPath, color, label }: { stlPath: string | null; 
   const [still, setStill] = useState(() => stills.get(key) ?? null);
   const [live, setLive] = useState<{ data: ArrayBuffer; release: () => void } | null>(null);
   const [failed, setFailed] = useState(false);
+  const unreadable = useRef(false);
 
   useEffect(() => {
     if (!stlPath || still || failed || !box.current) return;
@@ -46,7 +47,7 @@ export function JobPreview({ stlPath, color, label }: { stlPath: string | null; 
   }, [stlPath, still, failed]);
 
   const captured = (canvas: HTMLCanvasElement | null) => {
-    if (!canvas || !live) return;
+    if (!canvas || !live || unreadable.current) return;
     const image = canvas.toDataURL("image/png");
     stills.set(key, image);
     setStill(image);
@@ -54,10 +55,18 @@ export function JobPreview({ stlPath, color, label }: { stlPath: string | null; 
     setLive(null);
   };
 
+  // A mesh that does not parse shows the cube icon, like a missing one.
+  const broken = () => {
+    unreadable.current = true;
+    live?.release();
+    setLive(null);
+    setFailed(true);
+  };
+
   return (
     <div ref={box} className="job-preview" data-testid="job-preview" data-state={still ? "drawn" : live ? "live" : failed ? "failed" : "waiting"}>
       {still ? <img src={still} alt={label} width={80} height={PREVIEW_HEIGHT} />
-        : live ? <StlViewer data={live.data} height={PREVIEW_HEIGHT} color={color || "#5bc7c2"} hint={false} onCanvasReady={captured} />
+        : live ? <StlViewer data={live.data} height={PREVIEW_HEIGHT} color={color || "#5bc7c2"} hint={false} onCanvasReady={captured} onError={broken} />
           : <Box size={28} aria-label={label} className="prod-note" />}
     </div>
   );

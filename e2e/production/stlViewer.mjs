@@ -1,0 +1,130 @@
+// The STL viewer in Debian's Chromium, on a page of its own served by Vite: ASCII and
+// binary files drawn (mesh pixels over the background), an empty and a truncated file
+// showing the load error with the view still usable, and a resize that widens the view
+// without distorting the mesh.
+import { asciiCube, binaryCube, truncatedBinary } from "../support/stlFiles.mjs";
+import { expect, launchChromium, requireFromInterface, root, suite, until } from "../support/harness.mjs";
+import { join } from "node:path";
+
+const s = suite("stl-viewer");
+const STEPS = 4;
+const BACKGROUND = [0x1a, 0x1f, 0x2e];
+
+async function main() {
+  const { createServer } = requireFromInterface("vite");
+  const server = await createServer({ root: join(root, "interface"), logLevel: "error", server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false } });
+  await server.listen();
+  const address = server.httpServer.address();
+  const browser = await launchChromium();
+  const page = await browser.context.newPage();
+  page.setDefaultTimeout(20_000);
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  try {
+    await page.setViewportSize({ width: 1000, height: 700 });
+    await page.goto(`http://127.0.0.1:${address.port}/production/testing/stlViewerHarness.html`);
+    await page.getByText("No STL file").waitFor();
+    const show = async (bytes, height = 320) => {
+      await page.evaluate(([b64, h]) => {
+        window.viewerEvents = [];
+        window.showStl(b64, h);
+      }, [bytes === null ? null : Buffer.from(bytes).toString("base64"), height]);
+      await until(() => page.evaluate(() => window.viewerEvents.includes("ready")), "the viewer's first frame");
+    };
+    // The share of sampled pixels that are neither the background nor the grid's dark lines.
+    const meshShare = () => page.evaluate(([bg]) => {
+      const canvas = document.querySelector("[data-testid=stl-view] canvas");
+      const copy = document.createElement("canvas");
+      copy.width = canvas.width;
+      copy.height = canvas.height;
+      const ctx = copy.getContext("2d");
+      ctx.drawImage(canvas, 0, 0);
+      const { data } = ctx.getImageData(0, 0, copy.width, copy.height);
+      let lit = 0;
+      let all = 0;
+      for (let i = 0; i < data.length; i += 4 * 97) {
+        all++;
+        if (Math.abs(data[i] - bg[0]) + Math.abs(data[i + 1] - bg[1]) + Math.abs(data[i + 2] - bg[2]) > 60) lit++;
+      }
+      return lit / all;
+    }, [BACKGROUND]);
+
+    await s.step("ASCII and binary files of the same cube are drawn alike, without a load error", async () => {
+      await show(new TextEncoder().encode(asciiCube(20)));
+      const ascii = await meshShare();
+      expect(await page.getByText("Failed to load STL file").count() === 0, "the ASCII file showed the load error");
+      await show(binaryCube(20));
+      const binary = await meshShare();
+      expect(ascii > 0.05 && binary > 0.05, `too little mesh drawn: ASCII ${ascii}, binary ${binary}`);
+      expect(Math.abs(ascii - binary) < 0.05, `the two files drew differently: ${ascii} vs ${binary}`);
+      await page.getByText("Drag to rotate, scroll to zoom").waitFor();
+    });
+
+    await s.step("a truncated and an empty file show the load error and the view stays usable", async () => {
+      for (const bytes of [truncatedBinary(), new Uint8Array(0)]) {
+        await show(bytes);
+        await page.getByRole("alert").filter({ hasText: "Failed to load STL file" }).waitFor();
+        expect(await meshShare() < 0.05, "a mesh was drawn for a broken file");
+        const box = await page.getByTestId("stl-view").boundingBox();
+        await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+        await page.mouse.down();
+        await page.mouse.move(box.x + box.width / 2 + 80, box.y + box.height / 2 + 20, { steps: 5 });
+        await page.mouse.up();
+        await page.mouse.wheel(0, 200);
+      }
+      expect(errors.length === 0, errors.join("\n"));
+    });
+
+    await s.step("a resize widens the view to its container and keeps the height, so the mesh keeps its shape", async () => {
+      await show(binaryCube(20), 300);
+      const size = () => page.evaluate(() => {
+        const c = document.querySelector("[data-testid=stl-view] canvas");
+        const box = document.querySelector("[data-testid=stl-view]").getBoundingClientRect();
+        return { css: [c.clientWidth, c.clientHeight], box: [Math.round(box.width), Math.round(box.height)] };
+      });
+      const before = await size();
+      await page.setViewportSize({ width: 640, height: 700 });
+      await until(async () => (await size()).css[0] < before.css[0], "the view to follow the narrower window");
+      const after = await size();
+      expect(after.css[0] === after.box[0] && after.css[1] === 300 && before.css[1] === 300, JSON.stringify({ before, after }));
+      // The cube's drawn height in pixels stays (the aspect follows the width, not a stretch).
+      const cubeHeight = () => page.evaluate(() => {
+        const canvas = document.querySelector("[data-testid=stl-view] canvas");
+        const copy = document.createElement("canvas");
+        copy.width = canvas.width;
+        copy.height = canvas.height;
+        const ctx = copy.getContext("2d");
+        ctx.drawImage(canvas, 0, 0);
+        const x = Math.floor(copy.width / 2);
+        let top = -1;
+        let bottom = -1;
+        for (let y = 0; y < copy.height; y++) {
+          const [r, g, b] = ctx.getImageData(x, y, 1, 1).data;
+          if (g > 120 && b > 120 && r < 140) { if (top < 0) top = y; bottom = y; }
+        }
+        return bottom - top;
+      });
+      const narrow = await cubeHeight();
+      await page.setViewportSize({ width: 1000, height: 700 });
+      await until(async () => (await size()).css[0] > after.css[0], "the view to follow the wider window");
+      await page.waitForTimeout(100);
+      const wide = await cubeHeight();
+      expect(narrow > 20 && Math.abs(narrow - wide) <= 3, `the cube's height changed with the width: ${narrow} vs ${wide}`);
+    });
+
+    await s.step("taking the file away tears the view down and reports it", async () => {
+      await page.evaluate(() => window.showStl(null));
+      await page.getByText("No STL file").waitFor();
+      expect(await page.locator("canvas").count() === 0, "a surface was left behind");
+    });
+  } finally {
+    await browser.close();
+    await server.close();
+    s.finish(STEPS);
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exitCode = 1;
+});
