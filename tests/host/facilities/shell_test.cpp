@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 namespace quorvane::testing {
 namespace {
@@ -131,6 +133,15 @@ bool running(long pid) {
 
 bool present(long pid) { return std::filesystem::exists("/proc/" + std::to_string(pid)); }
 
+bool eventually(const std::function<bool()>& check, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!check()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 // A sidecar that starts a helper of its own, names it, and waits forever.
 void write_lingering_sidecar(FacilityHarness& h) {
   write_file(h.folders().resources / "binaries" / "bambu-studio-console",
@@ -156,7 +167,8 @@ TEST(ShellFacility, AChildStoppedByThePageIsEndedWithItsHelpersAndReaped) {
   auto stopped = h.call("resources|close", {{"rid", pid}});
   ASSERT_TRUE(stopped.ok) << stopped.error;
   EXPECT_FALSE(present(pid));  // reaped before the answer, no zombie left
-  EXPECT_FALSE(running(helper));
+  // The helper got SIGKILL with the group; on a busy machine it may take a moment to be scheduled and die.
+  EXPECT_TRUE(eventually([&] { return !running(helper); }, std::chrono::seconds(5)));
   ASSERT_TRUE(h.app().wait_for_events(2, std::chrono::seconds(10)));
   auto end = h.app().events_named(r.value["event"]).back().payload;
   EXPECT_EQ(end["type"], "terminated");
@@ -180,7 +192,7 @@ TEST(ShellFacility, AChildPastItsTimeOutIsEndedAndReaped) {
   EXPECT_EQ(end["timedOut"], true);
   EXPECT_EQ(end["signal"], SIGKILL);
   EXPECT_FALSE(present(pid));
-  EXPECT_FALSE(running(helper));
+  EXPECT_TRUE(eventually([&] { return !running(helper); }, std::chrono::seconds(5)));
 
   auto ex = h.call("shell|execute", {{"program", "bambu-studio-console"}, {"timeoutMs", 500}});
   ASSERT_TRUE(ex.ok) << ex.error;
