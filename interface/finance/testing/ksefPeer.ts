@@ -120,7 +120,9 @@ export async function startKsefPeer(options: { token: string; nip: string; sessi
     accepted,
     script: (route, answers) => recording.answer(route, [...answers, service]),
     receive(buyerNip, date, xml, ksefNumber) {
-      const number = ksefNumber ?? ksefNumberFor(buyerNip, new Date(`${date}T12:00:00Z`));
+      // The service numbers an invoice after its seller's tax number.
+      const seller = /<Podmiot1>.*?<NIP>(\d{10})<\/NIP>/.exec(xml)?.[1] ?? buyerNip;
+      const number = ksefNumber ?? ksefNumberFor(seller, new Date(`${date}T12:00:00Z`));
       held.push({ buyerNip, date, xml, ksefNumber: number });
       return number;
     },
