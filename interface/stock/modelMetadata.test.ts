@@ -76,3 +76,19 @@ describe("model pages", () => {
     });
   });
 });
+
+describe("photo prompts and picture kinds", async () => {
+  const { imageKind, photoPrompt } = await import("./productPhoto");
+  it("Bria takes the scene alone; the others describe the model in it", () => {
+    expect(photoPrompt("bria", " on a desk ", "Vase")).toBe("on a desk");
+    expect(photoPrompt("openai", "a shelf", "Vase")).toBe('Professional product photography of a 3D printed "Vase" placed on a shelf. High quality, sharp focus, commercial grade.');
+    expect(photoPrompt("grok", "  ", "Vase")).toBe("");
+  });
+  it.each([
+    [[0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], "png"],
+    [[0xff, 0xd8, 0xff, 0xe0], "jpeg"],
+    [[0x52, 0x49, 0x46, 0x46, 1, 2, 3, 4, 0x57, 0x45, 0x42, 0x50], "webp"],
+    [[0x52, 0x49, 0x46, 0x46, 1, 2, 3, 4, 0x57, 0x41, 0x56, 0x45], null],
+    [[0x3c, 0x68, 0x74, 0x6d, 0x6c], null],
+  ])("%o is %s", (bytes, kind) => expect(imageKind(Uint8Array.from(bytes))).toBe(kind));
+});

@@ -85,7 +85,13 @@ export const CATALOG_SHEET_WIDTHS = [30, 14, 18, 14, 14, 14, 10];
 /** The printed price list: every text from the data escaped. */
 export function priceListHtml(rows: readonly CatalogRow[], language: string, currency: CatalogCurrency, now = new Date()): string {
   const texts = catalogTexts(language);
-  const money = (pln: number) => escapeHtml(formatCurrency(convert(pln, currency), currency.code, language));
+  // A currency formatter is costly to make and prices repeat: each amount is written once.
+  const written = new Map<number, string>();
+  const money = (pln: number) => {
+    let text = written.get(pln);
+    if (text === undefined) written.set(pln, (text = escapeHtml(formatCurrency(convert(pln, currency), currency.code, language))));
+    return text;
+  };
   const date = escapeHtml(formatDate(now, language));
   const cell = (v: string | null) => (v ? escapeHtml(v) : "—");
   const body = rows.map((r) => `<tr><td><strong>${escapeHtml(r.name)}</strong></td><td>${cell(r.sku)}</td><td>${cell(r.category)}</td>`
