@@ -85,8 +85,8 @@ export default function StaggeredStartSettingsSection() {
   };
   const off = !enabled || !canEdit;
   return (
-    <form className="plan-card" onSubmit={submit} aria-labelledby="power-heading">
-      <h3 id="power-heading">{t("continuousPrinting.powerManagement")}</h3>
+    <form className="plan-section" onSubmit={submit} aria-labelledby="power-heading">
+      <h2 id="power-heading" className="settings-section-title">{t("continuousPrinting.powerManagement")}</h2>
       <p className="plan-muted">{t("continuousPrinting.powerManagementDesc")}</p>
       {status && (
         <div className="plan-row plan-muted" role="status">
