@@ -1,7 +1,7 @@
 // What the documents page reads: the account's documents in paged lists by
 // type, with the quote details, quote links and UPO states of the shown rows
 // read in one query each.
-import { query, queryPaginated, type PageResult, type Row } from "../shell/data/db";
+import { query, type PageResult, type Row } from "../shell/data/db";
 import type { DocumentRecord } from "./documentWrite";
 import type { QuoteDetails } from "./quotes";
 
@@ -24,11 +24,25 @@ export interface DocumentLists {
 
 const marks = (n: number) => Array.from({ length: n }, () => "?").join(", ");
 
-function listPage(accountId: string, key: DocumentListKey, at: ListPage): Promise<PageResult<DocumentRecord>> {
+/**
+ * One page of a list and its size. Each type's newest entries are taken in
+ * index order (so a page never sorts the whole list), the page's ids merged
+ * from them, and only those rows read; the count is taken on the index too.
+ */
+async function listPage(accountId: string, key: DocumentListKey, at: ListPage): Promise<PageResult<DocumentRecord>> {
   const types = LIST_TYPES[key];
-  return queryPaginated<DocumentRecord>(
-    `SELECT * FROM documents WHERE user_id = ? AND doc_type IN (${marks(types.length)}) ORDER BY created_at DESC, id DESC`,
-    [accountId, ...types], at.page, at.pageSize);
+  const size = Math.max(1, Math.trunc(at.pageSize) || 50);
+  const offset = (Math.max(1, Math.trunc(at.page) || 1) - 1) * size;
+  const branch = `SELECT * FROM (SELECT id, created_at FROM documents WHERE user_id = ? AND doc_type = ? ORDER BY created_at DESC, id DESC LIMIT ?)`;
+  const branches = types.map(() => branch).join(" UNION ALL ");
+  const [rows, counted] = await Promise.all([
+    query<DocumentRecord>(
+      `SELECT * FROM documents WHERE id IN (SELECT id FROM (${branches}) ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?)
+        ORDER BY created_at DESC, id DESC`,
+      [...types.flatMap((type) => [accountId, type, offset + size]), size, offset]),
+    query<{ n: number }>(`SELECT COUNT(*) AS n FROM documents WHERE user_id = ? AND doc_type IN (${marks(types.length)})`, [accountId, ...types]),
+  ]);
+  return { rows, total: Number(counted[0]?.n ?? 0) };
 }
 
 /** The UPO state of the account's accepted documents among `ids`. */
@@ -70,8 +84,7 @@ export async function loadDocumentLists(
   const results = await Promise.all(documentListKeys.map((key) => listPage(accountId, key, at(key))));
   const lists = Object.fromEntries(documentListKeys.map((key, i) => [key, results[i]])) as DocumentLists["lists"];
   const received = await query<DocumentRecord>(
-    `SELECT * FROM documents WHERE user_id = ? AND status = 'received' AND ksef_number IS NOT NULL AND ksef_number <> ''
-      ORDER BY issue_date DESC, id DESC LIMIT 200`, [accountId]);
+    `SELECT * FROM documents WHERE user_id = ? AND ksef_number > '' AND status = 'received' ORDER BY issue_date DESC, id DESC LIMIT 200`, [accountId]);
   const { details, links } = await quoteExtras(accountId, lists.QUOTE.rows.map((q) => q.id));
   const accepted = options.ksef
     ? Object.values(lists).flatMap((l) => l.rows).filter((d) => d.ksef_number && d.ksef_status === "accepted").map((d) => d.id)
