@@ -130,6 +130,24 @@ describe.skipIf(!hostAvailable())(`finance figures (needs ${quorvaneBinary()})`,
     await expect(addOperatingCost(c, "x", Number.NaN, "rent", "2026-02-10")).rejects.toThrow("Cost amount must be positive");
   });
 
+  it.each([
+    // status, counted as revenue and in JPK_FA, open as a receivable
+    ["draft", false, false], ["issued", true, true], ["confirmed", true, true], ["printed", true, true], ["paid", true, false],
+    ["invoiced", true, false], ["cancelled", false, false], ["received", false, false],
+  ])("an invoice with status %s: revenue %s, receivable %s", async (state, revenue, receivable) => {
+    const u = await insertUser(`finance-status-${state}`);
+    await saveCompanyInfo(u, { nip: "5252248481" });
+    const fv = await createDocument(u, "FV", { issue_date: "2026-05-04", due_date: "2026-05-10", counterparty_nip: "5210001111" },
+      [{ description: "x", quantity: 1, unit_net_price: 100, vat_rate: 23 }]);
+    const pro = await createDocument(u, "PRO", { issue_date: "2026-05-04", due_date: "2026-05-10" }, [{ description: "x", quantity: 1, unit_net_price: 50, vat_rate: 23 }]);
+    await status(fv.id, state);
+    await status(pro.id, state);
+    expect((await getMonthlyPnl(u, 2026, 5)).revenue).toBe(revenue ? 100 : 0);
+    expect((await getOverdueInvoices(u, clock)).map((o) => o.invoiceId).sort()).toEqual(receivable ? [fv.id, pro.id].sort() : []);
+    await execute("UPDATE documents SET counterparty_nip = NULL WHERE id = ?", [fv.id]);
+    expect((await checkJpkFaInvoices(u, 2026, 5)).errors.length).toBe(revenue ? 1 : 0);
+  });
+
   it("shares payment methods over a date range and checks JPK_FA fields", async () => {
     const d = await insertUser("finance-d");
     const fv = await createDocument(d, "FV", { issue_date: "2026-02-10", counterparty_nip: "5252248481" }, [{ description: "x", quantity: 1, unit_net_price: 100, vat_rate: 23 }]);
