@@ -28,6 +28,7 @@ let pruneTimer: ReturnType<typeof setInterval> | null = null;
 let intervalMs = 30_000;
 let monitoredUser: string | null = null;
 let busy = false;
+let passDone: Promise<unknown> = Promise.resolve();
 
 const ignore = () => {};
 
@@ -114,14 +115,25 @@ async function runPass(userId: string | null): Promise<PrinterLiveStatus[]> {
 export async function pollMonitoredPrinters(userId?: string): Promise<PrinterLiveStatus[]> {
   if (busy) return getAllPrinterStatuses();
   busy = true;
+  const pass = runPass(userId ?? monitoredUser);
+  passDone = pass.catch(ignore);
   try {
-    return await runPass(userId ?? monitoredUser);
+    return await pass;
   } catch (error) {
     console.error("[PrinterMonitor] pollAll error:", error);
     return getAllPrinterStatuses();
   } finally {
     busy = false;
   }
+}
+
+export function isPollPassRunning(): boolean {
+  return busy;
+}
+
+/** Resolves when the pass running now (if any) has ended. */
+export function pollPassSettled(): Promise<void> {
+  return passDone.then(ignore);
 }
 
 /** A record that arrived from outside a poll (the printers' MQTT reports). */

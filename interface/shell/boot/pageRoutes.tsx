@@ -55,7 +55,7 @@ export const pageRoutes: PageRoute[] = [
   route("/shipping", "ShippingPage", "shipping", () => import("../../marketplaces/shippingPage/ShippingPage")),
   route("/analytics", "AnalyticsPage", "analytics", () => import("../../admin/analytics/AnalyticsPage")),
   route("/workflows", "WorkflowsPage", "workflows", () => import("../../planning/workflowsPage/WorkflowsPage")),
-  route("/printer-monitor", "PrinterMonitorPage", "printer_monitor"),
+  route("/printer-monitor", "PrinterMonitorPage", "printer_monitor", () => import("../../printers/monitorPage/PrinterMonitorPage")),
   route("/finance", "FinancePage", "finance", () => import("../../finance/financePage/FinancePage")),
   route("/customer-portal", "CustomerPortalPage", "customer_portal", () => import("../../sales/customerPortalPage/CustomerPortalPage")),
   route("/users", "UsersPage", "users", () => import("../../admin/users/UsersPage")),
