@@ -5,10 +5,10 @@ import { useTranslation } from "react-i18next";
 import { PageHeader } from "../../shell/components/PageHeader";
 import { Tabs } from "../../shell/components/Tabs";
 import { DAY_COUNTS } from "../schedule/dayGrid";
-import { BatchTab } from "./BatchTab";
+import { BatchPrintingTab } from "./BatchPrintingTab";
 import { DayGridTab } from "./DayGridTab";
 import { GanttTab } from "./GanttTab";
-import { QueueTab } from "./QueueTab";
+import { PrintQueueTab } from "./PrintQueueTab";
 import "../../sales/salesPages.css";
 import "../planningPages.css";
 import "./schedulePage.css";
@@ -49,8 +49,8 @@ export default function SchedulePage() {
         accent="var(--sys-production)"
       >
         <DayGridTab days={days} {...props} />
-        <QueueTab {...props} />
-        <BatchTab {...props} />
+        <PrintQueueTab {...props} />
+        <BatchPrintingTab {...props} />
         <GanttTab {...props} />
       </Tabs>
     </div>

@@ -22,7 +22,7 @@ import type { TabProps } from "./SchedulePage";
 
 const TIER_RANK = { vip: 3, standard: 2, low: 1 };
 
-export function QueueTab({ lastMutation, onMutate }: TabProps) {
+export function PrintQueueTab({ lastMutation, onMutate }: TabProps) {
   const { t, i18n } = useTranslation();
   const { user } = useAuth();
   const { canAccess } = usePermissions();

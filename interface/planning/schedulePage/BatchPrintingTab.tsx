@@ -16,7 +16,7 @@ import { BatchDetailDialog, CreateBatchDialog } from "./BatchDialogs";
 import { nestingItemOf } from "./queueItems";
 import type { TabProps } from "./SchedulePage";
 
-export function BatchTab({ lastMutation, onMutate }: TabProps) {
+export function BatchPrintingTab({ lastMutation, onMutate }: TabProps) {
   const { t, i18n } = useTranslation();
   const { user } = useAuth();
   const { canAccess } = usePermissions();
