@@ -99,7 +99,7 @@ export default function FilamentsPage() {
         </div>
       ),
     },
-    { key: "price_per_gram", header: t("filaments.pricePerGram"), className: "num", sortValue: pricePerGram, render: (f) => formatCurrency(pricePerGram(f), "PLN", i18n.language) },
+    { key: "price_per_gram", header: t("filaments.pricePerGram"), className: "num", sortValue: pricePerGram, render: (f) => formatCurrency(pricePerGram(f), f.currency || "PLN", i18n.language) },
     {
       key: "properties", header: t("filaments.properties"), sortable: false,
       render: (f) => {
