@@ -19,6 +19,7 @@ function seed(db, adminId) {
   add.run("f-black", adminId, "PLA Czarny", "Prusament", "PLA", 812, 99.9, "solid", "#000000", null, "2026-01-01T10:00:00Z");
   add.run("f-sunset", adminId, "Silk Zachód", "Sunlu", "SILK", 150, 79, "gradient_2", "#ff9d63", "#c7a7ff", "2026-01-02T10:00:00Z");
   add.run("f-old", adminId, "Stary ABS", null, "ABS", 40, 50, "solid", "#5b6473", null, "2026-01-03T10:00:00Z");
+  db.prepare("INSERT INTO contacts (id, user_id, company_name, type) VALUES ('c-supplier', ?, 'Hurtownia Filamentów', 'supplier')").run(adminId);
 }
 
 async function main() {
@@ -87,6 +88,17 @@ async function main() {
       expect(f.material === "PA-CF" && f.is_abrasive === 1 && f.requires_drying === 1 && f.requires_chamber === 0 && f.color_primary === "#5b6473" && f.fx_rate === 1, JSON.stringify(f));
     });
 
+    await t.step("reorder settings store the reorder weight, lead time and a supplier from the contacts", async () => {
+      await filamentRow("PLA Czarny").getByRole("button", { name: "Ustawienia zamawiania" }).click();
+      await dialog.locator("input[name=reorder_weight]").fill("400");
+      await dialog.locator("input[name=lead_time]").fill("5");
+      await dialog.locator("select[name=supplier]").selectOption({ label: "Hurtownia Filamentów" });
+      await dialog.getByRole("button", { name: "Zapisz", exact: true }).click();
+      await until(async () => rows(host, "SELECT reorder_point_g FROM filaments WHERE id = 'f-black'")[0].reorder_point_g === 400, "the reorder point stored");
+      const [f] = rows(host, "SELECT reorder_point_g, safety_stock_g, lead_time_days, preferred_supplier_id FROM filaments WHERE id = 'f-black'");
+      expect(f.safety_stock_g === 200 && f.lead_time_days === 5 && f.preferred_supplier_id === "c-supplier", JSON.stringify(f));
+    });
+
     await t.step("a bulk delete of two filaments reports its count", async () => {
       for (const name of ["Stary ABS", "Silk Zachód"]) await filamentRow(name).locator("input[type=checkbox]").check();
       await page.getByRole("toolbar").getByRole("button", { name: "Usuń" }).click();
@@ -99,7 +111,7 @@ async function main() {
     await browser.close();
     await host.stop();
   }
-  t.finish(4);
+  t.finish(5);
 }
 
 main().catch((e) => {

@@ -8,6 +8,7 @@ import { parseDecimal } from "../../sales/salesInput";
 import { getReorderSettings, saveReorderSettings } from "../../planning/analytics/reorderSettings";
 import type { ConsumptionForecast } from "../../planning/analytics";
 import type { FilamentRow } from "../filaments";
+import { listContactChoices, type ContactChoice } from "../stockRows";
 import { useDialogSave } from "../useDialogSave";
 import { FillBar } from "./FillBar";
 
@@ -24,6 +25,7 @@ const DEFAULTS = { min: "200", reorder: "500", lead: "7", supplier: "" };
 export function ReorderDialog({ accountId, filament, forecast, onClose, onDone }: ReorderDialogProps) {
   const { t, i18n } = useTranslation();
   const [form, setForm] = useState(DEFAULTS);
+  const [suppliers, setSuppliers] = useState<ContactChoice[]>([]);
   const { saving, error, setError, submit } = useDialogSave(async () => {
     if (!filament) return;
     const whole = (v: string, key: string) => parseDecimal(v, key);
@@ -31,15 +33,16 @@ export function ReorderDialog({ accountId, filament, forecast, onClose, onDone }
       min_weight_g: whole(form.min, "filaments.errors.weightInvalid"),
       reorder_weight_g: whole(form.reorder, "filaments.errors.weightInvalid"),
       lead_time_days: whole(form.lead, "filaments.errors.leadTimeInvalid"),
-      preferred_supplier_id: null,
+      preferred_supplier_id: form.supplier || null,
     });
   }, onDone);
   useEffect(() => {
     setForm(DEFAULTS);
     setError(null);
     if (!filament) return;
+    listContactChoices(accountId).then(setSuppliers, () => setSuppliers([]));
     getReorderSettings(accountId, filament.id).then((s) => {
-      if (s) setForm({ min: String(s.min_weight_g), reorder: String(s.reorder_weight_g), lead: String(s.lead_time_days), supplier: "" });
+      if (s) setForm({ min: String(s.min_weight_g), reorder: String(s.reorder_weight_g), lead: String(s.lead_time_days), supplier: s.preferred_supplier_id ?? "" });
     }, (e: unknown) => setError(e instanceof Error ? e.message : String(e)));
   }, [filament, accountId]); // eslint-disable-line react-hooks/exhaustive-deps
 
@@ -64,6 +67,13 @@ export function ReorderDialog({ accountId, filament, forecast, onClose, onDone }
           </label>
           <label className="stock-field">{t("filaments.leadTimeDays")}
             <input name="lead_time" type="number" min={1} max={90} step={1} value={form.lead} onChange={(e) => setForm((f) => ({ ...f, lead: e.target.value }))} />
+          </label>
+          {/* The supplier is one of the account's contacts, as the column refers to one. */}
+          <label className="stock-field">{t("filaments.preferredSupplier")}
+            <select name="supplier" value={form.supplier} onChange={(e) => setForm((f) => ({ ...f, supplier: e.target.value }))}>
+              <option value="">—</option>
+              {suppliers.map((c) => <option key={c.id} value={c.id}>{c.name}</option>)}
+            </select>
           </label>
           {error && <p className="field-error stock-wide" role="alert">{error}</p>}
         </div>
