@@ -120,7 +120,7 @@ try {
     writeFileSync(answers, JSON.stringify([{ kind: "open", path: gcode }]));
     return output.pickSlicerFile();
   };
-  // The file travels whole through the bridge as base64; past the bridge's message limit the read fails.
+  // A failing pick (the bridge refuses messages past 64 MiB) is reported, not thrown.
   const meta = await time(`pickSlicerFile on a ${GCODE_MB} MB G-code file`, pick, 3).catch((e) => {
     console.log(`pickSlicerFile on a ${GCODE_MB} MB G-code file: failed: ${e.message}`);
     return null;

@@ -1,7 +1,7 @@
 // Reads what a slicer wrote about a print into its output file: G-code comment
 // headers/footers, or the uncompressed metadata text inside a 3MF. Only reads.
 import { open } from "../shell/host/dialog";
-import { readFile } from "../shell/host/fs";
+import { readFile, stat } from "../shell/host/fs";
 
 export interface SlicerFileMetadata {
   source: "gcode" | "3mf";
@@ -159,8 +159,23 @@ export function parse3mfBytes(bytes: Uint8Array, fileName: string): SlicerFileMe
   return meta;
 }
 
+// A file past this size is read at its two ends only: whole, it would not cross the bridge
+// (and only the first and last lines are examined anyway).
+export const WHOLE_GCODE_LIMIT = 16 * 1024 * 1024;
+const END_BYTES = 4 * 1024 * 1024;
+
 export async function parseGcodeMetadata(path: string, fileName = fileNameOf(path)): Promise<SlicerFileMetadata> {
-  return parseGcodeText(decode(await readFile(path)), fileName);
+  let size = 0;
+  try {
+    size = (await stat(path)).size;
+  } catch {
+    // Without the size the file is read whole, as before; the read reports what is wrong.
+  }
+  if (size <= WHOLE_GCODE_LIMIT) return parseGcodeText(decode(await readFile(path)), fileName);
+  // The line cut at each inner edge is dropped, with any character split there.
+  const head = decode(await readFile(path, { length: END_BYTES }));
+  const tail = decode(await readFile(path, { offset: size - END_BYTES, length: END_BYTES }));
+  return parseGcodeText(`${head.slice(0, head.lastIndexOf("\n"))}\n${tail.slice(tail.indexOf("\n") + 1)}`, fileName);
 }
 
 export async function parse3mfMetadata(path: string, fileName = fileNameOf(path)): Promise<SlicerFileMetadata> {

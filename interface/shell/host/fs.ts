@@ -19,7 +19,9 @@ const toBase64 = (bytes: Uint8Array): string => {
 const fromBase64 = (text: string): Uint8Array => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
 
 export const readTextFile = (path: string) => invoke<string>("fs|read_text_file", { path });
-export const readFile = async (path: string) => fromBase64(await invoke<string>("fs|read_file", { path }));
+/** The file's bytes; with `offset` and `length`, only that part (one end of a file too large to read whole). */
+export const readFile = async (path: string, part: { offset?: number; length?: number } = {}) =>
+  fromBase64(await invoke<string>("fs|read_file", { path, ...part }));
 export const writeTextFile = (path: string, contents: string, opts: { append?: boolean; create?: boolean } = {}) =>
   invoke<null>("fs|write_text_file", { path, contents, ...opts });
 export const writeFile = (path: string, data: Uint8Array, opts: { append?: boolean; create?: boolean } = {}) =>

@@ -34,6 +34,11 @@ TEST_F(FsFacility, TextAndBinaryRoundTripInTheDataFolder) {
   EXPECT_EQ(h.call("fs|read_file", {{"path", b}, {"length", 2}}).value, "AP8=");
   EXPECT_EQ(h.call("fs|read_file", {{"path", b}, {"length", 0}}).value, "");
   EXPECT_EQ(h.call("fs|read_file", {{"path", b}, {"length", 99}}).value, "AP8Agw==");
+  // An offset reads from there on: the tail of a file too large to cross the bridge whole.
+  EXPECT_EQ(h.call("fs|read_file", {{"path", b}, {"offset", 2}}).value, "AIM=");
+  EXPECT_EQ(h.call("fs|read_file", {{"path", b}, {"offset", 1}, {"length", 2}}).value, "/wA=");
+  EXPECT_EQ(h.call("fs|read_file", {{"path", b}, {"offset", 4}}).value, "");
+  EXPECT_EQ(h.call("fs|read_file", {{"path", b}, {"offset", 99}}).value, "");
   EXPECT_EQ(h.call("fs|read_text_file", {{"path", b}}).error, "file is not UTF-8 text: " + b);
   EXPECT_EQ(h.call("fs|write_file", {{"path", b}, {"data", "*not base64*"}}).error, "data is not valid base64");
 

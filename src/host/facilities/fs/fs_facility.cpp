@@ -34,7 +34,8 @@ void register_fs_facility(FacilityRegistry& registry, const HostEnv& env, Scopes
     return text;
   });
   add("read_file", [scopes](const FacilityCall& c) -> ordered_json {
-    return base64_encode(fs_ops::read_all(admitted_arg(*scopes, c, "path"), opt_u64(c.args, "length")));
+    return base64_encode(fs_ops::read_all(admitted_arg(*scopes, c, "path"), opt_u64(c.args, "length"),
+                                          opt_u64(c.args, "offset").value_or(0)));
   });
   add("write_text_file", [scopes](const FacilityCall& c) -> ordered_json {
     auto p = admitted_arg(*scopes, c, "path");

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <system_error>
 
@@ -30,11 +31,13 @@ double ms(const struct timespec& t) { return static_cast<double>(t.tv_sec) * 100
 
 }  // namespace
 
-std::string read_all(const fs::path& p, std::optional<std::uint64_t> limit) {
+std::string read_all(const fs::path& p, std::optional<std::uint64_t> limit, std::uint64_t offset) {
   Fd f{::open(p.c_str(), O_RDONLY | O_CLOEXEC)};
   if (f.fd < 0) fail("read", p, errno);
   struct stat st {};
   if (::fstat(f.fd, &st) == 0 && S_ISDIR(st.st_mode)) fail("read", p, EISDIR);
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) fail("read", p, EINVAL);
+  if (offset > 0 && ::lseek(f.fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail("read", p, errno);
   std::string out;
   char buf[65536];
   for (;;) {

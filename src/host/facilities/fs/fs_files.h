@@ -10,8 +10,12 @@ namespace quorvane::host::fs_ops {
 
 // File operations on paths the scope has already admitted and resolved.
 // Each throws FacilityError with a readable text naming the path.
-/** The file's bytes; with a limit, at most its first `limit` bytes (a header read). */
-std::string read_all(const std::filesystem::path& p, std::optional<std::uint64_t> limit = std::nullopt);
+/**
+ * The file's bytes from `offset` on (0: the start); with a limit, at most `limit` of them
+ * (a header read, or one end of a file too large to cross the bridge whole).
+ */
+std::string read_all(const std::filesystem::path& p, std::optional<std::uint64_t> limit = std::nullopt,
+                     std::uint64_t offset = 0);
 void write_all(const std::filesystem::path& p, const std::string& bytes, bool append, bool create);
 nlohmann::ordered_json stat_of(const std::filesystem::path& p, bool follow);
 nlohmann::json read_dir(const std::filesystem::path& p);
