@@ -14,7 +14,7 @@ const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sq
 async function main() {
   // The clouds' loopback peers come from the interface's test code (TypeScript), loaded through vite.
   const { createServer } = requireFromInterface("vite");
-  const vite = await createServer({ root: join(process.cwd(), "interface"), logLevel: "error", server: { middlewareMode: true, hmr: false } });
+  const vite = await createServer({ root: join(process.cwd(), "interface"), logLevel: "error", server: { middlewareMode: true, hmr: false, ws: false } });
   const { startCloudPeers } = await vite.ssrLoadModule("/printers/testing/cloudPeers.ts");
   const clouds = await startCloudPeers();
   const host = await startHeadless(["--port", "0", ...builtAssetsArgs()], { env: clouds.env });
