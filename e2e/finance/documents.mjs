@@ -251,6 +251,27 @@ async function main() {
       await page.getByRole("tab", { name: "Synchronizacja" }).click();
     });
 
+    await t.step("the exchange-rate section of the settings page saves the active currencies and shows the stale banner", async () => {
+      const reachSettings = async (p) => {
+        await p.goto(`${host.url.split("?")[0]}#/settings`);
+        await p.getByTestId("FxRatesSection").locator(".fx-section").waitFor();
+      };
+      await reachSettings(page);
+      const section = page.getByTestId("FxRatesSection");
+      await section.getByText("Kursy walut mogą być nieaktualne").waitFor();
+      const save = section.getByRole("button", { name: "Zapisz" });
+      expect(await save.isDisabled(), "save is enabled before any change");
+      await section.getByRole("checkbox", { name: "GBP" }).uncheck();
+      await section.locator("input[name=refreshInterval]").fill("30");
+      expect(await section.locator("input[name=refreshInterval]").inputValue() === "24", "the interval was not clamped");
+      await save.click();
+      await toast("Zapisano ustawienia").waitFor();
+      const [row] = rows(host, "SELECT active_currencies, refresh_interval_hours FROM currency_settings WHERE id = 1");
+      expect(!JSON.parse(row.active_currencies).includes("GBP") && row.refresh_interval_hours === 24, JSON.stringify(row));
+      await section.scrollIntoViewIfNeeded();
+      await camera.shoot(page, "fx-section");
+    });
+
     await t.step("a viewer sees the documents without write buttons", async () => {
       const viewer = await signIn(host, browser, { role: "viewer", path: "/documents" });
       await viewer.page.locator(".documents-page").waitFor();
@@ -262,7 +283,7 @@ async function main() {
     await browser.close();
     await host.stop();
     rmSync(work, { recursive: true, force: true });
-    t.finish(9);
+    t.finish(10);
   }
 }
 
