@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { DataTable } from "../../shell/table/DataTable";
-import type { Column } from "../../shell/table/types";
+import type { Column, ServerPagination } from "../../shell/table/types";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { formatCurrency } from "../../shell/format";
 import { errorText } from "../types";
@@ -16,6 +16,7 @@ export interface ListingsSectionProps {
   userId: string;
   platform: string;
   listings: ListingRow[];
+  pager: ServerPagination;
   presets: FeePresetLike[];
   defaultPct: number;
   emptyHint: string;
@@ -23,7 +24,7 @@ export interface ListingsSectionProps {
   onChanged(): void;
 }
 
-export function ListingsSection({ userId, platform, listings, presets, defaultPct, emptyHint, canEdit, onChanged }: ListingsSectionProps) {
+export function ListingsSection({ userId, platform, listings, pager, presets, defaultPct, emptyHint, canEdit, onChanged }: ListingsSectionProps) {
   const { t, i18n } = useTranslation();
   const toast = useToast();
   const [editing, setEditing] = useState<ListingRow | null>(null);
@@ -76,13 +77,13 @@ export function ListingsSection({ userId, platform, listings, presets, defaultPc
 
   return (
     <>
-      {listings.length === 0 ? (
+      {pager.total === 0 ? (
         <section className="mp-card mp-empty">
           <h3>{t("marketplaces.noListings")}</h3>
           <p className="mp-muted">{emptyHint}</p>
         </section>
       ) : (
-        <DataTable columns={columns} rows={listings} rowKey={(r) => r.id} />
+        <DataTable columns={columns} rows={listings} rowKey={(r) => r.id} serverPagination={pager} />
       )}
       <EditFeeDialog
         open={editing !== null} listingTitle={editing?.title ?? ""} currentOverride={editing?.fee_override ?? null}

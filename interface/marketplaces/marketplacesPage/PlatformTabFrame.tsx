@@ -38,7 +38,7 @@ export function PlatformTabFrame(props: PlatformTabFrameProps) {
   const { t } = useTranslation();
   const toast = useToast();
   const { userId, platform, account, canEdit } = props;
-  const { listings, presets, defaultPct, reload } = usePlatformListings(userId, platform, account);
+  const { listings, pager, presets, defaultPct, reload } = usePlatformListings(userId, platform, account);
   const [refreshing, setRefreshing] = useState(false);
   const [creating, setCreating] = useState(false);
   const state = connectionStateOf(account, platform);
@@ -50,7 +50,7 @@ export function PlatformTabFrame(props: PlatformTabFrameProps) {
     try {
       const fetched = await adapter.fetchListings(account);
       toast.success(t("marketplaces.fetched", { defaultValue: "Fetched {{n}}", n: fetched.length }));
-      await reload();
+      reload();
     } catch (error) {
       toast.error(errorText(error));
     } finally {
@@ -67,8 +67,8 @@ export function PlatformTabFrame(props: PlatformTabFrameProps) {
       />
       {props.cards}
       <ListingsSection
-        userId={userId} platform={platform} listings={listings} presets={presets} defaultPct={defaultPct}
-        emptyHint={props.emptyHint(state === "connected")} canEdit={canEdit} onChanged={() => void reload()}
+        userId={userId} platform={platform} listings={listings} pager={pager} presets={presets} defaultPct={defaultPct}
+        emptyHint={props.emptyHint(state === "connected")} canEdit={canEdit} onChanged={reload}
       />
       {props.children}
       {account && (
@@ -78,7 +78,7 @@ export function PlatformTabFrame(props: PlatformTabFrameProps) {
             onSuccess={() => {
               setCreating(false);
               props.onReload();
-              void reload();
+              reload();
             }}
           />
         </Modal>

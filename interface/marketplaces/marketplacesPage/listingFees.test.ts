@@ -7,7 +7,7 @@ import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } f
 import { insertUser } from "../../shell/testing/testDb";
 import { listActiveFeePresets } from "../../sales/marketplaceFees";
 import { listingPriceHint, parseFeeOverride, resolveListingFee } from "./listingFees";
-import { listPlatformListings, loadDefaultFeePct, setListingFeeOverride } from "./marketplacesQueries";
+import { pagePlatformListings, loadDefaultFeePct, setListingFeeOverride } from "./marketplacesQueries";
 
 describe("the price hint and the typed override", () => {
   it.each([
@@ -65,11 +65,11 @@ describe.skipIf(!hostAvailable())(`listing fees on a database (needs ${quorvaneB
       [listing, user, account],
     );
     await setListingFeeOverride(user, listing, 0);
-    expect((await listPlatformListings(user, "ebay"))[0]).toMatchObject({ id: listing, fee_override: 0, model_name: null });
+    expect((await pagePlatformListings(user, "ebay")).rows[0]).toMatchObject({ id: listing, fee_override: 0, model_name: null });
     await setListingFeeOverride(user, listing, null);
-    expect((await listPlatformListings(user, "ebay"))[0].fee_override).toBeNull();
+    expect((await pagePlatformListings(user, "ebay")).rows[0].fee_override).toBeNull();
     await expect(setListingFeeOverride(user, listing, 100)).rejects.toThrow(/below 100/);
     await expect(setListingFeeOverride(other, listing, 5)).rejects.toThrow();
-    expect(await listPlatformListings(other, "ebay")).toEqual([]);
+    expect(await pagePlatformListings(other, "ebay")).toEqual({ rows: [], total: 0 });
   });
 });

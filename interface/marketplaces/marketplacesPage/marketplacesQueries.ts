@@ -1,6 +1,6 @@
 // The Marketplaces page's reads and writes: a platform's listings of the
 // account, the account's default fee, and a listing's fee override.
-import { execute, query } from "../../shell/data/db";
+import { execute, query, queryPaginated, type PageResult } from "../../shell/data/db";
 import { requireModuleLevel } from "../../shell/permissions/permissions";
 
 export interface ListingRow {
@@ -20,15 +20,15 @@ export interface ListingRow {
   [key: string]: unknown;
 }
 
-/** Every listing of the account on the platform, over all its accounts there, newest first. */
-export function listPlatformListings(userId: string, platform: string): Promise<ListingRow[]> {
-  return query<ListingRow>(
+/** A page of the account's listings on the platform, over all its accounts there, newest first. */
+export function pagePlatformListings(userId: string, platform: string, page = 1, pageSize = 50): Promise<PageResult<ListingRow>> {
+  return queryPaginated<ListingRow>(
     `SELECT l.id, l.external_id, l.external_url, l.title, l.status, l.price, l.currency, l.fx_rate_at_listing, l.quantity,
             l.model_id, l.fee_override, l.platform, m.name AS model_name
        FROM marketplace_listings l LEFT JOIN models m ON m.id = l.model_id AND m.user_id = l.user_id
       WHERE l.user_id = ? AND l.platform = ?
-      ORDER BY julianday(l.created_at) DESC`,
-    [userId, platform],
+      ORDER BY julianday(l.created_at) DESC, l.rowid DESC`,
+    [userId, platform], page, pageSize,
   );
 }
 

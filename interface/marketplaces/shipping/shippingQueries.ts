@@ -21,7 +21,8 @@ export interface ShippingOrderRow {
 }
 
 // The order's newest label that is not an error; a label without a status does not count.
-const NEWEST_LABEL = `(SELECT id FROM shipping_labels s WHERE s.order_id = o.id AND s.user_id = o.user_id AND s.status <> 'error'
+// The "+" keeps SQLite on the order's index: by the account's index it would read every label per order.
+const NEWEST_LABEL = `(SELECT id FROM shipping_labels s WHERE s.order_id = o.id AND +s.user_id = o.user_id AND s.status <> 'error'
   ORDER BY julianday(s.created_at) DESC, s.rowid DESC LIMIT 1)`;
 
 export function pageShippingOrders(userId: string, search: string, page: number, pageSize: number) {
