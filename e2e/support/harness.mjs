@@ -2,7 +2,7 @@
 // Chromium with the fixed flags, and named steps that end in one summary line
 // "<suite>: N passed, N failed" (e2e/run adds them up).
 import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -85,7 +85,11 @@ export async function startHeadless(args = ["--port", "0"], options = {}) {
   }
   const env = { ...t.env, ...desktop.env, ...options.env, QUORVANE_TEST_NETWORK: "loopback" };
   const started = Date.now();
-  const child = spawn(BIN, ["--headless", ...args], { env, stdio: ["ignore", "pipe", "pipe"] });
+  // In a network namespace the suite made (options.netns), the host may reach that namespace's
+  // own network, which leads nowhere else: the loopback guard is lifted there only.
+  const child = options.netns
+    ? spawn("ip", ["netns", "exec", options.netns, "env", "-u", "QUORVANE_TEST_NETWORK", BIN, "--headless", ...args], { env, stdio: ["ignore", "pipe", "pipe"] })
+    : spawn(BIN, ["--headless", ...args], { env, stdio: ["ignore", "pipe", "pipe"] });
   let out = "";
   let err = "";
   child.stderr.on("data", (d) => (err += d));
@@ -172,11 +176,17 @@ export const CHROMIUM_ARGS = [
 ];
 
 /** Debian's Chromium with a fresh profile folder. */
-export async function launchChromium() {
+export async function launchChromium(options = {}) {
   const { chromium } = requireFromInterface("playwright-core");
   const profile = mkdtempSync(join(tmpdir(), "quorvane-chromium-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
+  let executablePath = "/usr/bin/chromium";
+  if (options.netns) {
+    // The browser runs inside the suite's namespace, where the host's loopback address is.
+    executablePath = join(profile, "chromium-in-netns");
+    writeFileSync(executablePath, `#!/bin/sh\nexec ip netns exec ${options.netns} /usr/bin/chromium "$@"\n`, { mode: 0o755 });
+  }
+  const context = await chromium.launchPersistentContext(options.netns ? join(profile, "profile") : profile, {
+    executablePath,
     headless: true,
     args: CHROMIUM_ARGS,
   });
