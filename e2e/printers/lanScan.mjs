@@ -1,10 +1,16 @@
-// The network scan against the real core in a pair of network namespaces the
-// suite makes: two printers answer the SSDP search in the peer namespace; the
-// host and the browser run in the scan namespace, whose only link leads to the
-// peer. The printers are found on the panel's LAN tab and one is imported.
-// Without namespaces (no root, no `ip`) the suite says why and runs nothing.
+// The network scan and the Bambu Lab MQTT link against the real core in a
+// pair of network namespaces the suite makes: two printers answer the SSDP
+// search and mosquitto (TLS on 8883) stands in for a printer in the peer
+// namespace; the host and the browser run in the scan namespace, whose only
+// link leads to the peer. The printers are found on the panel's LAN tab and one
+// is imported; a report in the "prepare" state shows the printer printing, and
+// a report that is not JSON changes nothing. Without namespaces (no root, no
+// `ip`) the suite says why and runs nothing.
 import { execFileSync, spawn } from "node:child_process";
-import { builtAssetsArgs, expect, launchChromium, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { builtAssetsArgs, expect, launchChromium, requireFromInterface, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
 
 const s = suite("lan-scan");
 const tag = String(process.pid % 100000);
@@ -54,6 +60,35 @@ listen.on("message", (msg, from) => {
 listen.bind(1900, () => { listen.addMembership("239.255.255.250", "10.214.0.2"); console.log("ready"); });
 `;
 
+const ACCESS_CODE = "12345678";
+const SERIAL = "01S00A000000001";
+
+/** mosquitto in the peer namespace: TLS on 10.214.0.2:8883 for the core, plain 1883 for the suite's publisher. */
+function startBroker(dir) {
+  execFileSync("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", join(dir, "key.pem"), "-out", join(dir, "cert.pem"), "-days", "2", "-subj", "/CN=printer"], { stdio: "ignore" });
+  execFileSync("mosquitto_passwd", ["-b", "-c", join(dir, "passwd"), "bblp", ACCESS_CODE], { stdio: "ignore" });
+  writeFileSync(join(dir, "mosquitto.conf"), [
+    "per_listener_settings false", "allow_anonymous false", `password_file ${join(dir, "passwd")}`, "persistence false", "user root",
+    "listener 8883 10.214.0.2", `certfile ${join(dir, "cert.pem")}`, `keyfile ${join(dir, "key.pem")}`, "listener 1883 10.214.0.2", "",
+  ].join("\n"));
+  return spawn("ip", ["netns", "exec", PEER, "mosquitto", "-c", join(dir, "mosquitto.conf")], { stdio: "ignore" });
+}
+
+const publish = (message) =>
+  execFileSync("ip", ["netns", "exec", PEER, "mosquitto_pub", "-h", "10.214.0.2", "-p", "1883", "-u", "bblp", "-P", ACCESS_CODE, "-t", `device/${SERIAL}/report`, "-m", message]);
+
+/** Asks the host, from inside the scan namespace, to open the printer's MQTT link (no page does). */
+function connectLink(host, printerId) {
+  const ws = requireFromInterface.resolve("ws");
+  const script = `
+    const WebSocket = require(${JSON.stringify(ws)});
+    const s = new WebSocket("ws://127.0.0.1:${host.port}/bridge?token=${host.token}");
+    s.on("open", () => s.send(JSON.stringify({ id: 1, cmd: "connect_bambu_mqtt", args: { printerId: "${printerId}", host: "10.214.0.2", serial: "${SERIAL}", accessCode: "${ACCESS_CODE}" } })));
+    s.on("message", (m) => { const r = JSON.parse(String(m)); if (r.id === 1) { console.log(JSON.stringify(r)); process.exit(r.err ? 1 : 0); } });
+    setTimeout(() => process.exit(2), 15000);`;
+  return execFileSync("ip", ["netns", "exec", SCAN, process.execPath, "-e", script]).toString();
+}
+
 async function main() {
   try {
     makeNamespaces();
@@ -64,8 +99,11 @@ async function main() {
     return;
   }
   const responder = spawn("ip", ["netns", "exec", PEER, process.execPath, "-e", RESPONDER], { stdio: ["ignore", "pipe", "inherit"] });
+  const brokerDir = mkdtempSync(join(tmpdir(), "quorvane-broker-"));
+  const broker = startBroker(brokerDir);
   let host;
   let browser;
+  let page;
   try {
     await new Promise((ok, fail) => {
       responder.stdout.on("data", (d) => String(d).includes("ready") && ok());
@@ -74,10 +112,16 @@ async function main() {
     host = await startHeadless(["--port", "0", ...builtAssetsArgs()], { netns: SCAN });
     browser = await launchChromium({ netns: SCAN });
     await s.step("the scan finds both printers of the peer namespace and one is imported with its firmware and address", async () => {
-      const { page, user } = await signIn(host, browser, {
-        seed: (db, u) => db.prepare("INSERT INTO printers (id, user_id, name) VALUES ('p-here', ?, 'Na miejscu')").run(u.id),
+      let user;
+      ({ page, user } = await signIn(host, browser, {
+        seed: (db, u) => {
+          db.prepare("INSERT INTO printers (id, user_id, name) VALUES ('p-here', ?, 'Na miejscu')").run(u.id);
+          db.prepare("INSERT INTO cloud_accounts (id, user_id, platform, email, token) VALUES ('c-bambu', ?, 'bambu_lab', 'farm@example.com', 'x')").run(u.id);
+          db.prepare("INSERT INTO printers (id, user_id, name, serial_number) VALUES ('p-x1', ?, 'X1 Carbon', ?)").run(u.id, SERIAL);
+          db.prepare("INSERT INTO printer_endpoints (id, user_id, printer_id, firmware, host, serial, cloud_account_id) VALUES ('e-x1', ?, 'p-x1', 'bambu', 'x1.local', ?, 'c-bambu')").run(u.id, SERIAL);
+        },
         path: "/printers",
-      });
+      }));
       await page.getByRole("button", { name: "Na miejscu" }).click();
       await page.getByRole("tab", { name: "Połączenia" }).click();
       await page.getByRole("tab", { name: "LAN" }).click();
@@ -91,12 +135,32 @@ async function main() {
       const [row] = rows(host, "SELECT p.name, p.status, e.firmware, e.api_key FROM printers p JOIN printer_endpoints e ON e.printer_id = p.id WHERE e.host = '10.214.0.2' AND p.user_id = ?", user.id);
       expect(JSON.stringify(row) === JSON.stringify({ name: "Moonraker/0.8", status: "free", firmware: "klipper", api_key: null }), JSON.stringify(row));
     });
+
+    await s.step("over the MQTT link a report in the prepare state shows the printer printing, and one that is not JSON changes nothing", async () => {
+      const card = page.getByTestId("fleet-status-p-x1");
+      await card.waitFor();
+      const answer = connectLink(host, "p-x1");
+      expect(answer.includes('"ok"'), answer);
+      // The link subscribes a moment after it connects: report until the card follows.
+      await until(async () => {
+        publish(JSON.stringify({ print: { gcode_state: "prepare", mc_percent: 3, subtask_name: "plate_1", bed_temper: 40, nozzle_temper: 90 } }));
+        return (await card.innerText()).includes("Drukuje");
+      }, "the printing state from the report", 30_000);
+      expect((await card.innerText()).includes("plate_1") && (await card.innerText()).includes("3%"), await card.innerText());
+      const telemetry = rows(host, "SELECT COUNT(*) AS n FROM printer_telemetry WHERE printer_id = 'p-x1'")[0].n;
+      publish("this is not json {");
+      await page.waitForTimeout(6_000);
+      expect((await card.innerText()).includes("Drukuje"), await card.innerText());
+      expect(rows(host, "SELECT COUNT(*) AS n FROM printer_telemetry WHERE printer_id = 'p-x1'")[0].n === telemetry, "a report that is not JSON was written");
+    });
   } finally {
     await browser?.close();
     await host?.stop();
     responder.kill();
+    broker.kill();
     removeNamespaces();
-    s.finish(1);
+    rmSync(brokerDir, { recursive: true, force: true });
+    s.finish(2);
   }
 }
 
