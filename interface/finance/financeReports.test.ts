@@ -92,7 +92,7 @@ describe.skipIf(!hostAvailable())(`finance figures (needs ${quorvaneBinary()})`,
 
       expect((await registerPayment(a, fv.id, 60, "bank_transfer", "2026-06-20")).overpaid).toBe(false);
       expect((await registerPayment(a, fv.id, 60, "online", "2026-06-21")).overpaid).toBe(true);
-      expect(await getInvoicePaymentPosition(a, fv.id)).toEqual({ invoiceId: fv.id, grossAmount: 100, totalPaid: 120, remaining: 0, dueDate: "2026-06-15" });
+      expect(await getInvoicePaymentPosition(a, fv.id)).toEqual({ invoiceId: fv.id, grossAmount: 100, totalPaid: 120, remaining: 0, dueDate: "2026-06-15", currency: "PLN" });
       expect(events).toEqual([{ type: "payment_registered", invoiceId: fv.id, amount: 60 }, { type: "payment_registered", invoiceId: fv.id, amount: 60 }]);
       expect(warn).toHaveBeenCalledWith(`Overpayment warning: Invoice ${fv.id} gross=100, total paid after this=120`);
       const viewer = await insertUser("finance-viewer", "viewer");

@@ -11,19 +11,19 @@ import { parseIsoDate } from "./businessDays";
 export const paymentMethods = ["bank_transfer", "cash", "online"] as const;
 export const costCategories = ["rent", "utilities", "salary", "marketing", "other"] as const;
 
-export interface PaymentPosition { invoiceId: string; grossAmount: number; totalPaid: number; remaining: number; dueDate: string | null }
+export interface PaymentPosition { invoiceId: string; grossAmount: number; totalPaid: number; remaining: number; dueDate: string | null; currency: string }
 
 /** What the account's invoice or pro forma comes to and what was paid of it, in its own currency. */
 export async function getInvoicePaymentPosition(accountId: string, invoiceId: string): Promise<PaymentPosition> {
-  const [row] = await query<{ gross: number; due: string | null; paid: number | null }>(
-    `SELECT d.total_gross AS gross, d.due_date AS due,
+  const [row] = await query<{ gross: number; due: string | null; paid: number | null; currency: string }>(
+    `SELECT d.total_gross AS gross, d.due_date AS due, d.currency,
             (SELECT SUM(p.amount) FROM payments p WHERE p.invoice_id = d.id AND p.user_id = d.user_id) AS paid
        FROM documents d WHERE d.id = ? AND d.user_id = ? AND d.doc_type IN ('FV', 'PRO')`,
     [invoiceId, accountId]);
   if (!row) throw new Error(`Invoice not found: ${invoiceId}`);
   const gross = roundMoney(Number(row.gross));
   const paid = roundMoney(Number(row.paid ?? 0));
-  return { invoiceId, grossAmount: gross, totalPaid: paid, remaining: roundMoney(Math.max(0, gross - paid)), dueDate: row.due };
+  return { invoiceId, grossAmount: gross, totalPaid: paid, remaining: roundMoney(Math.max(0, gross - paid)), dueDate: row.due, currency: row.currency || "PLN" };
 }
 
 function calendarDate(value: string): string {

@@ -20,7 +20,7 @@ export function PaymentDialog({ open, accountId, invoices, onClose, onSaved }: {
   const [amount, setAmount] = useState("");
   const [method, setMethod] = useState("bank_transfer");
   const [date, setDate] = useState(todayIso());
-  const [excess, setExcess] = useState<number | null>(null);
+  const [excess, setExcess] = useState<{ amount: number; currency: string } | null>(null);
   const { saving, save } = useSavingAction();
 
   useEffect(() => {
@@ -28,7 +28,7 @@ export function PaymentDialog({ open, accountId, invoices, onClose, onSaved }: {
     if (!invoice || !(value > 0)) return setExcess(null);
     let live = true;
     getInvoicePaymentPosition(accountId, invoice.trim()).then(
-      (p) => live && setExcess(p.totalPaid + value > p.grossAmount ? roundMoney(p.totalPaid + value - p.grossAmount) : null),
+      (p) => live && setExcess(p.totalPaid + value > p.grossAmount ? { amount: roundMoney(p.totalPaid + value - p.grossAmount), currency: p.currency } : null),
       () => live && setExcess(null),
     );
     return () => {
@@ -64,7 +64,7 @@ export function PaymentDialog({ open, accountId, invoices, onClose, onSaved }: {
         <label className="sales-field">{t("financePage.paymentDate")}
           <input name="paymentDate" type="date" value={date} onChange={(e) => setDate(e.target.value)} />
         </label>
-        {excess !== null && <p className="form-error" role="alert">{t("financePage.overpaymentWarning")}: {formatCurrency(excess, "PLN", i18n.language)}</p>}
+        {excess !== null && <p className="form-error" role="alert">{t("financePage.overpaymentWarning")}: {formatCurrency(excess.amount, excess.currency, i18n.language)}</p>}
       </div>
     </Modal>
   );
