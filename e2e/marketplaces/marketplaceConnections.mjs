@@ -10,8 +10,15 @@ import {
 const camera = screenshots("marketplace-connections");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 const STEPS = 7;
-// The page's texts that have no dictionary entry read the same in every language.
-const FIXED_ENGLISH = ["Connections", "Configure", "Refresh", "Errors", "Status", "Started", "Skipped"];
+// The page's texts that have no dictionary entry read the same in every language
+// (another page's dictionary may hold the same English words).
+const FIXED_ENGLISH = [
+  "Connections", "SKU Mappings", "Sync Log", "Unmapped Products", "Sync Settings", "Authentication failed", "Unreachable",
+  "Service unreachable", "Last sync", "Sync interval", "Configure", "Test Connection", "Testing connection...",
+  "Enable automatic synchronization", "Marketplace SKU", "Quorvane Model", "Refresh", "Sync Now", "Started", "Direction",
+  "Items Synced", "Skipped", "Errors", "Status", "Product Name", "Order ID", "Resolve", "Resolve Unmapped Product",
+  "Map to Quorvane Model", "— Select model —",
+];
 
 function seed(db, userId) {
   db.transaction(() => {
