@@ -1,55 +1,82 @@
-// 500 Moonraker printers polled every 2 s against a loopback peer in a child
-// process (its CPU is not counted): CPU seconds per 1,000 polls and peak RSS.
+// A fleet of Moonraker printers polled every 2 s against a loopback peer in a
+// child process (its CPU is not counted): CPU seconds per 1,000 polls, the
+// share of one core the fleet costs, and peak RSS.
+// Usage: printer_polling_bench [seconds] [printers] [keep-alive|close]
+// The peer keeps connections open as Moonraker does; "close" makes it end
+// every connection after its answer, as some printer firmware does.
 #include "bench_common.h"
 #include "commands/printer/printer_commands.h"
+#include "support/descriptor_limit.h"
 #include "support/run_sync.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
-#include <vector>
+#include <unordered_map>
 
 namespace {
-
-constexpr int kPrinters = 500;
 
 const char* kAnswer =
     R"({"result":{"status":{"print_stats":{"state":"printing","filename":"part.gcode","print_duration":1800},)"
     R"("extruder":{"temperature":215.2},"heater_bed":{"temperature":60.1},"display_status":{"progress":0.25}}}})";
 
-// The peer: a few threads accepting on one socket, one answer per connection.
-[[noreturn]] void serve(int listener) {
+// The peer: one epoll loop, one answer per request.
+[[noreturn]] void serve(int listener, bool keep_alive) {
   const std::string body = kAnswer;
   const std::string answer =
       "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-      "\r\nConnection: close\r\n\r\n" + body;
-  std::vector<std::thread> workers;
-  for (int i = 0; i < 4; ++i) {
-    workers.emplace_back([&] {
-      for (;;) {
-        int c = ::accept(listener, nullptr, nullptr);
-        if (c < 0) continue;
-        std::string in;
-        char buf[2048];
-        while (in.find("\r\n\r\n") == std::string::npos) {
-          ssize_t n = ::recv(c, buf, sizeof buf, 0);
-          if (n <= 0) break;
-          in.append(buf, static_cast<size_t>(n));
+      (keep_alive ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n") + body;
+  const int ep = ::epoll_create1(0);
+  ::fcntl(listener, F_SETFL, O_NONBLOCK);
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = listener;
+  ::epoll_ctl(ep, EPOLL_CTL_ADD, listener, &ev);
+  std::unordered_map<int, std::string> pending;  // what each connection has sent so far
+  epoll_event events[256];
+  for (;;) {
+    const int n = ::epoll_wait(ep, events, 256, -1);
+    for (int i = 0; i < n; ++i) {
+      const int fd = events[i].data.fd;
+      if (fd == listener) {
+        for (int c; (c = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK)) >= 0;) {
+          epoll_event cev{};
+          cev.events = EPOLLIN;
+          cev.data.fd = c;
+          ::epoll_ctl(ep, EPOLL_CTL_ADD, c, &cev);
         }
-        ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
-        ::close(c);
+        continue;
       }
-    });
+      char buf[4096];
+      const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
+      if (got <= 0) {
+        pending.erase(fd);
+        ::close(fd);
+        continue;
+      }
+      std::string& in = pending[fd];
+      in.append(buf, static_cast<size_t>(got));
+      for (auto end = in.find("\r\n\r\n"); end != std::string::npos; end = in.find("\r\n\r\n")) {
+        in.erase(0, end + 4);
+        ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+        if (!keep_alive) {
+          pending.erase(fd);
+          ::close(fd);
+          break;
+        }
+      }
+    }
   }
-  for (auto& w : workers) w.join();
-  std::_Exit(0);
 }
 
 }  // namespace
@@ -57,6 +84,9 @@ const char* kAnswer =
 int main(int argc, char** argv) {
   using namespace quorvane;
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  const int printers = argc > 2 ? std::atoi(argv[2]) : 1000;
+  const bool keep_alive = !(argc > 3 && std::strcmp(argv[3], "close") == 0);
+  testing::raise_descriptor_limit();
   int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -67,15 +97,15 @@ int main(int argc, char** argv) {
   ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
   const std::string base = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
   const pid_t peer = ::fork();
-  if (peer == 0) serve(listener);
+  if (peer == 0) serve(listener, keep_alive);
   ::close(listener);
 
   bench::CountingApp app;
-  SharedState state;
   Runtime rt;
+  SharedState state;
   CommandContext ctx{app, state, rt};
   const double cpu0 = bench::cpu_seconds();
-  for (int i = 0; i < kPrinters; ++i) {
+  for (int i = 0; i < printers; ++i) {
     nlohmann::json args = {{"printerId", "printer-" + std::to_string(i)},
                            {"protocol", "moonraker"},
                            {"baseUrl", base},
@@ -89,9 +119,12 @@ int main(int argc, char** argv) {
   ::kill(peer, SIGKILL);
   ::waitpid(peer, nullptr, 0);
 
-  std::printf("printer polling: %d printers, interval 2 s, %d s\n", kPrinters, seconds);
+  std::printf("printer polling: %d printers, interval 2 s, %d s, peer %s\n", printers, seconds,
+              keep_alive ? "keeps connections open" : "closes every connection");
   std::printf("  polls: %ld (%.1f per second)\n", polls, static_cast<double>(polls) / seconds);
   std::printf("  CPU: %.2f s total, %.3f s per 1,000 polls\n", cpu, polls > 0 ? cpu * 1000.0 / polls : 0.0);
+  std::printf("  share of one core: %.1f %% (goal 10 %%: %.2f of the goal)\n", 100.0 * cpu / seconds,
+              cpu / seconds / 0.10);
   std::printf("  peak RSS: %.1f MiB\n", static_cast<double>(bench::peak_rss_kib()) / 1024.0);
   rt.stop();
   return 0;

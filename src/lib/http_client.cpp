@@ -25,10 +25,13 @@ struct SlistDeleter {
 };
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
-struct EasyDeleter {
-  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+// Clears a kept handle's options when a request ends: nothing in it then
+// points at the request's own buffers, headers or callbacks any more, while
+// its connections and caches stay for the next request.
+struct ResetOnExit {
+  CURL* curl;
+  ~ResetOnExit() { curl_easy_reset(curl); }
 };
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
 
 struct Transfer {
   CURL* curl = nullptr;
@@ -210,7 +213,27 @@ void HttpClient::set_test_overrides(std::optional<std::string> ca_file, std::vec
   set_test_routing(std::move(ca_file), std::move(connect_to));
 }
 
+HttpConnection::HttpConnection() = default;
+HttpConnection::~HttpConnection() { release(); }
+HttpConnection::HttpConnection(HttpConnection&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+HttpConnection& HttpConnection::operator=(HttpConnection&& other) noexcept {
+  if (this != &other) {
+    release();
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+void HttpConnection::release() {
+  if (handle_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(std::exchange(handle_, nullptr)));
+}
+
 HttpOutcome HttpClient::perform(const HttpRequest& request) const {
+  HttpConnection once;
+  return perform(request, once);
+}
+
+HttpOutcome HttpClient::perform(const HttpRequest& request, HttpConnection& connection) const {
   global_init();
   for (const auto& [k, v] : request.headers) {
     if (header_has_line_break(k) || header_has_line_break(v)) {
@@ -222,9 +245,13 @@ HttpOutcome HttpClient::perform(const HttpRequest& request) const {
     f.refused = true;
     return f;
   }
-  Easy easy(curl_easy_init());
-  if (!easy) return HttpFailure{"failed to initialise the HTTP client"};
-  CURL* c = easy.get();
+  // A cookie store belongs to one request: such a request never shares a
+  // handle, whose cookie engine would outlive it.
+  HttpConnection own;
+  HttpConnection& kept = request.cookies ? own : connection;
+  if (kept.handle_ == nullptr) kept.handle_ = curl_easy_init();
+  if (kept.handle_ == nullptr) return HttpFailure{"failed to initialise the HTTP client"};
+  CURL* c = static_cast<CURL*>(kept.handle_);
 
   Transfer t;
   t.curl = c;
@@ -294,6 +321,7 @@ HttpOutcome HttpClient::perform(const HttpRequest& request) const {
     curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &t);
   }
 
+  const ResetOnExit reset_after{c};
   CURLcode rc = curl_easy_perform(c);
   const std::string shown = url_for_messages(request.url);
   auto too_large = [&] {

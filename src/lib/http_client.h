@@ -64,6 +64,28 @@ struct HttpFailure {
 
 using HttpOutcome = std::variant<HttpResponse, HttpFailure>;
 
+// A transfer handle kept from one request to the next by one owner (a polling
+// task): its open connections, name cache and buffers serve the next request
+// to the same peer instead of being set up again. Requests through it run one
+// after another, never two at once; each still brings its own options and
+// time-out. Requests with a cookie store never go through it.
+class HttpConnection {
+ public:
+  HttpConnection();
+  ~HttpConnection();
+  HttpConnection(HttpConnection&&) noexcept;
+  HttpConnection& operator=(HttpConnection&&) noexcept;
+  HttpConnection(const HttpConnection&) = delete;
+  HttpConnection& operator=(const HttpConnection&) = delete;
+
+  // Closes what is kept open; the next request starts afresh.
+  void release();
+
+ private:
+  friend class HttpClient;
+  void* handle_ = nullptr;  // CURL*, made on first use
+};
+
 // One HTTP client with a whole-request time-out: TLS with the system's
 // trust store, the proxy environment variables, redirects followed, no cookies
 // kept, no default headers.
@@ -75,6 +97,8 @@ class HttpClient {
 
   // Runs the request on the calling thread.
   HttpOutcome perform(const HttpRequest& request) const;
+  // The same through a kept handle, reusing its connections.
+  HttpOutcome perform(const HttpRequest& request, HttpConnection& connection) const;
 
   // Runs the request on the blocking pool.
   // The caller keeps `request` alive until the result arrives (await at once).

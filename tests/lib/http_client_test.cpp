@@ -1,4 +1,5 @@
 #include "lib/http_client.h"
+#include "support/keep_alive_peer.h"
 #include "support/raw_peer.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,32 @@ TEST(HttpClientWithTimeout, HeaderWithLineBreakIsRefusedBeforeSending) {
   auto out = client(5).perform(HttpRequest{"GET", peer.url(), {{"X-Evil", "a\r\nHost: other"}}});
   ASSERT_TRUE(std::holds_alternative<HttpFailure>(out));
   EXPECT_EQ(connections.load(), 0);
+}
+
+// A kept handle carries connections, never what one request brought: its
+// headers, method, body and cookie store stay with that request.
+TEST(HttpConnection, NextRequestCarriesNothingOfThePreviousOne) {
+  testing::KeepAlivePeer peer([](const std::string& head, int) {
+    testing::KeptAnswer a{200, "{}"};
+    if (head.find("/login") != std::string::npos) a.extra_headers = "Set-Cookie: sid=abc; Path=/\r\n";
+    return a;
+  });
+  HttpConnection kept;
+  HttpRequest login{"POST", peer.url("/login"), {{"X-One", "1"}}, std::string("secret-body")};
+  login.cookies = true;
+  HttpRequest plain{"GET", peer.url("/status")};
+  ASSERT_TRUE(std::holds_alternative<HttpResponse>(client(5).perform(login, kept)));
+  ASSERT_TRUE(std::holds_alternative<HttpResponse>(client(5).perform(plain, kept)));
+  ASSERT_TRUE(std::holds_alternative<HttpResponse>(client(5).perform(plain, kept)));
+  const auto heads = peer.heads();
+  ASSERT_EQ(heads.size(), 3u);
+  for (size_t i = 1; i < heads.size(); ++i) {
+    EXPECT_TRUE(heads[i].starts_with("GET /status ")) << heads[i];
+    for (const char* gone : {"X-One", "Cookie", "Content-Length", "Content-Type"})
+      EXPECT_EQ(heads[i].find(gone), std::string::npos) << gone << " in " << heads[i];
+  }
+  // The two plain requests shared one connection; the one with a cookie store had its own.
+  EXPECT_EQ(peer.connections(), 2);
 }
 
 }  // namespace

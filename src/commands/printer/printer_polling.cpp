@@ -15,14 +15,23 @@ std::chrono::seconds polling_interval(std::optional<std::uint64_t> interval_secs
   return std::chrono::seconds(std::clamp<std::uint64_t>(*interval_secs, 2, 600));
 }
 
+namespace {
+// Polled at least this often, a printer keeps its connection between polls;
+// slower tasks let it go rather than hold an idle descriptor on both sides.
+constexpr auto kKeepConnectionUpTo = std::chrono::seconds(60);
+}  // namespace
+
 boost::asio::awaitable<void> printer_polling_loop(PollingTask task) {
   std::optional<std::string> last_status;
+  HttpConnection connection;  // this printer's own: its time-outs and failures touch no other
   const std::string status_event = "printer://status/" + task.printer_id;
   const std::string changed_event = "printer://status-changed/" + task.printer_id;
   // Named, exactly typed arguments: no temporaries in the co_await below.
   const std::optional<std::string> protocol = task.protocol, base_url = task.base_url;
   while (!task.token.is_cancelled()) {
-    nlohmann::json record = co_await poll_printer_status(*task.pool, task.printer_id, protocol, base_url, task.api_key);
+    nlohmann::json record =
+        co_await poll_printer_status(*task.pool, connection, task.printer_id, protocol, base_url, task.api_key);
+    if (task.interval > kKeepConnectionUpTo) connection.release();
     const auto& s = record["status"];
     std::string status = s.is_string() ? s.get<std::string>() : "unknown";
     (void)task.app->emit(status_event, record);

@@ -1,4 +1,6 @@
 #pragma once
+#include "lib/http_client.h"
+
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <nlohmann/json.hpp>
@@ -16,6 +18,15 @@ nlohmann::json unknown_status(const std::string& printer_id);
 // Asks one Moonraker or OctoPrint printer for its state. Never fails: an
 // unreachable printer or an unusable answer gives the "offline" record.
 boost::asio::awaitable<nlohmann::json> poll_printer_status(boost::asio::thread_pool& pool,
+                                                           const std::string& printer_id,
+                                                           const std::optional<std::string>& protocol,
+                                                           const std::optional<std::string>& base_url,
+                                                           const std::optional<std::string>& api_key);
+
+// The same through `connection`, which a polling task keeps from poll to poll:
+// the printer's connection stays open between polls. Each request still has
+// the 5 s time-out, and a failure is this printer's alone.
+boost::asio::awaitable<nlohmann::json> poll_printer_status(boost::asio::thread_pool& pool, HttpConnection& connection,
                                                            const std::string& printer_id,
                                                            const std::optional<std::string>& protocol,
                                                            const std::optional<std::string>& base_url,
