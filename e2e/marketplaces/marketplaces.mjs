@@ -15,6 +15,8 @@ const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sq
 const SEALED = /^qvsealed:v1:/;
 const CONSENT = "https://allegro.pl/skojarz-aplikacje?code=KOD-123";
 const STEPS = 13;
+// Texts of these pages that are the same in every language (product and field names, the platforms' own words).
+const FIXED = ["Allegro", "eBay", "Etsy", "Amazon", "OLX", "Allegro ID", "ID", "(sandbox)", "leaf", "Client ID", "Client Secret", "Sandbox", "Marketplaces"];
 
 function seed(db, userId) {
   db.prepare("INSERT INTO models (id, user_id, name, default_price, description) VALUES ('m-vase', ?, 'Wazon spiralny', 59.9, 'Wazon drukowany w 3D')").run(userId);
@@ -53,7 +55,7 @@ async function main() {
       ({ page, user: admin } = await signIn(host, browser, { seed: (db, user) => seed(db, user.id), path: "/marketplaces" }));
       await status().getByText("Nie skonfigurowano").waitFor();
       await page.getByText("Brak ofert").waitFor();
-      await checkScreen(page, "marketplaces-allegro-empty", { camera, reach: (p) => p.getByTestId("mp-status").waitFor() });
+      await checkScreen(page, "marketplaces-allegro-empty", { camera, allow: FIXED, reach: (p) => p.getByTestId("mp-status").waitFor() });
     });
 
     await t.step("Allegro's configuration is saved with its secret sealed", async () => {
@@ -188,13 +190,13 @@ async function main() {
     await t.step("the coming-soon tabs say why", async () => {
       await tab(/Amazon/).click();
       await page.getByText("Amazon — Wkrótce").waitFor();
-      await checkScreen(page, "marketplaces-amazon", { reach: (p) => p.getByRole("tab", { name: /Amazon/ }).click() });
+      await checkScreen(page, "marketplaces-amazon", { allow: FIXED, reach: (p) => p.getByRole("tab", { name: /Amazon/ }).click() });
     });
 
     await t.step("the listings screen passes both checks", async () => {
       await tab(/Allegro/).click();
       await closeToasts();
-      await checkScreen(page, "marketplaces-allegro-connected", { camera, reach: (p) => p.getByRole("cell", { name: "Wazon spiralny" }).first().waitFor() });
+      await checkScreen(page, "marketplaces-allegro-connected", { camera, allow: FIXED, reach: (p) => p.getByRole("cell", { name: "Wazon spiralny" }).first().waitFor() });
     });
 
     await t.step("the legacy Allegro page configures and connects an operator's account", async () => {
@@ -213,7 +215,7 @@ async function main() {
       await status().getByRole("button", { name: "Autoryzuj" }).click();
       await page.getByTestId("allegro-waiting").getByRole("link", { name: CONSENT }).waitFor();
       await closeToasts();
-      await checkScreen(page, "allegro-legacy-waiting", { camera });
+      await checkScreen(page, "allegro-legacy-waiting", { camera, allow: FIXED });
       await status().getByText("Połączono z Allegro").waitFor({ timeout: 30_000 });
       expect(peers.allegro.requests.every((r) => r.headers.host === "allegro.pl.allegrosandbox.pl"), "a request left the sandbox");
       const [config] = rows(host, "SELECT client_id, access_token, sandbox FROM allegro_config WHERE user_id = ?", operator.id);
