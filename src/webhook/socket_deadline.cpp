@@ -10,17 +10,30 @@ SocketDeadline::SocketDeadline(boost::asio::ip::tcp::socket& socket) : socket_(s
 
 void SocketDeadline::expires_after(std::chrono::steady_clock::duration limit) {
   if (expired_) return;  // the connection is ending; nothing gets more time
+  limit_at_ = std::chrono::steady_clock::now() + limit;
+  if (armed_ && armed_for_ <= limit_at_) return;  // the running wait looks again when it fires
+  arm();
+}
+
+void SocketDeadline::arm() {
   const std::uint64_t generation = ++generation_;
-  timer_.expires_after(limit);
+  armed_ = true;
+  armed_for_ = limit_at_;
+  timer_.expires_at(limit_at_);
   // A weak reference: a wait that fires after the connection ended finds nothing.
   timer_.async_wait([weak = weak_from_this(), generation](const boost::system::error_code& ec) {
     if (ec) return;
-    if (auto self = weak.lock()) self->run_out(generation);
+    if (auto self = weak.lock()) self->on_timer(generation);
   });
 }
 
-void SocketDeadline::run_out(std::uint64_t generation) {
-  if (generation != generation_) return;  // a newer limit replaced this one
+void SocketDeadline::on_timer(std::uint64_t generation) {
+  if (generation != generation_) return;  // an earlier limit re-armed the timer since
+  armed_ = false;
+  if (std::chrono::steady_clock::now() < limit_at_) {
+    arm();  // the limit moved on while this wait ran
+    return;
+  }
   expired_ = true;
   boost::system::error_code ignored;
   // Cancel ends what is pending; shutdown makes what a composed operation

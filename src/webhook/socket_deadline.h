@@ -26,10 +26,17 @@ class SocketDeadline : public std::enable_shared_from_this<SocketDeadline> {
 
  private:
   explicit SocketDeadline(boost::asio::ip::tcp::socket& socket);
-  void run_out(std::uint64_t generation);
+  void arm();
+  void on_timer(std::uint64_t generation);
 
   boost::asio::ip::tcp::socket& socket_;
   boost::asio::steady_timer timer_;
+  // Moving the limit later does not touch the timer: a wait that fires before
+  // the limit waits again. Only an earlier limit re-arms it, so a request
+  // costs no timer cancellation.
+  std::chrono::steady_clock::time_point limit_at_{};
+  std::chrono::steady_clock::time_point armed_for_{};
+  bool armed_ = false;
   std::uint64_t generation_ = 0;
   bool expired_ = false;
 };

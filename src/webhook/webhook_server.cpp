@@ -8,12 +8,15 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -32,21 +35,30 @@ unsigned worker_count(unsigned wanted) {
 }  // namespace
 
 struct WebhookServer::Impl {
-  Impl(std::shared_ptr<AppHandle> app, WebhookServerOptions opts)
-      : threads(worker_count(opts.threads)), io(static_cast<int>(threads)), acceptor(asio::make_strand(io)) {
+  Impl(std::shared_ptr<AppHandle> app, WebhookServerOptions opts) : threads(worker_count(opts.threads)) {
+    // One event loop per worker, each run by its own thread: a connection
+    // stays on one worker, and workers share no queue to contend for.
+    for (unsigned i = 0; i < threads; ++i) {
+      loops.push_back(std::make_unique<asio::io_context>(1));
+      keep_running.emplace_back(loops.back()->get_executor());
+    }
+    acceptor.emplace(asio::make_strand(*loops.front()));
     ctx = std::make_shared<ServerContext>();
     ctx->app = std::move(app);
     ctx->options = std::move(opts);
   }
 
+  // The worker that takes the next connection, in turn.
+  asio::io_context& next_loop() { return *loops[next_worker++ % loops.size()]; }
+
   // Runs on the acceptor's strand; every connection gets a strand of its own,
   // since the workers of the runtime run handlers in parallel.
   asio::awaitable<void> accept_loop() {
-    while (acceptor.is_open()) {
-      tcp::socket socket(asio::make_strand(io));
-      auto [ec] = co_await acceptor.async_accept(socket, asio::as_tuple(asio::use_awaitable));
+    while (acceptor->is_open()) {
+      tcp::socket socket(asio::make_strand(next_loop()));
+      auto [ec] = co_await acceptor->async_accept(socket, asio::as_tuple(asio::use_awaitable));
       if (ec) {
-        if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
+        if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
         continue;  // a failed accept (e.g. out of descriptors) does not end the server
       }
       if (ctx->connections.fetch_add(1) >= ctx->options.max_connections) {
@@ -68,8 +80,10 @@ struct WebhookServer::Impl {
   }
 
   unsigned threads;
-  asio::io_context io;
-  tcp::acceptor acceptor;
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;  // until stop()
+  std::optional<tcp::acceptor> acceptor;                                                 // on the first loop
+  std::size_t next_worker = 0;  // touched on the acceptor's strand only
   std::shared_ptr<ServerContext> ctx;
 };
 
@@ -95,7 +109,7 @@ WebhookServer::BindResult WebhookServer::bind(std::string& error) {
     return BindResult::BindFailed;
   }
   tcp::endpoint endpoint(address, ctx.options.port);
-  auto& acc = impl_->acceptor;
+  auto& acc = *impl_->acceptor;
   acc.open(endpoint.protocol(), ec);
   if (!ec) acc.set_option(tcp::acceptor::reuse_address(true), ec);  // never SO_REUSEPORT
   if (!ec) acc.bind(endpoint, ec);
@@ -111,7 +125,7 @@ WebhookServer::BindResult WebhookServer::bind(std::string& error) {
 
 std::uint16_t WebhookServer::port() const {
   boost::system::error_code ec;
-  auto ep = impl_->acceptor.local_endpoint(ec);
+  auto ep = impl_->acceptor->local_endpoint(ec);
   return ec ? 0 : ep.port();
 }
 
@@ -119,20 +133,20 @@ std::string WebhookServer::address_text() const { return impl_->ctx->options.add
 
 void WebhookServer::run() {
   auto& impl = *impl_;
-  asio::co_spawn(impl.acceptor.get_executor(), impl.accept_loop(), asio::detached);
+  asio::co_spawn(impl.acceptor->get_executor(), impl.accept_loop(), asio::detached);
   std::vector<std::thread> workers;
-  for (unsigned i = 1; i < impl.threads; ++i) workers.emplace_back([&impl] { impl.io.run(); });
-  impl.io.run();
+  for (unsigned i = 1; i < impl.threads; ++i) workers.emplace_back([loop = impl.loops[i].get()] { loop->run(); });
+  impl.loops.front()->run();
   for (auto& w : workers) w.join();
 }
 
 void WebhookServer::stop() {
   auto& impl = *impl_;
-  asio::post(impl.acceptor.get_executor(), [&impl] {
+  asio::post(impl.acceptor->get_executor(), [&impl] {
     boost::system::error_code ignored;
-    impl.acceptor.close(ignored);
+    impl.acceptor->close(ignored);
   });
-  impl.io.stop();
+  for (auto& loop : impl.loops) loop->stop();
 }
 
 void webhook_server_thread(std::shared_ptr<AppHandle> app, std::uint16_t port) {
