@@ -148,8 +148,11 @@ async function main() {
       await page.getByRole("button", { name: "admin (admin)" }).click();
       await page.getByTestId("lock-message").waitFor();
       if (!(await page.getByPlaceholder("Wpisz hasło").isDisabled())) throw new Error("Back undid the lock");
-      const failed = readRows(host.dbPath, "SELECT COUNT(*) AS n FROM audit_log WHERE operation = 'login_failed'")[0].n;
-      if (failed !== 5) throw new Error(`expected 5 failed sign-ins recorded, found ${failed}`);
+      // The audit queue writes in the background: on a busy machine the last entries land a moment later.
+      const failed = () => readRows(host.dbPath, "SELECT COUNT(*) AS n FROM audit_log WHERE operation = 'login_failed'")[0].n;
+      await until(() => failed() === 5, "5 failed sign-ins recorded").catch(() => {
+        throw new Error(`expected 5 failed sign-ins recorded, found ${failed()}`);
+      });
     });
 
     await step("a reload of the page does not unlock the step either", async () => {
