@@ -21,17 +21,20 @@ export function presentGroups(widgets: DashboardWidget[]): GroupName[] {
 
 export type GroupResult<T> = { ok: true; data: T } | { ok: false; error: string };
 
+/** One group's read as its result: the data, or the error's message (or "Error"). */
+export function readGroup<T>(reader: () => Promise<T>): Promise<GroupResult<T>> {
+  return reader().then(
+    (data) => ({ ok: true as const, data }),
+    (error: Error) => ({ ok: false as const, error: error?.message || "Error" }),
+  );
+}
+
 /** Reads every present group at once; a failing group keeps its error to itself. */
 export async function readGroups<T>(
   widgets: DashboardWidget[],
   readers: Record<GroupName, () => Promise<T>>,
 ): Promise<Partial<Record<GroupName, GroupResult<T>>>> {
   const groups = presentGroups(widgets);
-  const results = await Promise.allSettled(groups.map((g) => readers[g]()));
-  return Object.fromEntries(
-    groups.map((g, i) => {
-      const r = results[i];
-      return [g, r.status === "fulfilled" ? { ok: true, data: r.value } : { ok: false, error: (r.reason as Error)?.message || "Error" }];
-    }),
-  );
+  const results = await Promise.all(groups.map((g) => readGroup(readers[g])));
+  return Object.fromEntries(groups.map((g, i) => [g, results[i]]));
 }

@@ -1,6 +1,7 @@
 // The dashboard's group reads beyond the indicators: lists, alerts, charts and
 // the business figures. Each covers the signed-in account's rows only.
 import { query } from "../../shell/data/db";
+import { parseDateValue } from "../../shell/format";
 import { getExecutiveKpis, getStockoutAlerts } from "../../planning/analytics";
 import type { ExecutiveKpis, StockoutAlert } from "../../planning/analytics";
 import { getAutoPrintStats, type AutoPrintStats } from "../../planning/autoPrint";
@@ -115,7 +116,7 @@ async function readPricing(userId: string, now: Date): Promise<PricingWidget> {
   const multiplier = pricingMultiplier(utilization, config);
   const log = await getPricingLog(userId, 200);
   const weekAgo = now.getTime() - 7 * 86_400_000;
-  const week = log.filter((e) => Date.parse(e.timestamp.includes("T") ? e.timestamp : `${e.timestamp.replace(" ", "T")}Z`) >= weekAgo);
+  const week = log.filter((e) => (parseDateValue(e.timestamp)?.getTime() ?? 0) >= weekAgo);
   return {
     enabled: true,
     state: pricingState(multiplier, true),

@@ -1,7 +1,7 @@
 // Reads the groups the dashboard's widgets need: together on entry, then every
 // minute while the page is not being edited; one group again on its retry.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { presentGroups, readGroups, REFRESH_MS, type GroupName, type GroupResult } from "./dashboardGroups";
+import { presentGroups, readGroup, readGroups, REFRESH_MS, type GroupName, type GroupResult } from "./dashboardGroups";
 import { readIndicators } from "./dashboardQueries";
 import { readAlerts, readBusiness, readCharts, readLists } from "./dashboardReads";
 import type { DashboardWidget } from "./layoutEngine";
@@ -36,11 +36,7 @@ export function useDashboardData(userId: string | null, widgets: DashboardWidget
     async (name: GroupName) => {
       if (!userId) return;
       setGroups((g) => ({ ...g, [name]: "loading" }));
-      const reader = readersFor(userId)[name];
-      const result: GroupResult<unknown> = await reader().then(
-        (data) => ({ ok: true as const, data }),
-        (error: Error) => ({ ok: false as const, error: error?.message || "Error" }),
-      );
+      const result = await readGroup(readersFor(userId)[name]);
       setGroups((g) => ({ ...g, [name]: result }));
     },
     [userId],
