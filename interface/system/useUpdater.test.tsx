@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, renderHook, waitFor } from "@testing-library/react";
+import { act, cleanup, renderHook, waitFor } from "@testing-library/react";
 import { setHostClient } from "../shell/host";
 import { fakeUpdateHost, type Answers } from "./testing/updateHost";
 import { startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
@@ -52,6 +52,9 @@ beforeEach(async () => {
   await real.client.invoke("sql|execute", { db: "sqlite:quorvane.db", query: "DELETE FROM app_update_state", values: [] });
 });
 afterEach(() => {
+  // Unmounted, a hook starts no more checks; without a host the work still on
+  // its way would make a client of its own that never answers.
+  cleanup();
   vi.useRealTimers();
   setHostClient(null);
   resetDbForTests();
@@ -133,6 +136,9 @@ describe("useUpdater", () => {
 
     await act(() => vi.advanceTimersByTimeAsync(UPDATE_CHECK_INTERVAL_MS));
     await eventually(() => expect(calls).toHaveLength(2));
+    // The second check has settled once its stamp has been read back.
+    const secondCheckAt = new Date().toISOString();
+    await eventually(() => expect(result.current.state?.lastCheckAt).toBe(secondCheckAt));
     rerender({ on: false });
     await act(() => vi.advanceTimersByTimeAsync(2 * UPDATE_CHECK_INTERVAL_MS));
     expect(calls).toHaveLength(2);
