@@ -131,6 +131,7 @@ function report(name, runs) {
   });
   console.log(`  median of 3: first contentful paint ${ms(mid((r) => r.fcp))}, table painted ${ms(mid((r) => r.ready))}, ` +
     `frame interval p95 ${ms(mid((r) => r.scroll.p95))}, scroll handling + layout mean ${ms(mid((r) => r.work.mean))}`);
+  return { fcp: mid((r) => r.fcp), frameP95: mid((r) => r.scroll.p95) };
 }
 
 let server;
@@ -147,8 +148,12 @@ try {
     args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--disable-component-update",
       "--disable-sync", "--no-first-run", "--enable-precise-memory-info"],
   });
-  report(`DataTable, ${ROWS.toLocaleString("en")} rows (virtual list, 720 px viewport)`, await measure(browser, `${base}/index.html?rows=${ROWS}`, ".data-table-virtual"));
-  report(`plain HTML table, ${PLAIN_ROWS.toLocaleString("en")} rows (static page)`, await measure(browser, `${base}/plain.html`, null));
+  const rows = ROWS.toLocaleString("en");
+  const table = report(`DataTable, ${rows} rows (virtual list, 720 px viewport)`, await measure(browser, `${base}/index.html?rows=${ROWS}`, ".data-table-virtual"));
+  const plain = report(`plain HTML table, ${PLAIN_ROWS.toLocaleString("en")} rows (static page)`, await measure(browser, `${base}/plain.html`, null));
+  const ratio = (a, b) => `${(a / b).toFixed(2)}x`;
+  console.log(`figure | DataTable first contentful paint, ${rows} rows (median of 3) | ${ms(table.fcp)} | plain 1,000-row table ${ms(plain.fcp)} | ${ratio(table.fcp, plain.fcp)} | <= 300 ms`);
+  console.log(`figure | DataTable scroll frame interval p95, ${rows} rows | ${ms(table.frameP95)} | plain 1,000-row table ${ms(plain.frameP95)} | ${ratio(table.frameP95, plain.frameP95)} | one frame (16.7 ms)`);
 } finally {
   await browser?.close();
   server?.close();

@@ -2,7 +2,8 @@
 // mounted; the current one is told that it is active (and loads) while the
 // drawer is open. The channel is not written to the address.
 import { useTranslation } from "react-i18next";
-import { Tabs } from "../components";
+import { Tabs } from "../components/Tabs";
+import "../components/components.css";
 import { drawerChannels, useGlobalDrawer, type DrawerChannel } from "./GlobalDrawer";
 import { NotificationsChannel } from "./NotificationsChannel";
 import { ActivityChannel } from "./ActivityChannel";

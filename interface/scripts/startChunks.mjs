@@ -1,0 +1,42 @@
+// Builds the interface with its own vite configuration into a given folder and tells which
+// script chunks the start page loads before anything is clicked: the entry chunk and every
+// chunk it imports statically. Everything else loads with the page that uses it.
+import { dirname, join, relative } from "node:path";
+import { fileURLToPath } from "node:url";
+import { build } from "vite";
+
+export const interfaceRoot = join(dirname(fileURLToPath(import.meta.url)), "..");
+
+/** The chunks reached from `name` through static imports, `name` included. */
+function staticClosure(chunks, name, seen = new Set()) {
+  if (seen.has(name)) return seen;
+  seen.add(name);
+  for (const next of chunks.get(name)?.imports ?? []) staticClosure(chunks, next, seen);
+  return seen;
+}
+
+export async function buildStartChunks(outDir) {
+  let bundle;
+  await build({
+    root: interfaceRoot,
+    logLevel: "error",
+    build: { outDir, emptyOutDir: true },
+    plugins: [{ name: "start-chunks", generateBundle(_, output) { bundle = output; } }],
+  });
+  const chunks = new Map(Object.values(bundle).filter((c) => c.type === "chunk").map((c) => [c.fileName, c]));
+  const entry = [...chunks.values()].find((c) => c.isEntry);
+  const start = staticClosure(chunks, entry.fileName);
+  const bytes = (names) => [...names].reduce((sum, n) => sum + Buffer.byteLength(chunks.get(n).code), 0);
+  // Module paths relative to the interface folder, npm packages as "node_modules/<package>/...".
+  const modulesOf = (names) =>
+    [...names].flatMap((n) => Object.entries(chunks.get(n).modules).map(([id, m]) => ({ path: relative(interfaceRoot, id), size: m.renderedLength, chunk: n })));
+  return {
+    chunks: [...chunks.keys()],
+    start: [...start],
+    startBytes: bytes(start),
+    allBytes: bytes(chunks.keys()),
+    chunkBytes: (name) => bytes([name]),
+    startModules: modulesOf(start),
+    allModules: modulesOf(chunks.keys()),
+  };
+}

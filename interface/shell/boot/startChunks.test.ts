@@ -1,0 +1,51 @@
+// The production build: the sign-in page's scripts hold the shell and nothing that only a page
+// needs. A static import of a page, of a page-only library or of a page's dictionary from the
+// shell would pull it into the start page's scripts; this build finds it.
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { buildStartChunks, type StartChunks } from "../../scripts/startChunks.mjs";
+
+let out: string;
+let built: StartChunks;
+
+beforeAll(async () => {
+  out = mkdtempSync(join(tmpdir(), "quorvane-start-chunks-"));
+  built = await buildStartChunks(out);
+}, 120_000);
+afterAll(() => rmSync(out, { recursive: true, force: true }));
+
+describe("the start page's scripts", () => {
+  it.each([
+    ["page modules", /^[a-z]+\/[A-Za-z]+\/[A-Za-z]+Page\.tsx$/],
+    ["three.js", /^node_modules\/three\//],
+    ["exceljs", /^node_modules\/exceljs\//],
+    ["the spreadsheet code", /^shell\/spreadsheet\//],
+    ["page kit components", /^shell\/components\/(Modal|SidePanel|PageHeader|BulkActionBar|ComboSelect|CurrencyPicker)\.tsx$/],
+  ])("hold no %s", (_what, pattern) => {
+    expect(built.startModules.map((m) => m.path).filter((p) => pattern.test(p))).toEqual([]);
+  });
+
+  it("hold the shell's sign-in screens", () => {
+    const paths = built.startModules.map((m) => m.path);
+    expect(paths).toEqual(expect.arrayContaining(["shell/auth/SignInGate.tsx", "shell/boot/AppShell.tsx", "shell/i18n/i18n.ts"]));
+  });
+});
+
+describe("code that pages load on first use", () => {
+  it.each([
+    ["three.js", /^node_modules\/three\//],
+    ["exceljs", /^node_modules\/exceljs\//],
+  ])("%s is in the bundle, outside the start page's scripts", (_what, pattern) => {
+    const holders = new Set(built.allModules.filter((m) => pattern.test(m.path)).map((m) => m.chunk));
+    expect(holders.size).toBeGreaterThan(0);
+    for (const chunk of holders) expect(built.start).not.toContain(chunk);
+  });
+
+  it("every page module sits in a chunk the start page does not load", () => {
+    const pages = built.allModules.filter((m) => /^[a-z]+\/[A-Za-z]+\/[A-Za-z]+Page\.tsx$/.test(m.path));
+    expect(pages.length).toBeGreaterThanOrEqual(30);
+    for (const page of pages) expect(built.start, page.path).not.toContain(page.chunk);
+  });
+});
