@@ -1,11 +1,15 @@
 #include "lib/http_client.h"
 
+#include "lib/curl_multi.h"
 #include "lib/runtime.h"
 #include "lib/test_network.h"
 #include "lib/url_text.h"
 
 #include <curl/curl.h>
 #include <sys/socket.h>
+
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -215,26 +219,45 @@ void HttpClient::set_test_overrides(std::optional<std::string> ca_file, std::vec
 
 HttpConnection::HttpConnection() = default;
 HttpConnection::~HttpConnection() { release(); }
-HttpConnection::HttpConnection(HttpConnection&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+HttpConnection::HttpConnection(HttpConnection&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), multi_(std::move(other.multi_)) {}
 HttpConnection& HttpConnection::operator=(HttpConnection&& other) noexcept {
   if (this != &other) {
     release();
     handle_ = std::exchange(other.handle_, nullptr);
+    multi_ = std::move(other.multi_);
   }
   return *this;
 }
 
 void HttpConnection::release() {
+  multi_.reset();  // first: its connections and transfers refer to the handle
   if (handle_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(std::exchange(handle_, nullptr)));
 }
 
-HttpOutcome HttpClient::perform(const HttpRequest& request) const {
-  HttpConnection once;
-  return perform(request, once);
+void* HttpConnection::easy() {
+  if (handle_ == nullptr) handle_ = curl_easy_init();
+  return handle_;
 }
 
-HttpOutcome HttpClient::perform(const HttpRequest& request, HttpConnection& connection) const {
-  global_init();
+CurlMulti& HttpConnection::multi(const boost::asio::any_io_executor& executor) {
+  if (multi_ == nullptr) multi_ = std::make_unique<CurlMulti>(executor);
+  return *multi_;
+}
+
+namespace {
+
+// Everything one request hands to a handle: kept at one address (curl's
+// callbacks point into it) until the transfer ends.
+struct PreparedTransfer {
+  Transfer t;
+  char errbuf[CURL_ERROR_SIZE] = {0};
+  Slist headers;
+  Slist connect_to;
+};
+
+// Refusals made before anything is sent.
+std::optional<HttpFailure> refusal_before_sending(const HttpRequest& request) {
   for (const auto& [k, v] : request.headers) {
     if (header_has_line_break(k) || header_has_line_break(v)) {
       return HttpFailure{"invalid header value: line breaks are not allowed in header " + k};
@@ -245,21 +268,14 @@ HttpOutcome HttpClient::perform(const HttpRequest& request, HttpConnection& conn
     f.refused = true;
     return f;
   }
-  // A cookie store belongs to one request: such a request never shares a
-  // handle, whose cookie engine would outlive it.
-  HttpConnection own;
-  HttpConnection& kept = request.cookies ? own : connection;
-  if (kept.handle_ == nullptr) kept.handle_ = curl_easy_init();
-  if (kept.handle_ == nullptr) return HttpFailure{"failed to initialise the HTTP client"};
-  CURL* c = static_cast<CURL*>(kept.handle_);
+  return std::nullopt;
+}
 
-  Transfer t;
-  t.curl = c;
-  t.request = &request;
-  char errbuf[CURL_ERROR_SIZE] = {0};
-
+void set_request_options(CURL* c, const HttpRequest& request, std::chrono::seconds timeout, PreparedTransfer& p) {
+  p.t.curl = c;
+  p.t.request = &request;
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, p.errbuf);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -268,18 +284,18 @@ HttpOutcome HttpClient::perform(const HttpRequest& request, HttpConnection& conn
   if (request.cookies) curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");  // in-memory, dies with the handle
   // Whole request, from sending to the last byte; no connect or low-speed limits.
   const long ms = static_cast<long>(std::max<std::chrono::milliseconds::rep>(
-      1, std::chrono::duration_cast<std::chrono::milliseconds>(timeout_).count()));
+      1, std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count()));
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, ms);
   if (request.connect_timeout) {
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, request.connect_timeout->count())));
   }
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &p.t);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &p.t);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &p.t);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
   if (request.method == "HEAD") {
@@ -292,7 +308,6 @@ HttpOutcome HttpClient::perform(const HttpRequest& request, HttpConnection& conn
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
   }
 
-  Slist headers;
   curl_slist* list = nullptr;
   // curl adds "Expect: 100-continue" to large bodies; peers do not expect it.
   list = curl_slist_append(list, "Expect:");
@@ -304,25 +319,26 @@ HttpOutcome HttpClient::perform(const HttpRequest& request, HttpConnection& conn
   }
   // curl would label a body as a form on its own; the caller decides the type.
   if (request.body && !has_content_type) list = curl_slist_append(list, "Content-Type:");
-  headers.reset(list);
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+  p.headers.reset(list);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, p.headers.get());
 
-  Slist connect_to;
   const TestNetwork routing = current_test_network();
   if (routing.ca_file) curl_easy_setopt(c, CURLOPT_CAINFO, routing.ca_file->c_str());
   curl_slist* ct = nullptr;
   for (const auto& e : routing.connect_to) ct = curl_slist_append(ct, e.c_str());
-  connect_to.reset(ct);
+  p.connect_to.reset(ct);
   if (ct != nullptr) curl_easy_setopt(c, CURLOPT_CONNECT_TO, ct);
   if (routing.loopback_only) {
     curl_easy_setopt(c, CURLOPT_RESOLVER_START_FUNCTION, on_resolver_start);
-    curl_easy_setopt(c, CURLOPT_RESOLVER_START_DATA, &t);
+    curl_easy_setopt(c, CURLOPT_RESOLVER_START_DATA, &p.t);
     curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, on_open_socket);
-    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &t);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &p.t);
   }
+}
 
-  const ResetOnExit reset_after{c};
-  CURLcode rc = curl_easy_perform(c);
+HttpOutcome outcome_of(CURLcode rc, const HttpRequest& request, PreparedTransfer& p) {
+  Transfer& t = p.t;
+  CURL* c = t.curl;
   const std::string shown = url_for_messages(request.url);
   auto too_large = [&] {
     HttpFailure f{"response body larger than the bound of " + std::to_string(*request.max_body_bytes) +
@@ -348,7 +364,8 @@ HttpOutcome HttpClient::perform(const HttpRequest& request, HttpConnection& conn
   }
   HttpFailure f;
   f.timed_out = rc == CURLE_OPERATION_TIMEDOUT;
-  f.aborted = t.aborted_by_caller;
+  // A cancelled awaited transfer ends with the same code as one a callback stopped.
+  f.aborted = t.aborted_by_caller || rc == CURLE_ABORTED_BY_CALLBACK;
   if (f.timed_out && request.connect_timeout) {
     // Zero until the connection (TLS included) is ready to carry the request.
     curl_off_t ready = 0;
@@ -362,9 +379,47 @@ HttpOutcome HttpClient::perform(const HttpRequest& request, HttpConnection& conn
   } else if (f.aborted) {
     f.message = "request aborted";
   } else {
-    f.message = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+    f.message = p.errbuf[0] != '\0' ? std::string(p.errbuf) : std::string(curl_easy_strerror(rc));
   }
   return f;
+}
+
+}  // namespace
+
+HttpOutcome HttpClient::perform(const HttpRequest& request) const {
+  HttpConnection once;
+  return perform(request, once);
+}
+
+HttpOutcome HttpClient::perform(const HttpRequest& request, HttpConnection& connection) const {
+  global_init();
+  if (auto refusal = refusal_before_sending(request)) return *refusal;
+  // A cookie store belongs to one request: such a request never shares a
+  // handle, whose cookie engine would outlive it.
+  HttpConnection own;
+  CURL* c = (request.cookies ? own : connection).easy();
+  if (c == nullptr) return HttpFailure{"failed to initialise the HTTP client"};
+  PreparedTransfer prepared;
+  set_request_options(c, request, timeout_, prepared);
+  const ResetOnExit reset_after{c};
+  return outcome_of(curl_easy_perform(c), request, prepared);
+}
+
+boost::asio::awaitable<HttpOutcome> HttpClient::send(const HttpRequest& request, HttpConnection& connection) const {
+  global_init();
+  if (auto refusal = refusal_before_sending(request)) co_return *refusal;
+  HttpConnection own;  // as in perform: a cookie store never rides on a kept handle
+  HttpConnection& kept = request.cookies ? own : connection;
+  CURL* c = kept.easy();
+  if (c == nullptr) co_return HttpFailure{"failed to initialise the HTTP client"};
+  const boost::asio::any_io_executor executor = co_await boost::asio::this_coro::executor;
+  CurlMulti& multi = kept.multi(executor);
+  PreparedTransfer prepared;
+  set_request_options(c, request, timeout_, prepared);
+  const ResetOnExit reset_after{c};
+  auto transfer = multi.async_transfer(c, boost::asio::use_awaitable);
+  const CURLcode rc = co_await std::move(transfer);
+  co_return outcome_of(rc, request, prepared);
 }
 
 boost::asio::awaitable<HttpOutcome> HttpClient::send(const HttpRequest& request, boost::asio::thread_pool& pool) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>
 
@@ -6,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,8 @@
 #include <vector>
 
 namespace quorvane {
+
+class CurlMulti;
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
@@ -68,7 +72,9 @@ using HttpOutcome = std::variant<HttpResponse, HttpFailure>;
 // task): its open connections, name cache and buffers serve the next request
 // to the same peer instead of being set up again. Requests through it run one
 // after another, never two at once; each still brings its own options and
-// time-out. Requests with a cookie store never go through it.
+// time-out. Requests with a cookie store never go through it. Awaited
+// requests run on a multi handle of its own, so what it keeps open is still
+// this owner's alone.
 class HttpConnection {
  public:
   HttpConnection();
@@ -83,7 +89,11 @@ class HttpConnection {
 
  private:
   friend class HttpClient;
-  void* handle_ = nullptr;  // CURL*, made on first use
+  void* easy();  // CURL*, made on first use; null when curl cannot make one
+  CurlMulti& multi(const boost::asio::any_io_executor& executor);
+
+  void* handle_ = nullptr;
+  std::unique_ptr<CurlMulti> multi_;  // made on the first awaited request
 };
 
 // One HTTP client with a whole-request time-out: TLS with the system's
@@ -99,6 +109,12 @@ class HttpClient {
   HttpOutcome perform(const HttpRequest& request) const;
   // The same through a kept handle, reusing its connections.
   HttpOutcome perform(const HttpRequest& request, HttpConnection& connection) const;
+
+  // The same awaited on the caller's executor, with no thread hop: the
+  // transfer runs on the connection's multi handle while the caller waits.
+  // The caller keeps `request` and `connection` alive until the result
+  // arrives; cancelling the await ends the request as aborted.
+  boost::asio::awaitable<HttpOutcome> send(const HttpRequest& request, HttpConnection& connection) const;
 
   // Runs the request on the blocking pool.
   // The caller keeps `request` alive until the result arrives (await at once).

@@ -1,10 +1,12 @@
 #include "lib/http_client.h"
 #include "support/keep_alive_peer.h"
 #include "support/raw_peer.h"
+#include "support/send_awaited.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 namespace quorvane {
 namespace {
@@ -69,8 +71,10 @@ TEST(HttpClientWithTimeout, HeaderWithLineBreakIsRefusedBeforeSending) {
 }
 
 // A kept handle carries connections, never what one request brought: its
-// headers, method, body and cookie store stay with that request.
-TEST(HttpConnection, NextRequestCarriesNothingOfThePreviousOne) {
+// headers, method, body and cookie store stay with that request. `through`
+// sends one request on the kept handle, blocking or awaited.
+void kept_handle_carries_only_connections(
+    const std::function<HttpOutcome(const HttpRequest&, HttpConnection&)>& through) {
   testing::KeepAlivePeer peer([](const std::string& head, int) {
     testing::KeptAnswer a{200, "{}"};
     if (head.find("/login") != std::string::npos) a.extra_headers = "Set-Cookie: sid=abc; Path=/\r\n";
@@ -80,9 +84,9 @@ TEST(HttpConnection, NextRequestCarriesNothingOfThePreviousOne) {
   HttpRequest login{"POST", peer.url("/login"), {{"X-One", "1"}}, std::string("secret-body")};
   login.cookies = true;
   HttpRequest plain{"GET", peer.url("/status")};
-  ASSERT_TRUE(std::holds_alternative<HttpResponse>(client(5).perform(login, kept)));
-  ASSERT_TRUE(std::holds_alternative<HttpResponse>(client(5).perform(plain, kept)));
-  ASSERT_TRUE(std::holds_alternative<HttpResponse>(client(5).perform(plain, kept)));
+  ASSERT_TRUE(std::holds_alternative<HttpResponse>(through(login, kept)));
+  ASSERT_TRUE(std::holds_alternative<HttpResponse>(through(plain, kept)));
+  ASSERT_TRUE(std::holds_alternative<HttpResponse>(through(plain, kept)));
   const auto heads = peer.heads();
   ASSERT_EQ(heads.size(), 3u);
   for (size_t i = 1; i < heads.size(); ++i) {
@@ -92,6 +96,17 @@ TEST(HttpConnection, NextRequestCarriesNothingOfThePreviousOne) {
   }
   // The two plain requests shared one connection; the one with a cookie store had its own.
   EXPECT_EQ(peer.connections(), 2);
+}
+
+TEST(HttpConnection, NextRequestCarriesNothingOfThePreviousOne) {
+  kept_handle_carries_only_connections(
+      [](const HttpRequest& r, HttpConnection& kept) { return client(5).perform(r, kept); });
+}
+
+TEST(HttpConnection, AwaitedNextRequestCarriesNothingOfThePreviousOne) {
+  Runtime rt{2};
+  kept_handle_carries_only_connections(
+      [&](const HttpRequest& r, HttpConnection& kept) { return testing::send_awaited(rt, client(5), r, kept); });
 }
 
 }  // namespace

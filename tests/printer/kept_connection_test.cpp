@@ -40,8 +40,7 @@ TEST_P(KeptConnection, PollsThroughOneHandle) {
   HttpConnection connection;
   std::vector<std::string> statuses;
   for (size_t i = 0; i < c.statuses.size(); ++i) {
-    json r = testing::run_sync(
-        rt, poll_printer_status(rt.blocking_pool(), connection, "p1", "moonraker", peer.base_url(), std::nullopt));
+    json r = testing::run_sync(rt, poll_printer_status(connection, "p1", "moonraker", peer.base_url(), std::nullopt));
     statuses.push_back(r["status"].get<std::string>());
   }
   EXPECT_EQ(statuses, c.statuses);
@@ -90,7 +89,7 @@ TEST(KeptConnection, OctoPrintPollAsksBothAddressesOnOneConnection) {
     return KeptAnswer{200, R"({"job":{"file":{"name":"a.gcode"}},"progress":{"completion":50}})"};
   });
   Runtime rt{2};
-  json r = testing::run_sync(rt, poll_printer_status(rt.blocking_pool(), "p2", "octoprint", peer.base_url(), "k"));
+  json r = testing::run_sync(rt, poll_printer_status("p2", "octoprint", peer.base_url(), "k"));
   EXPECT_EQ(r["status"], "paused");
   EXPECT_EQ(r["job_name"], "a.gcode");
   EXPECT_EQ(peer.connections(), 1);
@@ -108,7 +107,7 @@ TEST(KeptConnection, EachPollingTaskKeepsItsOwnConnection) {
   Runtime rt{2};
   CancellationToken first, second;
   for (auto [id, token] : {std::pair{"a", first}, std::pair{"b", second}}) {
-    PollingTask t{&app, &rt.blocking_pool(), id, "moonraker", peer.base_url(), std::nullopt, 20ms, token};
+    PollingTask t{&app, id, "moonraker", peer.base_url(), std::nullopt, 20ms, token};
     boost::asio::co_spawn(rt.executor(), printer_polling_loop(std::move(t)), boost::asio::detached);
   }
   auto polls_of = [&](const char* id) { return app.events_named(std::string("printer://status/") + id).size(); };

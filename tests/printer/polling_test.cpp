@@ -45,7 +45,7 @@ struct Fixture {
   }
   void start_loop(const std::string& id, const std::string& protocol, const std::string& base, CancellationToken token,
                   std::chrono::milliseconds interval) {
-    PollingTask t{&app, &rt.blocking_pool(), id, protocol, base, std::nullopt, interval, token};
+    PollingTask t{&app, id, protocol, base, std::nullopt, interval, token};
     boost::asio::co_spawn(rt.executor(), printer_polling_loop(std::move(t)), boost::asio::detached);
   }
 };

@@ -19,7 +19,7 @@ class StatusPoll : public ::testing::Test {
  protected:
   json poll(std::optional<std::string> protocol, std::optional<std::string> base,
             std::optional<std::string> key = std::nullopt) {
-    return testing::run_sync(rt_, poll_printer_status(rt_.blocking_pool(), "p7", protocol, base, key));
+    return testing::run_sync(rt_, poll_printer_status("p7", protocol, base, key));
   }
   Runtime rt_{2};
 };

@@ -1,7 +1,8 @@
 #pragma once
 // A loopback HTTP/1.1 peer that serves many requests on one connection, as
 // printer APIs do: each request's head is handed to a script that gives the
-// answer and says whether the connection ends after it. Counts connections.
+// answer and says whether the connection ends after it. Counts connections,
+// and the ones the client closed.
 #include "support/raw_peer.h"
 
 #include <sys/socket.h>
@@ -34,6 +35,10 @@ class KeepAlivePeer {
     std::lock_guard lk(m_);
     return connections_;
   }
+  int hangups() const {
+    std::lock_guard lk(m_);
+    return hangups_;
+  }
   std::vector<std::string> heads() const {
     std::lock_guard lk(m_);
     return heads_;
@@ -51,6 +56,10 @@ class KeepAlivePeer {
       const auto end = in.find("\r\n\r\n");
       if (end == std::string::npos) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n == 0) {
+          std::lock_guard lk(m_);
+          ++hangups_;
+        }
         if (n <= 0) return;
         in.append(buf, static_cast<size_t>(n));
         continue;
@@ -75,6 +84,7 @@ class KeepAlivePeer {
   Script script_;
   mutable std::mutex m_;
   int connections_ = 0;
+  int hangups_ = 0;
   std::vector<std::string> heads_;
   RawPeer peer_;  // last: its threads stop before the members they use go
 };

@@ -29,8 +29,7 @@ boost::asio::awaitable<void> printer_polling_loop(PollingTask task) {
   // Named, exactly typed arguments: no temporaries in the co_await below.
   const std::optional<std::string> protocol = task.protocol, base_url = task.base_url;
   while (!task.token.is_cancelled()) {
-    nlohmann::json record =
-        co_await poll_printer_status(*task.pool, connection, task.printer_id, protocol, base_url, task.api_key);
+    nlohmann::json record = co_await poll_printer_status(connection, task.printer_id, protocol, base_url, task.api_key);
     if (task.interval > kKeepConnectionUpTo) connection.release();
     const auto& s = record["status"];
     std::string status = s.is_string() ? s.get<std::string>() : "unknown";
@@ -46,7 +45,6 @@ boost::asio::awaitable<void> printer_polling_loop(PollingTask task) {
 boost::asio::awaitable<nlohmann::ordered_json> start_printer_polling(CommandContext& ctx, const CommandArgs& args) {
   PollingTask task;
   task.app = &ctx.app;
-  task.pool = &ctx.runtime.blocking_pool();
   task.printer_id = args.text("printerId");
   task.protocol = args.text("protocol");
   task.base_url = args.text("baseUrl");
@@ -81,10 +79,11 @@ boost::asio::awaitable<nlohmann::ordered_json> stop_all_printer_polling(CommandC
   co_return nullptr;
 }
 
-boost::asio::awaitable<nlohmann::ordered_json> poll_printer_once(CommandContext& ctx, const CommandArgs& args) {
+boost::asio::awaitable<nlohmann::ordered_json> poll_printer_once(CommandContext&, const CommandArgs& args) {
   const std::string id = args.text("printerId");
   const auto protocol = args.opt_text("protocol"), base_url = args.opt_text("baseUrl"), key = args.opt_text("apiKey");
-  co_return co_await poll_printer_status(ctx.runtime.blocking_pool(), id, protocol, base_url, key);
+  auto polling = poll_printer_status(id, protocol, base_url, key);
+  co_return co_await std::move(polling);
 }
 
 }  // namespace quorvane::printer

@@ -3,7 +3,6 @@
 #include "lib/cancellation_token.h"
 
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/thread_pool.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -15,7 +14,6 @@ namespace quorvane::printer {
 // What one polling task holds for its whole life.
 struct PollingTask {
   AppHandle* app = nullptr;
-  boost::asio::thread_pool* pool = nullptr;  // where the HTTP requests run
   std::string printer_id;
   std::string protocol;
   std::string base_url;

@@ -1,6 +1,5 @@
 #include "commands/printer/status_poll.h"
 
-#include "lib/runtime.h"
 #include "lib/response_json.h"
 #include "lib/http_client.h"
 
@@ -58,14 +57,14 @@ json fixed_record(const std::string& id, const char* status) {
 
 // GET with "Accept: application/json"; the parsed body of a 2xx answer, else nothing.
 boost::asio::awaitable<std::optional<json>> get_json(const HttpClient& client, HttpConnection& connection,
-                                                     boost::asio::thread_pool& pool, const std::string& url,
+                                                     const std::string& url,
                                                      const std::optional<std::string>& api_key) {
   HttpRequest req;
   req.url = url;
   req.headers.emplace_back("Accept", "application/json");
   if (api_key) req.headers.emplace_back("X-Api-Key", *api_key);  // an empty key is still sent
-  auto perform = [&client, &connection, req = std::move(req)] { return client.perform(req, connection); };
-  auto outcome = co_await run_blocking(pool, perform);
+  auto sending = client.send(req, connection);
+  auto outcome = co_await std::move(sending);
   auto* resp = std::get_if<HttpResponse>(&outcome);
   if (resp == nullptr || resp->status < 200 || resp->status > 299) co_return std::nullopt;
   auto body = response_json(*resp);
@@ -138,17 +137,16 @@ json moonraker_record(const std::string& id, const json& body) {
   return record(id, status, progress, opt_number(nozzle), opt_number(bed), std::move(job_name), std::move(minutes));
 }
 
-boost::asio::awaitable<json> poll_printer_status(boost::asio::thread_pool& pool, const std::string& printer_id,
+boost::asio::awaitable<json> poll_printer_status(const std::string& printer_id,
                                                  const std::optional<std::string>& protocol,
                                                  const std::optional<std::string>& base_url,
                                                  const std::optional<std::string>& api_key) {
   HttpConnection connection;  // the two requests of one OctoPrint poll share it
-  auto polling = poll_printer_status(pool, connection, printer_id, protocol, base_url, api_key);
+  auto polling = poll_printer_status(connection, printer_id, protocol, base_url, api_key);
   co_return co_await std::move(polling);
 }
 
-boost::asio::awaitable<json> poll_printer_status(boost::asio::thread_pool& pool, HttpConnection& connection,
-                                                 const std::string& printer_id,
+boost::asio::awaitable<json> poll_printer_status(HttpConnection& connection, const std::string& printer_id,
                                                  const std::optional<std::string>& protocol,
                                                  const std::optional<std::string>& base_url,
                                                  const std::optional<std::string>& api_key) {
@@ -161,15 +159,15 @@ boost::asio::awaitable<json> poll_printer_status(boost::asio::thread_pool& pool,
 
   if (*protocol == "octoprint") {
     const std::string printer_url = base + "/api/printer", job_url = base + "/api/job";
-    auto printer = co_await get_json(*client, connection, pool, printer_url, api_key);
+    auto printer = co_await get_json(*client, connection, printer_url, api_key);
     if (!printer) co_return offline_status(printer_id);
-    auto job = co_await get_json(*client, connection, pool, job_url, api_key);
+    auto job = co_await get_json(*client, connection, job_url, api_key);
     co_return octoprint_record(printer_id, *printer, job ? &*job : nullptr);
   }
   if (*protocol == "moonraker") {
     const std::string url = base + "/printer/objects/query?print_stats&extruder&heater_bed&display_status";
     const std::optional<std::string> no_key;  // Moonraker is asked without the API key
-    auto body = co_await get_json(*client, connection, pool, url, no_key);
+    auto body = co_await get_json(*client, connection, url, no_key);
     if (!body) co_return offline_status(printer_id);
     co_return moonraker_record(printer_id, *body);
   }

@@ -2,7 +2,6 @@
 #include "lib/http_client.h"
 
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -16,9 +15,9 @@ nlohmann::json offline_status(const std::string& printer_id);
 nlohmann::json unknown_status(const std::string& printer_id);
 
 // Asks one Moonraker or OctoPrint printer for its state. Never fails: an
-// unreachable printer or an unusable answer gives the "offline" record.
-boost::asio::awaitable<nlohmann::json> poll_printer_status(boost::asio::thread_pool& pool,
-                                                           const std::string& printer_id,
+// unreachable printer or an unusable answer gives the "offline" record. The
+// requests run on the caller's executor.
+boost::asio::awaitable<nlohmann::json> poll_printer_status(const std::string& printer_id,
                                                            const std::optional<std::string>& protocol,
                                                            const std::optional<std::string>& base_url,
                                                            const std::optional<std::string>& api_key);
@@ -26,8 +25,7 @@ boost::asio::awaitable<nlohmann::json> poll_printer_status(boost::asio::thread_p
 // The same through `connection`, which a polling task keeps from poll to poll:
 // the printer's connection stays open between polls. Each request still has
 // the 5 s time-out, and a failure is this printer's alone.
-boost::asio::awaitable<nlohmann::json> poll_printer_status(boost::asio::thread_pool& pool, HttpConnection& connection,
-                                                           const std::string& printer_id,
+boost::asio::awaitable<nlohmann::json> poll_printer_status(HttpConnection& connection, const std::string& printer_id,
                                                            const std::optional<std::string>& protocol,
                                                            const std::optional<std::string>& base_url,
                                                            const std::optional<std::string>& api_key);

@@ -1,0 +1,221 @@
+#include "lib/curl_multi.h"
+
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace quorvane {
+namespace asio = boost::asio;
+
+class CurlMulti::Impl : public std::enable_shared_from_this<Impl> {
+ public:
+  explicit Impl(asio::any_io_executor executor) : executor_(executor), timer_(executor) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    multi_ = curl_multi_init();
+    if (multi_ == nullptr) return;
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, on_socket);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, on_timer);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+  }
+  ~Impl() { shut_down(false); }
+
+  const asio::any_io_executor& executor() const { return executor_; }
+  std::mutex& lock() { return lock_; }
+
+  // With the lock held from here on.
+  void add(CURL* easy, std::unique_ptr<Pending> pending, asio::cancellation_slot slot) {
+    if (closed_ || multi_ == nullptr) {
+      pending->complete(CURLE_FAILED_INIT);
+      return;
+    }
+    const std::uint64_t id = ++last_id_;
+    if (slot.is_connected()) {
+      // Left in place after the transfer ends: by then it finds nothing to cancel.
+      slot.assign([weak = weak_from_this(), id](asio::cancellation_type) {
+        if (auto self = weak.lock()) {
+          const std::lock_guard hold(self->lock_);
+          self->cancel(id);
+        }
+      });
+    }
+    running_.push_back(Running{easy, std::move(pending), id});
+    adding_ = true;
+    kick_ = false;
+    const CURLMcode added = curl_multi_add_handle(multi_, easy);
+    adding_ = false;
+    if (added != CURLM_OK) {
+      finish(easy, CURLE_FAILED_INIT, false);
+      return;
+    }
+    // curl asks for an immediate timer on every new handle; start it here
+    // instead of a round trip through the timer.
+    if (kick_) act(CURL_SOCKET_TIMEOUT, 0);
+  }
+
+  void cancel(std::uint64_t id) {
+    auto it = std::find_if(running_.begin(), running_.end(), [id](const Running& r) { return r.id == id; });
+    if (it != running_.end()) finish(it->easy, CURLE_ABORTED_BY_CALLBACK, true);
+  }
+
+  // Stops watching, ends what runs and closes the kept connections. `notify`
+  // is false while the runtime itself is going away: callers are then only
+  // dropped, not resumed.
+  void shut_down(bool notify) {
+    if (closed_) return;
+    closed_ = true;
+    timer_.cancel();
+    std::vector<Running> ended;
+    ended.swap(running_);
+    for (auto& r : ended) curl_multi_remove_handle(multi_, r.easy);
+    for (auto& [fd, watch] : watches_) (void)watch.descriptor->release();  // curl closes its own sockets
+    watches_.clear();
+    if (multi_ != nullptr) curl_multi_cleanup(std::exchange(multi_, nullptr));
+    if (notify) {
+      for (auto& r : ended) r.pending->complete(CURLE_ABORTED_BY_CALLBACK);
+    }
+  }
+
+ private:
+  struct Watch {
+    std::unique_ptr<asio::posix::stream_descriptor> descriptor;
+    std::uint64_t id = 0;  // tells a stale wait from one on a new socket with the same number
+    int wanted = 0;        // CURL_POLL_IN, _OUT or _INOUT
+    bool reading = false, writing = false;
+  };
+  struct Running {
+    CURL* easy;
+    std::unique_ptr<Pending> pending;
+    std::uint64_t id;
+  };
+
+  static int on_socket(CURL*, curl_socket_t fd, int what, void* user, void*) {
+    static_cast<Impl*>(user)->watch(fd, what);
+    return 0;
+  }
+
+  static int on_timer(CURLM*, long ms, void* user) {
+    static_cast<Impl*>(user)->set_timer(ms);
+    return 0;
+  }
+
+  void watch(curl_socket_t fd, int what) {
+    if (what == CURL_POLL_REMOVE) {
+      // Before curl closes the socket: after that its number may already name another.
+      if (auto it = watches_.find(fd); it != watches_.end()) {
+        (void)it->second.descriptor->release();
+        watches_.erase(it);
+      }
+      return;
+    }
+    auto [it, added] = watches_.try_emplace(fd);
+    Watch& w = it->second;
+    if (added) {
+      w.descriptor = std::make_unique<asio::posix::stream_descriptor>(executor_, fd);
+      w.id = ++last_id_;
+    }
+    w.wanted = what;
+    arm(fd, w);
+  }
+
+  void arm(curl_socket_t fd, Watch& w) {
+    if ((w.wanted & CURL_POLL_IN) != 0 && !w.reading) {
+      w.reading = true;
+      wait(fd, w, asio::posix::descriptor_base::wait_read, CURL_CSELECT_IN);
+    }
+    if ((w.wanted & CURL_POLL_OUT) != 0 && !w.writing) {
+      w.writing = true;
+      wait(fd, w, asio::posix::descriptor_base::wait_write, CURL_CSELECT_OUT);
+    }
+  }
+
+  void wait(curl_socket_t fd, Watch& w, asio::posix::descriptor_base::wait_type type, int select) {
+    w.descriptor->async_wait(type, [self = shared_from_this(), fd, id = w.id, select](boost::system::error_code ec) {
+      const std::lock_guard hold(self->lock_);
+      self->ready(fd, id, select, ec);
+    });
+  }
+
+  void ready(curl_socket_t fd, std::uint64_t id, int select, boost::system::error_code ec) {
+    auto it = watches_.find(fd);
+    if (closed_ || ec == asio::error::operation_aborted || it == watches_.end() || it->second.id != id) return;
+    Watch& w = it->second;
+    (select == CURL_CSELECT_IN ? w.reading : w.writing) = false;
+    // A wait left over from before curl changed its mind is dropped.
+    const int bit = select == CURL_CSELECT_IN ? CURL_POLL_IN : CURL_POLL_OUT;
+    if ((w.wanted & bit) == 0) return;
+    act(fd, ec ? CURL_CSELECT_ERR : select);
+    if (auto again = watches_.find(fd); again != watches_.end() && again->second.id == id) arm(fd, again->second);
+  }
+
+  void set_timer(long ms) {
+    if (ms < 0) {
+      timer_.cancel();
+      return;
+    }
+    if (ms == 0 && adding_) {
+      kick_ = true;
+      return;
+    }
+    timer_.expires_after(std::chrono::milliseconds(ms));
+    timer_.async_wait([self = shared_from_this()](boost::system::error_code ec) {
+      const std::lock_guard hold(self->lock_);
+      if (!ec && !self->closed_) self->act(CURL_SOCKET_TIMEOUT, 0);
+    });
+  }
+
+  void act(curl_socket_t fd, int select) {
+    int running = 0;
+    curl_multi_socket_action(multi_, fd, select, &running);
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(multi_, &left)) {
+      if (m->msg == CURLMSG_DONE) finish(m->easy_handle, m->data.result, true);
+    }
+  }
+
+  void finish(CURL* easy, CURLcode result, bool remove) {
+    auto it = std::find_if(running_.begin(), running_.end(), [easy](const Running& r) { return r.easy == easy; });
+    if (it == running_.end()) return;
+    Running done = std::move(*it);
+    running_.erase(it);
+    if (remove) curl_multi_remove_handle(multi_, easy);
+    done.pending->complete(result);
+  }
+
+  asio::any_io_executor executor_;
+  std::mutex lock_;  // curl's multi is used by one thread at a time
+  asio::steady_timer timer_;
+  CURLM* multi_ = nullptr;
+  std::unordered_map<curl_socket_t, Watch> watches_;
+  std::vector<Running> running_;
+  std::uint64_t last_id_ = 0;
+  bool adding_ = false, kick_ = false, closed_ = false;
+};
+
+CurlMulti::CurlMulti(asio::any_io_executor executor) : impl_(std::make_shared<Impl>(std::move(executor))) {}
+
+// The kept connections close here and now; the state itself goes once the
+// waits still queued on the runtime have seen it closed.
+CurlMulti::~CurlMulti() {
+  const std::lock_guard hold(impl_->lock());
+  impl_->shut_down(true);
+}
+
+asio::any_io_executor CurlMulti::executor() const { return impl_->executor(); }
+
+// On the caller's thread: the request is on the wire before the caller
+// suspends, with no hop through a queue.
+void CurlMulti::start(CURL* easy, std::unique_ptr<Pending> pending, asio::cancellation_slot slot) {
+  const std::lock_guard hold(impl_->lock());
+  impl_->add(easy, std::move(pending), slot);
+}
+
+}  // namespace quorvane
