@@ -75,6 +75,27 @@ describe("host client over the headless bridge", () => {
     relay.close();
   });
 
+  it("serves the page's files while one of its statements runs", async () => {
+    const client = connectHost(core.bridgeUrl, WS);
+    const db = "sqlite:quorvane.db";
+    await client.invoke("sql|load", { db });
+    const finished: string[] = [];
+    const slow = client
+      .invoke<Array<{ n: number }>>("sql|select", {
+        db,
+        query: "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20000000) SELECT COUNT(*) AS n FROM c",
+        values: [],
+      })
+      .then((rows) => (finished.push("statement"), rows));
+    // A moment for the statement to reach the host and start running.
+    await new Promise((r) => setTimeout(r, 100));
+    const page = await fetch(core.startUrl).then((res) => (finished.push("page"), res));
+    expect(page.status).toBe(200);
+    expect(await slow).toEqual([{ n: 20000000 }]);
+    expect(finished).toEqual(["page", "statement"]);
+    client.close();
+  });
+
   it("rejects with the host's text, unchanged", async () => {
     const client = connectHost(core.bridgeUrl, WS);
     const cases: Array<[string, unknown, string]> = [

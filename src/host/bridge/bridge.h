@@ -22,8 +22,9 @@ class Bridge {
          CommandHandler commands = &dispatch_command);
 
   // Handles one message of `page`: a facility operation ("<facility>|<op>",
-  // checked against the grant first) or a core command. Call it on the main
-  // thread in the order the page sent its messages; the reply may come later,
+  // checked against the grant first) or a core command. Call it from one
+  // thread per page (the window's: the GTK main thread), in the order the page
+  // sent its messages; the reply may come later,
   // from any thread, and is dropped when the page has closed by then.
   void handle(PageId page, std::string_view message);
 

@@ -4,6 +4,7 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -63,13 +64,18 @@ struct HeadlessServer::Impl {
 
   ~Impl() {
     io.stop();
+    bridge_io.stop();
     if (thread.joinable()) thread.join();
+    if (bridge_thread.joinable()) bridge_thread.join();
   }
 
-  asio::io_context io{1};
+  asio::io_context io{1};         // accepting, the start token, the web content
+  asio::io_context bridge_io{1};  // the pages' /bridge connections
+  asio::executor_work_guard<asio::io_context::executor_type> bridge_idle{bridge_io.get_executor()};
   std::shared_ptr<headless::ServerShared> shared;
   tcp::acceptor acceptor;
   std::thread thread;
+  std::thread bridge_thread;
 };
 
 HeadlessServer::HeadlessServer(Bridge& bridge, PageTable& pages, std::shared_ptr<AssetSource> assets)
@@ -89,6 +95,8 @@ void HeadlessServer::start(std::uint16_t port) {
   impl_->shared->port = acceptor.local_endpoint().port();
   impl_->shared->token = random_token();
   asio::co_spawn(impl_->io, accept_loop(acceptor, impl_->shared), log_session_end);
+  impl_->shared->bridge_executor = impl_->bridge_io.get_executor();
+  impl_->bridge_thread = std::thread([this] { impl_->bridge_io.run(); });
   impl_->thread = std::thread([this] { impl_->io.run(); });
 }
 

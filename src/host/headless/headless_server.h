@@ -9,8 +9,9 @@
 namespace quorvane::host {
 
 // The headless transport: HTTP on 127.0.0.1 serving the web content and the
-// /bridge WebSocket, all behind the start token. Runs on its own thread; every
-// bridge message is handed to the main thread in arrival order.
+// /bridge WebSocket, all behind the start token. Runs on two threads of its own:
+// one accepts and serves files, the other carries the pages' bridge
+// connections and hands each message to the bridge in arrival order.
 class HeadlessServer {
  public:
   HeadlessServer(Bridge& bridge, PageTable& pages, std::shared_ptr<AssetSource> assets);

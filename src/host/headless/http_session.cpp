@@ -66,7 +66,14 @@ asio::awaitable<void> http_session(tcp::socket socket, std::shared_ptr<ServerSha
     } else if (target_path(facts.target) == "/bridge") {
       if (upgrade) {
         stream.expires_never();
-        start_ws_session(std::move(stream), std::move(req), shared);
+        // The connection moves to the bridge's own thread.
+        tcp::socket here = stream.release_socket();
+        boost::system::error_code moved;
+        tcp::socket there(shared->bridge_executor);
+        const auto protocol = here.local_endpoint(moved).protocol();
+        if (!moved) there.assign(protocol, here.release(moved), moved);
+        if (moved) co_return;
+        start_ws_session(beast::tcp_stream(std::move(there)), std::move(req), shared);
         co_return;
       }
       res = text_response(req, http::status::upgrade_required, "WebSocket only\n");

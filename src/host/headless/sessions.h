@@ -3,6 +3,7 @@
 #include "host/assets/assets.h"
 #include "host/bridge/bridge.h"
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
@@ -19,6 +20,9 @@ struct ServerShared {
   std::shared_ptr<AssetSource> assets;
   std::uint16_t port = 0;
   std::string token;
+  // Where the /bridge connections run: a thread of their own, so that a page's
+  // statement can run on it at once while files are still being served.
+  boost::asio::any_io_executor bridge_executor;
 };
 
 // Serves HTTP requests on one connection until it closes, or hands it over

@@ -1,6 +1,5 @@
 #include "host/headless/ws_session.h"
 
-#include "host/app/main_thread.h"
 #include "host/bridge/message.h"
 
 #include <boost/asio/as_tuple.hpp>
@@ -40,16 +39,16 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     for (;;) {
       auto [rec, n] = co_await ws_.async_read(buffer, asio::as_tuple(asio::use_awaitable));
       if (rec) break;  // closed, timed out, or a message over the bound
-      std::string text = beast::buffers_to_string(buffer.data());
+      // Handled here, on the connection's thread, one message after the
+      // other: nothing in the bridge needs the GTK main thread without a
+      // window, and a hop there and back costs more than most calls.
+      const auto data = buffer.cdata();
+      shared_->bridge.handle(page_, std::string_view(static_cast<const char*>(data.data()), data.size()));
       buffer.consume(buffer.size());
-      auto shared = shared_;
-      post_to_main([shared, page = page_, text = std::move(text)] { shared->bridge.handle(page, text); });
     }
     closed_ = true;
-    // Behind the messages already handed to the main thread, so the host
-    // ends what the page held only after all it sent has been handled.
-    auto shared = shared_;
-    post_to_main([shared, page = page_] { shared->pages.close(page); });
+    // After every message the page sent has been handled.
+    shared_->pages.close(page_);
   }
 
  private:

@@ -9,8 +9,8 @@
 namespace quorvane::host::headless {
 
 // Accepts the upgrade and runs the page's bridge connection: one page per
-// connection, messages to the main thread in arrival order, one write in
-// flight with the rest queued.
+// connection, its messages handed to the bridge on the connection's thread in
+// arrival order, one write in flight with the rest queued.
 void start_ws_session(boost::beast::tcp_stream stream, boost::beast::http::request<boost::beast::http::string_body> req,
                       std::shared_ptr<ServerShared> shared);
 

@@ -20,8 +20,9 @@ struct SqlFacility {
   sql::PageTransactions transactions{database};
   sql::SqlWorker worker;  // declared last: joined first, while the database still exists
 
-  SqlFacility(std::string address, std::filesystem::path folder, std::vector<Migration> migrations)
-      : database(std::move(address), std::move(folder), std::move(migrations)) {}
+  SqlFacility(std::string address, std::filesystem::path folder, std::vector<Migration> migrations,
+              sql::SqlWorker::Runs runs)
+      : database(std::move(address), std::move(folder), std::move(migrations)), worker(runs) {}
 };
 
 // Reads a text argument; nullopt with `error` set when it is missing or not text.
@@ -63,7 +64,12 @@ void register_sql_facility(FacilityRegistry& registry, const HostEnv& env, std::
   // before any page asks for the database.
   if (address.rfind("sqlite:", 0) == 0)
     tighten_existing_data(env.folders.app_data, address.substr(std::string_view("sqlite:").size()));
-  auto facility = std::make_shared<SqlFacility>(std::move(address), env.folders.app_data, std::move(migrations));
+  // The window calls from the GTK main thread, which must never wait for a
+  // statement; the headless server calls from its connections' own threads,
+  // where running the statement at once saves two thread hand-overs a call.
+  const auto runs =
+      env.mode == HostMode::Window ? sql::SqlWorker::Runs::OnOwnThread : sql::SqlWorker::Runs::OnCallerThread;
+  auto facility = std::make_shared<SqlFacility>(std::move(address), env.folders.app_data, std::move(migrations), runs);
 
   // A page that goes takes its open transaction with it. The observer holds
   // the facility weakly: the page table outlives the facility.

@@ -2,18 +2,34 @@
 
 namespace quorvane::host::sql {
 
-SqlWorker::SqlWorker() : thread_([this] { loop(); }) {}
+SqlWorker::SqlWorker(Runs runs) : runs_(runs) {
+  if (runs_ == Runs::OnOwnThread) thread_ = std::thread([this] { loop(); });
+}
 
 SqlWorker::~SqlWorker() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  if (runs_ == Runs::OnCallerThread) {
+    std::lock_guard wait_for_the_running_job(running_);
+    return;
+  }
   wake_.notify_one();
   thread_.join();
 }
 
 void SqlWorker::post(Job job) {
+  if (runs_ == Runs::OnCallerThread) {
+    std::lock_guard turn(running_);
+    bool running;
+    {
+      std::lock_guard lock(mutex_);
+      running = !stopping_;
+    }
+    job(running);
+    return;
+  }
   {
     std::lock_guard lock(mutex_);
     if (!stopping_) {

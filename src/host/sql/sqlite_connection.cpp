@@ -74,6 +74,7 @@ Connection::Connection(const std::filesystem::path& file) {
 }
 
 Connection::~Connection() {
+  statements_.clear();
   if (db_) sqlite3_close_v2(db_);
 }
 

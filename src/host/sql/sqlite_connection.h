@@ -1,4 +1,6 @@
 #pragma once
+#include "host/sql/statement_cache.h"
+
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -38,6 +40,9 @@ class Connection {
   // Undoes the open transaction, if any.
   void rollback();
 
+  // Statements kept prepared for the next call with the same text.
+  StatementCache& statements() { return statements_; }
+
  private:
   static int authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
 
@@ -45,6 +50,7 @@ class Connection {
   const char* refusal_for(int action, const char* a, const char* b) const;
 
   sqlite3* db_ = nullptr;
+  StatementCache statements_;
   std::string refusal_;
   bool stepping_ = false;
 };

@@ -1,6 +1,7 @@
 #include "host/sql/statement_runner.h"
 
 #include "host/sql/sql_error.h"
+#include "host/sql/row_builder.h"
 #include "host/sql/sql_json.h"
 
 #include <memory>
@@ -10,10 +11,33 @@ namespace quorvane::host::sql {
 
 namespace {
 
-struct Finalize {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+// A statement being run: finalized afterwards, or, when the text was this
+// one statement alone, handed back to the connection's cache for the next
+// call with the same text (whether it succeeded or not).
+class Statement {
+ public:
+  Statement(Connection& conn, sqlite3_stmt* stmt, std::string_view cache_key, bool cacheable)
+      : conn_(conn), stmt_(stmt), key_(cache_key), cacheable_(cacheable) {}
+  ~Statement() {
+    if (!stmt_) return;
+    if (cacheable_) {
+      conn_.statements().give_back(std::string(key_), stmt_);
+    } else {
+      sqlite3_finalize(stmt_);
+    }
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  sqlite3_stmt* get() const { return stmt_; }
+  explicit operator bool() const { return stmt_ != nullptr; }
+
+ private:
+  Connection& conn_;
+  sqlite3_stmt* stmt_;
+  std::string_view key_;
+  bool cacheable_;
 };
-using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
 
 // True when only blanks, comments and semicolons are left.
 bool only_blank(std::string_view rest) {
@@ -48,11 +72,14 @@ RunResult run_statements(Connection& conn, std::string_view sql, const nlohmann:
   const char* tail = sql.data();
   const char* const end = sql.data() + sql.size();
   while (tail < end) {
-    sqlite3_stmt* raw = nullptr;
-    const char* next = nullptr;
     conn.clear_refusal();
-    int rc = sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &raw, &next);
-    Statement stmt(raw);
+    const bool whole_text = tail == sql.data();
+    sqlite3_stmt* raw = whole_text ? conn.statements().take(sql) : nullptr;
+    const char* next = end;
+    int rc = SQLITE_OK;
+    if (!raw) rc = sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &raw, &next);
+    // Kept for reuse only when the text is this one statement alone.
+    Statement stmt(conn, raw, sql, whole_text && only_blank(std::string_view(next, end - next)));
     if (rc != SQLITE_OK) throw SqlError(conn.error_text(rc));
     tail = next;
     if (!stmt) continue;  // a comment or blank stretch
@@ -69,15 +96,9 @@ RunResult run_statements(Connection& conn, std::string_view sql, const nlohmann:
     used += wanted;
 
     const auto changes_before = sqlite3_total_changes64(db);
-    const int columns = sqlite3_column_count(stmt.get());
+    RowBuilder builder;
     while ((rc = conn.step(stmt.get())) == SQLITE_ROW) {
-      if (!rows) continue;
-      nlohmann::ordered_json row = nlohmann::ordered_json::object();
-      for (int c = 0; c < columns; ++c) {
-        const char* name = sqlite3_column_name(stmt.get(), c);
-        row[valid_utf8(name ? name : "")] = column_json(stmt.get(), c);
-      }
-      rows->push_back(std::move(row));
+      if (rows) rows->push_back(builder.row(stmt.get()));
     }
     if (rc != SQLITE_DONE) throw SqlError(conn.error_text(rc));
     // sqlite3_changes keeps the count of the last data change, so a schema

@@ -6,7 +6,7 @@
 namespace sql_test {
 namespace {
 
-class Operations : public ::testing::Test {
+class Operations : public ::testing::TestWithParam<quorvane::host::HostMode> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(h.load().ok);
@@ -14,10 +14,10 @@ class Operations : public ::testing::Test {
   }
   TempDir tmp;
   // A small schema of its own: these cases are about the facility, not the texts.
-  SqlHarness h{tmp.path(), {{1, "base", "CREATE TABLE base (x INTEGER);"}}};
+  SqlHarness h{tmp.path(), {{1, "base", "CREATE TABLE base (x INTEGER);"}}, GetParam()};
 };
 
-TEST_F(Operations, RowsAreObjectsInColumnOrderWithTheirTypes) {
+TEST_P(Operations, RowsAreObjectsInColumnOrderWithTheirTypes) {
   Reply r = h.select(
       "SELECT 3 AS z, 1 AS a, 2.5 AS r, 'tekst ż' AS t, NULL AS n, x'00ff10' AS b, "
       "9007199254740993 AS big, 1.0 AS one_real, -4 AS neg");
@@ -35,7 +35,7 @@ TEST_F(Operations, RowsAreObjectsInColumnOrderWithTheirTypes) {
   EXPECT_TRUE(none.value.empty());
 }
 
-TEST_F(Operations, ParametersAreBoundInOrderByType) {
+TEST_P(Operations, ParametersAreBoundInOrderByType) {
   struct Case {
     json value;
     const char* type;
@@ -65,7 +65,7 @@ TEST_F(Operations, ParametersAreBoundInOrderByType) {
   EXPECT_EQ(order.value[0].dump(), R"({"a":"first","b":2,"c":3.25})");
 }
 
-TEST_F(Operations, WholeNumbersStayWholeThroughTheDatabase) {
+TEST_P(Operations, WholeNumbersStayWholeThroughTheDatabase) {
   ASSERT_TRUE(h.execute("INSERT INTO t (k, n) VALUES (?, ?), (?, ?)", {"a", 5, "b", 5.5}).ok);
   Reply r = h.select("SELECT k, n FROM t ORDER BY k");
   ASSERT_TRUE(r.ok);
@@ -74,7 +74,7 @@ TEST_F(Operations, WholeNumbersStayWholeThroughTheDatabase) {
   EXPECT_TRUE(r.value[1]["n"].is_number_float());
 }
 
-TEST_F(Operations, ExecuteAnswersRowsAffectedAndLastInsertId) {
+TEST_P(Operations, ExecuteAnswersRowsAffectedAndLastInsertId) {
   Reply ins = h.execute("INSERT INTO t (k) VALUES (?), (?), (?)", {"a", "b", "c"});
   ASSERT_TRUE(ins.ok) << ins.error;
   EXPECT_EQ(ins.value.dump(), R"({"rowsAffected":3,"lastInsertId":3})");
@@ -87,7 +87,7 @@ TEST_F(Operations, ExecuteAnswersRowsAffectedAndLastInsertId) {
   EXPECT_EQ(none.value["rowsAffected"], 0);
 }
 
-TEST_F(Operations, SeveralStatementsRunOneByOneAndShareTheValues) {
+TEST_P(Operations, SeveralStatementsRunOneByOneAndShareTheValues) {
   // Semicolons inside a trigger body and a literal must not split the text.
   Reply r = h.execute(
       "CREATE TABLE log (what TEXT);\n"
@@ -106,7 +106,7 @@ TEST_F(Operations, SeveralStatementsRunOneByOneAndShareTheValues) {
   EXPECT_EQ(log.value.dump(), R"([{"what":"a;b"},{"what":"x"},{"what":"a;b"},{"what":"y"}])");
 }
 
-TEST_F(Operations, ValueCountMustMatchBeforeAnythingRuns) {
+TEST_P(Operations, ValueCountMustMatchBeforeAnythingRuns) {
   Reply few = h.execute("INSERT INTO t (k) VALUES (?)", json::array());
   EXPECT_EQ(few.error, "the statements take 1 value but 0 values were given");
   Reply many = h.execute("INSERT INTO t (k) VALUES (?)", {"a", "b"});
@@ -114,7 +114,7 @@ TEST_F(Operations, ValueCountMustMatchBeforeAnythingRuns) {
   EXPECT_EQ(h.select("SELECT COUNT(*) AS c FROM t").value[0]["c"], 0);
 }
 
-TEST_F(Operations, DatabaseErrorsArriveAsOneReadableText) {
+TEST_P(Operations, DatabaseErrorsArriveAsOneReadableText) {
   ASSERT_TRUE(h.execute("CREATE TABLE parent (id TEXT PRIMARY KEY)").ok);
   ASSERT_TRUE(h.execute("CREATE TABLE child (p TEXT NOT NULL REFERENCES parent(id), "
                         "q INTEGER CHECK (q > 0))")
@@ -141,7 +141,7 @@ TEST_F(Operations, DatabaseErrorsArriveAsOneReadableText) {
   }
 }
 
-TEST_F(Operations, CallsAreServedFirstInFirstOut) {
+TEST_P(Operations, CallsAreServedFirstInFirstOut) {
   constexpr int kInserts = 300;
   std::vector<size_t> counts;
   for (int i = 0; i < kInserts; ++i) {
@@ -163,7 +163,7 @@ TEST_F(Operations, CallsAreServedFirstInFirstOut) {
   for (int i = 0; i < kInserts; ++i) ASSERT_EQ(rows.value[i]["n"], i);
 }
 
-TEST_F(Operations, TransactionSentAsSeparateCallsStaysOnOneConnection) {
+TEST_P(Operations, TransactionSentAsSeparateCallsStaysOnOneConnection) {
   auto exec = [&](const std::string& q, json v = json::array()) {
     return h.post("sql|execute", {{"db", kAddress}, {"query", q}, {"values", v}});
   };
@@ -182,7 +182,7 @@ TEST_F(Operations, TransactionSentAsSeparateCallsStaysOnOneConnection) {
   }
 }
 
-TEST_F(Operations, ArgumentsAreChecked) {
+TEST_P(Operations, ArgumentsAreChecked) {
   struct Case {
     const char* op;
     json args;
@@ -203,7 +203,7 @@ TEST_F(Operations, ArgumentsAreChecked) {
   EXPECT_TRUE(h.call("sql|select", {{"db", kAddress}, {"query", "SELECT 1"}}).ok);
 }
 
-TEST_F(Operations, CloseEndsTheConnectionUntilTheNextLoad) {
+TEST_P(Operations, CloseEndsTheConnectionUntilTheNextLoad) {
   ASSERT_TRUE(h.execute("BEGIN").ok);
   ASSERT_TRUE(h.execute("INSERT INTO t (k) VALUES ('open')").ok);
   Reply closed = h.call("sql|close", json::object());
@@ -214,6 +214,64 @@ TEST_F(Operations, CloseEndsTheConnectionUntilTheNextLoad) {
   // The transaction left open was not committed.
   EXPECT_EQ(h.select("SELECT COUNT(*) AS c FROM t").value[0]["c"], 0);
 }
+
+// Statements are kept prepared between calls with the same text; what a
+// call answers must never depend on whether its statement was kept.
+TEST_P(Operations, AKeptStatementAnswersAsAFreshOne) {
+  const std::string star = "SELECT * FROM t WHERE k = ?";
+  ASSERT_TRUE(h.execute("INSERT INTO t (k, n) VALUES ('a', 1), ('b', 2)").ok);
+  EXPECT_EQ(h.select(star, {"a"}).value.dump(), R"([{"id":1,"k":"a","n":1}])");
+  EXPECT_EQ(h.select(star, {"b"}).value.dump(), R"([{"id":2,"k":"b","n":2}])");
+
+  // A changed table: the kept statement sees the new column and its name.
+  ASSERT_TRUE(h.execute("ALTER TABLE t ADD COLUMN added TEXT DEFAULT 'x'").ok);
+  EXPECT_EQ(h.select(star, {"a"}).value.dump(), R"([{"id":1,"k":"a","n":1,"added":"x"}])");
+
+  // A statement that failed runs again with other values.
+  const std::string insert = "INSERT INTO t (k, n) VALUES (?, ?)";
+  EXPECT_EQ(h.execute(insert, {"a", 9}).error,
+            "error returned from database: (code: 2067) UNIQUE constraint failed: t.k");
+  Reply inserted = h.execute(insert, {"c", 3});
+  ASSERT_TRUE(inserted.ok) << inserted.error;
+  EXPECT_EQ(inserted.value["rowsAffected"], 1);
+
+  // A read stopped by a failure after its first row is left closed.
+  const std::string failing = "SELECT k, CASE WHEN n > 1 THEN json('{') ELSE n END AS q FROM t ORDER BY n";
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(h.select(failing).error, "error returned from database: (code: 1) malformed JSON");
+  // A refused statement leaves its refusal to itself alone.
+  EXPECT_EQ(h.execute("ATTACH 'other.db' AS other").error,
+            "error returned from database: (code: 23) ATTACH is refused: the database may not open other files");
+  EXPECT_EQ(h.execute(insert, {"c", 4}).error,
+            "error returned from database: (code: 2067) UNIQUE constraint failed: t.k");
+
+  // Names that repeat keep the first place and the last value, kept or not.
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(h.select("SELECT 1 AS a, 2 AS b, 3 AS a").value.dump(), R"([{"a":3,"b":2}])");
+
+  // More texts than are kept: every one still answers.
+  for (int i = 0; i < 200; ++i) {
+    Reply r = h.select("SELECT " + std::to_string(i) + " AS v");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.value[0]["v"], i);
+  }
+  EXPECT_EQ(h.select(star, {"c"}).value[0]["n"], 3);
+
+  // Closing finalizes what was kept; the file opens again.
+  ASSERT_TRUE(h.call("sql|close", json::object()).ok);
+  ASSERT_TRUE(h.load().ok);
+  EXPECT_EQ(h.select(star, {"b"}).value[0]["n"], 2);
+  // Nothing kept holds the table: it can be dropped, and the kept text then fails as a fresh one would.
+  EXPECT_EQ(h.select(failing).error, "error returned from database: (code: 1) malformed JSON");
+  Reply dropped = h.execute("DROP TABLE t");
+  ASSERT_TRUE(dropped.ok) << dropped.error;
+  EXPECT_EQ(h.select(star, {"b"}).error, "error returned from database: (code: 1) no such table: t");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothHosts, Operations,
+                         ::testing::Values(quorvane::host::HostMode::Window, quorvane::host::HostMode::Headless),
+                         [](const auto& info) {
+                           return info.param == quorvane::host::HostMode::Window ? "OwnThread" : "CallerThread";
+                         });
 
 }  // namespace
 }  // namespace sql_test

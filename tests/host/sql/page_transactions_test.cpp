@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kPageGone = "the page that sent this statement has closed; the statement was not run";
 
-class PageTransactions : public ::testing::Test {
+class PageTransactions : public ::testing::TestWithParam<quorvane::host::HostMode> {
  protected:
   void SetUp() override { ASSERT_TRUE(h.load().ok); }
   std::vector<std::string> keys() {
@@ -24,10 +24,10 @@ class PageTransactions : public ::testing::Test {
     return static_cast<size_t>(std::find(arrival.begin(), arrival.end(), index) - arrival.begin());
   }
   TempDir tmp;
-  SqlHarness h{tmp.path(), {{1, "base", "CREATE TABLE t (k TEXT PRIMARY KEY);"}}};
+  SqlHarness h{tmp.path(), {{1, "base", "CREATE TABLE t (k TEXT PRIMARY KEY);"}}, GetParam()};
 };
 
-TEST_F(PageTransactions, OtherPagesWaitUntilItEndsAndAreNotPartOfIt) {
+TEST_P(PageTransactions, OtherPagesWaitUntilItEndsAndAreNotPartOfIt) {
   h.execute_as("1", "BEGIN TRANSACTION");
   h.execute_as("1", "INSERT INTO t VALUES ('a')");
   size_t other_insert = h.execute_as("2", "INSERT INTO t VALUES ('b')");
@@ -45,7 +45,7 @@ TEST_F(PageTransactions, OtherPagesWaitUntilItEndsAndAreNotPartOfIt) {
   EXPECT_EQ(keys(), (std::vector<std::string>{"b"}));
 }
 
-TEST_F(PageTransactions, APageThatGoesTakesItsTransactionWithIt) {
+TEST_P(PageTransactions, APageThatGoesTakesItsTransactionWithIt) {
   struct Case {
     const char* name;
     std::vector<std::string> owner_sends;  // page 1, before it goes
@@ -74,7 +74,7 @@ TEST_F(PageTransactions, APageThatGoesTakesItsTransactionWithIt) {
   }
 }
 
-TEST_F(PageTransactions, AnotherPageGoingLeavesTheTransactionAlone) {
+TEST_P(PageTransactions, AnotherPageGoingLeavesTheTransactionAlone) {
   h.execute_as("1", "BEGIN TRANSACTION");
   h.execute_as("1", "INSERT INTO t VALUES ('a')");
   size_t waiting = h.execute_as("2", "INSERT INTO t VALUES ('b')");
@@ -89,6 +89,12 @@ TEST_F(PageTransactions, AnotherPageGoingLeavesTheTransactionAlone) {
   }
   EXPECT_EQ(keys(), (std::vector<std::string>{"a", "c"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothHosts, PageTransactions,
+                         ::testing::Values(quorvane::host::HostMode::Window, quorvane::host::HostMode::Headless),
+                         [](const auto& info) {
+                           return info.param == quorvane::host::HostMode::Window ? "OwnThread" : "CallerThread";
+                         });
 
 }  // namespace
 }  // namespace sql_test

@@ -35,12 +35,13 @@ struct SqlHarness::Pending {
   std::vector<size_t> arrival;
 };
 
-SqlHarness::SqlHarness(const fs::path& root, std::vector<Migration> migrations)
+SqlHarness::SqlHarness(const fs::path& root, std::vector<Migration> migrations, quorvane::host::HostMode mode)
     : folder_(folder_for(root)),
       registry_(std::make_unique<quorvane::host::FacilityRegistry>()),
       pending_(std::make_shared<Pending>()) {
   quorvane::host::HostEnv env;
   env.folders.app_data = folder_;
+  env.mode = mode;
   env.on_page_closed = [this](quorvane::host::HostEnv::PageObserver observer) {
     page_observers_.push_back(std::move(observer));
   };

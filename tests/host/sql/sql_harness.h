@@ -2,6 +2,7 @@
 // bridge calls it, plus direct reads of the database file.
 #pragma once
 #include "host/facility_registry.h"
+#include "host/host_env.h"
 #include "host/sql/sql_facility.h"
 
 #include <sqlite3.h>
@@ -36,7 +37,10 @@ class TempDir {
 class SqlHarness {
  public:
   // The data folder is `root`/data (not created: the facility must create it).
-  SqlHarness(const std::filesystem::path& root, std::vector<Migration> migrations);
+  // `mode` picks where statements run, as in that host: the window's on a
+  // thread of their own, the headless server's on the calling thread.
+  SqlHarness(const std::filesystem::path& root, std::vector<Migration> migrations,
+             quorvane::host::HostMode mode = quorvane::host::HostMode::Headless);
   ~SqlHarness();
 
   // One call as the bridge makes it; waits for its reply.
