@@ -27,7 +27,7 @@ test: native
 	@sh tools/run-tests $(BUILD_DIR)
 
 bench: native
-	@sh tools/run-benches $(BUILD_DIR)
+	@sh tools/run-benches $(BUILD_DIR) $(BENCHES)
 
 clean:
 	rm -rf $(BUILD_DIR) interface/dist

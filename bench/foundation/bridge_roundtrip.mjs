@@ -45,3 +45,4 @@ const f = (x) => `${x.toFixed(1)} us`;
 console.log(`get_api_port over the bridge (${CALLS} calls): median ${f(bridge.median)}, p99 ${f(bridge.p99)}`);
 console.log(`bare WebSocket echo       (${CALLS} calls): median ${f(bare.median)}, p99 ${f(bare.p99)}`);
 console.log(`ratio bridge/echo: median ${(bridge.median / bare.median).toFixed(2)}x, p99 ${(bridge.p99 / bare.p99).toFixed(2)}x`);
+console.log(`figure | get_api_port over the headless bridge (median) | ${f(bridge.median)} | bare WebSocket echo ${f(bare.median)} | ${(bridge.median / bare.median).toFixed(2)}x | <= 3x`);

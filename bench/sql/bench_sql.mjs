@@ -218,6 +218,12 @@ async function main() {
   line(`page ${PAGE} (queryPaginated now), median`, results.countedPage.bridge.median, results.countedPage.native.median);
   console.log(`queryPaginated over the bridge vs in-process COUNT + LIMIT/OFFSET: ${(results.countedPage.bridge.median / results.twoStepPage.native.median).toFixed(2)}x`);
   line(`${ROWS.toLocaleString("en")} inserts in one transaction`, results.insert.bridge, results.insert.native);
+
+  const ratio = (b, n) => `${(b / n).toFixed(1)}x`;
+  const lookup = results.lookup;
+  console.log(`figure | select one row by key, bridge (median) | ${f(lookup.bridge.median)} ms | in-process ${f(lookup.native.median)} ms | ${ratio(lookup.bridge.median, lookup.native.median)} | <= 3x`);
+  console.log(`figure | ${ROWS.toLocaleString("en")} awaited inserts in one transaction, bridge | ${(results.insert.bridge / 1000).toFixed(2)} s | in-process ${(results.insert.native / 1000).toFixed(2)} s | ${ratio(results.insert.bridge, results.insert.native)} | <= 5x`);
+  console.log(`figure | queryPaginated page ${PAGE} of 50 over ${ROWS.toLocaleString("en")} rows, bridge | ${f(results.countedPage.bridge.median)} ms | in-process COUNT + LIMIT/OFFSET ${f(results.twoStepPage.native.median)} ms | ${ratio(results.countedPage.bridge.median, results.twoStepPage.native.median)} | <= 1.5x`);
 }
 
 main().catch((e) => {
