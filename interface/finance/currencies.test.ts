@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { dictionaries } from "../shell/i18n";
+import { dictionaries } from "../shell/i18n/allDictionaries";
 import {
   convertPayout, documentRateDate, isSupportedCurrency, parseActiveCurrencies, pickRateOnOrBefore,
   plnAmountSql, plnRate, roundMoney, serializeActiveCurrencies, supportedCurrencies, todayIso, type FxRate,

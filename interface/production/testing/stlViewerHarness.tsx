@@ -2,7 +2,7 @@
 // a file's bytes and reads back what the viewer drew and reported.
 import { StrictMode, useState } from "react";
 import { createRoot } from "react-dom/client";
-import { initI18n } from "../../shell/i18n";
+import { initI18n, loadTexts } from "../../shell/i18n";
 import "../../shell/theme/tokens.css";
 import StlViewer from "../StlViewer";
 
@@ -15,6 +15,8 @@ declare global {
 
 window.viewerEvents = [];
 initI18n("en");
+// The viewer's texts are the production pages' own, fetched as a page fetches them.
+await loadTexts(["production"]);
 
 function Page() {
   const [shown, setShown] = useState<{ data: ArrayBuffer | null; height: number; key: number }>({ data: null, height: 320, key: 0 });

@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { createAccount, listAccounts, type AccountSummary } from "./accounts";
+import { AUTH_ERROR_TEXTS, createAccount, listAccounts, type AccountSummary } from "./accounts";
 import type { SessionUser } from "./session";
 import { validatePasswordStrength } from "./validators";
 
@@ -58,7 +58,7 @@ export function FirstTimeSetup({
         onCreated(result.user);
         return;
       }
-      setMessage(t(`auth.${result.error}`));
+      setMessage(t(AUTH_ERROR_TEXTS[result.error]));
     } catch (error) {
       setMessage(error instanceof Error ? error.message : String(error));
     }

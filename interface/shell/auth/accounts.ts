@@ -11,6 +11,14 @@ export const BCRYPT_COST = 10;
 export type AuthError = "usernameTooShort" | "passwordTooShort" | "usernameTaken" | "invalidCredentials";
 export type AuthResult = { ok: true; user: SessionUser } | { ok: false; error: AuthError };
 
+/** The dictionary key of each refusal, named whole so that the keys can be found in the code. */
+export const AUTH_ERROR_TEXTS: Record<AuthError, string> = {
+  usernameTooShort: "auth.usernameTooShort",
+  passwordTooShort: "auth.passwordTooShort",
+  usernameTaken: "auth.usernameTaken",
+  invalidCredentials: "auth.invalidCredentials",
+};
+
 export interface AccountRow {
   id: string;
   username: string;

@@ -1,5 +1,5 @@
 export { AuthProvider, useAuth, LoadingScreen, checkStoredSession, type AuthApi } from "./AuthProvider";
-export { createAccount, signIn, listAccounts, findAccount, normaliseUsername, sessionUserFromRow } from "./accounts";
+export { AUTH_ERROR_TEXTS, createAccount, signIn, listAccounts, findAccount, normaliseUsername, sessionUserFromRow } from "./accounts";
 export type { AuthResult, AuthError, AccountSummary } from "./accounts";
 export { saveSession, loadSession, clearSession, SESSION_KEY, LAST_PROFILE_KEY } from "./session";
 export type { SessionUser, Role } from "./session";

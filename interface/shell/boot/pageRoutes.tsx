@@ -1,7 +1,7 @@
 // The 32 page routes. Each page is a module of its own, loaded on its first
-// visit; a page whose issue has not landed loads the plain placeholder page.
-// A later issue replaces its entry's `load` with its own page module.
+// visit together with the dictionaries of the subsystems whose texts it shows.
 import type { ComponentType } from "react";
+import { loadTexts } from "../i18n/i18n";
 
 type PageModule = { default: ComponentType };
 
@@ -12,58 +12,55 @@ export interface PageRoute {
   /** Permission key checked before the page is shown. */
   moduleKey: string;
   titleKey: string;
+  /** The subsystems whose dictionaries the page's modules name (the shell's own are always there). */
+  texts: readonly string[];
+  /** The page module, once its texts are there too. */
   load: () => Promise<PageModule>;
 }
 
-function placeholder(titleKey: string): () => Promise<PageModule> {
-  return () =>
-    import("./PlaceholderPage").then((m) => ({
-      default: function Placeholder() {
-        return <m.PlaceholderPage titleKey={titleKey} />;
-      },
-    }));
-}
-
-function route(path: string, page: string, moduleKey: string, load?: () => Promise<PageModule>): PageRoute {
+function route(path: string, page: string, moduleKey: string, load: () => Promise<PageModule>, texts: readonly string[]): PageRoute {
   const titleKey = `modules.${moduleKey}.name`;
-  return { path, page, moduleKey, titleKey, load: load ?? placeholder(titleKey) };
+  // The page renders only once its texts are there: no key shows for a frame.
+  const withTexts = () => Promise.all([load(), loadTexts(texts)]).then(([module]) => module);
+  return { path, page, moduleKey, titleKey, texts, load: withTexts };
 }
 
 export const pageRoutes: PageRoute[] = [
-  route("/", "DashboardPage", "dashboard", () => import("../../admin/dashboard/DashboardPage")),
-  route("/filaments", "FilamentsPage", "filaments", () => import("../../stock/filamentsPage/FilamentsPage")),
-  route("/printers", "PrintersPage", "printers", () => import("../../printers/printersPage/PrintersPage")),
-  route("/wizard", "WizardPage", "wizard", () => import("../../admin/wizard/WizardPage")),
-  route("/models", "ModelsPage", "models", () => import("../../stock/modelsPage/ModelsPage")),
-  route("/print-jobs", "PrintJobsPage", "print_jobs", () => import("../../production/printJobsPage/PrintJobsPage")),
-  route("/stock", "StockPage", "stock", () => import("../../stock/stockPage/StockPage")),
-  route("/sales", "SalesPage", "sales", () => import("../../sales/salesPage/SalesPage")),
-  route("/orders", "OrdersPage", "orders", () => import("../../sales/ordersPage/OrdersPage")),
-  route("/production-orders", "ProductionOrdersPage", "production_orders", () => import("../../production/productionOrdersPage/ProductionOrdersPage")),
-  route("/documents", "DocumentsPage", "documents", () => import("../../finance/documentsPage/DocumentsPage")),
-  route("/contacts", "ContactsPage", "contacts", () => import("../../sales/contactsPage/ContactsPage")),
-  route("/maintenance", "MaintenancePage", "maintenance", () => import("../../printers/maintenancePage/MaintenancePage")),
-  route("/postproduction", "PostproductionPage", "postproduction", () => import("../../production/postproductionPage/PostproductionPage")),
-  route("/calculator", "CalculatorPage", "calculator", () => import("../../sales/calculatorPage/CalculatorPage")),
-  route("/price-catalog", "PriceCatalogPage", "catalog", () => import("../../stock/priceCatalogPage/PriceCatalogPage")),
-  route("/schedule", "SchedulePage", "schedule", () => import("../../planning/schedulePage/SchedulePage")),
-  route("/agent-panel", "AgentPanelPage", "agent_panel", () => import("../../planning/agentPanel/AgentPanelPage")),
-  route("/slicers", "SlicersPage", "slicers", () => import("../../production/slicersPage/SlicersPage")),
-  route("/allegro-legacy", "AllegroPage", "allegro", () => import("../../marketplaces/allegroPage/AllegroPage")),
-  route("/marketplaces", "MarketplacesPage", "marketplaces", () => import("../../marketplaces/marketplacesPage/MarketplacesPage")),
-  route("/marketplace", "MarketplacePage", "marketplace", () => import("../../marketplaces/marketplacePage/MarketplacePage")),
-  route("/shipping", "ShippingPage", "shipping", () => import("../../marketplaces/shippingPage/ShippingPage")),
-  route("/analytics", "AnalyticsPage", "analytics", () => import("../../admin/analytics/AnalyticsPage")),
-  route("/workflows", "WorkflowsPage", "workflows", () => import("../../planning/workflowsPage/WorkflowsPage")),
-  route("/printer-monitor", "PrinterMonitorPage", "printer_monitor", () => import("../../printers/monitorPage/PrinterMonitorPage")),
-  route("/finance", "FinancePage", "finance", () => import("../../finance/financePage/FinancePage")),
-  route("/customer-portal", "CustomerPortalPage", "customer_portal", () => import("../../sales/customerPortalPage/CustomerPortalPage")),
-  route("/users", "UsersPage", "users", () => import("../../admin/users/UsersPage")),
-  route("/settings", "SettingsPage", "settings", () => import("../../admin/settings/SettingsPage")),
-  route("/auto-quote", "AutoQuotePage", "auto_quoting", () => import("../../sales/autoQuotePage/AutoQuotePage")),
+  route("/", "DashboardPage", "dashboard", () => import("../../admin/dashboard/DashboardPage"), ["admin", "sales"]),
+  route("/filaments", "FilamentsPage", "filaments", () => import("../../stock/filamentsPage/FilamentsPage"), ["stock"]),
+  route("/printers", "PrintersPage", "printers", () => import("../../printers/printersPage/PrintersPage"), ["printers"]),
+  route("/wizard", "WizardPage", "wizard", () => import("../../admin/wizard/WizardPage"), ["admin"]),
+  route("/models", "ModelsPage", "models", () => import("../../stock/modelsPage/ModelsPage"), ["marketplaces", "production", "stock"]),
+  route("/print-jobs", "PrintJobsPage", "print_jobs", () => import("../../production/printJobsPage/PrintJobsPage"), ["finance", "production"]),
+  route("/stock", "StockPage", "stock", () => import("../../stock/stockPage/StockPage"), ["finance", "sales", "stock"]),
+  route("/sales", "SalesPage", "sales", () => import("../../sales/salesPage/SalesPage"), ["sales"]),
+  route("/orders", "OrdersPage", "orders", () => import("../../sales/ordersPage/OrdersPage"), ["sales"]),
+  route("/production-orders", "ProductionOrdersPage", "production_orders", () => import("../../production/productionOrdersPage/ProductionOrdersPage"), ["planning", "production", "sales"]),
+  route("/documents", "DocumentsPage", "documents", () => import("../../finance/documentsPage/DocumentsPage"), ["admin", "finance"]),
+  route("/contacts", "ContactsPage", "contacts", () => import("../../sales/contactsPage/ContactsPage"), ["admin", "sales"]),
+  route("/maintenance", "MaintenancePage", "maintenance", () => import("../../printers/maintenancePage/MaintenancePage"), ["printers"]),
+  route("/postproduction", "PostproductionPage", "postproduction", () => import("../../production/postproductionPage/PostproductionPage"), ["finance", "production"]),
+  route("/calculator", "CalculatorPage", "calculator", () => import("../../sales/calculatorPage/CalculatorPage"), ["admin", "finance", "production", "sales"]),
+  route("/price-catalog", "PriceCatalogPage", "catalog", () => import("../../stock/priceCatalogPage/PriceCatalogPage"), ["stock"]),
+  route("/schedule", "SchedulePage", "schedule", () => import("../../planning/schedulePage/SchedulePage"), ["planning"]),
+  route("/agent-panel", "AgentPanelPage", "agent_panel", () => import("../../planning/agentPanel/AgentPanelPage"), ["planning"]),
+  route("/slicers", "SlicersPage", "slicers", () => import("../../production/slicersPage/SlicersPage"), ["production"]),
+  route("/allegro-legacy", "AllegroPage", "allegro", () => import("../../marketplaces/allegroPage/AllegroPage"), ["marketplaces"]),
+  route("/marketplaces", "MarketplacesPage", "marketplaces", () => import("../../marketplaces/marketplacesPage/MarketplacesPage"), ["marketplaces", "sales"]),
+  route("/marketplace", "MarketplacePage", "marketplace", () => import("../../marketplaces/marketplacePage/MarketplacePage"), ["marketplaces"]),
+  route("/shipping", "ShippingPage", "shipping", () => import("../../marketplaces/shippingPage/ShippingPage"), ["marketplaces"]),
+  route("/analytics", "AnalyticsPage", "analytics", () => import("../../admin/analytics/AnalyticsPage"), ["admin", "sales"]),
+  route("/workflows", "WorkflowsPage", "workflows", () => import("../../planning/workflowsPage/WorkflowsPage"), ["planning"]),
+  route("/printer-monitor", "PrinterMonitorPage", "printer_monitor", () => import("../../printers/monitorPage/PrinterMonitorPage"), ["planning", "printers"]),
+  route("/finance", "FinancePage", "finance", () => import("../../finance/financePage/FinancePage"), ["finance"]),
+  route("/customer-portal", "CustomerPortalPage", "customer_portal", () => import("../../sales/customerPortalPage/CustomerPortalPage"), ["production", "sales"]),
+  route("/users", "UsersPage", "users", () => import("../../admin/users/UsersPage"), ["admin"]),
+  route("/settings", "SettingsPage", "settings", () => import("../../admin/settings/SettingsPage"), ["admin", "finance", "marketplaces", "planning", "printers", "sales", "system"]),
+  route("/auto-quote", "AutoQuotePage", "auto_quoting", () => import("../../sales/autoQuotePage/AutoQuotePage"), ["production", "sales"]),
   route("/continuous-printing", "ContinuousPrintingPage", "continuous_printing", () =>
     import("../../planning/continuousPrinting/ContinuousPrintingPage"),
-  ),
+  ["planning"],
+),
 ];
 
 /** Older paths and where they lead now (each replaces the history entry). */

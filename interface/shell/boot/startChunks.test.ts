@@ -27,6 +27,11 @@ describe("the start page's scripts", () => {
     expect(built.startModules.map((m) => m.path).filter((p) => pattern.test(p))).toEqual([]);
   });
 
+  it("hold the shell's dictionaries and no subsystem's", () => {
+    const dictionaries = built.startModules.map((m) => m.path).filter((p) => /\/i18n\/[a-z]+\.json$/.test(p));
+    expect(dictionaries.sort()).toEqual(["shell/i18n/de.json", "shell/i18n/en.json", "shell/i18n/pl.json"]);
+  });
+
   it("hold the shell's sign-in screens", () => {
     const paths = built.startModules.map((m) => m.path);
     expect(paths).toEqual(expect.arrayContaining(["shell/auth/SignInGate.tsx", "shell/boot/AppShell.tsx", "shell/i18n/i18n.ts"]));

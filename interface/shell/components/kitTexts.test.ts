@@ -3,7 +3,7 @@
 import { readFileSync, readdirSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { dictionaries } from "../i18n/i18n";
+import { dictionaries } from "../i18n/allDictionaries";
 import { moduleCatalog } from "../nav/moduleCatalog";
 
 type Tree = { [key: string]: string | Tree };

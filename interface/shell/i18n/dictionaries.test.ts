@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import i18next from "i18next";
-import { dictionaries, initI18n, setLanguage, t } from "./i18n";
+import { initI18n, setLanguage, t } from "./i18n";
+import { dictionaries } from "./allDictionaries";
 
 type Tree = { [key: string]: string | Tree };
 
@@ -34,6 +35,13 @@ describe("dictionaries", () => {
         .map((lang) => `${lang}:${key}`),
     );
     expect(mismatches).toEqual([]);
+  });
+
+  it("merge every file of every subsystem without a text defined twice", async () => {
+    // The pages' dictionaries arrive one by one at run time; all of them together must still agree.
+    const files = import.meta.glob("../../*/i18n/*.json");
+    expect(Object.keys(files).length).toBeGreaterThan(20);
+    await expect(import("./allDictionaries")).resolves.toHaveProperty("dictionaries");
   });
 
   it("hold the texts the shell quotes", () => {

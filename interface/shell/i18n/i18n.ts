@@ -5,26 +5,29 @@ import { initReactI18next } from "react-i18next";
 import pl from "./pl.json";
 import en from "./en.json";
 import de from "./de.json";
-import { mergeDictionaries, type DictionaryTree } from "./mergeDictionaries";
+import type { DictionaryTree } from "./mergeDictionaries";
+import { createTextLoader, subsystemsOf } from "./textLoader";
 
 export const LANGUAGES = ["pl", "en", "de"] as const;
 export type Language = (typeof LANGUAGES)[number];
 export const LANG_STORAGE_KEY = "quorvane:lang";
 
-// Each subsystem keeps its pages' texts beside them in <subsystem>/i18n/<lang>.json, so that
-// pages of different subsystems never edit one file; the shell's own texts are the base.
-const subsystemFiles = import.meta.glob<DictionaryTree>("../../*/i18n/*.json", { eager: true, import: "default" });
+// Each subsystem keeps its pages' texts beside them in <subsystem>/i18n/<lang>.json, so that pages
+// of different subsystems never edit one file. The shell's own texts load with the shell; a
+// subsystem's are fetched with the first page that needs them (`loadTexts`), before it renders.
+const subsystemFiles = import.meta.glob<DictionaryTree>("../../*/i18n/*.json", { import: "default" });
+const loader = createTextLoader(i18next, { pl, en, de }, subsystemFiles);
 
-function languageFiles(language: Language): Array<[string, DictionaryTree]> {
-  // The glob also finds the shell's own files (as "./pl.json"): they are the base already.
-  return Object.entries(subsystemFiles).filter(([path]) => !path.startsWith("./") && path.endsWith(`/${language}.json`));
+/** The subsystems that have dictionaries of their own. */
+export const textSubsystems: readonly string[] = subsystemsOf(subsystemFiles, "shell");
+
+/**
+ * Fetches the dictionaries of `subsystems` in all three languages (once each), so that a page
+ * shows its texts from its first frame and a language switch changes them at once.
+ */
+export function loadTexts(subsystems: readonly string[]): Promise<void> {
+  return loader.load(subsystems);
 }
-
-export const dictionaries = {
-  pl: mergeDictionaries(pl, languageFiles("pl")),
-  en: mergeDictionaries(en, languageFiles("en")),
-  de: mergeDictionaries(de, languageFiles("de")),
-} as const;
 
 function isLanguage(value: unknown): value is Language {
   return typeof value === "string" && (LANGUAGES as readonly string[]).includes(value);
@@ -51,7 +54,7 @@ export function initI18n(language: Language = storedLanguage()) {
   if (!initialised) {
     initialised = true;
     void i18next.use(initReactI18next).init({
-      resources: { pl: { translation: dictionaries.pl }, en: { translation: dictionaries.en }, de: { translation: dictionaries.de } },
+      resources: Object.fromEntries(LANGUAGES.map((l) => [l, { translation: loader.texts(l) }])),
       lng: language,
       fallbackLng: "pl",
       supportedLngs: [...LANGUAGES],
@@ -62,6 +65,8 @@ export function initI18n(language: Language = storedLanguage()) {
         // The component toolkit escapes text itself; a placeholder without a value stays as written.
         escapeValue: false,
       },
+      // Texts that arrive with a page redraw whatever already shows them.
+      react: { bindI18nStore: "added" },
     });
     // The document speaks the interface's language, so that screen readers and hyphenation follow it.
     const markDocument = (lng: string) => {

@@ -20,13 +20,14 @@ function mergeInto(target: DictionaryTree, source: DictionaryTree, file: string,
   return target;
 }
 
-function clone(tree: DictionaryTree): DictionaryTree {
-  return Object.fromEntries(Object.entries(tree).map(([k, v]) => [k, typeof v === "string" ? v : clone(v)]));
+/** A deep copy, so that a merge never changes a tree that someone else holds. */
+export function cloneDictionary<T extends DictionaryTree>(tree: T): T {
+  return Object.fromEntries(Object.entries(tree).map(([k, v]) => [k, typeof v === "string" ? v : cloneDictionary(v)])) as T;
 }
 
 /** The base dictionary with every file's texts added; throws when a file repeats a text. */
 export function mergeDictionaries<T extends DictionaryTree>(base: T, files: Array<[string, DictionaryTree]>): T {
-  const merged = clone(base);
+  const merged = cloneDictionary(base);
   for (const [file, tree] of [...files].sort(([a], [b]) => a.localeCompare(b))) mergeInto(merged, tree, file, "");
   return merged as T;
 }

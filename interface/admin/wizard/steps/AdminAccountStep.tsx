@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { createAccount, useAuth, validatePasswordStrength } from "../../../shell/auth";
+import { AUTH_ERROR_TEXTS, createAccount, useAuth, validatePasswordStrength } from "../../../shell/auth";
 import { accountStepMode, administratorExists, type AccountStepMode } from "../wizardQueries";
 import type { StepProps } from "../wizardTypes";
 import { Field, StepFrame } from "./StepFrame";
@@ -54,7 +54,7 @@ export default function AdminAccountStep(props: StepProps) {
       if (!strength.valid) return t(`authPicker.${strength.error}`);
       if (form.password !== form.repeat) return t("auth.passwordMismatch");
       const result = await createAccount(username, form.password, form.displayName.trim() || username);
-      if (!result.ok) return t(`auth.${result.error}`);
+      if (!result.ok) return t(AUTH_ERROR_TEXTS[result.error]);
       setUser(result.user);
       return null;
     });
