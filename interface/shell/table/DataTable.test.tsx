@@ -108,6 +108,26 @@ describe("paging", () => {
 });
 
 describe("selection", () => {
+  it.each([
+    // the identity and the index the page's callbacks get are the row's place in the page's list
+    ["page 2 of 2-row pages", { pageSize: 2 }, [], 1, ["2", "3"]],
+    ["sorted by Qty descending", {}, ["Qty", "Qty"], 0, ["3", "2", "1", "0"]],
+    ["sorted, second page", { pageSize: 3 }, ["Qty", "Qty"], 1, ["0"]],
+  ])("without rowKey, %s: rows are known by their position in the page's list", (_name, extra, clicks, nextPages, expected) => {
+    const onSelectionChange = vi.fn();
+    const classes = vi.fn((_row: Item, index: number) => `at-${index}`);
+    render(
+      <ToastProvider>
+        <DataTable<Item> columns={columns} rows={items(4)} selectable onSelectionChange={onSelectionChange} rowClassName={classes} {...extra} />
+      </ToastProvider>,
+    );
+    for (const header of clicks) fireEvent.click(screen.getByText(header));
+    for (let i = 0; i < nextPages; i++) fireEvent.click(screen.getByRole("button", { name: en.table.nextPage }));
+    expect(bodyRows().map((r) => [...r.classList].find((c) => c.startsWith("at-")))).toEqual(expected.map((p) => `at-${p}`));
+    fireEvent.click(screen.getByRole("checkbox", { name: en.table.selectAll }));
+    expect(onSelectionChange.mock.lastCall![0]).toEqual(expected);
+  });
+
   it("adds and removes rows, reports each change and clears from the bar", () => {
     const onSelectionChange = vi.fn();
     renderTable({ rows: items(3), selectable: true, onSelectionChange, bulkActions: <button>Archive</button> });
@@ -175,6 +195,21 @@ describe("empty state and drawing", () => {
       expect(bodyRows().length).toBeLessThan(40);
       expect(body.getAttribute("data-total-height")).toBe(String(201 * 44));
       expect(bodyRows()[1].classList.contains("table-virtual-row--odd")).toBe(true);
+    }
+  });
+
+  it("draws the first rows at the estimate and measures them only once they were painted", async () => {
+    // Rows 60 px tall: a measurement moves every row below it and draws the list again.
+    const measured = vi.spyOn(HTMLTableRowElement.prototype, "getBoundingClientRect").mockImplementation(() => ({ height: 60 }) as DOMRect);
+    try {
+      renderTable({ rows: items(1000), pageSize: 1000 });
+      const body = document.querySelector("tbody")!;
+      expect([bodyRows().length > 0, body.getAttribute("data-total-height"), measured.mock.calls.length]).toEqual([true, String(1000 * 44), 0]);
+      await vi.waitFor(() => expect(Number(body.getAttribute("data-total-height"))).toBeGreaterThan(1000 * 44));
+      // Only the drawn rows were measured; the rest keep the estimate.
+      expect(Number(body.getAttribute("data-total-height"))).toBeLessThan(1000 * 44 + 100 * 16);
+    } finally {
+      measured.mockRestore();
     }
   });
 

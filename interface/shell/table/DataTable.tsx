@@ -7,7 +7,7 @@ import { CellEditor } from "./CellEditor";
 import { TableBody } from "./TableBody";
 import { TablePager } from "./TablePager";
 import { allSelected, toggleAll, toggleOne } from "./selection";
-import { pageCount, sortRows } from "./sortRows";
+import { pageCount, sortedPositions } from "./sortRows";
 import type { Column, DataTableProps, Row, SortDirection } from "./types";
 import { useCellEditing } from "./useCellEditing";
 import "./table.css";
@@ -40,29 +40,33 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
   const scrollRef = useRef<HTMLDivElement>(null);
   const rowEls = useRef(new Map<number, HTMLTableRowElement>());
 
-  // Identity is taken from the row's position in the page's list, not in the sorted view.
-  const position = useMemo(() => new Map(rows.map((row, i) => [row, i])), [rows]);
-  const identity = (row: R) => {
-    const at = position.get(row) ?? -1;
-    return props.rowKey ? props.rowKey(row, at) : String(at);
-  };
-
-  const sorted = useMemo(() => {
+  // The sorted order as positions in the page's list (none while unsorted): a row's identity
+  // and its index for the page's callbacks come from its position, found per drawn row, so a
+  // long list is not walked before its first rows are drawn.
+  const order = useMemo(() => {
     const column = columns.find((c) => c.key === sortKey);
-    if (!column) return rows;
+    if (!column) return null;
     const value = column.sortValue ?? ((row: R) => (row as Record<string, unknown>)[column.key]);
-    return sortRows(rows, value, direction);
+    return sortedPositions(rows, value, direction);
   }, [rows, columns, sortKey, direction]);
 
-  const clientPages = pageCount(sorted.length, pageSize);
+  const clientPages = pageCount(rows.length, pageSize);
   const page = serverPagination ? 0 : Math.max(0, Math.min(pageIndex, clientPages - 1));
-  // Kept across renders: a long list is not copied or keyed again on every scroll frame.
-  const shown = useMemo(
-    () => (serverPagination ? sorted : sorted.slice(page * pageSize, (page + 1) * pageSize)),
-    [serverPagination, sorted, page, pageSize],
-  );
+  const first = serverPagination ? 0 : page * pageSize;
+  const positionAt = (shownIndex: number) => (order ? order[first + shownIndex] : first + shownIndex);
+  // Kept across renders: a long list is not copied again on every scroll frame.
+  const shown = useMemo(() => {
+    const end = serverPagination ? rows.length : Math.min(rows.length, first + pageSize);
+    if (order) return order.slice(first, end).map((p) => rows[p]);
+    return first === 0 && end === rows.length ? rows : rows.slice(first, end);
+  }, [serverPagination, rows, order, first, pageSize]);
+  const identity = (row: R, shownIndex: number) => {
+    const at = positionAt(shownIndex);
+    return props.rowKey ? props.rowKey(row, at) : String(at);
+  };
+  // Only the selection's header box needs every shown identity at once.
   // eslint-disable-next-line react-hooks/exhaustive-deps
-  const shownIds = useMemo(() => shown.map(identity), [shown, position, props.rowKey]);
+  const shownIds = useMemo(() => (selectable ? shown.map(identity) : []), [selectable, shown, order, first, props.rowKey]);
   const virtual = shown.length > threshold;
 
   const edit = useCellEditing({ columns, shown, identity, props });
@@ -114,7 +118,7 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
     if (event.key === "Enter") props.onRowClick?.(row);
     else if (event.key === " " && selectable) {
       event.preventDefault();
-      const change = toggleOne(selected, identity(row), maxSelection);
+      const change = toggleOne(selected, identity(row, focused), maxSelection);
       changeSelection(change.next, change.limited);
     } else if (event.key === "Delete") props.onDelete?.(row);
   };
@@ -143,8 +147,8 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
 
   const renderRow = (index: number, virtualRow?: { className: string; measure: (el: Element | null) => void }) => {
     const row = shown[index];
-    const id = shownIds[index];
-    const at = position.get(row) ?? index;
+    const at = positionAt(index);
+    const id = props.rowKey ? props.rowKey(row, at) : String(at);
     const classes = [
       virtualRow?.className,
       selected.has(id) && "row-selected",
@@ -198,7 +202,7 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
       onPageSizeChange={serverPagination.onPageSizeChange}
     />
   ) : (
-    <TablePager page={page + 1} pages={clientPages} total={sorted.length} onPage={(p) => setPageIndex(p - 1)} />
+    <TablePager page={page + 1} pages={clientPages} total={rows.length} onPage={(p) => setPageIndex(p - 1)} />
   );
 
   return (

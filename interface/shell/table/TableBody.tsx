@@ -1,4 +1,4 @@
-import { useEffect, type KeyboardEvent, type ReactNode, type RefObject } from "react";
+import { useEffect, useState, type KeyboardEvent, type ReactNode, type RefObject } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 
 /** Rows drawn above and below the visible ones. */
@@ -18,6 +18,26 @@ interface Props {
   onKeyDown(event: KeyboardEvent<HTMLTableSectionElement>): void;
 }
 
+const noMeasure = () => {};
+
+/** False until the frame after the first one that showed the virtual list has been painted. */
+function useMeasuringAfterPaint(virtual: boolean): boolean {
+  const [measuring, setMeasuring] = useState(false);
+  useEffect(() => {
+    if (!virtual || measuring) return;
+    // A frame callback runs before that frame's paint; the one it asks for runs after it.
+    let inner = 0;
+    const outer = requestAnimationFrame(() => {
+      inner = requestAnimationFrame(() => setMeasuring(true));
+    });
+    return () => {
+      cancelAnimationFrame(outer);
+      cancelAnimationFrame(inner);
+    };
+  }, [virtual, measuring]);
+  return measuring;
+}
+
 export function TableBody(props: Props) {
   const { count, virtual, scrollRef, estimatedRowHeight, viewportHeight, colSpan, focusedIndex } = props;
   const virtualizer = useVirtualizer({
@@ -29,6 +49,11 @@ export function TableBody(props: Props) {
     // A row that is not laid out (yet) measures 0; it keeps the estimate instead.
     measureElement: (el) => el.getBoundingClientRect().height || estimatedRowHeight,
   });
+
+  // The first rows are drawn at the estimated height and painted; only then are the drawn rows
+  // measured (a measurement that differs from the estimate moves the rows below and draws again,
+  // which would otherwise happen before anything shows).
+  const measuring = useMeasuringAfterPaint(virtual);
 
   // A row moved to by the keyboard is scrolled into the drawn range first.
   useEffect(() => {
@@ -60,7 +85,7 @@ export function TableBody(props: Props) {
       {items.map((item) =>
         props.renderRow(item.index, {
           className: item.index % 2 === 1 ? "table-virtual-row--odd" : "",
-          measure: virtualizer.measureElement,
+          measure: measuring ? virtualizer.measureElement : noMeasure,
         }),
       )}
       {bottom > 0 && <tr aria-hidden="true" className="table-virtual-spacer" style={{ height: bottom }} />}
