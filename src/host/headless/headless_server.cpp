@@ -1,6 +1,7 @@
 #include "host/headless/headless_server.h"
 
 #include "host/headless/sessions.h"
+#include "host/headless/spinning_loop.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -71,6 +72,7 @@ struct HeadlessServer::Impl {
 
   asio::io_context io{1};         // accepting, the start token, the web content
   asio::io_context bridge_io{1};  // the pages' /bridge connections
+  headless::SpinningLoop bridge_loop{bridge_io};
   asio::executor_work_guard<asio::io_context::executor_type> bridge_idle{bridge_io.get_executor()};
   std::shared_ptr<headless::ServerShared> shared;
   tcp::acceptor acceptor;
@@ -96,7 +98,8 @@ void HeadlessServer::start(std::uint16_t port) {
   impl_->shared->token = random_token();
   asio::co_spawn(impl_->io, accept_loop(acceptor, impl_->shared), log_session_end);
   impl_->shared->bridge_executor = impl_->bridge_io.get_executor();
-  impl_->bridge_thread = std::thread([this] { impl_->bridge_io.run(); });
+  impl_->shared->bridge_loop = &impl_->bridge_loop;
+  impl_->bridge_thread = std::thread([this] { impl_->bridge_loop.run(); });
   impl_->thread = std::thread([this] { impl_->io.run(); });
 }
 

@@ -13,6 +13,8 @@
 
 namespace quorvane::host::headless {
 
+class SpinningLoop;
+
 // What every session of one server shares.
 struct ServerShared {
   Bridge& bridge;
@@ -23,6 +25,8 @@ struct ServerShared {
   // Where the /bridge connections run: a thread of their own, so that a page's
   // statement can run on it at once while files are still being served.
   boost::asio::any_io_executor bridge_executor;
+  // The loop on that thread, told when a page's message was handled.
+  SpinningLoop* bridge_loop = nullptr;
 };
 
 // Serves HTTP requests on one connection until it closes, or hands it over

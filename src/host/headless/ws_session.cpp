@@ -1,6 +1,7 @@
 #include "host/headless/ws_session.h"
 
 #include "host/bridge/message.h"
+#include "host/headless/spinning_loop.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -45,6 +46,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
       const auto data = buffer.cdata();
       shared_->bridge.handle(page_, std::string_view(static_cast<const char*>(data.data()), data.size()));
       buffer.consume(buffer.size());
+      if (shared_->bridge_loop) shared_->bridge_loop->heard();
     }
     closed_ = true;
     // After every message the page sent has been handled.
