@@ -126,6 +126,11 @@ int main(int argc, char** argv) {
   std::printf("  share of one core: %.1f %% (goal 10 %%: %.2f of the goal)\n", 100.0 * cpu / seconds,
               cpu / seconds / 0.10);
   std::printf("  peak RSS: %.1f MiB\n", static_cast<double>(bench::peak_rss_kib()) / 1024.0);
+  // The goal is set for printers that keep their connection open; the closing
+  // peer's figure shows what a new connection per poll adds.
+  std::printf("figure | fleet poll, %d printers every 2 s, %s | %.3f CPU-s/1,000 polls | 1 core | %.1f %% | %s\n",
+              printers, keep_alive ? "kept connections" : "peer closes each connection",
+              polls > 0 ? cpu * 1000.0 / polls : 0.0, 100.0 * cpu / seconds, keep_alive ? "<= 10 %" : "none set");
   rt.stop();
   return 0;
 }

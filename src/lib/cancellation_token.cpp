@@ -1,7 +1,6 @@
 #include "lib/cancellation_token.h"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -56,12 +55,19 @@ asio::awaitable<void> CancellationToken::cancelled() const {
   co_await timer->async_wait(asio::as_tuple(asio::use_awaitable));
 }
 
+// One timer that cancel() also reaches: a sleep costs a single wait, not a
+// race between two (polling loops sleep thousands of times a minute).
 asio::awaitable<bool> CancellationToken::sleep_for(std::chrono::steady_clock::duration d) const {
-  using namespace asio::experimental::awaitable_operators;
-  if (is_cancelled()) co_return false;
-  asio::steady_timer timer(co_await asio::this_coro::executor, d);
-  auto r = co_await (timer.async_wait(asio::as_tuple(asio::use_awaitable)) || cancelled());
-  co_return r.index() == 0 && !is_cancelled();
+  auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor, d);
+  {
+    std::lock_guard lk(state_->m);
+    if (state_->cancelled.load()) co_return false;
+    auto& w = state_->waiters;
+    w.erase(std::remove_if(w.begin(), w.end(), [](auto& p) { return p.expired(); }), w.end());
+    w.push_back(timer);
+  }
+  auto [ec] = co_await timer->async_wait(asio::as_tuple(asio::use_awaitable));
+  co_return !ec && !is_cancelled();
 }
 
 }  // namespace quorvane

@@ -4,18 +4,21 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 namespace quorvane {
 namespace asio = boost::asio;
+using Clock = std::chrono::steady_clock;
 
 class CurlMulti::Impl : public std::enable_shared_from_this<Impl> {
  public:
+  using Ended = std::vector<std::pair<std::unique_ptr<Pending>, CURLcode>>;
+
   explicit Impl(asio::any_io_executor executor) : executor_(executor), timer_(executor) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -26,25 +29,38 @@ class CurlMulti::Impl : public std::enable_shared_from_this<Impl> {
     curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, on_timer);
     curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
   }
-  ~Impl() { shut_down(false); }
+  ~Impl() {
+    shut_down();
+    ended_.clear();  // the runtime is going away: callers are dropped, not resumed
+  }
 
   const asio::any_io_executor& executor() const { return executor_; }
-  std::mutex& lock() { return lock_; }
+
+  // Runs `step` with the lock held, then resumes the callers whose transfers
+  // it ended, outside the lock: a caller may start its next transfer or end
+  // the multi as soon as it resumes.
+  template <class Step>
+  void locked(bool resume_here, Step step) {
+    Ended ended;
+    {
+      const std::lock_guard hold(lock_);
+      step();
+      ended.swap(ended_);
+    }
+    for (auto& [pending, result] : ended) pending->complete(result, resume_here);
+  }
 
   // With the lock held from here on.
   void add(CURL* easy, std::unique_ptr<Pending> pending, asio::cancellation_slot slot) {
     if (closed_ || multi_ == nullptr) {
-      pending->complete(CURLE_FAILED_INIT);
+      ended_.emplace_back(std::move(pending), CURLE_FAILED_INIT);
       return;
     }
     const std::uint64_t id = ++last_id_;
     if (slot.is_connected()) {
       // Left in place after the transfer ends: by then it finds nothing to cancel.
       slot.assign([weak = weak_from_this(), id](asio::cancellation_type) {
-        if (auto self = weak.lock()) {
-          const std::lock_guard hold(self->lock_);
-          self->cancel(id);
-        }
+        if (auto self = weak.lock()) self->locked(false, [&] { self->cancel(id); });
       });
     }
     running_.push_back(Running{easy, std::move(pending), id});
@@ -61,27 +77,19 @@ class CurlMulti::Impl : public std::enable_shared_from_this<Impl> {
     if (kick_) act(CURL_SOCKET_TIMEOUT, 0);
   }
 
-  void cancel(std::uint64_t id) {
-    auto it = std::find_if(running_.begin(), running_.end(), [id](const Running& r) { return r.id == id; });
-    if (it != running_.end()) finish(it->easy, CURLE_ABORTED_BY_CALLBACK, true);
-  }
-
-  // Stops watching, ends what runs and closes the kept connections. `notify`
-  // is false while the runtime itself is going away: callers are then only
-  // dropped, not resumed.
-  void shut_down(bool notify) {
+  // Stops watching, ends what runs (as aborted) and closes the kept connections.
+  void shut_down() {
     if (closed_) return;
     closed_ = true;
     timer_.cancel();
-    std::vector<Running> ended;
-    ended.swap(running_);
-    for (auto& r : ended) curl_multi_remove_handle(multi_, r.easy);
+    for (auto& r : running_) {
+      curl_multi_remove_handle(multi_, r.easy);
+      ended_.emplace_back(std::move(r.pending), CURLE_ABORTED_BY_CALLBACK);
+    }
+    running_.clear();
     for (auto& [fd, watch] : watches_) (void)watch.descriptor->release();  // curl closes its own sockets
     watches_.clear();
     if (multi_ != nullptr) curl_multi_cleanup(std::exchange(multi_, nullptr));
-    if (notify) {
-      for (auto& r : ended) r.pending->complete(CURLE_ABORTED_BY_CALLBACK);
-    }
   }
 
  private:
@@ -105,6 +113,11 @@ class CurlMulti::Impl : public std::enable_shared_from_this<Impl> {
   static int on_timer(CURLM*, long ms, void* user) {
     static_cast<Impl*>(user)->set_timer(ms);
     return 0;
+  }
+
+  void cancel(std::uint64_t id) {
+    auto it = std::find_if(running_.begin(), running_.end(), [id](const Running& r) { return r.id == id; });
+    if (it != running_.end()) finish(it->easy, CURLE_ABORTED_BY_CALLBACK, true);
   }
 
   void watch(curl_socket_t fd, int what) {
@@ -139,8 +152,7 @@ class CurlMulti::Impl : public std::enable_shared_from_this<Impl> {
 
   void wait(curl_socket_t fd, Watch& w, asio::posix::descriptor_base::wait_type type, int select) {
     w.descriptor->async_wait(type, [self = shared_from_this(), fd, id = w.id, select](boost::system::error_code ec) {
-      const std::lock_guard hold(self->lock_);
-      self->ready(fd, id, select, ec);
+      self->locked(true, [&] { self->ready(fd, id, select, ec); });
     });
   }
 
@@ -156,20 +168,42 @@ class CurlMulti::Impl : public std::enable_shared_from_this<Impl> {
     if (auto again = watches_.find(fd); again != watches_.end() && again->second.id == id) arm(fd, again->second);
   }
 
+  // curl's timer moves with every request; the Asio timer is only moved when
+  // curl wants it earlier. Firing early just re-arms it, and a timer curl no
+  // longer wants fires once for nothing, rather than each move posting a
+  // cancelled wait.
   void set_timer(long ms) {
     if (ms < 0) {
-      timer_.cancel();
+      due_.reset();
       return;
     }
     if (ms == 0 && adding_) {
       kick_ = true;
       return;
     }
-    timer_.expires_after(std::chrono::milliseconds(ms));
-    timer_.async_wait([self = shared_from_this()](boost::system::error_code ec) {
-      const std::lock_guard hold(self->lock_);
-      if (!ec && !self->closed_) self->act(CURL_SOCKET_TIMEOUT, 0);
+    due_ = Clock::now() + std::chrono::milliseconds(ms);
+    if (!timer_armed_ || *due_ < armed_for_) arm_timer(*due_);
+  }
+
+  void arm_timer(Clock::time_point at) {
+    timer_armed_ = true;
+    armed_for_ = at;
+    timer_.expires_at(at);
+    timer_.async_wait([self = shared_from_this(), gen = ++timer_gen_](boost::system::error_code ec) {
+      self->locked(true, [&] { self->timer_fired(gen, ec); });
     });
+  }
+
+  void timer_fired(std::uint64_t gen, boost::system::error_code ec) {
+    if (closed_ || ec || gen != timer_gen_) return;
+    timer_armed_ = false;
+    if (!due_) return;
+    if (*due_ > Clock::now()) {
+      arm_timer(*due_);
+      return;
+    }
+    due_.reset();  // curl reports its next one while it acts
+    act(CURL_SOCKET_TIMEOUT, 0);
   }
 
   void act(curl_socket_t fd, int select) {
@@ -184,10 +218,9 @@ class CurlMulti::Impl : public std::enable_shared_from_this<Impl> {
   void finish(CURL* easy, CURLcode result, bool remove) {
     auto it = std::find_if(running_.begin(), running_.end(), [easy](const Running& r) { return r.easy == easy; });
     if (it == running_.end()) return;
-    Running done = std::move(*it);
+    ended_.emplace_back(std::move(it->pending), result);
     running_.erase(it);
     if (remove) curl_multi_remove_handle(multi_, easy);
-    done.pending->complete(result);
   }
 
   asio::any_io_executor executor_;
@@ -196,8 +229,11 @@ class CurlMulti::Impl : public std::enable_shared_from_this<Impl> {
   CURLM* multi_ = nullptr;
   std::unordered_map<curl_socket_t, Watch> watches_;
   std::vector<Running> running_;
-  std::uint64_t last_id_ = 0;
-  bool adding_ = false, kick_ = false, closed_ = false;
+  Ended ended_;                           // ended under the lock, resumed after it
+  std::optional<Clock::time_point> due_;  // when curl wants to act next
+  Clock::time_point armed_for_;
+  std::uint64_t last_id_ = 0, timer_gen_ = 0;
+  bool adding_ = false, kick_ = false, closed_ = false, timer_armed_ = false;
 };
 
 CurlMulti::CurlMulti(asio::any_io_executor executor) : impl_(std::make_shared<Impl>(std::move(executor))) {}
@@ -205,8 +241,7 @@ CurlMulti::CurlMulti(asio::any_io_executor executor) : impl_(std::make_shared<Im
 // The kept connections close here and now; the state itself goes once the
 // waits still queued on the runtime have seen it closed.
 CurlMulti::~CurlMulti() {
-  const std::lock_guard hold(impl_->lock());
-  impl_->shut_down(true);
+  impl_->locked(false, [this] { impl_->shut_down(); });
 }
 
 asio::any_io_executor CurlMulti::executor() const { return impl_->executor(); }
@@ -214,8 +249,7 @@ asio::any_io_executor CurlMulti::executor() const { return impl_->executor(); }
 // On the caller's thread: the request is on the wire before the caller
 // suspends, with no hop through a queue.
 void CurlMulti::start(CURL* easy, std::unique_ptr<Pending> pending, asio::cancellation_slot slot) {
-  const std::lock_guard hold(impl_->lock());
-  impl_->add(easy, std::move(pending), slot);
+  impl_->locked(false, [&] { impl_->add(easy, std::move(pending), slot); });
 }
 
 }  // namespace quorvane

@@ -4,6 +4,7 @@
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/prefer.hpp>
@@ -51,7 +52,9 @@ class CurlMulti {
   // A waiting caller, whatever the type of its completion handler.
   struct Pending {
     virtual ~Pending() = default;
-    virtual void complete(CURLcode result) = 0;
+    // `here`: the caller may resume on this thread (never while the multi is
+    // locked, nor inside the call that started the transfer).
+    virtual void complete(CURLcode result, bool here) = 0;
   };
 
   template <class Handler>
@@ -60,10 +63,13 @@ class CurlMulti {
         : handler(std::move(h)),
           work(boost::asio::prefer(boost::asio::get_associated_executor(handler, fallback),
                                    boost::asio::execution::outstanding_work.tracked)) {}
-    // Posted, never run inline: the caller may end the multi's owner as soon
-    // as it resumes, which must not happen inside the multi's own callbacks.
-    void complete(CURLcode result) override {
-      boost::asio::post(work, [h = std::move(handler), result]() mutable { std::move(h)(result); });
+    void complete(CURLcode result, bool here) override {
+      auto call = [h = std::move(handler), result]() mutable { std::move(h)(result); };
+      if (here) {
+        boost::asio::dispatch(work, std::move(call));
+      } else {
+        boost::asio::post(work, std::move(call));
+      }
     }
     Handler handler;
     boost::asio::any_io_executor work;

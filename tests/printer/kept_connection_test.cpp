@@ -5,11 +5,14 @@
 #include "support/fake_app.h"
 #include "support/keep_alive_peer.h"
 #include "support/run_sync.h"
+#include "support/silent_peer.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 namespace quorvane::printer {
@@ -124,6 +127,38 @@ TEST(KeptConnection, EachPollingTaskKeepsItsOwnConnection) {
   EXPECT_EQ(peer.connections(), 2);
   second.cancel();
   rt.stop();
+}
+
+// Printers that accept the request and never answer cost their own time-out
+// and nothing else: with more of them than the runtime has threads, an
+// answering printer's poll still ends while every one of them still waits.
+TEST(KeptConnection, HungPrintersHoldUpNoOther) {
+  constexpr int kHung = 8;
+  std::vector<std::unique_ptr<testing::SilentPeer>> hung;
+  for (int i = 0; i < kHung; ++i) hung.push_back(std::make_unique<testing::SilentPeer>());
+  KeepAlivePeer answering([](const std::string&, int) { return KeptAnswer{200, kPrinting}; });
+  Runtime rt{1};
+  std::atomic<int> hung_done{0};
+  std::vector<std::future<json>> hung_polls;
+  for (auto& peer : hung) {
+    hung_polls.push_back(boost::asio::co_spawn(
+        rt.executor(),
+        [base = "http://127.0.0.1:" + std::to_string(peer->peer.port()), &hung_done]() -> boost::asio::awaitable<json> {
+          // Named: the poll keeps references to its arguments until it ends.
+          const std::string id = "hung";
+          const std::optional<std::string> protocol = "moonraker", base_url = base, key;
+          auto polling = poll_printer_status(id, protocol, base_url, key);
+          json r = co_await std::move(polling);
+          ++hung_done;
+          co_return r;
+        },
+        boost::asio::use_future));
+  }
+  for (auto& peer : hung) ASSERT_TRUE(testing::SilentPeer::wait_for(peer->asked));
+  json good = testing::run_sync(rt, poll_printer_status("good", "moonraker", answering.base_url(), std::nullopt));
+  EXPECT_EQ(good["status"], "printing");
+  EXPECT_EQ(hung_done.load(), 0);
+  for (auto& f : hung_polls) EXPECT_EQ(f.get()["status"], "offline");
 }
 
 }  // namespace
