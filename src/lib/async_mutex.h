@@ -1,17 +1,19 @@
 #pragma once
+#include <boost/asio/any_completion_handler.hpp>
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/experimental/concurrent_channel.hpp>
-#include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
-#include <memory>
+#include <deque>
 #include <mutex>
 #include <utility>
 
 namespace quorvane {
 
 // A lock whose waiters suspend as coroutines instead of blocking a thread.
-// Waiters are served in arrival order. Usable from any thread.
+// A free lock is taken at once, without suspending or posting anything; a
+// busy one queues the caller, and each release hands the lock straight to the
+// longest waiter (so nobody barges ahead of it), which resumes on its own
+// executor, never on the releaser's stack. Usable from any thread.
 class AsyncMutex {
  public:
   class Guard {
@@ -36,29 +38,34 @@ class AsyncMutex {
     AsyncMutex* m_ = nullptr;
   };
 
+  AsyncMutex() = default;
+  AsyncMutex(const AsyncMutex&) = delete;
+  AsyncMutex& operator=(const AsyncMutex&) = delete;
+  // Waiters still queued are dropped with their coroutines.
+  ~AsyncMutex();
+
   // co_await lock() returns a guard that releases on destruction.
-  boost::asio::awaitable<Guard> lock() {
-    auto ex = co_await boost::asio::this_coro::executor;
-    Channel* channel;
-    {
-      std::lock_guard lk(init_);
-      if (!channel_) channel_ = std::make_unique<Channel>(ex, 1);
-      channel = channel_.get();
-    }
-    // The channel holds at most one value: the holder's. Later senders queue.
-    co_await channel->async_send(boost::system::error_code{}, boost::asio::use_awaitable);
-    co_return Guard(this);
-  }
+  boost::asio::awaitable<Guard> lock();
+
+  // Takes the lock if it is free; false leaves nothing queued.
+  bool try_lock();
 
  private:
-  using Channel = boost::asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+  // A suspended caller and the executor it resumes on.
+  struct Waiter {
+    boost::asio::any_io_executor executor;
+    boost::asio::any_completion_handler<void()> resume;
+  };
+  struct Enqueue;
 
-  void unlock() {
-    channel_->try_receive([](boost::system::error_code) {});
-  }
+  // Queues `waiter`, or resumes it at once (posted) should the lock have come free.
+  void wait_for_turn(Waiter waiter);
+  static void resume(Waiter waiter);
+  void unlock();
 
-  std::mutex init_;
-  std::unique_ptr<Channel> channel_;
+  std::mutex state_;
+  bool locked_ = false;         // also true while the lock is on its way to a waiter
+  std::deque<Waiter> waiters_;  // arrival order
 };
 
 // A value behind an AsyncMutex. Holders share it through a shared_ptr.
