@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace quorvane::portal {
 
@@ -19,9 +20,17 @@ class ConnectionGate : public std::enable_shared_from_this<ConnectionGate> {
     Pass() = default;
     explicit Pass(std::shared_ptr<ConnectionGate> g) : gate_(std::move(g)) {}
     Pass(Pass&&) noexcept = default;
-    Pass& operator=(Pass&&) noexcept = default;
-    ~Pass() {
-      if (gate_) gate_->leave();
+    // The place held so far is handed back before the other one is taken over.
+    Pass& operator=(Pass&& o) noexcept {
+      if (this != &o) {
+        release();
+        gate_ = std::move(o.gate_);
+      }
+      return *this;
+    }
+    ~Pass() { release(); }
+    void release() {
+      if (gate_) std::exchange(gate_, nullptr)->leave();
     }
 
    private:
