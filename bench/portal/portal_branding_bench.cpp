@@ -1,5 +1,10 @@
-// Serves the portal on a loopback port and points wrk at GET /api/branding.
-// Prints requests per second, the 99th-percentile latency and the error counts.
+// Serves the portal on a loopback port and points wrk at GET /api/branding,
+// in turns with a bare blocking server that writes the same reply (the
+// anchor). Prints each wrk report, the rates, p99 latencies, the server's CPU
+// time per request, the error counts and one figure line.
+#include "bare_server.h"
+#include "wrk_run.h"
+
 #include "commands/portal/portal_server.h"
 #include "lib/runtime.h"
 
@@ -13,13 +18,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
-#include <regex>
 #include <string>
 #include <thread>
 
 namespace asio = boost::asio;
 using namespace quorvane;
+using quorvane::bench::WrkResult;
 
 namespace {
 
@@ -44,27 +50,68 @@ void raise_fd_limit() {
   }
 }
 
-std::string run_command(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-  ::pclose(p);
-  return out;
+// The portal's reply to one branding request, byte for byte.
+std::string fetch_branding(std::uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    const std::string request = "GET /api/branding HTTP/1.1\r\nHost: bench\r\n\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buf[4096];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return reply;
 }
 
-std::string find(const std::string& text, const std::string& pattern, const std::string& absent) {
-  std::smatch m;
-  if (std::regex_search(text, m, std::regex(pattern))) return m[1].str();
-  return absent;
+double cpu_seconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Measured {
+  WrkResult wrk;
+  double cpu_us_per_request = 0;
+};
+
+Measured measure(std::uint16_t port, int seconds, int connections) {
+  const double before = cpu_seconds();
+  Measured m;
+  m.wrk = bench::run_wrk("http://127.0.0.1:" + std::to_string(port) + "/api/branding", seconds, connections, 4);
+  if (m.wrk.requests > 0) m.cpu_us_per_request = (cpu_seconds() - before) * 1e6 / static_cast<double>(m.wrk.requests);
+  return m;
+}
+
+// Errors that are faults: the server closes after every reply, so wrk also
+// counts one read error per request on the keep-alive it expected.
+long faults(const WrkResult& r) { return r.connect_errors + r.write_errors + r.timeouts + r.non_2xx; }
+
+std::string fixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+void print_summary(const char* name, const Measured& m) {
+  const WrkResult& r = m.wrk;
+  std::cout << "  " << name << ": " << fixed(r.requests_per_second, 0) << " req/s, p99 " << r.p99 << ", "
+            << fixed(m.cpu_us_per_request, 1) << " CPU-us/request, " << r.requests << " requests, errors: connect "
+            << r.connect_errors << ", write " << r.write_errors << ", timeout " << r.timeouts << ", non-2xx "
+            << r.non_2xx << " (read " << r.read_errors << ": the close after each reply)\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::stoi(argv[1]) : 20;
+  const int seconds = argc > 1 ? std::stoi(argv[1]) : 10;
   const int connections = argc > 2 ? std::stoi(argv[2]) : 200;
+  const int rounds = argc > 3 ? std::max(1, std::stoi(argv[3])) : 3;
   raise_fd_limit();
 
   Runtime runtime;
@@ -84,24 +131,37 @@ int main(int argc, char** argv) {
                                              std::move(options)),
                  asio::use_future)
       .get();
+  const unsigned workers = std::thread::hardware_concurrency();
+  bench::BareServer bare(fetch_branding(port), workers);
 
-  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/api/branding";
-  const std::string command =
-      "wrk -t4 -c" + std::to_string(connections) + " -d" + std::to_string(seconds) + "s --latency " + url + " 2>&1";
-  std::cout << "portal branding route: " << command << "\n";
-  const std::string out = run_command(command);
-  std::cout << out;
-  if (out.find("Requests/sec") == std::string::npos) {
-    std::cout << "wrk did not run (is the Debian package \"wrk\" installed?)\n";
-    return 1;
+  // Turns, so both face the same neighbours on a shared machine; the best of
+  // each is the one least disturbed.
+  Measured best_portal, best_bare;
+  for (int round = 1; round <= rounds; ++round) {
+    std::cout << "round " << round << " of " << rounds << "\n";
+    const Measured p = measure(port, seconds, connections);
+    std::cout << "portal branding route:\n" << p.wrk.report;
+    if (!p.wrk.ran) {
+      std::cout << "wrk did not run (is the Debian package \"wrk\" installed?)\n";
+      return 1;
+    }
+    const Measured b = measure(bare.port(), seconds, connections);
+    std::cout << "bare blocking server, same reply:\n" << b.wrk.report;
+    print_summary("portal", p);
+    print_summary("bare  ", b);
+    if (p.wrk.requests_per_second > best_portal.wrk.requests_per_second) best_portal = p;
+    if (b.wrk.requests_per_second > best_bare.wrk.requests_per_second) best_bare = b;
   }
-  std::cout << "\nsummary: " << connections << " connections, " << seconds << " s, "
-            << std::thread::hardware_concurrency() << " runtime workers\n"
-            << "  requests/s:  " << find(out, R"(Requests/sec:\s+([0-9.]+))", "?") << "\n"
-            << "  p99 latency: " << find(out, R"(\n\s+99%\s+([0-9.]+\w+))", "?") << "\n"
-            << "  requests:    " << find(out, R"((\d+) requests in)", "?") << "\n"
-            << "  socket errors (connect/read/write/timeout): "
-            << find(out, R"(Socket errors: (connect \d+, read \d+, write \d+, timeout \d+))", "none") << "\n"
-            << "  non-2xx replies: " << find(out, R"(Non-2xx or 3xx responses: (\d+))", "0") << "\n";
+
+  std::cout << "\nsummary: " << connections << " connections, " << seconds << " s per run, best of " << rounds
+            << " turns, " << workers << " runtime workers and as many bare-server threads\n";
+  print_summary("portal", best_portal);
+  print_summary("bare  ", best_bare);
+  const double share = 100.0 * best_portal.wrk.requests_per_second / best_bare.wrk.requests_per_second;
+  std::cout << "figure | portal GET /api/branding, wrk " << connections << " connections (best of " << rounds << ") | "
+            << fixed(best_portal.wrk.requests_per_second, 0) << " req/s, p99 " << best_portal.wrk.p99 << ", "
+            << faults(best_portal.wrk) << " errors | bare blocking server "
+            << fixed(best_bare.wrk.requests_per_second, 0) << " req/s | " << fixed(share, 1)
+            << " % | >= 10,000 req/s, 0 errors\n";
   return 0;
 }
