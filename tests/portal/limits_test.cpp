@@ -13,7 +13,21 @@ using namespace std::chrono_literals;
 
 const std::string kOrdersOk = "HTTP/1.1 200 OK\r\n";
 
-class PortalLimitsTest : public PortalTest {};
+class PortalLimitsTest : public PortalTest {
+ protected:
+  // Sets a branding whose reply is far larger than the socket buffers on both
+  // ends, and answers that reply as it must arrive.
+  std::string set_long_branding() {
+    const std::string css(24 << 20, 'a');
+    EXPECT_TRUE(call("set_portal_branding", {{"branding", {{"company_name", "Big"}, {"custom_css", css}}}}).ok);
+    const std::string body =
+        R"({"company_name":"Big","logo_url":null,"primary_color":null,"accent_color":null,"custom_css":")" + css +
+        R"("})";
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nAccess-Control-Allow-Origin: *\r\n"
+           "Access-Control-Allow-Headers: Content-Type, Authorization\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+  }
+};
 
 TEST_F(PortalLimitsTest, RequestSplitAcrossTwoSegmentsKeepsItsToken) {
   const std::uint16_t port = start_with(loopback_options());
@@ -67,6 +81,34 @@ TEST_F(PortalLimitsTest, HeadersUnfinishedAtTheTimeOutAreAnsweredFromWhatCame) {
   Client c(port);
   c.send("GET /api/branding HTTP/1.1\r\nHost: shop\r\n");
   EXPECT_TRUE(c.read_all(3000ms).starts_with("HTTP/1.1 200 OK\r\n"));
+}
+
+// The socket takes the first part at once; the rest follows as the client reads.
+TEST_F(PortalLimitsTest, ReplyLongerThanTheSocketBuffersArrivesWhole) {
+  const std::string expected = set_long_branding();
+  const std::uint16_t port = start_with(loopback_options());
+  const std::string reply = round_trip(port, "GET /api/branding HTTP/1.1\r\n\r\n", 20000ms);
+  EXPECT_EQ(reply.size(), expected.size());
+  EXPECT_TRUE(reply == expected) << "the bytes differ";
+}
+
+TEST_F(PortalLimitsTest, ClientThatDoesNotReadIsCutAtTheWriteTimeOut) {
+  const std::string expected = set_long_branding();
+  auto options = loopback_options();
+  options.write_timeout = 300ms;
+  const std::uint16_t port = start_with(options);
+  Client c(port);
+  c.send("GET /api/branding HTTP/1.1\r\n\r\n");
+  // The reply has begun to arrive (it is made by then); from here on the
+  // client reads nothing until well past the limit.
+  for (int i = 0; i < 1000 && c.unread() == 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_GT(c.unread(), 0u);
+  std::this_thread::sleep_for(1500ms);
+  bool closed = false;
+  const std::string reply = c.read_all(10000ms, &closed);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK\r\n"));
+  EXPECT_LT(reply.size(), expected.size());
 }
 
 TEST_F(PortalLimitsTest, ConnectionsBeyondTheBoundWaitWithoutHarmingOthers) {

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -62,6 +63,11 @@ void Client::send(std::string_view bytes) {
 }
 
 void Client::finish() { ::shutdown(fd_, SHUT_WR); }
+
+std::size_t Client::unread() const {
+  int n = 0;
+  return ::ioctl(fd_, FIONREAD, &n) == 0 && n > 0 ? static_cast<std::size_t>(n) : 0;
+}
 
 std::string Client::read_all(std::chrono::milliseconds timeout, bool* closed) {
   std::string out;

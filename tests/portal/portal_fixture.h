@@ -47,6 +47,8 @@ class Client {
   void send(std::string_view bytes);
   // Ends the sending side; the server sees the end of the stream.
   void finish();
+  // Bytes that have arrived and are not read yet.
+  std::size_t unread() const;
   // Reads until the peer closes or `timeout` passes; `closed` tells which.
   std::string read_all(std::chrono::milliseconds timeout, bool* closed = nullptr);
 

@@ -1,16 +1,14 @@
 #include "commands/portal/portal_connection.h"
 
+#include "commands/portal/connection_limit.h"
 #include "commands/portal/portal_http.h"
 #include "commands/portal/portal_router.h"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
-#include <array>
-#include <cstdint>
-#include <memory>
 #include <string_view>
 
 namespace asio = boost::asio;
@@ -20,70 +18,70 @@ namespace quorvane::portal {
 
 namespace {
 
-constexpr std::size_t kRequestLimit = 4096;
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
-// One timer per connection bounds its read and then its write: when a limit
-// passes, the socket's pending operation is cancelled (the socket stays
-// usable, so a request that ran out of time is still answered from what
-// came). Cheaper than racing every operation against a timer of its own.
-class ConnectionLimit {
- public:
-  explicit ConnectionLimit(tcp::socket& socket) : timer_(socket.get_executor()), state_(std::make_shared<State>()) {
-    state_->socket = &socket;
-  }
-  ~ConnectionLimit() {
-    state_->socket = nullptr;  // a wait that already fired finds nothing to cancel
-    timer_.cancel();
-  }
-  ConnectionLimit(const ConnectionLimit&) = delete;
-  ConnectionLimit& operator=(const ConnectionLimit&) = delete;
-
-  void start(asio::steady_timer::duration limit) {
-    state_->ran_out = false;
-    const std::uint64_t generation = ++state_->generation;
-    timer_.expires_after(limit);
-    // The timer shares the socket's strand, so this never runs beside the connection's task.
-    timer_.async_wait([state = state_, generation](const boost::system::error_code& ec) {
-      if (ec || state->socket == nullptr || state->generation != generation) return;
-      state->ran_out = true;
-      boost::system::error_code ignored;
-      state->socket->cancel(ignored);
-    });
-  }
-  bool ran_out() const { return state_->ran_out; }
-
- private:
-  struct State {
-    tcp::socket* socket = nullptr;
-    std::uint64_t generation = 0;
-    bool ran_out = false;
-  };
-  asio::steady_timer timer_;
-  std::shared_ptr<State> state_;
-};
-
-// Reads until the headers end, the buffer is full, the peer stops sending or
-// the time limit passes; answers how many bytes arrived. A request that comes
-// in several segments is read whole, as long as it fits the limits.
-asio::awaitable<std::size_t> read_request(tcp::socket& socket, std::array<char, kRequestLimit>& buf,
-                                          ConnectionLimit& limit, asio::steady_timer::duration within) {
-  limit.start(within);
-  std::size_t n = 0;
-  while (n < buf.size()) {
-    const auto [ec, got] = co_await socket.async_read_some(asio::buffer(buf.data() + n, buf.size() - n), kTuple);
-    n += got;
-    if (ec || limit.ran_out()) break;  // out of time (serve what came, if anything), end of stream or a failed read
-    if (headers_complete(std::string_view(buf.data(), n))) break;
-  }
-  co_return n;
+bool request_complete(const PortalConnection& c) {
+  return c.received == c.request.size() || headers_complete(std::string_view(c.request.data(), c.received));
 }
 
-asio::awaitable<void> write_reply(tcp::socket& socket, std::string_view reply, ConnectionLimit& limit,
-                                  asio::steady_timer::duration within) {
+// Takes what has arrived, without waiting (the socket is non-blocking). True
+// once the request is read: its headers ended, the buffer is full, the peer
+// stopped sending or the read failed.
+bool read_arrived(PortalConnection& c) {
+  while (!request_complete(c)) {
+    boost::system::error_code ec;
+    c.received += c.socket.read_some(asio::buffer(c.request.data() + c.received, c.request.size() - c.received), ec);
+    if (ec == asio::error::would_block) return false;
+    if (ec) return true;
+  }
+  return true;
+}
+
+// Reads the rest of the request within the limit. A request that comes in
+// several segments is read whole, as long as it fits the limits.
+asio::awaitable<void> read_rest(PortalConnection& c, ConnectionLimit& limit, asio::steady_timer::duration within) {
   limit.start(within);
-  // Errors and the time limit both end the write; nothing is retried.
-  co_await asio::async_write(socket, asio::buffer(reply.data(), reply.size()), kTuple);
+  while (!request_complete(c)) {
+    const auto room = asio::buffer(c.request.data() + c.received, c.request.size() - c.received);
+    const auto [ec, got] = co_await c.socket.async_read_some(room, kTuple);
+    c.received += got;
+    if (ec || limit.ran_out()) break;  // out of time (serve what came, if anything), end of stream or a failed read
+  }
+  c.request_read = true;
+}
+
+// Writes what the socket takes without waiting; true once nothing is left
+// (all written, or the write failed: errors end the write, nothing is retried).
+bool write_ready(PortalConnection& c) {
+  while (c.written < c.reply.size()) {
+    boost::system::error_code ec;
+    c.written += c.socket.write_some(asio::buffer(c.reply.data() + c.written, c.reply.size() - c.written), ec);
+    if (ec == asio::error::would_block) return false;
+    if (ec) return true;
+  }
+  return true;
+}
+
+asio::awaitable<void> write_rest(PortalConnection& c, ConnectionLimit& limit, asio::steady_timer::duration within) {
+  limit.start(within);
+  const auto rest = asio::buffer(c.reply.data() + c.written, c.reply.size() - c.written);
+  co_await asio::async_write(c.socket, rest, kTuple);
+}
+
+// The reply to what was read; none when nothing came.
+asio::awaitable<void> make_reply(PortalConnection& c, const PortalServices& services,
+                                 const PortalServerOptions& options) {
+  if (c.received == 0) co_return;
+  const std::string text = decode_utf8_lossy(std::string_view(c.request.data(), c.received));
+  const ParsedRequest req = parse_portal_request(text);
+  if (req.method == "OPTIONS") {
+    c.reply = preflight_response();
+    co_return;
+  }
+  const std::string path(routing_path(req.path));
+  auto route = portal_route_request(req.method, path, services, req.token, options.clock);
+  std::string reply = co_await std::move(route);
+  c.reply = std::move(reply);
 }
 
 void close_quietly(tcp::socket& socket) {
@@ -94,27 +92,48 @@ void close_quietly(tcp::socket& socket) {
 
 }  // namespace
 
-asio::awaitable<void> portal_handle_connection(tcp::socket socket, PortalServices services,
-                                               std::shared_ptr<const PortalServerOptions> options,
-                                               [[maybe_unused]] ConnectionGate::Pass pass) {
-  // `pass` holds this connection's place in the bound until the task ends.
-  std::array<char, kRequestLimit> buf{};
-  ConnectionLimit limit(socket);
-  const std::size_t n = co_await read_request(socket, buf, limit, options->read_timeout);
-  if (n == 0) {
-    close_quietly(socket);
-    co_return;
+void PortalConnection::reset() {
+  pass.release();
+  received = 0;
+  request_read = false;
+  reply.clear();
+  written = 0;
+}
+
+asio::awaitable<bool> portal_serve_at_once(PortalConnection& c, const PortalServices& services,
+                                           const PortalServerOptions& options) {
+  // This runs inside the accept loop: nothing of one connection may reach it.
+  try {
+    boost::system::error_code ec;
+    c.socket.non_blocking(true, ec);
+    if (!ec && !read_arrived(c)) co_return false;
+    c.request_read = true;
+    if (!ec) {
+      auto reply = make_reply(c, services, options);
+      co_await std::move(reply);
+      if (!write_ready(c)) co_return false;
+    }
+  } catch (const std::exception&) {}
+  close_quietly(c.socket);
+  co_return true;
+}
+
+asio::awaitable<void> portal_handle_connection(std::unique_ptr<PortalConnection> connection, PortalServices services,
+                                               std::shared_ptr<const PortalServerOptions> options) {
+  PortalConnection& c = *connection;
+  const auto strand = co_await asio::this_coro::executor;
+  ConnectionLimit limit(c.socket, strand);
+  if (!c.request_read) {
+    auto read = read_rest(c, limit, options->read_timeout);
+    co_await std::move(read);
+    auto reply = make_reply(c, services, *options);
+    co_await std::move(reply);
   }
-  const std::string text = decode_utf8_lossy(std::string_view(buf.data(), n));
-  const ParsedRequest req = parse_portal_request(text);
-  if (req.method == "OPTIONS") {
-    co_await write_reply(socket, preflight_response(), limit, options->write_timeout);
-  } else {
-    const std::string path(routing_path(req.path));
-    const std::string reply = co_await portal_route_request(req.method, path, services, req.token, options->clock);
-    co_await write_reply(socket, reply, limit, options->write_timeout);
+  if (!write_ready(c)) {
+    auto write = write_rest(c, limit, options->write_timeout);
+    co_await std::move(write);
   }
-  close_quietly(socket);
+  close_quietly(c.socket);
 }
 
 }  // namespace quorvane::portal

@@ -1,18 +1,51 @@
 #pragma once
-// Serves one portal connection: one request, one reply, then close.
+// Serves one portal connection: one request, one reply, then close. The
+// accept loop does at once what needs no waiting for the client (nearly every
+// request has arrived when it is accepted, and its reply fits the socket's
+// buffer); a connection that has to wait continues in a task of its own.
 #include "commands/portal/connection_gate.h"
 #include "commands/portal/portal_options.h"
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <array>
+#include <cstddef>
 #include <memory>
+#include <string>
 
 namespace quorvane::portal {
 
-// `socket` must run on a strand of its own: the reads race a timer.
-boost::asio::awaitable<void> portal_handle_connection(boost::asio::ip::tcp::socket socket, PortalServices services,
-                                                      std::shared_ptr<const PortalServerOptions> options,
-                                                      ConnectionGate::Pass pass);
+inline constexpr std::size_t kRequestLimit = 4096;
+
+// One connection and how far it has come. The accept loop reuses one for
+// connection after connection until one has to wait.
+struct PortalConnection {
+  explicit PortalConnection(const boost::asio::any_io_executor& io) : socket(io) {}
+
+  // Ready for the next accepted connection (the socket is closed by then).
+  void reset();
+
+  boost::asio::ip::tcp::socket socket;
+  ConnectionGate::Pass pass;  // the connection's place in the bound, until it ends
+  std::array<char, kRequestLimit> request{};
+  std::size_t received = 0;
+  bool request_read = false;  // whole, or all that will be taken
+  std::string reply;          // empty when nothing is to be written
+  std::size_t written = 0;
+};
+
+// Serves a newly accepted connection as far as it goes without waiting;
+// true when it is finished and closed (a failure finishes it too), false when
+// it has to wait and goes on in portal_handle_connection.
+boost::asio::awaitable<bool> portal_serve_at_once(PortalConnection& connection, const PortalServices& services,
+                                                  const PortalServerOptions& options);
+
+// The task that finishes a connection that has to wait, within the read and
+// write time limits. It must run on a strand of its own: its waits race a timer.
+boost::asio::awaitable<void> portal_handle_connection(std::unique_ptr<PortalConnection> connection,
+                                                      PortalServices services,
+                                                      std::shared_ptr<const PortalServerOptions> options);
 
 }  // namespace quorvane::portal

@@ -41,6 +41,8 @@ bool bind_listener(tcp::acceptor& listener, const std::string& address, std::uin
   // Clients beyond the connection bound wait in this queue, so it takes the
   // system's longest: a burst is then answered late instead of dropped.
   if (!ec) listener.listen(system_listen_backlog(), ec);
+  // The accept loop takes waiting connections without suspending.
+  if (!ec) listener.non_blocking(true, ec);
   return !ec;
 }
 
@@ -72,12 +74,23 @@ asio::awaitable<void> close_on_cancel(std::shared_ptr<tcp::acceptor> listener, C
   listener->cancel(ignored);
 }
 
+// Takes the next connection: at once when one is waiting in the backlog (the
+// listener is non-blocking), otherwise by waiting for it.
+asio::awaitable<boost::system::error_code> accept_next(tcp::acceptor& listener, tcp::socket& socket) {
+  boost::system::error_code ec;
+  listener.accept(socket, ec);
+  if (ec != asio::error::would_block) co_return ec;
+  const auto [waited] = co_await listener.async_accept(socket, asio::as_tuple(asio::use_awaitable));
+  co_return waited;
+}
+
 asio::awaitable<void> portal_accept_loop(std::shared_ptr<tcp::acceptor> listener, asio::any_io_executor io,
                                          PortalServices services, CancellationToken token,
                                          std::shared_ptr<const PortalServerOptions> options) {
   using namespace asio::experimental::awaitable_operators;
   asio::co_spawn(co_await asio::this_coro::executor, close_on_cancel(listener, token), ignore_failure);
   auto gate = std::make_shared<ConnectionGate>(options->max_connections);
+  auto next = std::make_unique<PortalConnection>(io);
   for (;;) {
     if (token.is_cancelled()) break;
     if (!gate->has_room()) {
@@ -86,8 +99,8 @@ asio::awaitable<void> portal_accept_loop(std::shared_ptr<tcp::acceptor> listener
       if (r.index() == 1) break;
       continue;
     }
-    tcp::socket socket(asio::make_strand(io));
-    const auto [ec] = co_await listener->async_accept(socket, asio::as_tuple(asio::use_awaitable));
+    auto accept = accept_next(*listener, next->socket);
+    const boost::system::error_code ec = co_await std::move(accept);
     if (token.is_cancelled()) break;
     if (ec) {
       // Not raced against the token: a stop during the pause is seen at the next pass.
@@ -95,12 +108,21 @@ asio::awaitable<void> portal_accept_loop(std::shared_ptr<tcp::acceptor> listener
       co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
       continue;
     }
+    next->pass = gate->enter();
+    auto serve = portal_serve_at_once(*next, services, *options);
+    if (co_await std::move(serve)) {
+      next->reset();
+      continue;
+    }
+    // It has to wait for its client: a task of its own, on a strand of its own.
     // Coroutine arguments are named values moved in: GCC 12 destroys a
     // temporary passed to a by-value coroutine parameter twice.
-    auto executor = socket.get_executor();
-    ConnectionGate::Pass pass = gate->enter();
-    asio::co_spawn(executor, portal_handle_connection(std::move(socket), services, options, std::move(pass)),
+    auto strand = asio::make_strand(io);
+    PortalServices served = services;
+    auto shared_options = options;
+    asio::co_spawn(strand, portal_handle_connection(std::move(next), std::move(served), std::move(shared_options)),
                    ignore_failure);
+    next = std::make_unique<PortalConnection>(io);
   }
   // Closing frees the port at once, before the closer task has finished.
   boost::system::error_code ignored;
