@@ -4,6 +4,8 @@
 
 #include "commands/portal/portal_server.h"
 
+#include <filesystem>
+#include <iterator>
 #include <thread>
 
 namespace quorvane::testing {
@@ -109,6 +111,39 @@ TEST_F(PortalLimitsTest, ClientThatDoesNotReadIsCutAtTheWriteTimeOut) {
   EXPECT_TRUE(closed);
   EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 OK\r\n"));
   EXPECT_LT(reply.size(), expected.size());
+}
+
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{}));
+}
+
+// Answered at once, finished by a task, or ended without a request: each
+// connection's descriptor is closed when it ends, none is left behind.
+TEST_F(PortalLimitsTest, EveryEndedConnectionLeavesNoDescriptorBehind) {
+  auto options = loopback_options();
+  options.read_timeout = 200ms;
+  const std::uint16_t port = start_with(options);
+  EXPECT_TRUE(round_trip(port, "OPTIONS / HTTP/1.1\r\n\r\n").starts_with("HTTP/1.1 204"));  // the loop is running
+  const std::size_t before = open_descriptors();
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_TRUE(round_trip(port, "GET /api/branding HTTP/1.1\r\n\r\n").starts_with("HTTP/1.1 200 OK\r\n"));
+    Client split(port);
+    split.send("GET /api/branding HTTP/1.1\r\n");
+    std::this_thread::sleep_for(5ms);
+    split.send("\r\n");
+    EXPECT_TRUE(split.read_all(3000ms).starts_with("HTTP/1.1 200 OK\r\n"));
+    Client leaving(port);
+    leaving.finish();
+    EXPECT_EQ(leaving.read_all(3000ms), "");
+  }
+  Client silent(port);
+  bool closed = false;
+  EXPECT_EQ(silent.read_all(3000ms, &closed), "");
+  EXPECT_TRUE(closed);
+  // The last tasks may still be closing.
+  for (int i = 0; i < 300 && open_descriptors() > before + 1; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(open_descriptors(), before + 1);  // the silent client's own
 }
 
 TEST_F(PortalLimitsTest, ConnectionsBeyondTheBoundWaitWithoutHarmingOthers) {

@@ -9,7 +9,12 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string_view>
+#include <utility>
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
@@ -24,15 +29,20 @@ bool request_complete(const PortalConnection& c) {
   return c.received == c.request.size() || headers_complete(std::string_view(c.request.data(), c.received));
 }
 
-// Takes what has arrived, without waiting (the socket is non-blocking). True
-// once the request is read: its headers ended, the buffer is full, the peer
-// stopped sending or the read failed.
+bool would_block() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+
+// Takes what has arrived, without waiting. True once the request is read: its
+// headers ended, the buffer is full, the peer stopped sending or the read failed.
 bool read_arrived(PortalConnection& c) {
   while (!request_complete(c)) {
-    boost::system::error_code ec;
-    c.received += c.socket.read_some(asio::buffer(c.request.data() + c.received, c.request.size() - c.received), ec);
-    if (ec == asio::error::would_block) return false;
-    if (ec) return true;
+    const ssize_t got = ::recv(c.fd, c.request.data() + c.received, c.request.size() - c.received, 0);
+    if (got > 0) {
+      c.received += static_cast<std::size_t>(got);
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return got == 0 || !would_block();
+    }
   }
   return true;
 }
@@ -54,10 +64,12 @@ asio::awaitable<void> read_rest(PortalConnection& c, ConnectionLimit& limit, asi
 // (all written, or the write failed: errors end the write, nothing is retried).
 bool write_ready(PortalConnection& c) {
   while (c.written < c.reply.size()) {
-    boost::system::error_code ec;
-    c.written += c.socket.write_some(asio::buffer(c.reply.data() + c.written, c.reply.size() - c.written), ec);
-    if (ec == asio::error::would_block) return false;
-    if (ec) return true;
+    const ssize_t sent = ::send(c.fd, c.reply.data() + c.written, c.reply.size() - c.written, MSG_NOSIGNAL);
+    if (sent >= 0) {
+      c.written += static_cast<std::size_t>(sent);
+    } else if (errno != EINTR) {
+      return !would_block();
+    }
   }
   return true;
 }
@@ -90,9 +102,20 @@ void close_quietly(tcp::socket& socket) {
   socket.close(ignored);
 }
 
+void close_quietly(int& fd) {
+  if (fd < 0) return;
+  ::shutdown(fd, SHUT_RDWR);
+  ::close(std::exchange(fd, -1));
+}
+
 }  // namespace
 
+PortalConnection::~PortalConnection() {
+  if (!in_socket) close_quietly(fd);
+}
+
 void PortalConnection::reset() {
+  close_quietly(fd);
   pass.release();
   received = 0;
   request_read = false;
@@ -104,23 +127,23 @@ asio::awaitable<bool> portal_serve_at_once(PortalConnection& c, const PortalServ
                                            const PortalServerOptions& options) {
   // This runs inside the accept loop: nothing of one connection may reach it.
   try {
-    boost::system::error_code ec;
-    c.socket.non_blocking(true, ec);
-    if (!ec && !read_arrived(c)) co_return false;
+    if (!read_arrived(c)) co_return false;
     c.request_read = true;
-    if (!ec) {
-      auto reply = make_reply(c, services, options);
-      co_await std::move(reply);
-      if (!write_ready(c)) co_return false;
-    }
+    auto reply = make_reply(c, services, options);
+    co_await std::move(reply);
+    if (!write_ready(c)) co_return false;
   } catch (const std::exception&) {}
-  close_quietly(c.socket);
+  close_quietly(c.fd);
   co_return true;
 }
 
 asio::awaitable<void> portal_handle_connection(std::unique_ptr<PortalConnection> connection, PortalServices services,
                                                std::shared_ptr<const PortalServerOptions> options) {
   PortalConnection& c = *connection;
+  boost::system::error_code ec;
+  c.socket.assign(tcp::v4(), c.fd, ec);
+  if (ec) co_return;  // the descriptor is closed with the connection
+  c.in_socket = true;
   const auto strand = co_await asio::this_coro::executor;
   ConnectionLimit limit(c.socket, strand);
   if (!c.request_read) {

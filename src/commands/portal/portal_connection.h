@@ -23,11 +23,19 @@ inline constexpr std::size_t kRequestLimit = 4096;
 // connection after connection until one has to wait.
 struct PortalConnection {
   explicit PortalConnection(const boost::asio::any_io_executor& io) : socket(io) {}
+  ~PortalConnection();
+  PortalConnection(const PortalConnection&) = delete;
+  PortalConnection& operator=(const PortalConnection&) = delete;
 
-  // Ready for the next accepted connection (the socket is closed by then).
+  // Ready for the next accepted connection (the last one is closed by then).
   void reset();
 
+  // The accepted, non-blocking descriptor. Served at once it is used as it
+  // is; only a connection that has to wait puts it into `socket`, which
+  // registers it with the event loop.
+  int fd = -1;
   boost::asio::ip::tcp::socket socket;
+  bool in_socket = false;     // `socket` owns `fd`
   ConnectionGate::Pass pass;  // the connection's place in the bound, until it ends
   std::array<char, kRequestLimit> request{};
   std::size_t received = 0;

@@ -14,6 +14,9 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <string>
 
 namespace asio = boost::asio;
@@ -74,14 +77,20 @@ asio::awaitable<void> close_on_cancel(std::shared_ptr<tcp::acceptor> listener, C
   listener->cancel(ignored);
 }
 
-// Takes the next connection: at once when one is waiting in the backlog (the
-// listener is non-blocking), otherwise by waiting for it.
-asio::awaitable<boost::system::error_code> accept_next(tcp::acceptor& listener, tcp::socket& socket) {
-  boost::system::error_code ec;
-  listener.accept(socket, ec);
-  if (ec != asio::error::would_block) co_return ec;
-  const auto [waited] = co_await listener.async_accept(socket, asio::as_tuple(asio::use_awaitable));
-  co_return waited;
+// Takes the next connection as a non-blocking descriptor that stays out of
+// the event loop: at once when one is waiting in the backlog (the listener is
+// non-blocking), otherwise after waiting for one.
+asio::awaitable<boost::system::error_code> accept_next(tcp::acceptor& listener, int& fd) {
+  for (;;) {
+    fd = ::accept4(listener.native_handle(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) co_return boost::system::error_code{};
+    const int error = errno;
+    if (error == EINTR || error == ECONNABORTED) continue;  // that one client is gone; the next may be waiting
+    if (error != EAGAIN && error != EWOULDBLOCK)
+      co_return boost::system::error_code(error, boost::system::system_category());
+    const auto [waited] = co_await listener.async_wait(tcp::acceptor::wait_read, asio::as_tuple(asio::use_awaitable));
+    if (waited) co_return waited;
+  }
 }
 
 asio::awaitable<void> portal_accept_loop(std::shared_ptr<tcp::acceptor> listener, asio::any_io_executor io,
@@ -99,7 +108,7 @@ asio::awaitable<void> portal_accept_loop(std::shared_ptr<tcp::acceptor> listener
       if (r.index() == 1) break;
       continue;
     }
-    auto accept = accept_next(*listener, next->socket);
+    auto accept = accept_next(*listener, next->fd);
     const boost::system::error_code ec = co_await std::move(accept);
     if (token.is_cancelled()) break;
     if (ec) {
