@@ -18,6 +18,8 @@ const ROWS = Number(process.env.TABLE_ROWS || 100_000);
 const PLAIN_ROWS = 1_000;
 const SCROLL_FRAMES = Number(process.env.SCROLL_FRAMES || 240);
 const SCROLL_STEP = 600; // pixels per frame, about 14 rows of 44 px
+// Page loads per table; the median is reported (the first paint varies with the machine's load).
+const RUNS = Number(process.env.TABLE_RUNS || 5);
 
 const work = mkdtempSync(join(tmpdir(), "quorvane-bench-table-"));
 const profile = mkdtempSync(join(tmpdir(), "quorvane-bench-chromium-"));
@@ -98,7 +100,7 @@ const ms = (x) => `${x.toFixed(1)} ms`;
 
 async function measure(browser, url, selector) {
   const runs = [];
-  for (let r = 0; r < 3; r++) {
+  for (let r = 0; r < RUNS; r++) {
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
     page.on("crash", () => console.error(`page crashed: ${url}`));
     page.on("pageerror", (e) => console.error(`page error: ${e.message}`));
@@ -118,7 +120,7 @@ async function measure(browser, url, selector) {
 
 function report(name, runs) {
   console.log(`${name}`);
-  const mid = (f) => [...runs.map(f)].sort((a, b) => a - b)[1];
+  const mid = (f) => [...runs.map(f)].sort((a, b) => a - b)[Math.floor(runs.length / 2)];
   runs.forEach((r, i) => {
     const s = r.scroll;
     console.log(
@@ -129,7 +131,7 @@ function report(name, runs) {
         (Number.isFinite(r.heap) ? `, JS heap ${(r.heap / 1048576).toFixed(1)} MB` : ""),
     );
   });
-  console.log(`  median of 3: first contentful paint ${ms(mid((r) => r.fcp))}, table painted ${ms(mid((r) => r.ready))}, ` +
+  console.log(`  median of ${runs.length}: first contentful paint ${ms(mid((r) => r.fcp))}, table painted ${ms(mid((r) => r.ready))}, ` +
     `frame interval p95 ${ms(mid((r) => r.scroll.p95))}, scroll handling + layout mean ${ms(mid((r) => r.work.mean))}`);
   return { fcp: mid((r) => r.fcp), frameP95: mid((r) => r.scroll.p95) };
 }
@@ -152,7 +154,7 @@ try {
   const table = report(`DataTable, ${rows} rows (virtual list, 720 px viewport)`, await measure(browser, `${base}/index.html?rows=${ROWS}`, ".data-table-virtual"));
   const plain = report(`plain HTML table, ${PLAIN_ROWS.toLocaleString("en")} rows (static page)`, await measure(browser, `${base}/plain.html`, null));
   const ratio = (a, b) => `${(a / b).toFixed(2)}x`;
-  console.log(`figure | DataTable first contentful paint, ${rows} rows (median of 3) | ${ms(table.fcp)} | plain 1,000-row table ${ms(plain.fcp)} | ${ratio(table.fcp, plain.fcp)} | <= 300 ms`);
+  console.log(`figure | DataTable first contentful paint, ${rows} rows (median of ${RUNS}) | ${ms(table.fcp)} | plain 1,000-row table ${ms(plain.fcp)} | ${ratio(table.fcp, plain.fcp)} | <= 300 ms`);
   console.log(`figure | DataTable scroll frame interval p95, ${rows} rows | ${ms(table.frameP95)} | plain 1,000-row table ${ms(plain.frameP95)} | ${ratio(table.frameP95, plain.frameP95)} | one frame (16.7 ms)`);
 } finally {
   await browser?.close();

@@ -213,6 +213,23 @@ describe("empty state and drawing", () => {
     }
   });
 
+  it("a virtual list whose rows keep the estimated height draws the rows scrolled to", async () => {
+    // Every row exactly 44 px, so no measurement ever draws the list again.
+    const rect = vi.spyOn(HTMLTableRowElement.prototype, "getBoundingClientRect").mockImplementation(() => ({ height: 44 }) as DOMRect);
+    try {
+      renderTable({ rows: items(1000), pageSize: 1000, virtualHeight: 600 });
+      const area = document.querySelector<HTMLDivElement>(".data-table-virtual")!;
+      await act(async () => {
+        area.scrollTop = 44 * 500;
+        fireEvent.scroll(area);
+      });
+      await vi.waitFor(() => expect(column(0)).toContain("n505"));
+      expect(column(0)).not.toContain("n0");
+    } finally {
+      rect.mockRestore();
+    }
+  });
+
   it("shows a missing value as a dash and lets the page format fields", () => {
     renderTable({ rows: [{ id: "x", name: "", qty: 2 }], formatValue: (v, key) => (key === "qty" ? `${v} pcs` : String(v || "—")) });
     expect(column(0).concat(column(1))).toEqual(["—", "2 pcs"]);

@@ -37,7 +37,10 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
   const [pageIndex, setPageIndex] = useState(0);
   const [selected, setSelected] = useState<Set<string>>(() => new Set());
   const [focused, setFocused] = useState(-1);
-  const scrollRef = useRef<HTMLDivElement>(null);
+  // Held as state, not a ref: the virtual list must be drawn again once its scroll area exists,
+  // or it would never hear that area scroll (its rows keep the estimated height, so nothing
+  // else draws it again).
+  const [scrollArea, setScrollArea] = useState<HTMLDivElement | null>(null);
   const rowEls = useRef(new Map<number, HTMLTableRowElement>());
 
   // The sorted order as positions in the page's list (none while unsorted): a row's identity
@@ -217,7 +220,7 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
         </div>
       )}
       <div
-        ref={scrollRef}
+        ref={setScrollArea}
         className={virtual ? "data-table-scroll data-table-virtual" : "data-table-scroll"}
         style={virtual ? { height: props.virtualHeight ?? 600, overflow: "auto" } : undefined}
       >
@@ -258,7 +261,7 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
           <TableBody
             count={shown.length}
             virtual={virtual}
-            scrollRef={scrollRef}
+            scrollArea={scrollArea}
             estimatedRowHeight={rowHeight}
             viewportHeight={props.virtualHeight ?? 600}
             colSpan={columns.length + (selectable ? 1 : 0)}

@@ -1,5 +1,5 @@
-import { useEffect, useState, type KeyboardEvent, type ReactNode, type RefObject } from "react";
-import { useVirtualizer } from "@tanstack/react-virtual";
+import { useEffect, useState, type KeyboardEvent, type ReactNode } from "react";
+import { observeElementRect, useVirtualizer, type Virtualizer } from "@tanstack/react-virtual";
 
 /** Rows drawn above and below the visible ones. */
 export const OVERSCAN = 8;
@@ -7,7 +7,7 @@ export const OVERSCAN = 8;
 interface Props {
   count: number;
   virtual: boolean;
-  scrollRef: RefObject<HTMLDivElement | null>;
+  scrollArea: HTMLDivElement | null;
   estimatedRowHeight: number;
   /** Height of the scroll area, used before it has been measured. */
   viewportHeight: number;
@@ -39,13 +39,16 @@ function useMeasuringAfterPaint(virtual: boolean): boolean {
 }
 
 export function TableBody(props: Props) {
-  const { count, virtual, scrollRef, estimatedRowHeight, viewportHeight, colSpan, focusedIndex } = props;
+  const { count, virtual, scrollArea, estimatedRowHeight, viewportHeight, colSpan, focusedIndex } = props;
   const virtualizer = useVirtualizer({
     count: virtual ? count : 0,
-    getScrollElement: () => scrollRef.current,
+    getScrollElement: () => scrollArea,
     estimateSize: () => estimatedRowHeight,
     overscan: OVERSCAN,
     initialRect: { width: 0, height: viewportHeight },
+    // An area not laid out (a hidden tab) reports no height: it draws the rows of its set height.
+    observeElementRect: (instance: Virtualizer<HTMLDivElement, Element>, report: (rect: { width: number; height: number }) => void) =>
+      observeElementRect(instance, (rect) => report(rect.height > 0 ? rect : { width: rect.width, height: viewportHeight })),
     // A row that is not laid out (yet) measures 0; it keeps the estimate instead.
     measureElement: (el) => el.getBoundingClientRect().height || estimatedRowHeight,
   });
