@@ -17,6 +17,8 @@ struct PortalBrandingData {
   std::optional<std::string> primary_color;
   std::optional<std::string> accent_color;
   std::optional<std::string> custom_css;
+
+  friend bool operator==(const PortalBrandingData&, const PortalBrandingData&) = default;
 };
 
 // One signed-in portal customer. The expiry is on the monotonic clock so that

@@ -1,5 +1,6 @@
 #pragma once
 // What a portal server runs with: the shared state it serves and its limits.
+#include "commands/portal/branding_reply_cache.h"
 #include "lib/shared_state.h"
 
 #include <chrono>
@@ -17,10 +18,12 @@ inline PortalClock system_portal_clock() {
   return [] { return std::chrono::steady_clock::now(); };
 }
 
-// The shared state objects a connection reads.
+// The shared state objects a connection reads, and what one server run keeps
+// of its own.
 struct PortalServices {
   std::shared_ptr<PortalSessions> sessions;
   std::shared_ptr<PortalBranding> branding;
+  std::shared_ptr<BrandingReplyCache> branding_reply = std::make_shared<BrandingReplyCache>();
 };
 
 struct PortalServerOptions {

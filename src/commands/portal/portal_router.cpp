@@ -1,8 +1,10 @@
 #include "commands/portal/portal_router.h"
 
-#include "commands/portal/branding.h"
+#include "commands/portal/branding_reply_cache.h"
 #include "commands/portal/portal_http.h"
 #include "commands/portal/portal_sessions.h"
+
+#include <nlohmann/json.hpp>
 
 #include <string_view>
 
@@ -35,7 +37,7 @@ boost::asio::awaitable<std::string> portal_route_request(const std::string& meth
       auto current = co_await services.branding->lock();
       copy = *current;
     }
-    co_return portal_http_response("200 OK", branding_json(copy));
+    co_return services.branding_reply->reply_for(copy);
   }
   if (method == "POST" && path == "/api/login") {
     co_return portal_http_response("501 Not Implemented",
