@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::stoi(argv[1]) : 10;
   const int connections = argc > 2 ? std::stoi(argv[2]) : 200;
   const int rounds = argc > 3 ? std::max(1, std::stoi(argv[3])) : 3;
+  // A longer style sheet shows the cost of the reply's size.
+  const std::string css = argc > 4 ? std::string(std::stoul(argv[4]), 'a') : std::string("body{margin:0}");
   raise_fd_limit();
 
   Runtime runtime;
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
   auto set_branding = [&]() -> asio::awaitable<void> {
     auto b = co_await state.portal_branding->lock();
     *b = PortalBrandingData{"Quorvane Print Farm", std::string("https://farm.example/logo.png"), std::string("#2563eb"),
-                            std::string("#f59e0b"), std::string("body{margin:0}")};
+                            std::string("#f59e0b"), css};
   };
   asio::co_spawn(runtime.executor(), set_branding(), asio::use_future).get();
   portal::PortalServices services{state.portal_sessions, state.portal_branding};
