@@ -240,11 +240,56 @@ CurlMulti::CurlMulti(asio::any_io_executor executor) : impl_(std::make_shared<Im
 
 // The kept connections close here and now; the state itself goes once the
 // waits still queued on the runtime have seen it closed.
-CurlMulti::~CurlMulti() {
-  impl_->locked(false, [this] { impl_->shut_down(); });
-}
+CurlMulti::~CurlMulti() { shut_down(); }
 
 asio::any_io_executor CurlMulti::executor() const { return impl_->executor(); }
+
+namespace {
+
+// Holds the shared multi of one execution context. Ending the context shuts
+// the multi down before the context's own handlers go: transfers still under
+// way let go of their callers, whose frames may hold the multi in turn.
+class SharedMulti : public asio::execution_context::service {
+ public:
+  static asio::execution_context::id id;
+  explicit SharedMulti(asio::execution_context& context) : service(context) {}
+
+  std::shared_ptr<CurlMulti> get(const asio::any_io_executor& executor) {
+    const std::lock_guard hold(m_);
+    std::shared_ptr<CurlMulti> multi = multi_.lock();
+    if (multi == nullptr) {
+      multi = std::make_shared<CurlMulti>(executor);
+      multi_ = multi;
+    }
+    return multi;
+  }
+
+ private:
+  void shutdown() override {
+    std::shared_ptr<CurlMulti> multi;
+    {
+      const std::lock_guard hold(m_);
+      multi = multi_.lock();
+    }
+    if (multi != nullptr) multi->shut_down();
+  }
+
+  std::mutex m_;
+  std::weak_ptr<CurlMulti> multi_;
+};
+
+asio::execution_context::id SharedMulti::id;
+
+}  // namespace
+
+std::shared_ptr<CurlMulti> CurlMulti::shared_on(const asio::any_io_executor& executor) {
+  asio::execution_context& context = asio::query(executor, asio::execution::context);
+  return asio::use_service<SharedMulti>(context).get(executor);
+}
+
+void CurlMulti::shut_down() {
+  impl_->locked(false, [this] { impl_->shut_down(); });
+}
 
 // On the caller's thread: the request is on the wire before the caller
 // suspends, with no hop through a queue.

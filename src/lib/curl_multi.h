@@ -27,8 +27,14 @@ namespace quorvane {
 class CurlMulti {
  public:
   explicit CurlMulti(boost::asio::any_io_executor executor);
+  // The one multi of the execution context behind `executor`, made on first
+  // use and kept while anyone holds it; it is shut down with the context.
+  static std::shared_ptr<CurlMulti> shared_on(const boost::asio::any_io_executor& executor);
   // Closes the kept connections. No transfer may still be awaited.
   ~CurlMulti();
+  // Ends every transfer as aborted and closes the kept connections; later
+  // transfers fail at once.
+  void shut_down();
   CurlMulti(const CurlMulti&) = delete;
   CurlMulti& operator=(const CurlMulti&) = delete;
 

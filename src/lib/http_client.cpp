@@ -220,19 +220,35 @@ void HttpClient::set_test_overrides(std::optional<std::string> ca_file, std::vec
 HttpConnection::HttpConnection() = default;
 HttpConnection::~HttpConnection() { release(); }
 HttpConnection::HttpConnection(HttpConnection&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), multi_(std::move(other.multi_)) {}
+    : handle_(std::exchange(other.handle_, nullptr)),
+      cache_(std::exchange(other.cache_, nullptr)),
+      multi_(std::move(other.multi_)) {}
 HttpConnection& HttpConnection::operator=(HttpConnection&& other) noexcept {
   if (this != &other) {
     release();
     handle_ = std::exchange(other.handle_, nullptr);
+    cache_ = std::exchange(other.cache_, nullptr);
     multi_ = std::move(other.multi_);
   }
   return *this;
 }
 
 void HttpConnection::release() {
-  multi_.reset();  // first: its connections and transfers refer to the handle
+  // The handle lets go of the cache first; the cache then closes what it kept.
   if (handle_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(std::exchange(handle_, nullptr)));
+  if (cache_ != nullptr) curl_share_cleanup(static_cast<CURLSH*>(std::exchange(cache_, nullptr)));
+  multi_.reset();
+}
+
+void* HttpConnection::connection_cache() {
+  if (cache_ == nullptr) {
+    CURLSH* share = curl_share_init();
+    if (share != nullptr && curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) != CURLSHE_OK) {
+      curl_share_cleanup(std::exchange(share, nullptr));
+    }
+    cache_ = share;
+  }
+  return cache_;
 }
 
 void* HttpConnection::easy() {
@@ -241,7 +257,7 @@ void* HttpConnection::easy() {
 }
 
 CurlMulti& HttpConnection::multi(const boost::asio::any_io_executor& executor) {
-  if (multi_ == nullptr) multi_ = std::make_unique<CurlMulti>(executor);
+  if (multi_ == nullptr) multi_ = CurlMulti::shared_on(executor);
   return *multi_;
 }
 
@@ -414,8 +430,11 @@ boost::asio::awaitable<HttpOutcome> HttpClient::send(const HttpRequest& request,
   if (c == nullptr) co_return HttpFailure{"failed to initialise the HTTP client"};
   const boost::asio::any_io_executor executor = co_await boost::asio::this_coro::executor;
   CurlMulti& multi = kept.multi(executor);
+  CURLSH* cache = static_cast<CURLSH*>(kept.connection_cache());
+  if (cache == nullptr) co_return HttpFailure{"failed to initialise the HTTP client"};
   PreparedTransfer prepared;
   set_request_options(c, request, timeout_, prepared);
+  curl_easy_setopt(c, CURLOPT_SHARE, cache);
   const ResetOnExit reset_after{c};
   auto transfer = multi.async_transfer(c, boost::asio::use_awaitable);
   const CURLcode rc = co_await std::move(transfer);

@@ -73,8 +73,8 @@ using HttpOutcome = std::variant<HttpResponse, HttpFailure>;
 // to the same peer instead of being set up again. Requests through it run one
 // after another, never two at once; each still brings its own options and
 // time-out. Requests with a cookie store never go through it. Awaited
-// requests run on a multi handle of its own, so what it keeps open is still
-// this owner's alone.
+// requests run on the runtime's shared multi handle, while the connections
+// they open stay in a cache of this handle's own: still this owner's alone.
 class HttpConnection {
  public:
   HttpConnection();
@@ -89,11 +89,13 @@ class HttpConnection {
 
  private:
   friend class HttpClient;
-  void* easy();  // CURL*, made on first use; null when curl cannot make one
+  void* easy();              // CURL*, made on first use; null when curl cannot make one
+  void* connection_cache();  // CURLSH* holding this handle's connections
   CurlMulti& multi(const boost::asio::any_io_executor& executor);
 
   void* handle_ = nullptr;
-  std::unique_ptr<CurlMulti> multi_;  // made on the first awaited request
+  void* cache_ = nullptr;
+  std::shared_ptr<CurlMulti> multi_;  // taken on the first awaited request
 };
 
 // One HTTP client with a whole-request time-out: TLS with the system's

@@ -9,6 +9,7 @@
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
@@ -153,6 +154,31 @@ TEST(AwaitedRequest, ReleaseClosesTheKeptConnection) {
   EXPECT_EQ(peer.hangups(), 1);
   ASSERT_TRUE(std::holds_alternative<HttpResponse>(send_on(rt, client(5), request, connection)));
   EXPECT_EQ(peer.connections(), 2);
+}
+
+// A runtime that ends while a request waits ends the request with it: the
+// connection closes, and the next runtime's requests are sound.
+TEST(AwaitedRequest, EndingTheRuntimeMidRequestClosesItsConnection) {
+  testing::SilentPeer silent;
+  testing::KeepAlivePeer answering([](const std::string&, int) { return testing::KeptAnswer{200, "{}"}; });
+  const HttpRequest waiting{"GET", silent.peer.url("/")};
+  {
+    Runtime rt{2};
+    boost::asio::co_spawn(
+        rt.executor(),
+        [&waiting]() -> boost::asio::awaitable<void> {
+          HttpConnection own;
+          auto sending = client(60).send(waiting, own);
+          (void)co_await std::move(sending);
+        },
+        boost::asio::detached);
+    ASSERT_TRUE(testing::SilentPeer::wait_for(silent.asked));
+  }
+  EXPECT_TRUE(testing::SilentPeer::wait_for(silent.hung_up));
+  Runtime next{2};
+  HttpConnection connection;
+  const HttpRequest good{"GET", answering.url("/")};
+  EXPECT_TRUE(std::holds_alternative<HttpResponse>(send_on(next, client(5), good, connection)));
 }
 
 }  // namespace
