@@ -32,9 +32,13 @@ using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 // Clears a kept handle's options when a request ends: nothing in it then
 // points at the request's own buffers, headers or callbacks any more, while
 // its connections and caches stay for the next request.
+// A one-off handle is not reset: its clean-up frees everything, while a reset
+// would drop the cookie engine's list of files unfreed.
 struct ResetOnExit {
   CURL* curl;
-  ~ResetOnExit() { curl_easy_reset(curl); }
+  ~ResetOnExit() {
+    if (curl != nullptr) curl_easy_reset(curl);
+  }
 };
 
 struct Transfer {
@@ -417,7 +421,7 @@ HttpOutcome HttpClient::perform(const HttpRequest& request, HttpConnection& conn
   if (c == nullptr) return HttpFailure{"failed to initialise the HTTP client"};
   PreparedTransfer prepared;
   set_request_options(c, request, timeout_, prepared);
-  const ResetOnExit reset_after{c};
+  const ResetOnExit reset_after{request.cookies ? nullptr : c};
   return outcome_of(curl_easy_perform(c), request, prepared);
 }
 
@@ -435,7 +439,7 @@ boost::asio::awaitable<HttpOutcome> HttpClient::send(const HttpRequest& request,
   PreparedTransfer prepared;
   set_request_options(c, request, timeout_, prepared);
   curl_easy_setopt(c, CURLOPT_SHARE, cache);
-  const ResetOnExit reset_after{c};
+  const ResetOnExit reset_after{request.cookies ? nullptr : c};
   auto transfer = multi.async_transfer(c, boost::asio::use_awaitable);
   const CURLcode rc = co_await std::move(transfer);
   co_return outcome_of(rc, request, prepared);
