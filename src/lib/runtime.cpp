@@ -15,11 +15,15 @@ Runtime::Runtime(unsigned workers)
   const unsigned n = worker_count(workers);
   threads_.reserve(n);
   for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { io_.run(); });
+  periodic_thread_ = std::thread([this] { periodic_.run(); });
 }
 
 Runtime::~Runtime() { stop(); }
 
 void Runtime::stop() {
+  periodic_work_.reset();
+  periodic_.stop();
+  if (periodic_thread_.joinable()) periodic_thread_.join();
   work_.reset();
   io_.stop();
   blocking_.stop();

@@ -13,7 +13,10 @@
 namespace quorvane {
 
 // The async runtime: one io_context run by one worker per logical processor,
-// and a pool for blocking work (scans, libcurl transfers, file walks).
+// a pool for blocking work (scans, libcurl transfers, file walks), and one
+// thread for many small periodic tasks (the printer fleet's polls): an event
+// there is served by the thread that saw it, where on the shared workers each
+// one first wakes an idle worker, which costs more than the task itself.
 class Runtime {
  public:
   explicit Runtime(unsigned workers = 0);
@@ -24,6 +27,7 @@ class Runtime {
   boost::asio::io_context& io() { return io_; }
   boost::asio::any_io_executor executor() { return io_.get_executor(); }
   boost::asio::thread_pool& blocking_pool() { return blocking_; }
+  boost::asio::any_io_executor periodic_executor() { return periodic_.get_executor(); }
 
   void stop();
 
@@ -32,6 +36,9 @@ class Runtime {
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
   boost::asio::thread_pool blocking_;
   std::vector<std::thread> threads_;
+  boost::asio::io_context periodic_{1};
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> periodic_work_{periodic_.get_executor()};
+  std::thread periodic_thread_;
 };
 
 namespace detail {

@@ -58,7 +58,9 @@ boost::asio::awaitable<nlohmann::ordered_json> start_printer_polling(CommandCont
     }
     polling->emplace(task.printer_id, task.token);
   }
-  boost::asio::co_spawn(ctx.runtime.executor(), printer_polling_loop(std::move(task)), boost::asio::detached);
+  // On the runtime's periodic thread: a poll's timer and socket events are
+  // served there directly instead of each waking an idle worker.
+  boost::asio::co_spawn(ctx.runtime.periodic_executor(), printer_polling_loop(std::move(task)), boost::asio::detached);
   co_return nullptr;
 }
 
