@@ -131,6 +131,12 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(requests), static_cast<unsigned long long>(socket_errors));
   std::printf("  events emitted  %llu (%lld more than 200 answers read: requests still in flight when wrk stopped)\n",
               static_cast<unsigned long long>(events), static_cast<long long>(events - ok200));
+  // Lost: answers other than 200 and requests that met a socket error.
+  const std::uint64_t lost = (requests - ok200) + socket_errors;
+  std::printf(
+      "figure | webhook POST, wrk %s connections | %.0f req/s, p99 %.2f ms, %llu lost | none (the goal is absolute) "
+      "| - | >= 20,000 req/s, p99 <= 10 ms, 0 lost\n",
+      connections.c_str(), secs > 0 ? requests / secs : 0.0, p99 / 1000.0, static_cast<unsigned long long>(lost));
   std::filesystem::remove_all(dir);
   return 0;
 }
