@@ -4,7 +4,6 @@
 #include "host/sql/row_builder.h"
 #include "host/sql/sql_json.h"
 
-#include <memory>
 #include <string>
 
 namespace quorvane::host::sql {
