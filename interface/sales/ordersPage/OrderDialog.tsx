@@ -1,5 +1,5 @@
 // The order form: customer, contact, status, amount and currency, with the VIP discount as it is typed.
-import { useEffect, useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
@@ -42,17 +42,21 @@ export function OrderDialog({ open, accountId, editing, contacts, vip, canViewSc
   const [form, setForm] = useState<OrderForm>(NEW_ORDER_FORM);
   const [applyVip, setApplyVip] = useState(true);
   const [saving, setSaving] = useState(false);
+  // The VIP data may arrive while the dialog is open: it must never reset what was typed.
+  const vipNow = useRef(vip);
+  vipNow.current = vip;
 
   useEffect(() => {
     if (!open) return;
     if (editing) {
       setForm(formOf(editing));
-      setApplyVip(editing.vip_discount_applied > 0 || hasVipMarker(editing.notes) || (!!editing.contact_id && vip.contactIds.has(editing.contact_id)));
+      const known = vipNow.current.contactIds;
+      setApplyVip(editing.vip_discount_applied > 0 || hasVipMarker(editing.notes) || (!!editing.contact_id && known.has(editing.contact_id)));
     } else {
       setForm({ ...NEW_ORDER_FORM, total_amount: "0" });
       setApplyVip(true);
     }
-  }, [open, editing, vip]);
+  }, [open, editing]);
 
   const set = <K extends keyof OrderForm>(key: K, value: OrderForm[K]) => setForm((f) => ({ ...f, [key]: value }));
   const vipApplicable = canViewScoring && !!form.contact_id && vip.contactIds.has(form.contact_id);
@@ -68,7 +72,8 @@ export function OrderDialog({ open, accountId, editing, contacts, vip, canViewSc
   const chooseContact = (id: string) => {
     const chosen = contacts.find((c) => c.id === id);
     setForm((f) => ({ ...f, contact_id: id, customer_name: chosen?.name || f.customer_name }));
-    setApplyVip(!!id && vip.contactIds.has(id));
+    // On by default for every chosen contact: the box shows (and the save applies it) only for a VIP.
+    setApplyVip(!!id);
   };
 
   const submit = async (event: FormEvent) => {
