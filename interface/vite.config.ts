@@ -15,7 +15,7 @@ export default defineConfig({
   test: {
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "dist/**"],
-    setupFiles: ["shell/testing/allTexts.ts"],
+    setupFiles: ["shell/testing/allTexts.ts", "shell/testing/waitDeadline.ts"],
     testTimeout: 30000,
     hookTimeout: 60000,
   },

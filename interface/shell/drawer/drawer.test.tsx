@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
 import { countRows, insertUser } from "../testing/testDb";
@@ -23,9 +23,6 @@ import { addNote, deleteNote, ensureNotesTable, listNotes, toggleNotePin, update
 import { DRAWER_OPEN_KEY, GlobalDrawer, GlobalDrawerProvider, useGlobalDrawer } from "./GlobalDrawer";
 import { DrawerChannels } from "./DrawerChannels";
 import { NotificationBell } from "./NotificationBell";
-
-// Reads go through a real core; a busy machine answers slowly.
-configure({ asyncUtilTimeout: 10_000 });
 
 describe.skipIf(!hostAvailable())(`drawer over the database (needs ${quorvaneBinary()})`, () => {
   let host: HeadlessHost;

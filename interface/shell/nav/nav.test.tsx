@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { cleanup, configure, render, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
 import { insertUser } from "../testing/testDb";
@@ -16,9 +16,6 @@ import { FAVORITES_PREFIX, RECENT_KEY, describePath, readRecentItems, recordRece
 import { breadcrumbFor } from "./TopBar";
 import { gridMove } from "./useGridNavigation";
 import { searchRecords } from "./globalSearch";
-
-// Reads go through a real core; a busy machine answers slowly.
-configure({ asyncUtilTimeout: 10_000 });
 
 describe("recent items", () => {
   afterEach(() => localStorage.clear());
