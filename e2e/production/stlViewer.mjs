@@ -1,13 +1,14 @@
 // The STL viewer in Debian's Chromium, on a page of its own served by Vite: ASCII and
 // binary files drawn (mesh pixels over the background), an empty and a truncated file
 // showing the load error with the view still usable, and a resize that widens the view
-// without distorting the mesh.
+// without distorting the mesh. A still view draws no frames; the workers' analysis and
+// mesh equal those worked out on the page's thread.
 import { asciiCube, binaryCube, truncatedBinary } from "../support/stlFiles.mjs";
 import { expect, launchChromium, requireFromInterface, root, suite, until } from "../support/harness.mjs";
 import { join } from "node:path";
 
 const s = suite("stl-viewer");
-const STEPS = 4;
+const STEPS = 6;
 const BACKGROUND = [0x1a, 0x1f, 0x2e];
 
 async function main() {
@@ -110,6 +111,47 @@ async function main() {
       await page.waitForTimeout(100);
       const wide = await cubeHeight();
       expect(narrow > 20 && Math.abs(narrow - wide) <= 3, `the cube's height changed with the width: ${narrow} vs ${wide}`);
+    });
+
+    await s.step("a still view draws no frames; a drag draws some, and once it has eased out none again", async () => {
+      await show(binaryCube(20));
+      const drawn = () => page.getByTestId("stl-view").evaluate((el) => Number(el.dataset.frames));
+      // Display frames pass (the page's own frame callbacks count them) while the view is still.
+      const displayFrames = (n) => page.evaluate((count) => new Promise((done) => {
+        let left = count;
+        const tick = () => (--left > 0 ? requestAnimationFrame(tick) : done());
+        requestAnimationFrame(tick);
+      }), n);
+      await displayFrames(5);
+      const still = await drawn();
+      await displayFrames(30);
+      expect(await drawn() === still, `the still view drew ${(await drawn()) - still} frames`);
+      const box = await page.getByTestId("stl-view").boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(box.x + box.width / 2 + 120, box.y + box.height / 2, { steps: 6 });
+      await page.mouse.up();
+      await until(async () => (await drawn()) > still, "frames for the drag");
+      // Damping eases the camera out over some frames, then the drawing stops.
+      let settled = await drawn();
+      await until(async () => {
+        await displayFrames(20);
+        const now = await drawn();
+        const stopped = now === settled;
+        settled = now;
+        return stopped;
+      }, "the view to come to rest");
+      await displayFrames(30);
+      expect(await drawn() === settled, "the view kept drawing after it came to rest");
+    });
+
+    await s.step("the workers' analysis and mesh equal the ones made on the page's thread", async () => {
+      const result = await page.evaluate((b64) => window.bothWays(b64), Buffer.from(binaryCube(20)).toString("base64"));
+      expect(result.analysis.where === "worker" && result.mesh.where === "worker", `ran in ${result.analysis.where} and ${result.mesh.where}`);
+      expect(JSON.stringify(result.analysis.worker) === JSON.stringify(result.analysis.page), JSON.stringify(result.analysis));
+      expect(result.analysis.worker.triangleCount === 12 && result.analysis.worker.volumeCm3 === 8, JSON.stringify(result.analysis.worker));
+      expect(JSON.stringify(result.mesh.worker) === JSON.stringify(result.mesh.page), "the worker's mesh differs");
+      expect(result.mesh.worker.positions.length === 108 && result.bytesKept > 0, JSON.stringify(result.mesh.worker.size));
     });
 
     await s.step("taking the file away tears the view down and reports it", async () => {

@@ -20,11 +20,12 @@ describe("StlViewer", () => {
     expect((container.firstChild as HTMLElement).style.height).toBe("120px");
   });
 
-  it("a surface the web view cannot make shows the load error and the hint, and calls back nothing", () => {
+  it("a surface the web view cannot make shows the load error and the hint, and calls back nothing", async () => {
     const errors = vi.spyOn(console, "error").mockImplementation(() => {});
     const ready = vi.fn();
     render(<StlViewer data={asciiStl(boxTriangles([0, 0, 0], [1, 1, 1]))} onCanvasReady={ready} />);
-    expect(screen.getByRole("alert").textContent).toBe("Failed to load STL file");
+    // the mesh is parsed off the page's thread first, so the error comes a moment later
+    expect((await screen.findByRole("alert")).textContent).toBe("Failed to load STL file");
     expect(screen.getByText("Drag to rotate, scroll to zoom")).toBeTruthy();
     expect(ready).not.toHaveBeenCalled();
     errors.mockRestore();

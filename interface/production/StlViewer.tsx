@@ -1,10 +1,15 @@
-// Interactive preview of an STL mesh: one renderer and one frame loop per shown
-// viewer, every GPU resource released when it goes away (lists make many).
+// Interactive preview of an STL mesh: one renderer per shown viewer, every GPU
+// resource released when it goes away (lists make many). The mesh is parsed in the
+// mesh worker, and a frame is drawn only when the view changes (camera, size,
+// mesh): a still preview leaves the page's thread and the GPU idle.
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { WebGLRenderer } from "three";
 import { OrbitControls } from "three/examples/jsm/controls/OrbitControls.js";
-import { buildStlScene, DEFAULT_STL_COLOR } from "./stlScene";
+import { frameRequests } from "./frameRequests";
+import { loadStlMesh } from "./loadStlMesh";
+import { sceneForMesh, DEFAULT_STL_COLOR } from "./stlScene";
+import type { StlMesh } from "./stlMesh";
 import "./production.css";
 
 export interface StlViewerProps {
@@ -37,64 +42,83 @@ export default function StlViewer({ data, height = 320, color = DEFAULT_STL_COLO
   useEffect(() => {
     const host = container.current;
     if (!host || data == null) return;
-    const width = () => host.clientWidth || FALLBACK_WIDTH;
-    const built = buildStlScene(data, color, width() / height);
-    setFailed(built.error !== null);
-    if (built.error) errorRef.current?.(built.error);
-    let renderer: WebGLRenderer;
-    try {
-      renderer = new WebGLRenderer({ antialias: true, alpha: false, preserveDrawingBuffer: true });
-    } catch (error) {
-      console.error("STL load error", error);
-      built.dispose();
-      setFailed(true);
-      errorRef.current?.(error instanceof Error ? error : new Error(String(error)));
-      return;
-    }
-    renderer.setPixelRatio(window.devicePixelRatio || 1);
-    renderer.setSize(width(), height);
-    const canvas = renderer.domElement;
-    host.appendChild(canvas);
-    const controls = new OrbitControls(built.camera, canvas);
-    controls.target.set(0, 0, 0);
-    controls.enableDamping = true;
-    controls.dampingFactor = 0.08;
-    controls.enableRotate = true;
-    controls.enableZoom = true;
-
-    let frame = 0;
-    let announced = false;
-    const loop = () => {
-      controls.update();
-      renderer.render(built.scene, built.camera);
-      if (!announced) {
-        announced = true;
-        readyRef.current?.(canvas);
-      }
-      frame = requestAnimationFrame(loop);
+    let cancelled = false;
+    let tearDown: (() => void) | null = null;
+    const toError = (e: unknown) => (e instanceof Error ? e : new Error(String(e)));
+    const show = (source: StlMesh | Error) => {
+      if (!cancelled) tearDown = showMesh(host, source);
     };
-    frame = requestAnimationFrame(loop);
+    loadStlMesh(data).then(show, (error) => show(toError(error)));
 
-    let lastWidth = width();
-    const resize = new ResizeObserver(() => {
-      const w = width();
-      if (w === lastWidth) return;
-      lastWidth = w;
-      built.camera.aspect = w / height;
-      built.camera.updateProjectionMatrix();
-      renderer.setSize(w, height);
-    });
-    resize.observe(host);
+    function showMesh(host: HTMLDivElement, source: StlMesh | Error): (() => void) | null {
+      const width = () => host.clientWidth || FALLBACK_WIDTH;
+      const built = sceneForMesh(source, color, width() / height);
+      setFailed(built.error !== null);
+      if (built.error) errorRef.current?.(built.error);
+      let renderer: WebGLRenderer;
+      try {
+        renderer = new WebGLRenderer({ antialias: true, alpha: false, preserveDrawingBuffer: true });
+      } catch (error) {
+        console.error("STL load error", error);
+        built.dispose();
+        setFailed(true);
+        errorRef.current?.(toError(error));
+        return null;
+      }
+      renderer.setPixelRatio(window.devicePixelRatio || 1);
+      renderer.setSize(width(), height);
+      const canvas = renderer.domElement;
+      host.appendChild(canvas);
+      const controls = new OrbitControls(built.camera, canvas);
+      controls.target.set(0, 0, 0);
+      controls.enableDamping = true;
+      controls.dampingFactor = 0.08;
+      controls.enableRotate = true;
+      controls.enableZoom = true;
+
+      let announced = false;
+      const frames = frameRequests(() => {
+        // While the controls ease out, each update reports a change, which asks for the next frame.
+        controls.update();
+        renderer.render(built.scene, built.camera);
+        host.dataset.frames = String(frames.drawn());
+        if (!announced) {
+          announced = true;
+          readyRef.current?.(canvas);
+        }
+      });
+      controls.addEventListener("change", frames.request);
+      frames.request();
+
+      let lastWidth = width();
+      const resize = new ResizeObserver(() => {
+        const w = width();
+        if (w === lastWidth) return;
+        lastWidth = w;
+        built.camera.aspect = w / height;
+        built.camera.updateProjectionMatrix();
+        renderer.setSize(w, height);
+        frames.request();
+      });
+      resize.observe(host);
+
+      return () => {
+        frames.dispose();
+        resize.disconnect();
+        if (announced) readyRef.current?.(null);
+        controls.removeEventListener("change", frames.request);
+        controls.dispose();
+        built.dispose();
+        renderer.dispose();
+        renderer.forceContextLoss();
+        canvas.remove();
+        delete host.dataset.frames;
+      };
+    }
 
     return () => {
-      cancelAnimationFrame(frame);
-      resize.disconnect();
-      if (announced) readyRef.current?.(null);
-      controls.dispose();
-      built.dispose();
-      renderer.dispose();
-      renderer.forceContextLoss();
-      canvas.remove();
+      cancelled = true;
+      tearDown?.();
     };
   }, [data, height, color]);
 

@@ -1,10 +1,12 @@
 // The scene of an STL preview, apart from the renderer so that it can be built
 // and checked without a GPU: lights, floor grid, the centred mesh and the camera.
 import {
-  BufferGeometry, Color, DirectionalLight, GridHelper, HemisphereLight, Mesh, MeshPhongMaterial, PerspectiveCamera,
-  Scene, Vector3,
+  BufferAttribute, BufferGeometry, Color, DirectionalLight, GridHelper, HemisphereLight, Mesh, MeshPhongMaterial,
+  PerspectiveCamera, Scene,
 } from "three";
-import { STLLoader } from "three/examples/jsm/loaders/STLLoader.js";
+import { buildStlMesh, type StlMesh } from "./stlMesh";
+
+export { parseStl } from "./stlMesh";
 
 export const STL_BACKGROUND = 0x1a1f2e;
 export const DEFAULT_STL_COLOR = "#5bc7c2";
@@ -19,25 +21,6 @@ export interface StlScene {
   dispose(): void;
 }
 
-/** Parses a binary or ASCII STL; throws on a file that holds no triangles. */
-export function parseStl(data: ArrayBuffer | string): BufferGeometry {
-  if ((typeof data === "string" ? data.length : data.byteLength) === 0) throw new Error("The STL file is empty");
-  let geometry: BufferGeometry;
-  try {
-    geometry = new STLLoader().parse(data);
-  } catch (e) {
-    // The loader reads past the end of a short or cut file.
-    if (e instanceof RangeError) throw new Error("The STL file is truncated or broken", { cause: e });
-    throw e;
-  }
-  const positions = geometry.getAttribute("position");
-  if (!positions || positions.count < 3) {
-    geometry.dispose();
-    throw new Error("The STL file holds no triangles");
-  }
-  return geometry;
-}
-
 function addLights(scene: Scene) {
   scene.add(new HemisphereLight(0xffffff, 0x444444, 0.7));
   const key = new DirectionalLight(0xffffff, 0.8);
@@ -50,6 +33,17 @@ function addLights(scene: Scene) {
 
 /** Builds the preview's scene for `data`; a mesh that does not parse leaves `error` set. */
 export function buildStlScene(data: ArrayBuffer | string, color: string, aspect: number): StlScene {
+  let source: StlMesh | Error;
+  try {
+    source = buildStlMesh(data);
+  } catch (e) {
+    source = e instanceof Error ? e : new Error(String(e));
+  }
+  return sceneForMesh(source, color, aspect);
+}
+
+/** The scene for a mesh parsed elsewhere (the mesh worker), or for the error that parsing gave. */
+export function sceneForMesh(source: StlMesh | Error, color: string, aspect: number): StlScene {
   const scene = new Scene();
   scene.background = new Color(STL_BACKGROUND);
   const camera = new PerspectiveCamera(45, aspect, 0.1, 5000);
@@ -59,25 +53,21 @@ export function buildStlScene(data: ArrayBuffer | string, color: string, aspect:
 
   let mesh: Mesh | null = null;
   let error: Error | null = null;
-  try {
-    const geometry = parseStl(data);
-    geometry.computeVertexNormals();
-    geometry.computeBoundingBox();
-    const box = geometry.boundingBox!;
-    const centre = box.getCenter(new Vector3());
-    geometry.translate(-centre.x, -centre.y, -centre.z);
+  if (source instanceof Error) {
+    error = source;
+    console.error("STL load error", error);
+    camera.position.set(200, 140, 200);
+  } else {
+    const geometry = new BufferGeometry();
+    geometry.setAttribute("position", new BufferAttribute(source.positions, 3));
+    geometry.setAttribute("normal", new BufferAttribute(source.normals, 3));
     const material = new MeshPhongMaterial({ color, specular: 0x222222, shininess: 30, flatShading: false });
     mesh = new Mesh(geometry, material);
     // The file's z axis points up.
     mesh.rotation.x = -Math.PI / 2;
     scene.add(mesh);
-    const size = box.getSize(new Vector3());
-    const d = 1.8 * Math.max(size.x, size.y, size.z);
+    const d = 1.8 * Math.max(...source.size);
     camera.position.set(d, 0.7 * d, d);
-  } catch (e) {
-    error = e instanceof Error ? e : new Error(String(e));
-    console.error("STL load error", error);
-    camera.position.set(200, 140, 200);
   }
   camera.lookAt(0, 0, 0);
 

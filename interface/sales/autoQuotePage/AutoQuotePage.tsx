@@ -8,7 +8,7 @@ import { PageHeader } from "../../shell/components";
 import { formatCount, formatCurrency, formatNumber } from "../../shell/format";
 import StlViewer from "../../production/StlViewer";
 import { pickSlicerFile } from "../../production/slicerOutput";
-import { analyzeStl } from "../stlAnalysis";
+import { analyzeStlOffThread } from "../analyzeStlOffThread";
 import { AUTO_QUOTING_KEY, loadAutoQuoteData, saveAutoQuote, type QuoteFilament, type QuotePrinter } from "./autoQuoteQueries";
 import { LAYER_HEIGHTS, isStlName, newItemId, priceItems, quantityOf, type AutoQuoteItem } from "./autoQuoteItems";
 import "../pricingDesk.css";
@@ -65,7 +65,7 @@ export default function AutoQuotePage() {
       if (!isStlName(file.name)) continue;
       try {
         const bytes = await file.arrayBuffer();
-        added.push({ id: newItemId(Date.now()), fileName: file.name, stlBuffer: bytes, analysis: analyzeStl(bytes) });
+        added.push({ id: newItemId(Date.now()), fileName: file.name, stlBuffer: bytes, analysis: await analyzeStlOffThread(bytes) });
       } catch (error) {
         console.error(`[AutoQuote] Failed to analyze ${file.name}:`, error);
       }

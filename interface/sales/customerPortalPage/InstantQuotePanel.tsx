@@ -3,7 +3,7 @@ import { useTranslation } from "react-i18next";
 import { useToast } from "../../shell/notices";
 import { formatCurrency } from "../../shell/format";
 import StlViewer from "../../production/StlViewer";
-import { analyzeStl } from "../stlAnalysis";
+import { analyzeStlOffThread } from "../analyzeStlOffThread";
 import { listStockedFilaments, portalLayerHeights, priceInstantQuote, requestPortalOrder, saveInstantQuote, type InstantQuote, type PortalQuality, type StockedFilament } from "../portal/instantQuote";
 import { checkQuoteRateLimit, recordQuoteTimestamp } from "../portal/quoteRateLimit";
 import type { PortalQuoteConfig } from "../portal/portalSettings";
@@ -67,7 +67,7 @@ export function InstantQuotePanel({ userId, quoteConfig, canWrite }: InstantQuot
     setBusy(true);
     setLimited(null);
     try {
-      const analysis = analyzeStl(file.bytes);
+      const analysis = await analyzeStlOffThread(file.bytes);
       const priced = await priceInstantQuote(userId, analysis, quality, filamentId || null, quoteConfig.markupPct);
       setQuote(priced);
       recordQuoteTimestamp(localStorage, Date.now());
