@@ -73,6 +73,19 @@ describe("one-plate layout and multi-plate nesting", () => {
     expect([many.plateCount, many.unplaced]).toEqual([10, ["p10", "p11", "giant"]]);
   });
 
+  it.each<[string, { id: string; width: number; depth: number }[], number, number]>([
+    // time saving = (placed - plates used) / placed; what fits nowhere is not printed and saves nothing
+    ["two jobs that fit no plate", [{ id: "a", width: 300, depth: 300 }, { id: "b", width: 400, depth: 10 }], 2, 0],
+    ["one of two placed", [{ id: "a", width: 100, depth: 100 }, { id: "b", width: 300, depth: 300 }], 1, 0],
+    // four 100 mm items a plate: 40 of 44 placed on the 10 plates, (40 - 10) / 40 = 0.75
+    ["forty placed on ten plates, four left over", Array.from({ length: 44 }, (_, i) => ({ id: `p${i}`, width: 100, depth: 100 })), 4, 0.75],
+    // (3 - 1) / 3 = 0.6667, the giant left out of the count
+    ["three sharing a plate beside one that fits nowhere", [..."abc"].map((id) => ({ id, width: 100, depth: 100 })).concat({ id: "g", width: 900, depth: 900 }), 1, 0.6667],
+  ])("time saving counts only placed jobs: %s", (_label, items, overflow, saving) => {
+    const nest = nestOnPlates(items, { width: 220, depth: 220 });
+    expect([nest.unplaced.length, nest.timeSaving]).toEqual([overflow, saving]);
+  });
+
   it.each([1, 2, 3, 4, 5, 6])("never overlaps two boxes or leaves the bed (generated set %i)", (seed) => {
     let s = seed * 7919;
     const random = () => ((s = (s * 48271) % 2147483647) / 2147483647);

@@ -57,7 +57,7 @@ export interface NestResult {
   plateCount: number;
   /** Placed area over the used plates' area, 0 to 1. */
   utilization: number;
-  /** Share of prints saved by sharing plates, 0 to 1. */
+  /** Share of prints saved by sharing plates: (placed − plates used) / placed, 0 to 1. */
   timeSaving: number;
 }
 
@@ -109,7 +109,8 @@ export function nestOnPlates(
   result.plateCount = used;
   const bedArea = bed.width * bed.depth;
   result.utilization = used && bedArea > 0 ? Math.min(1, area / (bedArea * used)) : 0;
-  const n = expanded.length;
+  // Only what is printed saves time: items left over count for nothing.
+  const n = result.placements.length;
   result.timeSaving = n <= 1 ? 0 : roundMoney(Math.min(1, Math.max(0, (n - used) / n)), 4);
   return result;
 }
