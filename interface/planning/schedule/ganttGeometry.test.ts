@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { conflictBands, dropInstant, headerMarks, isoWeek, visibleRange, barSpan } from "./ganttGeometry";
+import { barSpan, chartWidth, conflictBands, dropInstant, headerMarks, isoWeek, visibleRange } from "./ganttGeometry";
 import { gridDays, ordersOnDay } from "./dayGrid";
 
 const zone = process.env.TZ;
@@ -46,6 +46,22 @@ describe("the Gantt chart's geometry", () => {
     expect(headerMarks(visibleRange(start, "day"), "day").map((m) => m.label)).toEqual(["14.12", "15.12", "16.12", "17.12", "18.12", "19.12", "20.12"]);
     expect(headerMarks(visibleRange(start, "month"), "month").map((m) => m.label)).toEqual(["Sty 2027", "Lut 2027", "Mar 2027"]);
     expect([isoWeek(new Date(2026, 11, 31)), isoWeek(new Date(2021, 0, 3))]).toEqual([53, 53]);
+  });
+
+  it.each<[string, Date, number, string[]]>([
+    // 25 October 2026, Warsaw: 03:00 CEST becomes 02:00 CET, a 25-hour day; 02:00 shows twice, every mark 60 px apart
+    ["the autumn change", new Date(2026, 9, 25), 25, ["00:00", "01:00", "02:00", "02:00", "03:00"]],
+    // 29 March 2026: 02:00 CET becomes 03:00 CEST, a 23-hour day without 02:00
+    ["the spring change", new Date(2026, 2, 29), 23, ["00:00", "01:00", "03:00", "04:00", "05:00"]],
+    ["an ordinary day", new Date(2026, 5, 10), 24, ["00:00", "01:00", "02:00", "03:00", "04:00"]],
+  ])("hour marks on %s in Warsaw step by real hours", (_label, day, count, first) => {
+    process.env.TZ = "Europe/Warsaw";
+    const range = visibleRange(day, "hour");
+    const marks = headerMarks(range, "hour");
+    expect(marks).toHaveLength(count);
+    expect(marks.slice(0, 5).map((m) => m.label)).toEqual(first);
+    expect(marks.map((m) => m.x)).toEqual(marks.map((_, i) => i * 60));
+    expect(chartWidth(range, "hour")).toBe(count * 60);
   });
 
   it("draws bars at least 4 pixels wide and none of no width", () => {

@@ -73,13 +73,18 @@ export interface HeaderMark {
 }
 
 const two = (n: number) => String(n).padStart(2, "0");
+const HOUR_MS = 60 * 60_000;
 
 export function headerMarks(range: GanttRange, zoom: GanttZoom): HeaderMark[] {
   const marks: HeaderMark[] = [];
   const push = (at: Date, label: string) => marks.push({ at, x: xOf(at, range, zoom), label });
   const cursor = new Date(range.start);
   if (zoom === "hour") {
-    for (; cursor < range.end; cursor.setHours(cursor.getHours() + 1)) push(new Date(cursor), `${two(cursor.getHours())}:00`);
+    // Real hours, not clock hours: the repeated hour of the autumn change gets its own mark.
+    for (let at = range.start.getTime(); at < range.end.getTime(); at += HOUR_MS) {
+      const mark = new Date(at);
+      push(mark, `${two(mark.getHours())}:00`);
+    }
   } else if (zoom === "day") {
     for (; cursor < range.end; cursor.setDate(cursor.getDate() + 1)) push(new Date(cursor), `${two(cursor.getDate())}.${two(cursor.getMonth() + 1)}`);
   } else if (zoom === "week") {
