@@ -152,9 +152,12 @@ describe.skipIf(!hostAvailable())(`recurring orders in the database (needs ${quo
     const months = await forecastRecurringRevenue(account, 6, now);
     // weekly 244.00 + biweekly 122.00 + quarterly 20.33 + every 45 days 40.67
     expect(months).toEqual(["2026-05", "2026-06", "2026-07", "2026-08", "2026-09", "2026-10"].map((month) => ({ month, revenue: 427 })));
-    const single: [string, number | null, number][] = [["weekly", null, 244], ["biweekly", null, 122], ["quarterly", null, 20.33], ["custom", 45, 40.67]];
+    // a custom template without an interval is generated every 30 days: once a month, 61.00
+    const single: [string, number | null, number][] = [
+      ["weekly", null, 244], ["biweekly", null, 122], ["quarterly", null, 20.33], ["custom", 45, 40.67], ["custom", null, 61],
+    ];
     for (const [frequency, intervalDays, revenue] of single) {
-      const one = await insertUser(`rec-f-${frequency}`);
+      const one = await insertUser(`rec-f-${frequency}-${intervalDays ?? "none"}`);
       await createRecurringOrder(one, template({ frequency, intervalDays }), now);
       expect((await forecastRecurringRevenue(one, 1, now))[0].revenue).toBe(revenue);
     }

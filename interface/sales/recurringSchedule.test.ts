@@ -53,7 +53,7 @@ describe("items marker", () => {
 describe("monthlyFactor", () => {
   it.each([
     ["weekly", null, 4], ["biweekly", null, 2], ["monthly", null, 1], ["quarterly", null, 1 / 3],
-    ["custom", 45, 30 / 45], ["custom", null, 30], ["custom", 0, 30],
+    ["custom", 45, 30 / 45], ["custom", null, 1], ["custom", 0, 1], ["custom", 2.5, 1],
   ] as const)("%s/%s", (frequency, interval, factor) => {
     expect(monthlyFactor(frequency, interval)).toBeCloseTo(factor, 12);
   });

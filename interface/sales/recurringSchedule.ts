@@ -33,6 +33,11 @@ function addMonths(date: string, months: number): string {
   return isoDay(Date.UTC(y, target, Math.min(d, lastDay)));
 }
 
+/** Days between occurrences of a "custom" template: its interval, 30 when it has none. */
+export function customIntervalDays(intervalDays: number | null | undefined): number {
+  return intervalDays != null && Number.isInteger(intervalDays) && intervalDays > 0 ? intervalDays : 30;
+}
+
 /** The next due date after `date`: months keep their day or take the last day of a shorter month. */
 export function computeNextDueDate(date: string, frequency: string, intervalDays?: number | null): string {
   const { y, m, d } = parseDay(date);
@@ -47,8 +52,7 @@ export function computeNextDueDate(date: string, frequency: string, intervalDays
     case "quarterly":
       return addMonths(date, 3);
     default: {
-      const days = intervalDays != null && Number.isInteger(intervalDays) && intervalDays > 0 ? intervalDays : 30;
-      return isoDay(start + days * DAY_MS);
+      return isoDay(start + customIntervalDays(intervalDays) * DAY_MS);
     }
   }
 }
@@ -107,7 +111,8 @@ export function monthlyFactor(frequency: string, intervalDays: number | null | u
     case "quarterly":
       return 1 / 3;
     default:
-      return 30 / (intervalDays && intervalDays > 0 ? intervalDays : 1);
+      // The interval the generation uses, so the forecast counts what is generated.
+      return 30 / customIntervalDays(intervalDays);
   }
 }
 
