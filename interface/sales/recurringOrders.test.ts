@@ -4,7 +4,7 @@ import { hostAvailable, quorvaneBinary } from "../shell/testing/headlessHost";
 import { insertUser } from "../shell/testing/testDb";
 import { initI18n } from "../shell/i18n";
 import {
-  cancelRecurringOrder, createRecurringOrder, forecastRecurringRevenue, generateDueOrders, generateFromRecurring,
+  cancelRecurringOrder, computeNextDueDate, createRecurringOrder, forecastRecurringRevenue, generateDueOrders, generateFromRecurring,
   getRecurringHistory, getRecurringOrder, getUpcomingRecurring, listRecurringOrders, pauseRecurringOrder, resumeRecurringOrder,
   type NewRecurringOrder,
 } from "./recurringOrders";
@@ -110,6 +110,31 @@ describe.skipIf(!hostAvailable())(`recurring orders in the database (needs ${quo
     expect(await count("SELECT COUNT(*) AS n FROM order_items i JOIN orders o ON o.id = i.order_id WHERE o.user_id = ?", [account])).toBe(ordersBefore * 2);
     expect(await getRecurringOrder(broken.id, account)).toMatchObject({ total_generated: 0, next_due_date: "2026-05-20", order_id: null });
   });
+
+  it.each<[string, number | null]>([["with a maximum of 1", 1], ["without a maximum", null]])(
+    "makes one order per period of eight generations started together, %s",
+    async (_label, maxOccurrences) => {
+      const account = await insertUser(`rec-race-${maxOccurrences ?? "open"}`);
+      const made = await createRecurringOrder(account, template({ maxOccurrences, startDate: "2026-05-20" }), now);
+      // seven clicks and the daily run at once
+      const results = await Promise.allSettled([
+        ...Array.from({ length: 7 }, () => generateFromRecurring(made.id, account, now)),
+        generateDueOrders(account, now),
+      ]);
+      const orders = (await query<{ id: string }>("SELECT id FROM orders WHERE user_id = ?", [account])).map((o) => o.id);
+      const after = await getRecurringOrder(made.id, account);
+      // every order moved the due date by one period, and each call that made one says so
+      let due = "2026-05-20";
+      for (let i = 0; i < orders.length; i++) due = computeNextDueDate(due, "monthly");
+      expect(after).toMatchObject({ total_generated: orders.length, next_due_date: due });
+      const reported = results.flatMap((r) => (r.status !== "fulfilled" ? [] : typeof r.value === "string" ? [r.value] : r.value.map((e) => e.order_id)));
+      expect(reported.sort()).toEqual([...orders].sort());
+      for (const r of results) {
+        if (r.status === "rejected") expect(String(r.reason)).toMatch(/was generated or changed meanwhile; no order was generated|reached max occurrences/);
+      }
+      if (maxOccurrences === 1) expect(orders).toHaveLength(1);
+    },
+  );
 
   it("treats another account's template as not found everywhere", async () => {
     const owner = await insertUser("rec-owner");

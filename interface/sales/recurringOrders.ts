@@ -114,9 +114,19 @@ export function listRecurringOrders(accountId: string): Promise<RecurringOrder[]
   return query<RecurringOrder>(`${SELECT_WITH_CONTACT} WHERE r.user_id = ? ORDER BY r.next_due_date, r.created_at`, [accountId]);
 }
 
-/** The statements that write one generated order with its lines and move the template on. */
+/**
+ * The statements that move the template on and write one generated order
+ * with its lines. The first names the template as it was read: when another
+ * generation got there first it changes no row, and the caller refuses.
+ */
 function generationStatements(template: RecurringOrder, items: RecurringItem[], orderId: string, customer: string, instant: string, next: string): TransactionStatement[] {
   return [
+    {
+      sql: `UPDATE recurring_orders SET next_due_date = ?, last_generated_at = ?, total_generated = total_generated + 1, updated_at = ?
+             WHERE id = ? AND user_id = ? AND status = 'active' AND next_due_date = ? AND total_generated = ?
+               AND (max_occurrences IS NULL OR total_generated < max_occurrences)`,
+      params: [next, instant, instant, template.id, template.user_id, template.next_due_date, template.total_generated],
+    },
     {
       sql: `INSERT INTO orders (id, user_id, customer_name, contact_id, status, priority, total_amount, notes, created_at, updated_at)
             VALUES (?, ?, ?, ?, 'new', 'normal', ?, ?, ?, ?)`,
@@ -126,11 +136,8 @@ function generationStatements(template: RecurringOrder, items: RecurringItem[], 
       sql: "INSERT INTO order_items (id, order_id, model_id, quantity, unit_price, line_total, position) VALUES (?, ?, ?, ?, ?, ?, ?)",
       params: [uuidv4(), orderId, item.model_id, item.quantity, item.unit_price, roundMoney(item.quantity * item.unit_price), i + 1],
     })),
-    {
-      sql: `UPDATE recurring_orders SET next_due_date = ?, last_generated_at = ?, total_generated = total_generated + 1,
-              order_id = ?, updated_at = ? WHERE id = ? AND user_id = ?`,
-      params: [next, instant, orderId, instant, template.id, template.user_id],
-    },
+    // The order exists only now: its reference is set last.
+    { sql: "UPDATE recurring_orders SET order_id = ? WHERE id = ? AND user_id = ?", params: [orderId, template.id, template.user_id] },
   ];
 }
 
@@ -154,7 +161,9 @@ async function generateNext(template: RecurringOrder, now: Date): Promise<string
   const orderId = uuidv4();
   const next = computeNextDueDate(template.next_due_date, template.frequency, template.interval_days);
   const customer = template.contact_name || t("orders.recurringCustomer");
-  await transaction(generationStatements(template, items, orderId, customer, instant, next));
+  await transaction(generationStatements(template, items, orderId, customer, instant, next), (index, result) => {
+    if (index === 0 && result.rowsAffected !== 1) throw new Error(`Recurring order ${id} was generated or changed meanwhile; no order was generated`);
+  });
   void logAudit({
     userId: accountId, module: "recurring_orders", recordId: id, operation: "update",
     changedFields: [
