@@ -78,6 +78,20 @@ describe.skipIf(!hostAvailable())(`warehouse register (needs ${quorvaneBinary()}
     expect(await validateStockForDocument(a, pro.id)).toEqual({ valid: true, insufficientItems: [] });
   });
 
+  it.each<[string, number[], number, number | null]>([
+    // 3 + 3 = 6 needed of 5: short by one, though each line alone fits
+    ["two lines of 3 against 5", [3, 3], 5, 6],
+    ["two lines of 2 and 3 against 5", [2, 3], 5, null],
+    ["three lines of 1 against 2", [1, 1, 1], 2, 3],
+  ])("sums the lines of one model before comparing with stock: %s", async (_label, quantities, stock, required) => {
+    const m = await model(a, `Suma ${quantities.join("+")}`, stock);
+    const other = await model(a, "Inny", 100);
+    const wz = await draft("WZ", [...quantities.map((q) => line("Suma", q, m)), line("Inny", 1, other)]);
+    expect(await validateStockForDocument(a, wz.id)).toEqual(required === null
+      ? { valid: true, insufficientItems: [] }
+      : { valid: false, insufficientItems: [{ itemId: m, itemName: `Suma ${quantities.join("+")}`, required, available: stock }] });
+  });
+
   it("refuses what is outside the chain or not the account's, and a failing movement changes nothing", async () => {
     const fv = await createDocument(a, "FV", {}, [line("Usługa", 1)], { now });
     await expect(advanceDocumentStatus(a, fv.id)).rejects.toThrow('cannot advance from "issued"');

@@ -113,7 +113,14 @@ export interface StockValidationResult {
 export async function validateStockForDocument(accountId: string, documentId: string): Promise<StockValidationResult> {
   const doc = await ownDocument(accountId, documentId);
   if (!(stockCheckedTypes as readonly string[]).includes(doc.doc_type)) return { valid: true, insufficientItems: [] };
-  const short = (await stockLines(documentId, accountId))
+  // Lines of one model draw on the same stock row: their quantities are summed before comparing.
+  const perModel = new Map<string, StockLine>();
+  for (const line of await stockLines(documentId, accountId)) {
+    const seen = perModel.get(line.model_id);
+    if (seen) seen.quantity += line.quantity;
+    else perModel.set(line.model_id, { ...line });
+  }
+  const short = [...perModel.values()]
     .filter((l) => (l.stock ?? 0) < l.quantity)
     .map((l) => ({ itemId: l.model_id, itemName: l.stock === null ? l.model_id : (l.name ?? l.model_id), required: l.quantity, available: l.stock ?? 0 }));
   return { valid: short.length === 0, insufficientItems: short };
