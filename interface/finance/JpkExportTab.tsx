@@ -79,7 +79,7 @@ export function JpkExportTab({ lastMutation, onMutate }: JpkExportTabProps) {
   if (loading && !data) return <Skeleton count={6} />;
 
   const documents = data?.documents ?? [];
-  const summary = jpkSummary(documents);
+  const summary = jpkSummary(data ?? { documents: [], vat: new Map() });
   const purpose = correction ? 2 : 1;
   const errorText = (error: unknown) => (error instanceof Error && error.message ? error.message : t("common.error"));
 
@@ -117,15 +117,19 @@ export function JpkExportTab({ lastMutation, onMutate }: JpkExportTabProps) {
   };
 
   const thisYear = new Date().getFullYear();
+  const plnAmount = (d: JpkDocument, amount: number) => {
+    const factor = plnFactor(d);
+    return factor === null ? formatCurrency(amount, d.currency, lang) : formatCurrency(amount * factor, "PLN", lang);
+  };
   const columns: Column<JpkDocument>[] = [
     { key: "doc_number", header: t("documents.number") },
     { key: "doc_type", header: t("jpk.type") },
     { key: "issue_date", header: t("documents.issueDate"), render: (d) => formatDate(d.issue_date, lang) },
     { key: "counterparty_name", header: t("documents.counterparty"), render: (d) => d.counterparty_name || "—" },
-    // In PLN, a foreign document at its own rate, as in the file.
-    { key: "total_net", header: t("documents.totalNet"), render: (d) => formatCurrency(d.total_net * plnFactor(d), "PLN", lang) },
-    { key: "total_vat", header: t("jpk.vatColumn"), render: (d) => formatCurrency(d.total_vat * plnFactor(d), "PLN", lang) },
-    { key: "total_gross", header: t("documents.totalGross"), render: (d) => formatCurrency(d.total_gross * plnFactor(d), "PLN", lang) },
+    // In PLN, a foreign document at its own rate, as in the file; one without a rate in its own currency.
+    { key: "total_net", header: t("documents.totalNet"), render: (d) => plnAmount(d, d.total_net) },
+    { key: "total_vat", header: t("jpk.vatColumn"), render: (d) => plnAmount(d, d.total_vat) },
+    { key: "total_gross", header: t("documents.totalGross"), render: (d) => plnAmount(d, d.total_gross) },
     {
       key: "gtu_codes",
       header: "GTU",

@@ -37,6 +37,10 @@ export interface JpkSalesInput {
   kwota_vat_5?: number;
   kwota_netto_0?: number;
   kwota_zwolniona?: number;
+  /** A correction (FK): its amounts are the change it makes, and may be below 0. */
+  korekta?: boolean;
+  /** The currency of a foreign document that has no exchange rate: its amounts cannot be given in PLN. */
+  waluta_bez_kursu?: string;
 }
 
 export interface JpkPurchaseInput {
@@ -49,6 +53,8 @@ export interface JpkPurchaseInput {
   kwota_netto?: number;
   kwota_vat?: number;
   is_srodek_trwaly?: boolean;
+  /** As for a sales row. */
+  waluta_bez_kursu?: string;
 }
 
 export type JpkDeclaration = Partial<Record<`p_${number}`, number>>;
@@ -96,6 +102,10 @@ export function buildJpkDeclaration(sales: readonly JpkSalesInput[], purchases: 
 }
 
 const blank = (text: string | undefined | null) => (text ?? "").trim() === "";
+
+/** A foreign document without an exchange rate: nothing of it is converted at a guessed rate. */
+export const noRateMessage = (currency: string, number: string) =>
+  `Brak kursu waluty ${currency} dla dokumentu "${number}" — kwot nie można przeliczyć na PLN`;
 const num = (value: number) => String(value);
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 const DUE_VAT_FIELDS = ["p_11", "p_13", "p_15", "p_22", "p_24", "p_26", "p_28", "p_30", "p_35", "p_37"] as const;
@@ -156,11 +166,14 @@ export function validateJpk(input: JpkValidationInput): JpkValidationResult {
       if (normalizeGtuCode(code) === null) error("sprzedaz.gtu", `Nieprawidłowy kod GTU: "${code}" (dozwolone: GTU_01 do GTU_13)`, i);
     }
     for (const code of row.procedury) if (!jpkProcedureCodes.includes(code)) error("sprzedaz.procedury", `Nieprawidłowy kod procedury: "${code}"`, i);
+    if (row.waluta_bez_kursu !== undefined) error("sprzedaz.kurs_waluty", noRateMessage(row.waluta_bez_kursu, row.dowod_sprzedazy), i);
     for (const [key, label] of SALES_AMOUNTS) {
       const value = row[key] as number | undefined;
-      if (value !== undefined && value < 0) error(`sprzedaz.${key}`, `${label} nie może być ujemna (wartość: ${num(value)})`, i);
+      if (value !== undefined && value < 0 && !row.korekta) error(`sprzedaz.${key}`, `${label} nie może być ujemna (wartość: ${num(value)})`, i);
     }
-    if (SALES_AMOUNTS.every(([key]) => !row[key])) warn("sprzedaz.kwoty", "Wiersz sprzedaży nie zawiera żadnych kwot — sprawdź poprawność danych", i);
+    if (row.waluta_bez_kursu === undefined && SALES_AMOUNTS.every(([key]) => !row[key])) {
+      warn("sprzedaz.kwoty", "Wiersz sprzedaży nie zawiera żadnych kwot — sprawdź poprawność danych", i);
+    }
   });
 
   input.zakup.forEach((row, i) => {
@@ -172,7 +185,8 @@ export function validateJpk(input: JpkValidationInput): JpkValidationResult {
     if (!blank(row.nr_dostawcy) && !validateNip(row.nr_dostawcy!.replace(/[\s-]/g, "")).valid) error("zakup.nr_dostawcy", `Nieprawidłowy NIP dostawcy: "${row.nr_dostawcy}"`, i);
     if (row.kwota_netto !== undefined && row.kwota_netto < 0) error("zakup.kwota_netto", `Kwota netto nie może być ujemna (wartość: ${num(row.kwota_netto)})`, i);
     if (row.kwota_vat !== undefined && row.kwota_vat < 0) error("zakup.kwota_vat", `Kwota VAT nie może być ujemna (wartość: ${num(row.kwota_vat)})`, i);
-    if (!row.kwota_netto && !row.kwota_vat) warn("zakup.kwoty", "Wiersz zakupu nie zawiera żadnych kwot — sprawdź poprawność danych", i);
+    if (row.waluta_bez_kursu !== undefined) error("zakup.kurs_waluty", noRateMessage(row.waluta_bez_kursu, row.dowod_zakupu), i);
+    else if (!row.kwota_netto && !row.kwota_vat) warn("zakup.kwoty", "Wiersz zakupu nie zawiera żadnych kwot — sprawdź poprawność danych", i);
   });
 
   if (input.purpose !== 1 && input.purpose !== 2) error("purpose", "Cel złożenia musi być 1 (złożenie) lub 2 (korekta)");

@@ -1,9 +1,11 @@
 // The documents of one month for the VAT tax file: sales invoices and
 // corrections, and goods receipts, each with its sums per VAT rate in PLN
-// (a foreign document at its own stored rate). Items are read in one
-// grouped query for the whole month. Dates stored with a time of day are
-// written as their calendar dates.
-import { query, type Row } from "../shell/data/db";
+// (a foreign document at its own stored rate; one without a rate is kept
+// apart, never taken as PLN). A correction counts its change against the
+// state it corrects: the previous correction of the same invoice, else the
+// invoice itself. Items are read in grouped queries. Dates stored with a
+// time of day are written as their calendar dates.
+import { query, type Row, type SqlValue } from "../shell/data/db";
 import { roundMoney } from "../shell/money";
 import { normalizeGtuCode } from "./gtu";
 import type { JpkPurchaseInput, JpkSalesInput } from "./jpkChecks";
@@ -38,12 +40,18 @@ export interface JpkDocument extends Row {
   fx_rate: number | null;
   gtu_codes: string | null;
   mpp_required: number;
+  original_invoice_id: string | null;
 }
 
 export interface JpkPeriodData {
   company: JpkCompany;
   documents: JpkDocument[];
+  /** Per document its rate sums in PLN; for a correction, the change it makes. */
   rates: Map<string, JpkRateSum[]>;
+  /** Per document the VAT it adds to the month in PLN (for a correction, the change), unrounded. */
+  vat: Map<string, number>;
+  /** Foreign-currency documents without a rate (or correcting one), by id with that currency: nothing of them is counted. */
+  unconverted: Map<string, string>;
 }
 
 const pad2 = (n: number) => String(n).padStart(2, "0");
@@ -59,9 +67,12 @@ export function defaultJpkPeriod(now: Date): { year: number; month: number } {
   return now.getMonth() === 0 ? { year: now.getFullYear() - 1, month: 12 } : { year: now.getFullYear(), month: now.getMonth() };
 }
 
-/** PLN per unit of the document's currency: 1 for PLN or a missing rate. */
-export const plnFactor = (doc: { currency?: string | null; fx_rate?: number | null }) =>
-  !doc.currency || doc.currency === "PLN" || !doc.fx_rate ? 1 : doc.fx_rate;
+/** PLN per unit of the document's currency: 1 for PLN, null for a foreign document without a rate. */
+export function plnFactor(doc: { currency?: string | null; fx_rate?: number | null }): number | null {
+  const currency = (doc.currency ?? "").trim().toUpperCase();
+  if (currency === "" || currency === "PLN") return 1;
+  return typeof doc.fx_rate === "number" && Number.isFinite(doc.fx_rate) && doc.fx_rate > 0 ? doc.fx_rate : null;
+}
 
 export const isSale = (doc: { doc_type: string }) => doc.doc_type === "FV" || doc.doc_type === "FK";
 
@@ -71,6 +82,80 @@ const MONTH_FILTER = `user_id = ? AND issue_date >= ? AND issue_date < ?
   AND ((doc_type IN ('FV', 'FK') AND status NOT IN ('draft', 'cancelled', 'received'))
     OR (doc_type = 'PZ' AND status NOT IN ('draft', 'cancelled')))`;
 
+interface RelatedDocument {
+  id: string;
+  doc_type: string;
+  original_invoice_id: string | null;
+  currency: string | null;
+  fx_rate: number | null;
+  total_vat: number;
+  created_at: string;
+  seq: number;
+}
+
+/** Rate sums of the documents a condition on `d` picks, in their own currency, rates in order of first occurrence. */
+async function rateSumsOf(documents: string, params: SqlValue[]): Promise<Map<string, JpkRateSum[]>> {
+  const sums = new Map<string, JpkRateSum[]>();
+  const rows = await query<{ document_id: string; vat_rate: number; net: number; vat: number }>(
+    `SELECT i.document_id, i.vat_rate, SUM(i.quantity * i.unit_net_price) AS net, SUM(i.vat_amount) AS vat
+       FROM document_items i JOIN (${documents}) d ON d.id = i.document_id
+      GROUP BY i.document_id, i.vat_rate ORDER BY i.document_id, MIN(i.position), MIN(i.rowid)`,
+    params,
+  );
+  for (const r of rows) {
+    const list = sums.get(r.document_id) ?? [];
+    list.push({ vat_rate: Number(r.vat_rate), net: Number(r.net), vat: Number(r.vat) });
+    sums.set(r.document_id, list);
+  }
+  return sums;
+}
+
+const scaled = (rates: readonly JpkRateSum[], factor: number) => rates.map((r) => ({ vat_rate: r.vat_rate, net: r.net * factor, vat: r.vat * factor }));
+
+/** `after` less `before`, rate by rate (rates of either, `after`'s first). */
+function rateDifference(after: readonly JpkRateSum[], before: readonly JpkRateSum[]): JpkRateSum[] {
+  const out = after.map((r) => ({ ...r }));
+  for (const b of before) {
+    const same = out.find((r) => r.vat_rate === b.vat_rate);
+    if (same) {
+      same.net -= b.net;
+      same.vat -= b.vat;
+    } else out.push({ vat_rate: b.vat_rate, net: -b.net, vat: -b.vat });
+  }
+  return out;
+}
+
+/**
+ * The state each correction of the month corrects: the newest earlier
+ * correction of the same invoice that counts, else the invoice. Corrections
+ * without a known invoice correct nothing that can be read.
+ */
+async function correctedStates(accountId: string, corrections: readonly JpkDocument[]): Promise<Map<string, RelatedDocument>> {
+  const originals = [...new Set(corrections.map((d) => d.original_invoice_id).filter((id): id is string => !!id))];
+  const states = new Map<string, RelatedDocument>();
+  if (originals.length === 0) return states;
+  const marks = originals.map(() => "?").join(", ");
+  const related = await query<RelatedDocument & Row>(
+    `SELECT id, doc_type, original_invoice_id, currency, fx_rate, total_vat, created_at, rowid AS seq FROM documents
+      WHERE user_id = ? AND (id IN (${marks})
+        OR (doc_type = 'FK' AND original_invoice_id IN (${marks}) AND status NOT IN ('draft', 'cancelled', 'received')))`,
+    [accountId, ...originals, ...originals],
+  );
+  const byId = new Map(related.map((d) => [d.id, d]));
+  const earlier = (a: RelatedDocument, b: RelatedDocument) => a.created_at < b.created_at || (a.created_at === b.created_at && a.seq < b.seq);
+  for (const fk of corrections) {
+    const self = byId.get(fk.id);
+    const original = fk.original_invoice_id ? byId.get(fk.original_invoice_id) : undefined;
+    if (!self || !original) continue;
+    let state = original;
+    for (const other of related) {
+      if (other.doc_type === "FK" && other.original_invoice_id === fk.original_invoice_id && earlier(other, self) && (state === original || earlier(state, other))) state = other;
+    }
+    states.set(fk.id, state);
+  }
+  return states;
+}
+
 export async function loadJpkPeriod(accountId: string, year: number, month: number): Promise<JpkPeriodData> {
   const [from, to] = jpkMonthBounds(year, month);
   const [companyRow] = await query<{ company_name: string | null; nip: string | null; email: string | null }>(
@@ -78,24 +163,34 @@ export async function loadJpkPeriod(accountId: string, year: number, month: numb
     [accountId],
   );
   const documents = await query<JpkDocument>(`SELECT * FROM documents WHERE ${MONTH_FILTER} ORDER BY issue_date, created_at, rowid`, [accountId, from, to]);
-  const sums = await query<{ document_id: string; vat_rate: number; net: number; vat: number }>(
-    `SELECT i.document_id, i.vat_rate, SUM(i.quantity * i.unit_net_price) AS net, SUM(i.vat_amount) AS vat
-       FROM document_items i JOIN (SELECT id FROM documents WHERE ${MONTH_FILTER}) d ON d.id = i.document_id
-      GROUP BY i.document_id, i.vat_rate ORDER BY i.document_id, MIN(i.position), MIN(i.rowid)`,
-    [accountId, from, to],
-  );
-  const factor = new Map(documents.map((d) => [d.id, plnFactor(d)]));
+  const states = await correctedStates(accountId, documents.filter((d) => d.doc_type === "FK"));
+  const sums = await rateSumsOf(`SELECT id FROM documents WHERE ${MONTH_FILTER}`, [accountId, from, to]);
+  const stateIds = [...new Set([...states.values()].map((state) => state.id))].filter((id) => !sums.has(id));
+  if (stateIds.length > 0) {
+    const earlier = await rateSumsOf(`SELECT id FROM documents WHERE user_id = ? AND id IN (${stateIds.map(() => "?").join(", ")})`, [accountId, ...stateIds]);
+    for (const [id, list] of earlier) sums.set(id, list);
+  }
   const rates = new Map<string, JpkRateSum[]>();
-  for (const s of sums) {
-    const f = factor.get(s.document_id) ?? 1;
-    const list = rates.get(s.document_id) ?? [];
-    list.push({ vat_rate: Number(s.vat_rate), net: Number(s.net) * f, vat: Number(s.vat) * f });
-    rates.set(s.document_id, list);
+  const vat = new Map<string, number>();
+  const unconverted = new Map<string, string>();
+  for (const doc of documents) {
+    const factor = plnFactor(doc);
+    const state = states.get(doc.id);
+    const stateFactor = state ? plnFactor(state) : 1;
+    if (factor === null || stateFactor === null) {
+      unconverted.set(doc.id, ((factor === null ? doc.currency : state?.currency) ?? "").trim().toUpperCase());
+      continue;
+    }
+    const own = scaled(sums.get(doc.id) ?? [], factor);
+    rates.set(doc.id, state ? rateDifference(own, scaled(sums.get(state.id) ?? [], stateFactor)) : own);
+    vat.set(doc.id, Number(doc.total_vat) * factor - (state ? Number(state.total_vat) * stateFactor : 0));
   }
   return {
     company: { nip: companyRow?.nip ?? "", full_name: companyRow?.company_name ?? "", email: companyRow?.email ?? "" },
     documents,
     rates,
+    vat,
+    unconverted,
   };
 }
 
@@ -177,12 +272,17 @@ export function computeJpkTotals(sales: readonly JpkSalesRow[], purchases: reado
   return { P_38, P_48, P_51, P_53: Math.max(0, P_51), P_54: Math.max(0, -P_51) };
 }
 
-/** The figures shown on screen and recorded with an export: from the documents' own totals, in PLN. */
-export function jpkSummary(documents: readonly JpkDocument[]) {
+/**
+ * The figures shown on screen and recorded with an export: from the
+ * documents' own totals in PLN, a correction by its change. A document
+ * without a rate adds nothing (the checks name it, the export refuses it).
+ */
+export function jpkSummary(data: Pick<JpkPeriodData, "documents" | "vat">) {
+  const { documents } = data;
   const sales = documents.filter(isSale);
   const purchases = documents.filter((d) => d.doc_type === "PZ");
-  const output = sales.reduce((a, d) => a + d.total_vat * plnFactor(d), 0);
-  const input = purchases.reduce((a, d) => a + d.total_vat * plnFactor(d), 0);
+  const output = sales.reduce((a, d) => a + (data.vat.get(d.id) ?? 0), 0);
+  const input = purchases.reduce((a, d) => a + (data.vat.get(d.id) ?? 0), 0);
   return {
     documentCount: documents.length, salesCount: sales.length, purchaseCount: purchases.length,
     P_38: roundMoney(output), P_48: roundMoney(input), P_51: roundMoney(output - input),
@@ -204,6 +304,8 @@ export function jpkCheckRows(data: JpkPeriodData): { sprzedaz: JpkSalesInput[]; 
     };
     if (doc.counterparty_nip) row.nr_kontrahenta = doc.counterparty_nip;
     if (doc.sale_date) row.data_sprzedazy = toXmlDate(doc.sale_date);
+    if (doc.doc_type === "FK") row.korekta = true;
+    if (data.unconverted.has(doc.id)) row.waluta_bez_kursu = data.unconverted.get(doc.id);
     return row;
   });
   const zakup = data.documents.filter((d) => d.doc_type === "PZ").map((doc, i): JpkPurchaseInput => {
@@ -213,6 +315,7 @@ export function jpkCheckRows(data: JpkPeriodData): { sprzedaz: JpkSalesInput[]; 
       data_wplywu: toXmlDate(doc.issue_date), kwota_netto: amount(rates.reduce((a, r) => a + r.net, 0)), kwota_vat: amount(rates.reduce((a, r) => a + r.vat, 0)),
     };
     if (doc.counterparty_nip) row.nr_dostawcy = doc.counterparty_nip;
+    if (data.unconverted.has(doc.id)) row.waluta_bez_kursu = data.unconverted.get(doc.id);
     return row;
   });
   return { sprzedaz, zakup };

@@ -1,6 +1,6 @@
 // The month's VAT tax file from a real database: a golden file of a small
 // month, its figures worked out by hand, and the export with its record.
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -10,6 +10,8 @@ import { execute, query } from "../shell/data/db";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
 import { insertUser } from "../shell/testing/testDb";
 import { saveCompanyInfo } from "./companyInfo";
+import { createDocument } from "./documents";
+import { correctionLines, createCorrection } from "./registerDocuments";
 import { defaultJpkPeriod, jpkCheckRows, jpkMonthBounds, jpkSummary, loadJpkPeriod } from "./jpkData";
 import { buildJpkDeclaration, validateJpk } from "./jpkChecks";
 import { buildJpkV7m, exportJpkFile, jpkFileName, loadJpkHistory } from "./jpkFile";
@@ -105,7 +107,7 @@ describe.skipIf(!hostAvailable())(`the JPK_V7M file (needs ${quorvaneBinary()})`
     expect(xml).toContain("<PozycjeSzczegolowe><P_38>26.60</P_38><P_48>230.00</P_48><P_51>-203.40</P_51><P_53>0.00</P_53><P_54>203.40</P_54></PozycjeSzczegolowe>");
     expect(xml).toContain("<SprzedazCtrl><LiczbaWierszySprzedazy>3</LiczbaWierszySprzedazy><PodatekNalezny>26.60</PodatekNalezny></SprzedazCtrl>");
     expect(xml).toContain("<ZakupCtrl><LiczbaWierszyZakupow>1</LiczbaWierszyZakupow><PodatekNaliczony>230.00</PodatekNaliczony></ZakupCtrl>");
-    expect(jpkSummary((await loadJpkPeriod(userId, 2026, 3)).documents)).toEqual({ documentCount: 4, salesCount: 3, purchaseCount: 1, P_38: 26.6, P_48: 230, P_51: -203.4 });
+    expect(jpkSummary(await loadJpkPeriod(userId, 2026, 3))).toEqual({ documentCount: 4, salesCount: 3, purchaseCount: 1, P_38: 26.6, P_48: 230, P_51: -203.4 });
   });
 
   it("feeds the checks rows they find sound, and names the files of a submission and a correction", async () => {
@@ -136,6 +138,88 @@ describe.skipIf(!hostAvailable())(`the JPK_V7M file (needs ${quorvaneBinary()})`
       export_type: "JPK_V7M", period_year: 2026, period_month: 3, is_correction: 1, correction_number: 0, document_count: 4, total_output_vat: 26.6,
       total_input_vat: 230, vat_due: -203.4, file_path: path, status: "generated", validation_errors: '["Adres email jest wymagany"]',
       generated_at: "2026-04-03T08:15:30.125Z", sent_at: null,
+    });
+  });
+
+  describe("corrections and documents without an exchange rate", () => {
+    let owner: string;
+    const sale = { counterparty_name: "Klient", counterparty_nip: "1111111111", sale_date: "2026-05-04" };
+    // A correction as the dialog stores it: the invoice's lines with the corrected quantity and price.
+    const correct = async (invoiceId: string, issueDate: string, change: (line: { quantity: number; unitPrice: number; vat_rate: number }) => void) => {
+      const lines = await correctionLines(owner, invoiceId);
+      lines.forEach(change);
+      const fk = await createCorrection(owner, invoiceId, "Rabat", lines);
+      await execute("UPDATE documents SET issue_date = ? WHERE id = ?", [issueDate, fk.id]);
+      return fk;
+    };
+    const rowsOf = (xml: string) => findElements(xml, "SprzedazWiersz").map((row) => {
+      const fields: Record<string, string> = {};
+      for (const name of ["DowodSprzedazy", "K_19", "K_20", "K_17", "K_18"]) {
+        const value = valueAt(xml, [name], row.start, row.end);
+        if (value !== undefined) fields[name] = value;
+      }
+      return fields;
+    });
+
+    beforeAll(async () => {
+      owner = await insertUser("jpk-corrections");
+      await saveCompanyInfo(owner, { company_name: "Druk", nip: "5262840092", email: "biuro@druk3d.pl" });
+      const a = await createDocument(owner, "FV", { ...sale, issue_date: "2026-05-04" }, [{ description: "Figurka", quantity: 1, unit_net_price: 100, vat_rate: 23 }], { now: NOW });
+      const b = await createDocument(owner, "FV", { ...sale, issue_date: "2026-05-05" }, [{ description: "Uchwyt", quantity: 2, unit_net_price: 50, vat_rate: 8 }], { now: NOW });
+      await correct(a.id, "2026-05-10", (l) => (l.unitPrice = 80)); // 100 -> 80
+      await correct(a.id, "2026-05-11", (l) => (l.unitPrice = 70)); // 80 -> 70: against the first correction, not the invoice
+      await correct(b.id, "2026-05-12", (l) => (l.quantity = 3)); // 2 -> 3 units of 50
+      await correct(a.id, "2026-06-02", (l) => (l.unitPrice = 60)); // next month: 70 -> 60
+    });
+
+    it("writes each correction as the change it makes to the state it corrects", async () => {
+      const may = await loadJpkPeriod(owner, 2026, 5);
+      const xml = buildJpkV7m({ year: 2026, month: 5 }, may, 1, NOW);
+      expect(rowsOf(xml).map((r) => [r.K_19, r.K_20, r.K_17, r.K_18])).toEqual([
+        ["100.00", "23.00", undefined, undefined], // FV: 100 at 23 %
+        [undefined, undefined, "100.00", "8.00"], // FV: 2 x 50 at 8 %
+        ["-20.00", "-4.60", undefined, undefined], // FK: 80 - 100 = -20, VAT 18.40 - 23.00 = -4.60
+        ["-10.00", "-2.30", undefined, undefined], // FK: 70 - 80 = -10, VAT 16.10 - 18.40 = -2.30
+        [undefined, undefined, "50.00", "4.00"], // FK: 150 - 100 = 50, VAT 12.00 - 8.00 = 4.00
+      ]);
+      // P_38 = 23.00 + 8.00 - 4.60 - 2.30 + 4.00 = 28.10 (not 23 + 8 + 18.40 + 16.10 + 12 = 77.50)
+      expect(xml).toContain("<PodatekNalezny>28.10</PodatekNalezny>");
+      expect(xml).toContain("<P_38>28.10</P_38><P_48>0.00</P_48><P_51>28.10</P_51><P_53>28.10</P_53><P_54>0.00</P_54>");
+      expect(jpkSummary(may)).toMatchObject({ salesCount: 5, P_38: 28.1, P_51: 28.1 });
+      // the corrections' amounts below 0 are their change, not a fault
+      const { sprzedaz, zakup } = jpkCheckRows(may);
+      expect(validateJpk({ period: { year: 2026, month: 5 }, purpose: 1, company: may.company, deklaracja: buildJpkDeclaration(sprzedaz, zakup, 0), sprzedaz, zakup }))
+        .toEqual({ valid: true, errors: [], warnings: [] });
+
+      // June holds only the last correction: 60 - 70 = -10, VAT 13.80 - 16.10 = -2.30; P_51 = -2.30, so P_54 = 2.30
+      const june = buildJpkV7m({ year: 2026, month: 6 }, await loadJpkPeriod(owner, 2026, 6), 1, NOW);
+      expect(rowsOf(june).map((r) => [r.K_19, r.K_20])).toEqual([["-10.00", "-2.30"]]);
+      expect(june).toContain("<P_38>-2.30</P_38><P_48>0.00</P_48><P_51>-2.30</P_51><P_53>0.00</P_53><P_54>2.30</P_54>");
+    });
+
+    it("converts nothing at a rate of 1: a foreign document without a rate is an error of the check and the export refuses it", async () => {
+      const account = await insertUser("jpk-no-rate");
+      await saveCompanyInfo(account, { company_name: "Druk", nip: "5262840092", email: "biuro@druk3d.pl" });
+      await addDocument(account, "FV", "FV/EUR/1", { ...sale, currency: "EUR", fx_rate: null }, [{ quantity: 1, price: 100, rate: 23, vat: 23 }]);
+      await addDocument(account, "FV", "FV/PLN/1", sale, [{ quantity: 1, price: 10, rate: 23, vat: 2.3 }]);
+      await addDocument(account, "PZ", "PZ/USD/1", { ...sale, currency: "USD", fx_rate: 0 }, [{ quantity: 1, price: 50, rate: 23, vat: 11.5 }]);
+      const data = await loadJpkPeriod(account, 2026, 3);
+      const { sprzedaz, zakup } = jpkCheckRows(data);
+      const result = validateJpk({ period: { year: 2026, month: 3 }, purpose: 1, company: data.company, deklaracja: buildJpkDeclaration(sprzedaz, zakup, 0), sprzedaz, zakup });
+      expect([result.valid, result.errors.map((e) => [e.field, e.record_index, e.message])]).toEqual([false, [
+        ["sprzedaz.kurs_waluty", 0, 'Brak kursu waluty EUR dla dokumentu "FV/EUR/1" — kwot nie można przeliczyć na PLN'],
+        ["zakup.kurs_waluty", 0, 'Brak kursu waluty USD dla dokumentu "PZ/USD/1" — kwot nie można przeliczyć na PLN'],
+      ]]);
+      // the screen counts only what it can give in PLN: 2.30
+      expect(jpkSummary(data)).toMatchObject({ documentCount: 3, P_38: 2.3, P_48: 0 });
+
+      const path = join(dir, "no-rate.xml");
+      writeFileSync(answers, JSON.stringify([{ kind: "save", path }]));
+      await expect(exportJpkFile(account, { year: 2026, month: 3 }, data, 1, result, NOW)).rejects.toThrow(
+        'Plik JPK_V7M nie został utworzony. Brak kursu waluty EUR dla dokumentu "FV/EUR/1" — kwot nie można przeliczyć na PLN; Brak kursu waluty USD dla dokumentu "PZ/USD/1"',
+      );
+      expect(await loadJpkHistory(account)).toEqual([]);
+      expect(existsSync(path)).toBe(false);
     });
   });
 

@@ -6,7 +6,7 @@ import { execute, query, type Row } from "../shell/data/db";
 import { save } from "../shell/host/dialog";
 import { writeTextFile } from "../shell/host/fs";
 import { requireModuleLevel } from "../shell/permissions/permissions";
-import type { JpkValidationResult } from "./jpkChecks";
+import { noRateMessage, type JpkValidationResult } from "./jpkChecks";
 import { computeJpkTotals, jpkRows, jpkSummary, type JpkPeriodData } from "./jpkData";
 import { escapeXml, toFixedString } from "./ksefXmlText";
 
@@ -22,7 +22,12 @@ const text = (name: string, value: string | null | undefined) => el(name, escape
 const money = (name: string, value: number) => el(name, toFixedString(value));
 const moneyIfAny = (name: string, value: number) => (value === 0 ? "" : money(name, value));
 
+/** Builds the file; refuses a month holding a foreign document without an exchange rate, naming it. */
 export function buildJpkV7m(period: JpkPeriod, data: JpkPeriodData, purpose: 1 | 2, now: Date = new Date()): string {
+  const unconverted = data.documents.filter((d) => data.unconverted.has(d.id));
+  if (unconverted.length > 0) {
+    throw new Error(`Plik JPK_V7M nie został utworzony. ${unconverted.map((d) => noRateMessage(data.unconverted.get(d.id) ?? "", d.doc_number)).join("; ")}`);
+  }
   const { sales, purchases } = jpkRows(data);
   const totals = computeJpkTotals(sales, purchases);
   const salesRows = sales
@@ -118,7 +123,7 @@ export async function exportJpkFile(
   const path = await save({ defaultPath: jpkFileName(period, purpose), filters: [{ name: "XML", extensions: ["xml"] }] });
   if (typeof path !== "string" || path === "") return false;
   await writeTextFile(path, xml);
-  const summary = jpkSummary(data.documents);
+  const summary = jpkSummary(data);
   const at = now.toISOString();
   await execute(
     `INSERT INTO jpk_exports (id, user_id, export_type, period_year, period_month, is_correction, document_count, total_output_vat,
