@@ -133,12 +133,14 @@ describe.skipIf(!hostAvailable() || !xmllintAvailable())(`sending invoices to th
     expect(await logOf(docId)).toEqual([{ attempt_number: attempt, http_status: http, response_body: message, success: 0, error_classification: kind }]);
   });
 
-  it("is refused by the service's own schema check when a line text is too long for it", async () => {
+  it("is refused before sending, naming the field, when a line text is too long for the schema", async () => {
     const accountId = await account();
     const docId = await invoice(accountId, "x".repeat(600));
+    const sent = peer.recording.requestsTo(ROUTES.send).length;
     const result = await sendInvoiceToKsef(accountId, docId);
-    expect(result).toMatchObject({ success: false, error_type: "permanent" });
+    expect(result).toMatchObject({ success: false, error_type: "validation", error: expect.stringMatching(/^items: Pozycja 1: opis \(P_7\) ma 600 znaków, a schemat dopuszcza najwyżej (256|512)$/) });
     expect((await documentOf(docId)).ksef_status).toBe("rejected");
+    expect(peer.recording.requestsTo(ROUTES.send)).toHaveLength(sent);
   });
 
   it.each([

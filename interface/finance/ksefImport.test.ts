@@ -28,7 +28,7 @@ function supplierInvoice(number: string, rates: number[]): string {
     lines,
     SUPPLIER,
     "FA(3)",
-    { now: new Date(2026, 2, 2, 8, 0) },
+    { now: new Date(2026, 2, 2, 8, 0), exemption: { element: "P_19A", text: "art. 43 ust. 1 pkt 2 ustawy o VAT" } },
   );
   if (!built.success) throw new Error(JSON.stringify(built.errors));
   return built.xml;

@@ -5,7 +5,7 @@ import { describe, expect, it } from "vitest";
 import { computeDocumentLines, type DocumentItemInput } from "./documentTotals";
 import {
   buildKsefInvoiceXml, escapeXml, parseKsefInvoiceXml, toFixedString, toXmlDate, unescapeXml, validateKsefXml,
-  type KsefCorrectedInvoice, type KsefDocumentInput, type KsefLineInput,
+  renderKsefInvoiceXml, type KsefCorrectedInvoice, type KsefDocumentInput, type KsefExemptionBasis, type KsefLineInput,
 } from "./ksefXml";
 import { checkAgainstSchema, xmllintAvailable } from "./testing/ksefSchemas";
 
@@ -28,13 +28,18 @@ const item = (quantity: number, price: number, rate: number, description = "Figu
 });
 const ORIGINAL: KsefCorrectedInvoice = { doc_number: "FV/1/2026", issue_date: "2026-02-02", ksef_number: "5262840092-20260202-0A1B2C3D4E5F-7A" };
 
-const CASES: [string, ReturnType<typeof invoice>, KsefCorrectedInvoice | null][] = [
+const EXEMPTION: KsefExemptionBasis = { element: "P_19A", text: "art. 43 ust. 1 pkt 29 lit. a ustawy o VAT" };
+
+const CASES: [string, ReturnType<typeof invoice>, KsefCorrectedInvoice | null, KsefExemptionBasis?][] = [
   ["rate 23", invoice([item(2, 100, 23)]), null],
   ["rate 8", invoice([item(1, 49.99, 8)]), null],
   ["rate 5", invoice([item(3, 12.5, 5)]), null],
   ["rate 0", invoice([item(1, 300, 0)]), null],
-  ["exempt", invoice([item(1, 80, -1)]), null],
-  ["every rate at once", invoice([item(1, 10, 23), item(2, 20, 8), item(3, 5, 5), item(1, 7, 0), item(4, 2.5, -1)]), null],
+  ["exempt, on a provision of the act", invoice([item(1, 80, -1)]), null, EXEMPTION],
+  ["exempt, on the directive", invoice([item(1, 80, -1)]), null, { element: "P_19B", text: "art. 132 ust. 1 lit. i dyrektywy 2006/112/WE" }],
+  ["every rate at once", invoice([item(1, 10, 23), item(2, 20, 8), item(3, 5, 5), item(1, 7, 0), item(4, 2.5, -1)]), null, { element: "P_19C", text: "Inna podstawa" }],
+  ["a basis given, no line exempt", invoice([item(1, 10, 23)]), null, EXEMPTION],
+  ["texts at the longest the layouts share", invoice([item(1, 10, 23, "d".repeat(256))], { counterparty_name: "n".repeat(512), correction_reason: "r".repeat(256) }), null],
   ["EUR with its rate", invoice([item(2, 19.99, 23), item(1, 5, 8)], { currency: "eur", fx_rate: 4.2567 }), null],
   ["notes with & < > and a long text", invoice([item(1, 10, 23)], { notes: `Dostawa <pilna> & "szybka" 'dziś' ${"x".repeat(600)}` }), null],
   ["no due date", invoice([item(1, 10, 23)], { due_date: null }), null],
@@ -48,8 +53,8 @@ const CASES: [string, ReturnType<typeof invoice>, KsefCorrectedInvoice | null][]
 
 describe.skipIf(!xmllintAvailable())("built e-invoices against the published schemas", () => {
   for (const version of ["FA(2)", "FA(3)"] as const) {
-    it.each(CASES)(`${version}: %s`, async (_name, { document, lines }, original) => {
-      const built = buildKsefInvoiceXml(document, lines, SELLER, version, { now: NOW, original });
+    it.each(CASES)(`${version}: %s`, async (_name, { document, lines }, original, exemption) => {
+      const built = buildKsefInvoiceXml(document, lines, SELLER, version, { now: NOW, original, exemption });
       if (!built.success) throw new Error(JSON.stringify(built.errors));
       const verdict = await checkAgainstSchema(built.xml, version);
       expect(verdict.reason).toBe("- validates");
@@ -80,10 +85,88 @@ describe.skipIf(!xmllintAvailable())("built e-invoices against the published sch
   });
 });
 
+describe.skipIf(!xmllintAvailable())("typed texts the published schemas refuse", () => {
+  const long = (n: number, c = "x") => c.repeat(n);
+  const VT = "\u000b";
+  // [case, layout, invoice, build finding {field, message}, check finding {xpath, message}]
+  const TEXTS: [string, "FA(2)" | "FA(3)", ReturnType<typeof invoice>, { field: string; message: string }, { xpath: string; message: string }][] = [
+    ["a description of 600 characters (FA(3) allows 512)", "FA(3)", invoice([item(1, 10, 23, long(600))]),
+      { field: "items", message: "Pozycja 1: opis (P_7) ma 600 znaków, a schemat dopuszcza najwyżej 512" },
+      { xpath: "/Faktura/Fa/FaWiersz[1]/P_7", message: "Pozycja 1: opis (P_7) ma 600 znaków, a schemat dopuszcza najwyżej 512" }],
+    ["a description of 257 characters (FA(2) allows 256)", "FA(2)", invoice([item(1, 10, 23, "ok"), item(1, 10, 23, long(257))]),
+      { field: "items", message: "Pozycja 2: opis (P_7) ma 257 znaków, a schemat dopuszcza najwyżej 256" },
+      { xpath: "/Faktura/Fa/FaWiersz[2]/P_7", message: "Pozycja 2: opis (P_7) ma 257 znaków, a schemat dopuszcza najwyżej 256" }],
+    ["a pasted vertical tab in a description", "FA(3)", invoice([item(1, 10, 23, `Figurka${VT}PLA`)]),
+      { field: "items", message: "Pozycja 1: opis (P_7) zawiera niedozwolony znak U+000B — usuń go z pola" },
+      { xpath: "/Faktura/Fa/FaWiersz[1]/P_7", message: "Pozycja 1: opis (P_7) zawiera niedozwolony znak U+000B — usuń go z pola" }],
+    ["a buyer name of 513 characters", "FA(2)", invoice([item(1, 10, 23)], { counterparty_name: long(513) }),
+      { field: "buyer_name", message: "Nazwa nabywcy (Nazwa) ma 513 znaków, a schemat dopuszcza najwyżej 512" },
+      { xpath: "/Faktura/Podmiot2/DaneIdentyfikacyjne/Nazwa", message: "Nazwa nabywcy (Nazwa) ma 513 znaków, a schemat dopuszcza najwyżej 512" }],
+    ["a unit of 257 characters", "FA(3)", invoice([{ ...item(1, 10, 23), unit: long(257) }]),
+      { field: "items", message: "Pozycja 1: jednostka miary (P_8A) ma 257 znaków, a schemat dopuszcza najwyżej 256" },
+      { xpath: "/Faktura/Fa/FaWiersz[1]/P_8A", message: "Pozycja 1: jednostka miary (P_8A) ma 257 znaków, a schemat dopuszcza najwyżej 256" }],
+    ["a buyer street with a form feed", "FA(3)", invoice([item(1, 10, 23)], { counterparty_address: "ul. Krótka\f1" }),
+      { field: "buyer_address", message: "Adres nabywcy (AdresL1) zawiera niedozwolony znak U+000C — usuń go z pola" },
+      { xpath: "/Faktura/Podmiot2/Adres/AdresL1", message: "Adres nabywcy (AdresL1) zawiera niedozwolony znak U+000C — usuń go z pola" }],
+    ["a correction reason of 300 characters", "FA(2)", invoice([item(-1, 10, 23)], { doc_type: "FK", correction_reason: long(300) }),
+      { field: "correction_reason", message: "Przyczyna korekty (PrzyczynaKorekty) ma 300 znaków, a schemat dopuszcza najwyżej 256" },
+      { xpath: "/Faktura/Fa/PrzyczynaKorekty", message: "Przyczyna korekty (PrzyczynaKorekty) ma 300 znaków, a schemat dopuszcza najwyżej 256" }],
+    ["a note holding U+0001", "FA(3)", invoice([item(1, 10, 23)], { notes: "Pilne\u0001" }),
+      { field: "notes", message: "Uwagi zawierają niedozwolony znak U+0001 — usuń go z pola" },
+      { xpath: "/Faktura/Fa/DodatkowyOpis[1]/Wartosc", message: "Uwagi (Wartosc) zawiera niedozwolony znak U+0001 — usuń go z pola" }],
+    ["a buyer tax number of eleven digits", "FA(3)", invoice([item(1, 10, 23)], { counterparty_nip: "11111111111" }),
+      { field: "buyer_nip", message: 'NIP nabywcy musi składać się z 10 cyfr (pierwsza różna od 0), otrzymano "11111111111"' },
+      { xpath: "/Faktura/Podmiot2/DaneIdentyfikacyjne/NIP", message: 'NIP nabywcy "11111111111" musi składać się z 10 cyfr bez znaków rozdzielających' }],
+  ];
+
+  it.each(TEXTS)("%s: the schema refuses it, and so do the writer and the check, naming the field", async (_name, version, { document, lines }, built, found) => {
+    const original = document.doc_type === "FK" ? ORIGINAL : null;
+    const xml = renderKsefInvoiceXml(document, lines, SELLER, version, { now: NOW, original });
+    expect((await checkAgainstSchema(xml, version)).valid).toBe(false);
+    expect(validateKsefXml(xml).errors.map((e) => ({ xpath: e.xpath, message: e.message }))).toContainEqual(found);
+    const result = buildKsefInvoiceXml(document, lines, SELLER, version, { now: NOW, original });
+    expect(result.success ? [] : result.errors).toContainEqual(built);
+  });
+
+  it("counts as the schema does: white space collapsed, one character per code point, nothing cut", async () => {
+    // 255 + 255 letters, a run of blanks and line breaks between (one blank once collapsed) and an emoji (one character): 512
+    const description = `${long(255)} \n\t  ${long(255)}😀`;
+    const { document, lines } = invoice([item(1, 10, 23, description)]);
+    const built = buildKsefInvoiceXml(document, lines, SELLER, "FA(3)", { now: NOW });
+    if (!built.success) throw new Error(JSON.stringify(built.errors));
+    expect((await checkAgainstSchema(built.xml, "FA(3)")).reason).toBe("- validates");
+    expect(validateKsefXml(built.xml)).toEqual({ valid: true, errors: [] });
+    expect(parseKsefInvoiceXml(built.xml)).toMatchObject({ success: true, items: [{ description }] });
+    const over = invoice([item(1, 10, 23, `${description}!`)]);
+    expect(buildKsefInvoiceXml(over.document, over.lines, SELLER, "FA(3)", { now: NOW })).toEqual({
+      success: false, errors: [{ field: "items", message: "Pozycja 1: opis (P_7) ma 513 znaków, a schemat dopuszcza najwyżej 512" }],
+    });
+  });
+
+  it("writes the basis of an exempt line where the schema provides it, and refuses an exempt line without one", async () => {
+    const { document, lines } = invoice([item(1, 10, 23), item(1, 80, -1)]);
+    for (const version of ["FA(2)", "FA(3)"] as const) {
+      expect(buildKsefInvoiceXml(document, lines, SELLER, version, { now: NOW })).toEqual({
+        success: false,
+        errors: [{ field: "exemption_basis", message: "Faktura ma pozycje zwolnione z VAT (zw.), a nie podaje podstawy zwolnienia (P_19A, P_19B lub P_19C)" }],
+      });
+      const built = buildKsefInvoiceXml(document, lines, SELLER, version, { now: NOW, exemption: EXEMPTION });
+      if (!built.success) throw new Error(JSON.stringify(built.errors));
+      expect(built.xml).toContain(`<Zwolnienie><P_19>1</P_19><P_19A>${EXEMPTION.text}</P_19A></Zwolnienie>`);
+      expect((await checkAgainstSchema(built.xml, version)).reason).toBe("- validates");
+      const tooLong = buildKsefInvoiceXml(document, lines, SELLER, version, { now: NOW, exemption: { element: "P_19C", text: long(257) } });
+      expect(tooLong).toEqual({ success: false, errors: [{ field: "exemption_basis", message: "Podstawa zwolnienia z VAT (P_19C) ma 257 znaków, a schemat dopuszcza najwyżej 256" }] });
+    }
+    const taxed = invoice([item(1, 10, 23)]);
+    const plain = buildKsefInvoiceXml(taxed.document, taxed.lines, SELLER, "FA(3)", { now: NOW });
+    expect(plain.success && plain.xml).toContain("<Zwolnienie><P_19N>1</P_19N></Zwolnienie>");
+  });
+});
+
 describe("the written values", () => {
   const xmlOf = (items: DocumentItemInput[], header: Partial<KsefDocumentInput> = {}, version = "FA(2)") => {
     const { document, lines } = invoice(items, header);
-    const built = buildKsefInvoiceXml(document, lines, SELLER, version, { now: NOW });
+    const built = buildKsefInvoiceXml(document, lines, SELLER, version, { now: NOW, exemption: EXEMPTION });
     if (!built.success) throw new Error(JSON.stringify(built.errors));
     return built.xml;
   };

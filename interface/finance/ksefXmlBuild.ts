@@ -5,6 +5,7 @@
 import { roundMoney } from "../shell/money";
 import { digitsOnly } from "./nip";
 import { escapeXml, localDateTimeText, toFixedString, toOwnDecimalsString, toXmlDate } from "./ksefXmlText";
+import { invalidXmlChar, KSEF_TEXT_BOUNDS as B, NIP_PATTERN, textBoundProblem } from "./ksefTextBounds";
 
 export type KsefSchemaVersion = "FA(2)" | "FA(3)";
 
@@ -69,10 +70,18 @@ export interface KsefCorrectedInvoice {
   ksef_number?: string | null;
 }
 
+/** The legal basis of an exemption ("zw."): a provision of the act (P_19A), of the directive (P_19B) or another basis (P_19C). */
+export interface KsefExemptionBasis {
+  element: "P_19A" | "P_19B" | "P_19C";
+  text: string;
+}
+
 export interface KsefBuildOptions {
   /** The moment of the build (written as its local date and time). */
   now?: Date;
   original?: KsefCorrectedInvoice | null;
+  /** Required when a line is exempt: the schema's exemption names its basis. */
+  exemption?: KsefExemptionBasis | null;
 }
 
 export interface KsefFieldError {
@@ -93,8 +102,15 @@ const RATE_FIELDS: { rate: number; net: string; vat?: string; vatPln?: string }[
   { rate: -1, net: "P_13_7" },
 ];
 const KNOWN_RATES = new Set(RATE_FIELDS.map((f) => f.rate));
+const EXEMPT = -1;
 
-export function precheckKsefInvoice(document: KsefDocumentInput, lines: readonly KsefLineInput[], seller: KsefSeller): KsefFieldError[] {
+export function precheckKsefInvoice(
+  document: KsefDocumentInput,
+  lines: readonly KsefLineInput[],
+  seller: KsefSeller,
+  schemaVersion = "FA(2)",
+  options: Pick<KsefBuildOptions, "exemption"> = {},
+): KsefFieldError[] {
   const errors: KsefFieldError[] = [];
   if (blank(seller.nip)) errors.push({ field: "seller_nip", message: "Brak NIP sprzedawcy" });
   if (blank(seller.company_name)) errors.push({ field: "seller_name", message: "Brak nazwy sprzedawcy" });
@@ -104,6 +120,43 @@ export function precheckKsefInvoice(document: KsefDocumentInput, lines: readonly
   lines.forEach((line, i) => {
     if (!KNOWN_RATES.has(line.vat_rate)) errors.push({ field: "items", message: `Pozycja ${i + 1}: nieobsługiwana stawka VAT (${line.vat_rate})` });
   });
+  return [...errors, ...textErrors(document, lines, seller, ksefSchemaInfo(schemaVersion) === FA3, options.exemption)];
+}
+
+/** Every typed text the schema would refuse, each with the field it came from. */
+function textErrors(document: KsefDocumentInput, lines: readonly KsefLineInput[], seller: KsefSeller, fa3: boolean, exemption: KsefExemptionBasis | null | undefined): KsefFieldError[] {
+  const errors: KsefFieldError[] = [];
+  const check = (field: string, text: string | null | undefined, bound: (typeof B)[keyof typeof B], label?: string) => {
+    const problem = textBoundProblem(text, bound, fa3, label);
+    if (problem) errors.push({ field, message: problem });
+  };
+  const line2 = (postal: string | null | undefined, city: string | null | undefined) => `${(postal ?? "").trim()} ${(city ?? "").trim()}`;
+  for (const [field, nip, label] of [["seller_nip", seller.nip, "NIP sprzedawcy"], ["buyer_nip", document.counterparty_nip, "NIP nabywcy"]] as const) {
+    const digits = digitsOnly(nip);
+    if (digits !== "" && !NIP_PATTERN.test(digits)) errors.push({ field, message: `${label} musi składać się z 10 cyfr (pierwsza różna od 0), otrzymano "${(nip ?? "").trim()}"` });
+  }
+  check("seller_name", seller.company_name, B.sellerName);
+  check("seller_address", seller.street, B.sellerStreet);
+  check("seller_address", line2(seller.postal_code, seller.city), B.sellerCity);
+  check("buyer_name", document.counterparty_name, B.buyerName);
+  if (!blank(document.counterparty_address)) {
+    check("buyer_address", document.counterparty_address, B.buyerStreet);
+    check("buyer_address", line2(document.counterparty_postal, document.counterparty_city), B.buyerCity);
+  }
+  check("doc_number", document.doc_number, B.number);
+  lines.forEach((line, i) => {
+    check("items", line.description, B.description, `Pozycja ${i + 1}: opis`);
+    check("items", line.unit, B.unit, `Pozycja ${i + 1}: jednostka miary`);
+  });
+  if (document.doc_type === "FK") check("correction_reason", document.correction_reason, B.correctionReason);
+  // Notes are written in pieces that fit; only their characters can be refused.
+  const badInNotes = invalidXmlChar(document.notes ?? "");
+  if (badInNotes) errors.push({ field: "notes", message: `${B.note.label} zawierają niedozwolony znak ${badInNotes} — usuń go z pola` });
+  if (lines.some((line) => line.vat_rate === EXEMPT)) {
+    if (!exemption || blank(exemption.text)) {
+      errors.push({ field: "exemption_basis", message: "Faktura ma pozycje zwolnione z VAT (zw.), a nie podaje podstawy zwolnienia (P_19A, P_19B lub P_19C)" });
+    } else check("exemption_basis", exemption.text, { ...B.exemptionBasis, element: exemption.element });
+  }
   return errors;
 }
 
@@ -158,6 +211,12 @@ function correctionData(document: KsefDocumentInput, original: KsefCorrectedInvo
     optText("PrzyczynaKorekty", document.correction_reason) +
     el("DaneFaKorygowanej", el("DataWystFaKorygowanej", toXmlDate(original.issue_date)) + el("NrFaKorygowanej", escapeXml(original.doc_number)) + reference)
   );
+}
+
+/** "Zwolnienie": the basis when a line is exempt, else the mark that nothing is. */
+function exemptionElement(lines: readonly KsefLineInput[], exemption: KsefExemptionBasis | null | undefined): string {
+  if (!exemption || blank(exemption.text) || !lines.some((line) => line.vat_rate === EXEMPT)) return el("Zwolnienie", el("P_19N", "1"));
+  return el("Zwolnienie", el("P_19", "1") + el(exemption.element, escapeXml(exemption.text.trim())));
 }
 
 function lineElements(lines: readonly KsefLineInput[], schema: KsefSchemaInfo, foreignRate: number | null): string {
@@ -226,7 +285,7 @@ export function renderKsefInvoiceXml(
         el(
           "Adnotacje",
           el("P_16", "2") + el("P_17", "2") + el("P_18", "2") + el("P_18A", split ? "1" : "2") +
-            el("Zwolnienie", el("P_19N", "1")) + el("NoweSrodkiTransportu", el("P_22N", "1")) + el("P_23", "2") +
+            exemptionElement(lines, options.exemption) + el("NoweSrodkiTransportu", el("P_22N", "1")) + el("P_23", "2") +
             el("PMarzy", el("P_PMarzyN", "1")),
         ) +
         el("RodzajFaktury", correction ? "KOR" : "VAT") +
@@ -246,7 +305,7 @@ export function buildKsefInvoiceXml(
   schemaVersion: string,
   options: KsefBuildOptions = {},
 ): KsefBuildResult {
-  const errors = precheckKsefInvoice(document, lines, seller);
+  const errors = precheckKsefInvoice(document, lines, seller, schemaVersion, options);
   if (errors.length > 0) return { success: false, errors };
   return { success: true, xml: renderKsefInvoiceXml(document, lines, seller, schemaVersion, options) };
 }

@@ -3,7 +3,9 @@
 // on the written decimals exactly, never in binary floating point.
 import { toCents } from "../shell/money";
 import { validateNip } from "./nip";
-import { findElements, findPath, isValidIsoDate, shortNumber, valueAt } from "./ksefXmlText";
+import { ksefSchemaInfo } from "./ksefXmlBuild";
+import { invalidXmlChar, KSEF_TEXT_BOUNDS as B, NIP_PATTERN, textBoundProblem, type TextBound } from "./ksefTextBounds";
+import { findElements, findPath, isValidIsoDate, shortNumber, unescapeXml, valueAt } from "./ksefXmlText";
 
 export interface KsefXmlIssue {
   xpath: string;
@@ -111,6 +113,59 @@ export function validateKsefXml(xml: string): KsefXmlCheckResult {
       }
     });
   }
+  issues.push(...checkKsefTexts(xml));
   const errors = issues.slice(0, MAX_ISSUES);
   return { valid: errors.length === 0, errors };
+}
+
+/** A written text as the schema reads it: the five entities and character references decoded. */
+function decodedText(text: string): string {
+  const referenced = text.replace(/&#(x[0-9a-fA-F]+|[0-9]+);/g, (ref, code: string) => {
+    const value = code.startsWith("x") ? parseInt(code.slice(1), 16) : parseInt(code, 10);
+    return value <= 0x10ffff ? String.fromCodePoint(value) : ref;
+  });
+  return unescapeXml(referenced);
+}
+
+/** The schema's bounds on the texts of the invoice: characters, lengths and the tax numbers' pattern. */
+export function checkKsefTexts(xml: string): KsefXmlIssue[] {
+  const issues: KsefXmlIssue[] = [];
+  const fa3 = xml.includes(`xmlns="${ksefSchemaInfo("FA(3)").namespace}"`);
+  const at = (xpath: string, span: { start: number; end: number } | null, name: string, bound: TextBound, label?: string) => {
+    const value = span ? valueAt(xml, [name], span.start, span.end) : undefined;
+    const problem = value === undefined ? null : textBoundProblem(decodedText(value), bound, fa3, label);
+    if (problem) issues.push({ xpath: `${xpath}/${name}`, message: problem, severity: "error" });
+  };
+  for (const [party, nipLabel, bounds] of [
+    ["Podmiot1", "NIP sprzedawcy", [B.sellerName, B.sellerStreet, B.sellerCity]],
+    ["Podmiot2", "NIP nabywcy", [B.buyerName, B.buyerStreet, B.buyerCity]],
+  ] as const) {
+    const ids = findPath(xml, ["Faktura", party, "DaneIdentyfikacyjne"]);
+    const nip = ids ? valueAt(xml, ["NIP"], ids.start, ids.end)?.trim() : undefined;
+    if (nip && !NIP_PATTERN.test(nip)) {
+      issues.push({ xpath: `/Faktura/${party}/DaneIdentyfikacyjne/NIP`, message: `${nipLabel} "${nip}" musi składać się z 10 cyfr bez znaków rozdzielających`, severity: "error" });
+    }
+    at(`/Faktura/${party}/DaneIdentyfikacyjne`, ids, "Nazwa", bounds[0]);
+    const address = findPath(xml, ["Faktura", party, "Adres"]);
+    at(`/Faktura/${party}/Adres`, address, "AdresL1", bounds[1]);
+    at(`/Faktura/${party}/Adres`, address, "AdresL2", bounds[2]);
+  }
+  const fa = findPath(xml, ["Faktura", "Fa"]);
+  if (fa) {
+    at("/Faktura/Fa", fa, "P_2", B.number);
+    at("/Faktura/Fa", fa, "PrzyczynaKorekty", B.correctionReason);
+    const exemption = findPath(xml, ["Zwolnienie"], fa.start, fa.end);
+    for (const element of ["P_19A", "P_19B", "P_19C"]) at("/Faktura/Fa/Adnotacje/Zwolnienie", exemption, element, { ...B.exemptionBasis, element });
+    findElements(xml, "DodatkowyOpis", fa.start, fa.end).forEach((note, i) => at(`/Faktura/Fa/DodatkowyOpis[${i + 1}]`, note, "Wartosc", B.note));
+    findElements(xml, "FaWiersz", fa.start, fa.end).forEach((line, i) => {
+      at(`/Faktura/Fa/FaWiersz[${i + 1}]`, line, "P_7", B.description, `Pozycja ${i + 1}: opis`);
+      at(`/Faktura/Fa/FaWiersz[${i + 1}]`, line, "P_8A", B.unit, `Pozycja ${i + 1}: jednostka miary`);
+    });
+  }
+  // A character XML cannot hold anywhere else still makes the whole file unreadable.
+  const bad = invalidXmlChar(decodedText(xml));
+  if (bad && !issues.some((issue) => issue.message.includes(bad))) {
+    issues.push({ xpath: "/Faktura", message: `Plik zawiera niedozwolony znak ${bad}`, severity: "error" });
+  }
+  return issues;
 }
