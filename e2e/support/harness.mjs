@@ -70,12 +70,13 @@ export function runToEnd(program, args, env, timeoutMs = 60_000) {
 /**
  * Starts `quorvane --headless` and waits for its start line. Options: `env`,
  * extra environment (scripted dialog answers, test routing); `keyring`, a
- * private D-Bus session with an unlocked gnome-keyring-daemon. A recording
- * xdg-open is always first on PATH (`opened()` lists its calls), and without
- * `keyring` the host finds no session bus at all.
+ * private D-Bus session with an unlocked gnome-keyring-daemon; `home`, a
+ * tempHome() to start in again (it outlives the host: the caller removes it).
+ * A recording xdg-open is always first on PATH (`opened()` lists its calls),
+ * and without `keyring` the host finds no session bus at all.
  */
 export async function startHeadless(args = ["--port", "0"], options = {}) {
-  const t = tempHome("quorvane-e2e-");
+  const t = options.home ? { ...options.home, remove: () => undefined } : tempHome("quorvane-e2e-");
   let desktop;
   try {
     desktop = await startDesktopSession(join(t.home, "desktop"), t.env, { bus: options.keyring === true });

@@ -1,0 +1,131 @@
+// Opens every page of a big farm in Debian's Chromium as a user does and
+// prints what the user waits for: from the sidebar click to the first rows
+// (revisits, median), one keystroke in the page's search box until the list
+// shows its result, and the bytes the page load carried across the bridge.
+// The farm is written straight into SQLite while the host is stopped, after
+// one start made the schema. Printed, not asserted.
+//
+//   QUORVANE_BIN=path/to/quorvane node bench/farm/bench_farm.mjs   (build the interface first)
+//   FARM_ROWS (100,000) sizes the big tables, FARM_TELEMETRY (1,000,000) the printer samples; FARM_VISITS (3) the timed revisits;
+//   FARM_PAGES (all) a comma list of routes to time; FARM_ASSETS an interface build to serve
+//   instead of interface/dist (to time an earlier build against the same host).
+import { existsSync } from "node:fs";
+import { availableParallelism, loadavg } from "node:os";
+import { BIN, builtAssetsArgs, launchChromium, signIn, startHeadless, tempHome, withDb } from "../../e2e/support/harness.mjs";
+import { pageRoutes } from "./routes.mjs";
+import { installBridgeCounter, watchUntilSettled } from "./pageProbe.mjs";
+import { farmSizes, seedFarm } from "./seedFarm.mjs";
+
+const ROWS = Number(process.env.FARM_ROWS || 100_000);
+const TELEMETRY = Number(process.env.FARM_TELEMETRY || 1_000_000);
+const VISITS = Number(process.env.FARM_VISITS || 3);
+const WANTED = process.env.FARM_PAGES ? process.env.FARM_PAGES.split(",") : null;
+// Where the page is left between two timed visits: a small page of its own.
+const BOUNCE = "/users";
+const ASSETS = process.env.FARM_ASSETS ? ["--assets-dir", process.env.FARM_ASSETS] : builtAssetsArgs();
+const ROW_SELECTOR = "tbody tr, [role=row], [role=listitem], [role=option], .empty-state-block, [data-testid$=-card], [class*=card]";
+const SEARCH_SELECTOR = "input[type=search], input[role=searchbox], input.search-input, input[placeholder^='Szukaj'], input[aria-label^='Szukaj']";
+
+if (!existsSync(BIN)) {
+  console.log(`farm pages: skipped, no host binary at ${BIN}`);
+  process.exit(0);
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const kb = (bytes) => (bytes >= 1024 * 1024 ? `${(bytes / 1048576).toFixed(1)} MB` : `${Math.round(bytes / 1024)} KB`);
+
+/** Clicks the page's sidebar entry (or, for a page without one, follows a link to it) and watches it settle. */
+async function visit(page, path, quietMs = 400) {
+  return page.evaluate(
+    async ({ path, quietMs, rowSelector, watch }) => {
+      const sidebar = document.querySelector("[data-testid=sidebar]");
+      let link = sidebar?.querySelector(`a[href="#${path}"]`);
+      if (!link && sidebar) {
+        // The entry sits in a folded system: unfold them all first (not timed).
+        for (const header of sidebar.querySelectorAll(".sidebar-system-header[aria-expanded=false]")) header.click();
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        link = sidebar.querySelector(`a[href="#${path}"]`);
+      }
+      const probe = window.__farmProbe;
+      const bytesAtStart = probe.bytes;
+      const t0 = performance.now();
+      if (link) link.click();
+      else location.hash = `#${path}`;
+      // eslint-disable-next-line no-new-func -- the watcher is handed over as its source text
+      const watcher = new Function(`return (${watch})`)();
+      const result = await watcher({ t0, bytesAtStart, quietMs, timeoutMs: 60_000, rowSelector });
+      return { ...result, viaSidebar: Boolean(link) };
+    },
+    { path, quietMs, rowSelector: ROW_SELECTOR, watch: watchUntilSettled.toString() },
+  );
+}
+
+/** One keystroke in the page's search box, timed until the page is quiet again; null when it has none. */
+async function keystroke(page) {
+  const search = page.locator(`.module-content ${SEARCH_SELECTOR.split(", ").join(", .module-content ")}`).first();
+  if (!(await search.count()) || !(await search.isVisible())) return null;
+  await search.click();
+  await search.fill("");
+  await page.evaluate(() => {
+    const probe = window.__farmProbe;
+    probe.keyAt = null;
+    document.addEventListener("keydown", () => (probe.keyAt ??= performance.now()), { capture: true, once: true });
+    probe.bytesAtKey = probe.bytes;
+  });
+  await search.press("1");
+  return page.evaluate(
+    async ({ rowSelector, watch }) => {
+      const probe = window.__farmProbe;
+      // eslint-disable-next-line no-new-func -- the watcher is handed over as its source text
+      const watcher = new Function(`return (${watch})`)();
+      return watcher({ t0: probe.keyAt, bytesAtStart: probe.bytesAtKey, quietMs: 700, timeoutMs: 30_000, rowSelector });
+    },
+    { rowSelector: ROW_SELECTOR, watch: watchUntilSettled.toString() },
+  );
+}
+
+const home = tempHome("quorvane-bench-farm-");
+const browser = await launchChromium();
+let host;
+try {
+  // One start makes the schema and the account; the farm goes in while the host is stopped.
+  host = await startHeadless(["--port", "0", ...ASSETS], { home });
+  const { user } = await signIn(host, browser);
+  await host.stop();
+  host = null;
+  const sizes = farmSizes(ROWS, TELEMETRY);
+  const took = withDb(`${home.home}/.local/share/com.quorvane.desktop/quorvane.db`, (db) => seedFarm(db, user.id, sizes));
+  const seconds = Object.values(took).reduce((a, b) => a + b, 0);
+  console.log(`farm: ${sizes.printers} printers, ${sizes.filaments.toLocaleString("en")} filaments and models, ${ROWS.toLocaleString("en")} print jobs, orders, production orders and documents, ${sizes.telemetry.toLocaleString("en")} telemetry samples; seeded in ${seconds.toFixed(1)} s`);
+
+  host = await startHeadless(["--port", "0", ...ASSETS], { home });
+  await browser.context.addInitScript(installBridgeCounter);
+  const { page } = await signIn(host, browser);
+  page.setDefaultTimeout(120_000);
+  const routes = pageRoutes.filter((r) => r !== "/wizard" && (!WANTED || WANTED.includes(r)));
+  // The machine is shared: how busy it was belongs beside the times.
+  console.log(`load average ${loadavg().map((l) => l.toFixed(1)).join(", ")} on ${availableParallelism()} processors`);
+  console.log(`${"page".padEnd(22)} ${"first rows".padStart(10)} ${"settled".padStart(9)} ${"keystroke".padStart(10)} ${"bytes".padStart(9)} ${"key bytes".padStart(9)}  (ms, median of ${VISITS} revisits)`);
+  for (const path of routes) {
+    await visit(page, BOUNCE);
+    const first = await visit(page, path);
+    const timed = [];
+    for (let i = 0; i < VISITS; i++) {
+      await visit(page, BOUNCE);
+      timed.push(await visit(page, path));
+    }
+    const key = await keystroke(page).catch((e) => ({ error: e.message }));
+    const rows = median(timed.map((v) => v.firstRowsMs));
+    const settled = median(timed.map((v) => v.settledMs));
+    const bytes = median(timed.map((v) => v.bytes));
+    const keyMs = key && !key.error ? Math.round(key.settledMs) : null;
+    const flags = [first.viaSidebar ? "" : "no sidebar entry", timed.some((v) => v.timedOut) ? "did not settle in 60 s" : "", key?.error ? `search: ${key.error.split("\n")[0]}` : ""].filter(Boolean);
+    console.log(`${path.padEnd(22)} ${String(Math.round(rows)).padStart(10)} ${String(Math.round(settled)).padStart(9)} ${(keyMs === null ? "-" : String(keyMs)).padStart(10)} ${kb(bytes).padStart(9)} ${(key && !key.error ? kb(key.bytes) : "-").padStart(9)}  first visit ${Math.round(first.firstRowsMs)} ms${flags.length ? `; ${flags.join("; ")}` : ""}`);
+    console.log(`figure | farm page ${path}, ${ROWS.toLocaleString("en")} rows: first rows, keystroke, bytes per load | ${Math.round(rows)} ms, ${keyMs === null ? "no search" : `${keyMs} ms`}, ${kb(bytes)} | settled ${Math.round(settled)} ms | ${(bytes / 262144).toFixed(2)} of 256 KB | <= 300 ms, <= 100 ms, <= 256 KB`);
+  }
+  console.log(`load average ${loadavg().map((l) => l.toFixed(1)).join(", ")} at the end`);
+} finally {
+  await browser.close();
+  await host?.stop().catch(() => undefined);
+  home.remove();
+}
