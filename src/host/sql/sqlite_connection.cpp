@@ -1,6 +1,7 @@
 #include "host/sql/sqlite_connection.h"
 
 #include "host/sql/sql_error.h"
+#include "host/sql/text_fold.h"
 
 #include <iterator>
 
@@ -62,6 +63,7 @@ Connection::Connection(const std::filesystem::path& file) {
   // hold a log the default journal stays.
   if (rc == SQLITE_OK)
     sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) rc = register_text_functions(db_);
   if (rc != SQLITE_OK || !enabled || !defensive) {
     std::string text = rc != SQLITE_OK ? error_text(rc)
                        : !enabled      ? "foreign keys cannot be enforced"

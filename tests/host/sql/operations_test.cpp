@@ -267,6 +267,33 @@ TEST_P(Operations, AKeptStatementAnswersAsAFreshOne) {
   EXPECT_EQ(h.select(star, {"b"}).error, "error returned from database: (code: 1) no such table: t");
 }
 
+// A page's search box finds the same rows in SQL as in the page: every letter
+// lowered as toLowerCase() lowers it, not only A to Z as lower() does.
+TEST_P(Operations, UnicodeLowerLowersEveryLetterAndKeepsTheRest) {
+  struct Case {
+    json text;
+    json lowered;
+  } cases[] = {
+      {"ZAŻÓŁĆ GĘŚLĄ JAŹŃ", "zażółć gęślą jaźń"},
+      {"ÄÖÜ Straße", "äöü straße"},
+      {"ΣΟΦΊΑ Київ", "σοφία київ"},
+      {"Model 42 / A-7", "model 42 / a-7"},
+      {"", ""},
+      {nullptr, nullptr},
+      {"😀 Emoji", "😀 emoji"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.dump());
+    Reply r = h.select("SELECT unicode_lower(?) AS v", {c.text});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.value[0]["v"], c.lowered);
+  }
+  // Bytes that are not UTF-8 pass through as they are.
+  Reply blob = h.select("SELECT hex(unicode_lower(CAST(x'41ff42' AS TEXT))) AS v");
+  ASSERT_TRUE(blob.ok) << blob.error;
+  EXPECT_EQ(blob.value[0]["v"], "61FF62");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothHosts, Operations,
                          ::testing::Values(quorvane::host::HostMode::Window, quorvane::host::HostMode::Headless),
                          [](const auto& info) {
