@@ -48,6 +48,8 @@ async function visit(page, path, quietMs = 400) {
       }
       const probe = window.__farmProbe;
       const bytesAtStart = probe.bytes;
+      const shown = document.querySelector(".module-content > *");
+      shown?.setAttribute("data-farm-before", "");
       const t0 = performance.now();
       if (link) link.click();
       else location.hash = `#${path}`;
@@ -119,6 +121,7 @@ try {
     const settled = median(timed.map((v) => v.settledMs));
     const bytes = median(timed.map((v) => v.bytes));
     const keyMs = key && !key.error ? Math.round(key.settledMs) : null;
+    if (process.env.FARM_DEBUG) console.log(JSON.stringify({ path, first, timed, key }));
     const flags = [first.viaSidebar ? "" : "no sidebar entry", timed.some((v) => v.timedOut) ? "did not settle in 60 s" : "", key?.error ? `search: ${key.error.split("\n")[0]}` : ""].filter(Boolean);
     console.log(`${path.padEnd(22)} ${String(Math.round(rows)).padStart(10)} ${String(Math.round(settled)).padStart(9)} ${(keyMs === null ? "-" : String(keyMs)).padStart(10)} ${kb(bytes).padStart(9)} ${(key && !key.error ? kb(key.bytes) : "-").padStart(9)}  first visit ${Math.round(first.firstRowsMs)} ms${flags.length ? `; ${flags.join("; ")}` : ""}`);
     console.log(`figure | farm page ${path}, ${ROWS.toLocaleString("en")} rows: first rows, keystroke, bytes per load | ${Math.round(rows)} ms, ${keyMs === null ? "no search" : `${keyMs} ms`}, ${kb(bytes)} | settled ${Math.round(settled)} ms | ${(bytes / 262144).toFixed(2)} of 256 KB | <= 300 ms, <= 100 ms, <= 256 KB`);

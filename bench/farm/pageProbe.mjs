@@ -47,11 +47,13 @@ export function watchUntilSettled({ t0, bytesAtStart, quietMs, timeoutMs, rowSel
     let firstRowsAt = null;
     const frame = (now) => {
       const content = document.querySelector(".module-content") ?? document.querySelector(".app-main");
+      // Until the page that was shown before is gone, its rows are not the new page's.
+      const stale = content?.querySelector("[data-farm-before]");
       const busy = content?.querySelector("[aria-busy=true]");
-      const rows = content ? content.querySelectorAll(rowSelector).length : 0;
-      if (firstRowsAt === null && !busy && rows > 0) firstRowsAt = now;
+      const rows = content && !stale ? content.querySelectorAll(rowSelector).length : 0;
+      if (firstRowsAt === null && !stale && !busy && rows > 0) firstRowsAt = now;
       const lastActivity = Math.max(probe.lastReplyAt, probe.lastMutationAt, t0);
-      const quiet = probe.pending.size === 0 && now - lastActivity >= quietMs;
+      const quiet = !stale && probe.pending.size === 0 && now - lastActivity >= quietMs;
       if (quiet || now - t0 > timeoutMs) {
         const settled = lastActivity - t0;
         resolve({
