@@ -18,6 +18,8 @@ export { BulkActionBar, BULK_PROGRESS_THRESHOLD } from "./BulkActionBar";
 export type { BulkAction, BulkResult, BulkActionBarProps } from "./BulkActionBar";
 export { ComboSelect } from "./ComboSelect";
 export type { ComboSelectProps } from "./ComboSelect";
+export { SearchableSelect } from "./SearchableSelect";
+export type { Choice, SearchableSelectProps } from "./SearchableSelect";
 export { changedFields } from "./changedFields";
 export type { ChangedField } from "./changedFields";
 export { useDistinct, loadDistinct } from "./useDistinct";

@@ -77,21 +77,32 @@ export async function execute(sql: string, params: SqlValue[] = []): Promise<Exe
   return db.execute(sql, params);
 }
 
+/** How a page's rows are counted when the list's own statement costs more than its count needs. */
+export interface CountedBy {
+  /** A statement answering the row count of the whole list as `total`. */
+  sql: string;
+  params: SqlValue[];
+}
+
 /**
  * One page (numbered from 1) of a SELECT, with the row count of the whole result.
  * The count and the page are two statements: counting with a window over the
  * whole result makes SQLite build all of it first, which costs far more than
- * the page itself.
+ * the page itself. `count` replaces the derived count where the list joins or
+ * computes what cannot change how many rows there are.
  */
 export async function queryPaginated<T extends Row = Row>(
   sql: string,
   params: SqlValue[] = [],
   page = 1,
   pageSize = 50,
+  count?: CountedBy,
 ): Promise<PageResult<T>> {
   const offset = (page - 1) * pageSize;
   const [counted, rows] = await Promise.all([
-    query<{ total: number }>(`SELECT COUNT(*) AS total FROM (${withoutFinalOrderBy(sql)})`, params),
+    count
+      ? query<{ total: number }>(count.sql, count.params)
+      : query<{ total: number }>(`SELECT COUNT(*) AS total FROM (${withoutFinalOrderBy(sql)})`, params),
     query<T>(`SELECT * FROM (${sql}) LIMIT ? OFFSET ?`, [...params, pageSize, offset]),
   ]);
   return { rows, total: Number(counted[0]?.total ?? 0) };

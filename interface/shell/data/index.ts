@@ -8,6 +8,7 @@ export {
   transaction,
   whileDataLayerHeld,
   type HeldDb,
+  type CountedBy,
   type DbHandle,
   type ExecuteResult,
   type PageResult,

@@ -1,0 +1,64 @@
+// A choice among many of the account's records (models, filaments, orders):
+// the list holds the first matches of what the user types, searched in SQL as
+// they type, so that the page never carries the whole table for one dropdown.
+import { useEffect, useId, useState } from "react";
+import { useTranslation } from "react-i18next";
+
+export interface Choice {
+  id: string;
+  name: string;
+}
+
+export interface SearchableSelectProps {
+  /** The select's form name. */
+  name: string;
+  label: string;
+  value: string;
+  /** The chosen record, shown as chosen even when the matches do not hold it. */
+  current?: Choice | null;
+  /** The first matches of the text (all records for an empty text), as the caller's SQL gives them. */
+  search(text: string): Promise<Choice[]>;
+  onChange(id: string, choice: Choice | null): void;
+  className?: string;
+}
+
+export function SearchableSelect({ name, label, value, current, search, onChange, className }: SearchableSelectProps) {
+  const { t } = useTranslation();
+  const labelId = useId();
+  const [text, setText] = useState("");
+  const [matches, setMatches] = useState<Choice[]>([]);
+  const [chosen, setChosen] = useState<Choice | null>(null);
+  useEffect(() => {
+    let live = true;
+    // Only the newest text's answer is shown, whatever order the answers come in.
+    search(text).then((found) => live && setMatches(found), () => live && setMatches([]));
+    return () => {
+      live = false;
+    };
+  }, [text]); // eslint-disable-line react-hooks/exhaustive-deps -- `search` is made anew on every render
+  const selected = [chosen, current].find((c) => c && c.id === value) ?? null;
+  const shown = selected && !matches.some((m) => m.id === value) ? [selected, ...matches] : matches;
+  return (
+    <div className={["searchable-select", className].filter(Boolean).join(" ")} role="group" aria-labelledby={labelId}>
+      <span id={labelId}>{label}</span>
+      <input type="search" value={text} placeholder={t("common.search")} aria-label={`${label}: ${t("common.search")}`} onChange={(e) => setText(e.target.value)} />
+      <select
+        name={name}
+        aria-label={label}
+        value={value}
+        onChange={(e) => {
+          const next = shown.find((c) => c.id === e.target.value) ?? null;
+          setChosen(next);
+          onChange(e.target.value, next);
+        }}
+      >
+        <option value="">—</option>
+        {shown.map((c) => (
+          <option key={c.id} value={c.id} translate="no">
+            {c.name}
+          </option>
+        ))}
+      </select>
+    </div>
+  );
+}
