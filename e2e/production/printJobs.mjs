@@ -138,6 +138,8 @@ async function main() {
       await page.getByRole("button", { name: "Importuj ze slicera" }).click();
       const dialog = page.getByRole("dialog");
       await dialog.locator("input[name=filament_used_g]").waitFor();
+      // The matched filament's name is read for its choice once the dialog is open.
+      await dialog.locator("select[name=filament_id] option[value=f-pla]").waitFor({ state: "attached" });
       const values = await Promise.all(["filament_used_g", "duration_minutes"].map((n) => dialog.locator(`input[name=${n}]`).inputValue()));
       const chosen = await Promise.all(["filament_id", "printer_id"].map((n) => dialog.locator(`select[name=${n}]`).inputValue()));
       const notes = await dialog.locator("textarea[name=notes]").inputValue();

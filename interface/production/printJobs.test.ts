@@ -176,4 +176,39 @@ describe.skipIf(!hostAvailable())(`print jobs in the database (needs ${quorvaneB
     expect(page.total).toBe(await countRows("print_jobs", "user_id = ?", [me]));
     expect((await loadPrintJobs(other)).rows).toEqual([]);
   });
+
+  it("the search finds the account's jobs beyond the page shown, by name or status, in any letter case", async () => {
+    const owner = await insertUser(fresh("jobs-search"));
+    const add = (table: string, row: Record<string, string | number | null>) => insertRow(table, { user_id: owner, ...row });
+    await add("models", { id: fresh("m"), name: "Kubek" });
+    const boat = fresh("m");
+    await add("models", { id: boat, name: "ŁÓDKA żaglowa" });
+    const spool = fresh("f");
+    await add("filaments", { id: spool, name: "PETG Śnieżny" });
+    const mk3 = fresh("p");
+    await add("printers", { id: mk3, name: "Prusa MK3" });
+    const kubek = (await query<{ id: string }>("SELECT id FROM models WHERE user_id = ? AND name = 'Kubek'", [owner]))[0].id;
+    // The boat is the oldest job: far beyond the first page of 50.
+    await add("print_jobs", { id: fresh("j"), model_id: boat, status: "archived", created_at: "2020-01-01T00:00:00Z" });
+    await add("print_jobs", { id: fresh("j"), model_id: kubek, filament_id: spool, status: "queued", created_at: "2020-01-02T00:00:00Z" });
+    await add("print_jobs", { id: fresh("j"), model_id: kubek, printer_id: mk3, status: "printing", created_at: "2020-01-03T00:00:00Z" });
+    for (let i = 0; i < 60; i++) await add("print_jobs", { id: fresh("j"), model_id: kubek, status: "queued", created_at: `2021-01-01T00:00:${String(i).padStart(2, "0")}Z` });
+    await insertRow("print_jobs", { id: fresh("j"), user_id: other, model_id: ids.otherModel, status: "printing", created_at: "2020-01-01T00:00:00Z" });
+
+    const found = async (search: string) => {
+      const page = await loadPrintJobs(owner, 1, 50, search);
+      return { total: page.total, models: page.rows.map((r) => r.model_name) };
+    };
+    expect((await loadPrintJobs(owner, 1, 50)).rows.some((r) => r.model_name === "ŁÓDKA żaglowa")).toBe(false);
+    expect(await found("łódka")).toEqual({ total: 1, models: ["ŁÓDKA żaglowa"] });
+    expect(await found("  ŻAGLOWA ")).toEqual({ total: 1, models: ["ŁÓDKA żaglowa"] });
+    expect(await found("śnieżny")).toEqual({ total: 1, models: ["Kubek"] });
+    expect(await found("mk3")).toEqual({ total: 1, models: ["Kubek"] });
+    expect(await found("print")).toEqual({ total: 1, models: ["Kubek"] });
+    expect((await found("archiv")).total).toBe(1);
+    expect((await found("kubek")).total).toBe(62);
+    expect((await loadPrintJobs(owner, 2, 50, "kubek")).rows).toHaveLength(12);
+    expect(await found("nic takiego")).toEqual({ total: 0, models: [] });
+    expect((await found("")).total).toBe(63);
+  });
 });

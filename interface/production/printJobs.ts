@@ -2,6 +2,7 @@
 // reference lists, and saving a job with its costs, stamps and side effects.
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, type SqlValue } from "../shell/data/db";
+import { searchNeedle } from "../shell/data/textSearch";
 import { createDocument } from "../finance/documents";
 import { localDateText } from "../planning/localTime";
 import { calculateJobCost, safeDivide, type JobCostBreakdown, type PricingSettings } from "./costModel";
@@ -33,7 +34,7 @@ export interface JobFilament {
 }
 export interface JobReferences { models: JobModel[]; printers: JobPrinter[]; filaments: JobFilament[]; settings: PricingSettings | null }
 
-const JOB_LIST = `SELECT j.*, m.name AS model_name, m.stl_path AS stl_path, p.name AS printer_name, f.name AS filament_name,
+const JOB_COLUMNS = `SELECT j.*, m.name AS model_name, m.stl_path AS stl_path, p.name AS printer_name, f.name AS filament_name,
     f.color_primary AS filament_color,
     (SELECT COUNT(*) FROM timelapse_recordings t WHERE t.print_job_id = j.id AND t.status <> 'deleted') AS recording_count,
     (SELECT COALESCE(SUM(t.frame_count), 0) FROM timelapse_recordings t WHERE t.print_job_id = j.id AND t.status <> 'deleted') AS frame_count
@@ -41,26 +42,80 @@ const JOB_LIST = `SELECT j.*, m.name AS model_name, m.stl_path AS stl_path, p.na
   LEFT JOIN models m ON m.id = j.model_id AND m.user_id = j.user_id
   LEFT JOIN printers p ON p.id = j.printer_id AND p.user_id = j.user_id
   LEFT JOIN filaments f ON f.id = j.filament_id AND f.user_id = j.user_id
-  WHERE j.user_id = ? ORDER BY j.created_at DESC, j.id DESC`;
+  WHERE j.user_id = ?`;
+const JOB_ORDER = " ORDER BY j.created_at DESC, j.id DESC";
 
-export const loadPrintJobs = (userId: string, page = 1, pageSize = 50) => queryPaginated<PrintJobRow>(JOB_LIST, [userId], page, pageSize);
+// A job matches when its model's, printer's or filament's name or its status word
+// contains the query. The names are matched in their own (small) tables first, so
+// the jobs are not joined row by row to be searched.
+const namedIn = (table: string) => `SELECT id FROM ${table} WHERE user_id = ? AND instr(unicode_lower(name), ?) > 0`;
+const JOB_SEARCH = ` AND (j.model_id IN (${namedIn("models")}) OR j.printer_id IN (${namedIn("printers")})
+  OR j.filament_id IN (${namedIn("filaments")}) OR instr(unicode_lower(j.status), ?) > 0)`;
+
+/**
+ * One page of the account's jobs, newest first, with the ones the search finds
+ * among all of them (not only the page shown). The count leaves the names and
+ * timelapse figures out: they cannot change how many jobs there are.
+ */
+export function loadPrintJobs(userId: string, page = 1, pageSize = 50, search = "") {
+  const needle = searchNeedle(search);
+  const searched: SqlValue[] = needle ? [userId, needle, userId, needle, userId, needle, needle] : [];
+  const where = needle ? JOB_SEARCH : "";
+  return queryPaginated<PrintJobRow>(JOB_COLUMNS + where + JOB_ORDER, [userId, ...searched], page, pageSize, {
+    sql: `SELECT COUNT(*) AS total FROM print_jobs j WHERE j.user_id = ?${where}`,
+    params: [userId, ...searched],
+  });
+}
 
 export async function getPrintJob(userId: string, id: string): Promise<PrintJobRow | null> {
-  const [row] = await query<PrintJobRow>(`SELECT * FROM (${JOB_LIST}) WHERE id = ?`, [userId, id]);
+  const [row] = await query<PrintJobRow>(`${JOB_COLUMNS} AND j.id = ?`, [userId, id]);
   return row ?? null;
 }
 
+const PRINTER_REFERENCE = "SELECT id, name, power_w, purchase_price, expected_lifetime_h, status FROM printers WHERE user_id = ? ORDER BY name";
+const FILAMENT_REFERENCE = "SELECT id, name, purchase_price, weight_initial_g, weight_current_g, is_abrasive, requires_drying FROM filaments WHERE user_id = ?";
+const settingsOf = async (userId: string) =>
+  ((await query("SELECT * FROM settings WHERE user_id = ? LIMIT 1", [userId]))[0] as PricingSettings | undefined) ?? null;
+
+/** Every reference list of the account (the slicer import scores every filament). */
 export async function loadJobReferences(userId: string): Promise<JobReferences> {
-  const [models, printers, filaments, settingsRows] = await Promise.all([
+  const [models, printers, filaments, settings] = await Promise.all([
     query<JobModel>("SELECT id, name FROM models WHERE user_id = ? ORDER BY name", [userId]),
-    query<JobPrinter>("SELECT id, name, power_w, purchase_price, expected_lifetime_h, status FROM printers WHERE user_id = ? ORDER BY name", [userId]),
-    query<JobFilament>(
-      "SELECT id, name, purchase_price, weight_initial_g, weight_current_g, is_abrasive, requires_drying FROM filaments WHERE user_id = ? ORDER BY name",
-      [userId],
-    ),
-    query("SELECT * FROM settings WHERE user_id = ? LIMIT 1", [userId]),
+    query<JobPrinter>(PRINTER_REFERENCE, [userId]),
+    query<JobFilament>(`${FILAMENT_REFERENCE} ORDER BY name`, [userId]),
+    settingsOf(userId),
   ]);
-  return { models, printers, filaments, settings: (settingsRows[0] as PricingSettings | undefined) ?? null };
+  return { models, printers, filaments, settings };
+}
+
+/**
+ * What the page itself needs: the printers (a farm has tens of them) and the
+ * settings. Models and filaments are searched in the dialog and fetched one by one.
+ */
+export async function loadPageReferences(userId: string): Promise<JobReferences> {
+  const [printers, settings] = await Promise.all([query<JobPrinter>(PRINTER_REFERENCE, [userId]), settingsOf(userId)]);
+  return { models: [], printers, filaments: [], settings };
+}
+
+const CHOICES_SHOWN = 50;
+/** The first models of the account, by name, whose name contains the text. */
+export const searchJobModels = (userId: string, text: string) => searchByName("models", userId, text);
+/** The first filaments of the account, by name, whose name contains the text. */
+export const searchJobFilaments = (userId: string, text: string) => searchByName("filaments", userId, text);
+
+function searchByName(table: "models" | "filaments", userId: string, text: string): Promise<JobModel[]> {
+  const needle = searchNeedle(text);
+  return query<JobModel>(
+    `SELECT id, name FROM ${table} WHERE user_id = ?${needle ? " AND instr(unicode_lower(name), ?) > 0" : ""} ORDER BY name LIMIT ${CHOICES_SHOWN}`,
+    needle ? [userId, needle] : [userId],
+  );
+}
+
+/** The account's filament with what the costs read of it; null when it is not the account's. */
+export async function getJobFilament(userId: string, id: string): Promise<JobFilament | null> {
+  if (!id) return null;
+  const [row] = await query<JobFilament>(`${FILAMENT_REFERENCE} AND id = ?`, [userId, id]);
+  return row ?? null;
 }
 
 /** The breakdown of the form, or the names of the fields that are not numbers. */

@@ -6,7 +6,7 @@ import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } f
 import { countRows, insertRow, insertUser } from "../shell/testing/testDb";
 import {
   deleteProductionOrder, emptyProductionOrderForm, externalCostOf, isoToLocalInput, loadProductionOrders, localInputToIso,
-  saveProductionOrder, shouldAutoSchedule,
+  orderChoice, saveProductionOrder, searchModelChoices, searchOrderChoices, shouldAutoSchedule,
 } from "./productionOrders";
 
 describe("production order rules", () => {
@@ -73,6 +73,22 @@ describe.skipIf(!hostAvailable())(`production orders in the database (needs ${qu
     const found = await loadProductionOrders(me, { page: 1, pageSize: 3, search: "DONICZ" });
     expect(found.rows.map((r) => r.model_name)).toEqual(["Doniczka"]);
     expect(found.total).toBe(1);
+  });
+
+  it("the dialog's choices search the account's models and orders as the user types, in any letter case", async () => {
+    await insertRow("models", { id: "po-m3", user_id: me, name: "ŻYRAFA duża" });
+    await insertRow("orders", { id: "po-o2", user_id: me, order_number: "ZAM/ŁDZ/7", customer_name: "Ola", created_at: "2030-01-01T00:00:00Z" });
+    await insertRow("orders", { id: "po-o3", user_id: other, order_number: "ZAM/ŁDZ/8", customer_name: "Obcy" });
+    const names = async (found: Promise<{ name: string }[]>) => (await found).map((c) => c.name);
+    expect(await names(searchModelChoices(me, "żyraf"))).toEqual(["ŻYRAFA duża"]);
+    expect(await names(searchModelChoices(me, ""))).toEqual(["Doniczka", "Kubek", "ŻYRAFA duża"]);
+    expect(await names(searchModelChoices(me, "cudzy"))).toEqual([]);
+    expect(await names(searchOrderChoices(me, "łdz"))).toEqual(["ZAM/ŁDZ/7"]);
+    // An order without a number is named and found by its customer.
+    expect(await names(searchOrderChoices(me, "jan"))).toEqual(["Jan"]);
+    expect(await names(searchOrderChoices(me, ""))).toEqual(["ZAM/ŁDZ/7", "Jan"]);
+    expect(await orderChoice(me, "po-o3")).toBeNull();
+    expect(await orderChoice(me, "po-o1")).toEqual({ id: "po-o1", name: "Jan" });
   });
 
   it("edits and deletes only the account's rows", async () => {

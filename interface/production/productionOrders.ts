@@ -2,6 +2,7 @@
 // customer order and on a printer, in a planned window. Paged and searched in SQL.
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, type SqlValue } from "../shell/data/db";
+import { searchNeedle } from "../shell/data/textSearch";
 
 export const PRODUCTION_STATUSES = ["planned", "in_progress", "finished", "cancelled"];
 export const PRODUCTION_PRIORITIES = ["low", "normal", "high", "urgent"];
@@ -30,26 +31,56 @@ const BASE = `SELECT o.*, m.name AS model_name, p.name AS printer_name, c.order_
   LEFT JOIN printers p ON p.id = o.printer_id AND p.user_id = o.user_id
   LEFT JOIN orders c ON c.id = o.order_id AND c.user_id = o.user_id
   WHERE o.user_id = ?`;
-const SEARCH = " AND (instr(lower(COALESCE(m.name, '')), ?) > 0 OR instr(lower(COALESCE(p.name, '')), ?) > 0 OR instr(lower(COALESCE(c.order_number, '')), ?) > 0)";
+// The names are matched in their own tables first, so the plan is not joined row by row to be searched.
+const matching = (table: string, column: string) => `SELECT id FROM ${table} WHERE user_id = ? AND instr(unicode_lower(${column}), ?) > 0`;
+const SEARCH = ` AND (o.model_id IN (${matching("models", "name")}) OR o.printer_id IN (${matching("printers", "name")})
+  OR o.order_id IN (${matching("orders", "order_number")}))`;
 const ORDER = " ORDER BY o.created_at DESC, o.id DESC";
 
 /** One page of the account's orders, newest first; the search runs over every row, not just the page. */
 export function loadProductionOrders(userId: string, { page = 1, pageSize = 50, search = "" } = {}) {
-  const q = search.trim().toLowerCase();
-  const params: SqlValue[] = q ? [userId, q, q, q] : [userId];
-  return queryPaginated<ProductionOrderRow>(BASE + (q ? SEARCH : "") + ORDER, params, page, pageSize);
+  const q = searchNeedle(search);
+  const searched: SqlValue[] = q ? [userId, q, userId, q, userId, q] : [];
+  return queryPaginated<ProductionOrderRow>(BASE + (q ? SEARCH : "") + ORDER, [userId, ...searched], page, pageSize, {
+    sql: `SELECT COUNT(*) AS total FROM production_orders o WHERE o.user_id = ?${q ? SEARCH : ""}`,
+    params: [userId, ...searched],
+  });
 }
 
 /** Every order of the account, for the spreadsheet. */
 export const allProductionOrders = (userId: string) => query<ProductionOrderRow>(BASE + ORDER, [userId]);
 
-export async function loadOrderChoices(userId: string) {
-  const [models, printers, orders] = await Promise.all([
-    query<{ id: string; name: string }>("SELECT id, name FROM models WHERE user_id = ? ORDER BY name", [userId]),
-    query<{ id: string; name: string }>("SELECT id, name FROM printers WHERE user_id = ? ORDER BY name", [userId]),
-    query<{ id: string; name: string }>("SELECT id, COALESCE(NULLIF(order_number, ''), customer_name) AS name FROM orders WHERE user_id = ? ORDER BY created_at DESC", [userId]),
-  ]);
-  return { models, printers, orders };
+const CHOICES_SHOWN = 50;
+
+/** The account's printers by name (a farm has tens of them). */
+export const loadPrinterChoices = (userId: string) =>
+  query<{ id: string; name: string }>("SELECT id, name FROM printers WHERE user_id = ? ORDER BY name", [userId]);
+
+/** The first models of the account, by name, whose name contains the text. */
+export function searchModelChoices(userId: string, text: string) {
+  const q = searchNeedle(text);
+  return query<{ id: string; name: string }>(
+    `SELECT id, name FROM models WHERE user_id = ?${q ? " AND instr(unicode_lower(name), ?) > 0" : ""} ORDER BY name LIMIT ${CHOICES_SHOWN}`,
+    q ? [userId, q] : [userId],
+  );
+}
+
+/** The newest customer orders of the account named by their number, else their customer, that contain the text. */
+export function searchOrderChoices(userId: string, text: string) {
+  const q = searchNeedle(text);
+  return query<{ id: string; name: string }>(
+    `SELECT id, COALESCE(NULLIF(order_number, ''), customer_name) AS name FROM orders WHERE user_id = ?
+      ${q ? "AND instr(unicode_lower(COALESCE(NULLIF(order_number, ''), customer_name)), ?) > 0" : ""} ORDER BY created_at DESC LIMIT ${CHOICES_SHOWN}`,
+    q ? [userId, q] : [userId],
+  );
+}
+
+/** The choice of a customer order as the dialog names it; null when it is not the account's. */
+export async function orderChoice(userId: string, id: string) {
+  if (!id) return null;
+  const [row] = await query<{ id: string; name: string }>(
+    "SELECT id, COALESCE(NULLIF(order_number, ''), customer_name) AS name FROM orders WHERE user_id = ? AND id = ?", [userId, id]);
+  return row ?? null;
 }
 
 /** A local date and time of the form (to the minute) as an ISO instant; null when empty. */

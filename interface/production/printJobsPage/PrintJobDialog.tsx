@@ -1,13 +1,14 @@
 // Adding or editing a print job: the form, its costs as they change, the
 // progress strip and the job's timelapse recordings.
-import { useMemo, useState, type FormEvent } from "react";
+import { useEffect, useMemo, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
+import { SearchableSelect, type Choice } from "../../shell/components/SearchableSelect";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { errorText } from "../../shell/notices/errorText";
 import { PRINT_JOB_STATUSES, readQcRecord, type PrintJobForm } from "../printJobRules";
-import { costOfForm, savePrintJob, type JobReferences } from "../printJobs";
+import { costOfForm, getJobFilament, savePrintJob, searchJobFilaments, searchJobModels, type JobFilament, type JobReferences } from "../printJobs";
 import { CostBreakdownPanel } from "./CostBreakdownPanel";
 import { TimelapseSection } from "./TimelapseSection";
 import { WorkflowTracker } from "./WorkflowTracker";
@@ -16,7 +17,10 @@ export interface PrintJobDialogProps {
   accountId: string;
   jobId: string | null;
   initial: PrintJobForm;
+  /** The printers and settings; the model and filament are searched here and fetched when chosen. */
   refs: JobReferences;
+  /** The names of the job's model and filament, when it has them. */
+  named?: { model?: Choice | null; filament?: Choice | null };
   onClose(): void;
   onSaved(): void;
 }
@@ -27,11 +31,26 @@ const NUMBER_FIELDS = [
   ["qc_cost", "printJobs.qcCost"], ["packaging_cost", "printJobs.packagingCost"],
 ] as const;
 
-export function PrintJobDialog({ accountId, jobId, initial, refs, onClose, onSaved }: PrintJobDialogProps) {
+export function PrintJobDialog({ accountId, jobId, initial, refs: pageRefs, named, onClose, onSaved }: PrintJobDialogProps) {
   const { t } = useTranslation();
   const toast = useToast();
   const [form, setForm] = useState(initial);
   const [saving, setSaving] = useState(false);
+  const [model, setModel] = useState<Choice | null>(named?.model ?? null);
+  const [filament, setFilament] = useState<JobFilament | null>(null);
+  // The costs read the chosen filament's price and weight: fetched whenever another is chosen.
+  useEffect(() => {
+    let live = true;
+    getJobFilament(accountId, form.filament_id).then((f) => live && setFilament(f), () => live && setFilament(null));
+    return () => {
+      live = false;
+    };
+  }, [accountId, form.filament_id]);
+  const refs = useMemo<JobReferences>(() => ({
+    ...pageRefs,
+    models: model && model.id === form.model_id ? [{ ...model }] : [],
+    filaments: filament && filament.id === form.filament_id ? [filament] : [],
+  }), [pageRefs, model, filament, form.model_id, form.filament_id]);
   const { breakdown, errors } = useMemo(() => {
     try {
       return costOfForm(form, refs);
@@ -43,7 +62,8 @@ export function PrintJobDialog({ accountId, jobId, initial, refs, onClose, onSav
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    if (errors.length > 0) return;
+    // The costs wait for the chosen filament's price.
+    if (errors.length > 0 || (form.filament_id && filament?.id !== form.filament_id)) return;
     if (!refs.settings) {
       toast.error(t("printJobs.errors.noSettings"));
       return;
@@ -59,7 +79,7 @@ export function PrintJobDialog({ accountId, jobId, initial, refs, onClose, onSav
       setSaving(false);
     }
   };
-  const choice = (key: "model_id" | "printer_id" | "filament_id", label: string, list: Array<{ id: string; name: string }>) => (
+  const choice = (key: "printer_id", label: string, list: Array<{ id: string; name: string }>) => (
     <label className="prod-field">
       {t(label)}
       <select name={key} value={form[key]} onChange={(e) => set(key, e.target.value)}>
@@ -72,9 +92,12 @@ export function PrintJobDialog({ accountId, jobId, initial, refs, onClose, onSav
     <Modal open title={t(jobId ? "jobsPage.editJob" : "jobsPage.addJob")} size="xl" onClose={onClose} onSubmit={submit} footer={<ModalSaveFooter onCancel={onClose} saving={saving} />}>
       {jobId && <WorkflowTracker status={initial.status} qc={readQcRecord(initial.notes)} />}
       <div className="prod-form">
-        {choice("model_id", "jobsPage.model", refs.models)}
+        <SearchableSelect className="prod-field" name="model_id" label={t("jobsPage.model")} value={form.model_id} current={named?.model}
+          search={(text) => searchJobModels(accountId, text)} onChange={(id, chosen) => { setModel(chosen); set("model_id", id); }} />
         {choice("printer_id", "jobsPage.printer", refs.printers)}
-        {choice("filament_id", "jobsPage.filament", refs.filaments)}
+        <SearchableSelect className="prod-field" name="filament_id" label={t("jobsPage.filament")} value={form.filament_id}
+          current={filament ? { id: filament.id, name: filament.name } : named?.filament}
+          search={(text) => searchJobFilaments(accountId, text)} onChange={(id) => set("filament_id", id)} />
         <label className="prod-field">
           {t("common.status")}
           <select name="status" value={form.status} onChange={(e) => set("status", e.target.value)}>

@@ -1,6 +1,6 @@
 // Where the farm's print jobs are created, costed and carried through quality
 // control, stock and post-production; one page of jobs at a time.
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { CheckCircle2, ClipboardCheck, Download, FileCode2, FileUp, Package, Pencil, Plus, RotateCcw, Sparkles, Trash2, Wand2, XCircle } from "lucide-react";
 import { useAuth } from "../../shell/auth";
@@ -10,6 +10,7 @@ import { Skeleton } from "../../shell/components/Skeleton";
 import { EmptyState } from "../../shell/components/EmptyState";
 import { BulkActionBar } from "../../shell/components/BulkActionBar";
 import { DataTable } from "../../shell/table/DataTable";
+import type { Choice } from "../../shell/components/SearchableSelect";
 import type { Column } from "../../shell/table/types";
 import { formatCurrency, formatDuration } from "../../shell/format";
 import { useToast } from "../../shell/notices/ToastProvider";
@@ -21,7 +22,7 @@ import {
   emptyPrintJobForm, matchFilament, matchPrinter, quorAssignProposals, readQcRecord, rowActions, slicerImportNotes,
   type PrintJobForm, type Proposal, type RowAction,
 } from "../printJobRules";
-import { loadJobReferences, loadPrintJobs, type JobReferences, type PrintJobRow } from "../printJobs";
+import { loadJobReferences, loadPageReferences, loadPrintJobs, type JobReferences, type PrintJobRow } from "../printJobs";
 import {
   applyAssignments, bulkAssignPrinter, bulkDeleteJobs, deleteJob, moveJobToStock, rejectJob, reprintJob, sendJobToPostproduction,
 } from "../printJobActions";
@@ -43,8 +44,13 @@ const formOfJob = (j: PrintJobRow): PrintJobForm => ({
   failed: j.failed === 1, failure_reason: j.failure_reason ?? "", notes: j.notes ?? "",
 });
 
+const namesOfJob = (j: PrintJobRow) => ({
+  model: j.model_id ? { id: j.model_id, name: j.model_name ?? j.model_id } : null,
+  filament: j.filament_id ? { id: j.filament_id, name: j.filament_name ?? j.filament_id } : null,
+});
+
 type Dialog =
-  | { kind: "job"; jobId: string | null; form: PrintJobForm }
+  | { kind: "job"; jobId: string | null; form: PrintJobForm; named?: { model: Choice | null; filament: Choice | null } }
   | { kind: "qc"; job: PrintJobRow }
   | { kind: "stock"; job: PrintJobRow }
   | { kind: "assign"; proposals: Proposal[] };
@@ -70,35 +76,47 @@ export default function PrintJobsPage() {
   const [epoch, setEpoch] = useState(0);
   const [dialog, setDialog] = useState<Dialog | null>(null);
 
+  const latest = useRef(0);
   const load = useCallback(async () => {
     if (!accountId) return;
+    // Keystrokes may overtake each other: only the newest read is shown.
+    const mine = ++latest.current;
     setLoading(true);
     try {
-      const [list, references] = await Promise.all([loadPrintJobs(accountId, page, pageSize), loadJobReferences(accountId)]);
+      const list = await loadPrintJobs(accountId, page, pageSize, search);
+      if (mine !== latest.current) return;
       setRows(list.rows);
       setTotal(list.total);
-      setRefs(references);
     } catch (error) {
-      toast.error(errorText(error, t));
+      if (mine === latest.current) toast.error(errorText(error, t));
     } finally {
-      setLoading(false);
+      if (mine === latest.current) setLoading(false);
     }
-  }, [accountId, page, pageSize]); // eslint-disable-line react-hooks/exhaustive-deps -- the notice texts do not reload the list
+  }, [accountId, page, pageSize, search]); // eslint-disable-line react-hooks/exhaustive-deps -- the notice texts do not reload the list
+
+  // The printers and settings are read with the page and after each change made here, not per keystroke.
+  const [refsEpoch, setRefsEpoch] = useState(0);
+  useEffect(() => {
+    if (!accountId) return;
+    let live = true;
+    loadPageReferences(accountId).then((r) => live && setRefs(r), (error) => live && toast.error(errorText(error, t)));
+    return () => {
+      live = false;
+    };
+  }, [accountId, refsEpoch]); // eslint-disable-line react-hooks/exhaustive-deps -- the notice texts do not reload the lists
+  const refresh = useCallback(() => {
+    setRefsEpoch((n) => n + 1);
+    return load();
+  }, [load]);
 
   useEffect(() => {
     void load();
   }, [load]);
   useEffect(() => {
-    const reload = () => void load();
+    const reload = () => void refresh();
     window.addEventListener("print-jobs-updated", reload);
     return () => window.removeEventListener("print-jobs-updated", reload);
-  }, [load]);
-
-  const shown = useMemo(() => {
-    const q = search.trim().toLowerCase();
-    if (!q) return rows;
-    return rows.filter((r) => [r.model_name, r.printer_name, r.filament_name, r.status].some((v) => v?.toLowerCase().includes(q)));
-  }, [rows, search]);
+  }, [refresh]);
 
   if (!accountId) return null;
   const inspector = user?.display_name || user?.username || "";
@@ -108,14 +126,14 @@ export default function PrintJobsPage() {
       await work();
       toast.success(t(done));
       setDialog(null);
-      await load();
+      await refresh();
     } catch (error) {
       toast.error(errorText(error, t));
     }
   };
   const act = async (action: RowAction, job: PrintJobRow) => {
     switch (action) {
-      case "edit": return setDialog({ kind: "job", jobId: job.id, form: formOfJob(job) });
+      case "edit": return setDialog({ kind: "job", jobId: job.id, form: formOfJob(job), named: namesOfJob(job) });
       case "qualityCheck": return setDialog({ kind: "qc", job });
       case "moveToStock": return setDialog({ kind: "stock", job });
       case "toPostproduction": return run(() => sendJobToPostproduction(accountId, job.id), "printJobs.sentToPostproduction");
@@ -131,7 +149,9 @@ export default function PrintJobsPage() {
     try {
       const meta = await pickSlicerFile();
       if (!meta) return;
-      const filament = matchFilament(refs.filaments, meta);
+      // The file's filament is scored against every filament of the account.
+      const all = await loadJobReferences(accountId);
+      const filament = matchFilament(all.filaments, meta);
       const printer = matchPrinter(refs.printers, meta.printerModel);
       setDialog({
         kind: "job", jobId: null,
@@ -160,7 +180,7 @@ export default function PrintJobsPage() {
       if (full) localStorage.setItem(FULL_AUTOMATION_KEY, "true");
       if (count > 0) toast.success(t("jobsPage.assign.done", { count }));
       setDialog(null);
-      await load();
+      await refresh();
     } catch (error) {
       toast.error(errorText(error, t));
     }
@@ -210,7 +230,7 @@ export default function PrintJobsPage() {
 
   const actions = (
     <div className="prod-row">
-      <input type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
+      <input type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
       <button type="button" className="btn" disabled={rows.length === 0} onClick={() => run(() => exportToExcel("print_jobs", t("printJobs.title"), printJobSheetRows(rows, t)), "common.success")}>
         <Download size={14} aria-hidden="true" /> {t("common.exportXlsx")}
       </button>
@@ -237,7 +257,7 @@ export default function PrintJobsPage() {
           const result = action === "delete" ? await bulkDeleteJobs(accountId, ids) : await bulkAssignPrinter(accountId, ids, bulkPrinter || null);
           setSelected([]);
           setEpoch((e) => e + 1);
-          await load();
+          await refresh();
           return result;
         }}
         onClear={() => {
@@ -250,11 +270,11 @@ export default function PrintJobsPage() {
 
   let body;
   if (loading && rows.length === 0) body = <Skeleton variant="line" count={8} />;
-  else if (shown.length === 0 && total === 0) body = <EmptyState title={t("printJobs.empty.title")} hint={t("printJobs.empty.hint")} />;
+  else if (total === 0 && !search.trim()) body = <EmptyState title={t("printJobs.empty.title")} hint={t("printJobs.empty.hint")} />;
   else {
     body = (
       <DataTable
-        key={epoch} columns={columns} rows={shown} rowKey={(r) => r.id} selectable={canEdit} onSelectionChange={setSelected} bulkActions={bulk}
+        key={epoch} columns={columns} rows={rows} rowKey={(r) => r.id} selectable={canEdit} onSelectionChange={setSelected} bulkActions={bulk}
         pageSize={pageSize}
         serverPagination={{ page, pageSize, total, onPageChange: setPage, onPageSizeChange: (size) => { setPageSize(size); setPage(1); } }}
       />
@@ -265,9 +285,9 @@ export default function PrintJobsPage() {
       <PageHeader title={t("printJobs.title")} subtitle={t("jobsPage.subtitle")} actions={actions} />
       {body}
       {dialog?.kind === "job" && (
-        <PrintJobDialog accountId={accountId} jobId={dialog.jobId} initial={dialog.form} refs={refs} onClose={() => setDialog(null)} onSaved={() => { setDialog(null); void load(); }} />
+        <PrintJobDialog accountId={accountId} jobId={dialog.jobId} initial={dialog.form} refs={refs} named={dialog.named} onClose={() => setDialog(null)} onSaved={() => { setDialog(null); void refresh(); }} />
       )}
-      {dialog?.kind === "qc" && <QualityCheckDialog accountId={accountId} job={dialog.job} inspector={inspector} onClose={() => setDialog(null)} onDone={() => { setDialog(null); void load(); }} />}
+      {dialog?.kind === "qc" && <QualityCheckDialog accountId={accountId} job={dialog.job} inspector={inspector} onClose={() => setDialog(null)} onDone={() => { setDialog(null); void refresh(); }} />}
       {dialog?.kind === "stock" && <MoveToStockDialog job={dialog.job} onClose={() => setDialog(null)} onConfirm={(location) => run(() => moveJobToStock(accountId, dialog.job.id, location))} />}
       {dialog?.kind === "assign" && <QuorAssignDialog proposals={dialog.proposals} jobs={rows} printers={refs.printers} onClose={() => setDialog(null)} onApply={applyProposals} />}
     </div>

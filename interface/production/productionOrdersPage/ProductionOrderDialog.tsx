@@ -1,24 +1,39 @@
 // Adding or editing one production order.
-import { useState, type FormEvent } from "react";
+import { useEffect, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { CurrencyPicker } from "../../shell/components/CurrencyPicker";
+import { SearchableSelect, type Choice } from "../../shell/components/SearchableSelect";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { errorText } from "../../shell/notices/errorText";
-import { PRODUCTION_PRIORITIES, PRODUCTION_STATUSES, saveProductionOrder, type ProductionOrderForm } from "../productionOrders";
+import {
+  PRODUCTION_PRIORITIES, PRODUCTION_STATUSES, loadPrinterChoices, orderChoice, saveProductionOrder, searchModelChoices, searchOrderChoices,
+  type ProductionOrderForm, type ProductionOrderRow,
+} from "../productionOrders";
 import { priorityText, statusText } from "./orderTexts";
 
-type Choice = { id: string; name: string };
-
-export function ProductionOrderDialog({ accountId, id, initial, choices, onClose, onSaved }: {
-  accountId: string; id: string | null; initial: ProductionOrderForm; choices: { models: Choice[]; printers: Choice[]; orders: Choice[] };
+/** Customer orders and models are many: the dialog searches them as the user types; printers are few. */
+export function ProductionOrderDialog({ accountId, id, initial, row, onClose, onSaved }: {
+  accountId: string; id: string | null; initial: ProductionOrderForm; row?: ProductionOrderRow;
   onClose(): void; onSaved(newId: string, form: ProductionOrderForm): void;
 }) {
   const { t } = useTranslation();
   const toast = useToast();
   const [form, setForm] = useState(initial);
   const [saving, setSaving] = useState(false);
+  const [printers, setPrinters] = useState<Choice[]>([]);
+  // The order's own choice is named as the list names it (number, else customer).
+  const [order, setOrder] = useState<Choice | null>(null);
+  useEffect(() => {
+    let live = true;
+    loadPrinterChoices(accountId).then((list) => live && setPrinters(list), () => undefined);
+    orderChoice(accountId, initial.order_id).then((c) => live && setOrder(c), () => undefined);
+    return () => {
+      live = false;
+    };
+  }, [accountId]); // eslint-disable-line react-hooks/exhaustive-deps -- read once as the dialog opens
+  const model = row?.model_id ? { id: row.model_id, name: row.model_name ?? row.model_id } : null;
   const set = <K extends keyof ProductionOrderForm>(k: K, v: ProductionOrderForm[K]) => setForm((f) => ({ ...f, [k]: v }));
   const submit = async (e: FormEvent) => {
     e.preventDefault();
@@ -33,7 +48,7 @@ export function ProductionOrderDialog({ accountId, id, initial, choices, onClose
       setSaving(false);
     }
   };
-  const select = (key: "order_id" | "model_id" | "printer_id", label: string, list: Choice[]) => (
+  const select = (key: "printer_id", label: string, list: Choice[]) => (
     <label className="prod-field">
       {t(label)}
       <select name={key} value={form[key]} onChange={(e) => set(key, e.target.value)}>
@@ -45,9 +60,11 @@ export function ProductionOrderDialog({ accountId, id, initial, choices, onClose
   return (
     <Modal open title={t(id ? "productionOrders.edit" : "productionOrders.add")} onClose={onClose} onSubmit={submit} footer={<ModalSaveFooter onCancel={onClose} saving={saving} />}>
       <div className="prod-form">
-        {select("order_id", "productionOrders.order", choices.orders)}
-        {select("model_id", "jobsPage.model", choices.models)}
-        {select("printer_id", "jobsPage.printer", choices.printers)}
+        <SearchableSelect className="prod-field" name="order_id" label={t("productionOrders.order")} value={form.order_id} current={order}
+          search={(text) => searchOrderChoices(accountId, text)} onChange={(v) => set("order_id", v)} />
+        <SearchableSelect className="prod-field" name="model_id" label={t("jobsPage.model")} value={form.model_id} current={model}
+          search={(text) => searchModelChoices(accountId, text)} onChange={(v) => set("model_id", v)} />
+        {select("printer_id", "jobsPage.printer", printers)}
         <label className="prod-field">
           {t("jobsPage.quantity")}
           <input type="text" inputMode="numeric" name="quantity" value={String(form.quantity)} onChange={(e) => set("quantity", e.target.value)} />

@@ -1,6 +1,6 @@
 // The production plan: orders to make models, paged and searched in SQL, with a
 // printer asked of the auto-schedule for a new unassigned order.
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Download, Pencil, Plus, Trash2 } from "lucide-react";
 import { useAuth } from "../../shell/auth";
@@ -17,7 +17,7 @@ import { errorText } from "../../shell/notices/errorText";
 import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { useAutoSchedule } from "../../planning/useAutoSchedule";
 import {
-  allProductionOrders, deleteProductionOrder, emptyProductionOrderForm, isoToLocalInput, loadOrderChoices, loadProductionOrders,
+  allProductionOrders, deleteProductionOrder, emptyProductionOrderForm, isoToLocalInput, loadPrinterChoices, loadProductionOrders,
   shouldAutoSchedule, type ProductionOrderForm, type ProductionOrderRow,
 } from "../productionOrders";
 import { ProductionOrderDialog } from "./ProductionOrderDialog";
@@ -25,7 +25,6 @@ import { priorityText, statusText } from "./orderTexts";
 import "../productionPages.css";
 
 const PILL: Record<string, string> = { in_progress: "prod-pill-inprogress", finished: "prod-pill-finished", cancelled: "prod-pill-cancelled" };
-type Choices = Awaited<ReturnType<typeof loadOrderChoices>>;
 
 const formOf = (r: ProductionOrderRow): ProductionOrderForm => ({
   order_id: r.order_id ?? "", model_id: r.model_id ?? "", printer_id: r.printer_id ?? "", quantity: r.quantity, status: r.status,
@@ -49,21 +48,23 @@ export default function ProductionOrdersPage() {
   const [pageSize, setPageSize] = useState(50);
   const [search, setSearch] = useState("");
   const [loading, setLoading] = useState(true);
-  const [choices, setChoices] = useState<Choices>({ models: [], printers: [], orders: [] });
-  const [dialog, setDialog] = useState<{ id: string | null; form: ProductionOrderForm } | null>(null);
+  const [dialog, setDialog] = useState<{ id: string | null; form: ProductionOrderForm; row?: ProductionOrderRow } | null>(null);
 
+  const latest = useRef(0);
   const load = useCallback(async () => {
     if (!accountId) return;
+    // Keystrokes may overtake each other: only the newest read is shown.
+    const mine = ++latest.current;
     setLoading(true);
     try {
-      const [list, lists] = await Promise.all([loadProductionOrders(accountId, { page, pageSize, search }), loadOrderChoices(accountId)]);
+      const list = await loadProductionOrders(accountId, { page, pageSize, search });
+      if (mine !== latest.current) return;
       setRows(list.rows);
       setTotal(list.total);
-      setChoices(lists);
     } catch (error) {
-      toast.error(errorText(error, t));
+      if (mine === latest.current) toast.error(errorText(error, t));
     } finally {
-      setLoading(false);
+      if (mine === latest.current) setLoading(false);
     }
   }, [accountId, page, pageSize, search]); // eslint-disable-line react-hooks/exhaustive-deps -- the notice texts do not reload the list
 
@@ -79,7 +80,8 @@ export default function ProductionOrdersPage() {
     const result = await autoSchedule.triggerAutoSchedule(id).catch(() => null);
     const first = result?.assignments[0];
     if (first) {
-      const name = choices.printers.find((p) => p.id === first.printerId)?.name ?? first.printerId;
+      const printers = await loadPrinterChoices(accountId).catch(() => []);
+      const name = printers.find((p) => p.id === first.printerId)?.name ?? first.printerId;
       toast.success(`${t("agents.autoScheduleSuccess")} ${name}`);
       await load();
     } else toast.error(t("agents.autoScheduleFailed"));
@@ -119,7 +121,7 @@ export default function ProductionOrdersPage() {
       key: "actions", header: t("common.actions"), width: 100, sortable: false,
       render: (r) => (
         <div className="prod-actions">
-          {canEdit && <button type="button" className="prod-icon-btn" title={t("productionOrders.edit")} aria-label={t("productionOrders.edit")} onClick={() => setDialog({ id: r.id, form: formOf(r) })}><Pencil size={14} aria-hidden="true" /></button>}
+          {canEdit && <button type="button" className="prod-icon-btn" title={t("productionOrders.edit")} aria-label={t("productionOrders.edit")} onClick={() => setDialog({ id: r.id, form: formOf(r), row: r })}><Pencil size={14} aria-hidden="true" /></button>}
           {canDelete && <button type="button" className="prod-icon-btn danger" title={t("common.delete")} aria-label={t("common.delete")} onClick={() => remove(r)}><Trash2 size={14} aria-hidden="true" /></button>}
         </div>
       ),
@@ -146,7 +148,7 @@ export default function ProductionOrdersPage() {
       <PageHeader title={t("productionOrders.title")} subtitle={t("productionOrders.subtitle")} actions={actions} />
       {body}
       {dialog && (
-        <ProductionOrderDialog accountId={accountId} id={dialog.id} initial={dialog.form} choices={choices} onClose={() => setDialog(null)}
+        <ProductionOrderDialog accountId={accountId} id={dialog.id} initial={dialog.form} row={dialog.row} onClose={() => setDialog(null)}
           onSaved={(id, form) => void saved(id, form, dialog.id === null)} />
       )}
     </div>
