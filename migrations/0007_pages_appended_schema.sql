@@ -2,6 +2,11 @@
 -- version 6 was released. Versions 1 to 6 are in users' databases and never
 -- change (migrations/released.sha384 pins them); every later change goes into
 -- a fragment of the newest unreleased version, one file per subsystem.
+-- The models page reads the library a page at a time by name, and the
+-- filaments page newest first: both in index order instead of sorting all.
+CREATE INDEX IF NOT EXISTS idx_models_user_name ON models(user_id, name COLLATE NOCASE, id);
+CREATE INDEX IF NOT EXISTS idx_filaments_user_created_instant ON filaments(user_id, julianday(created_at) DESC);
+
 -- Indexes for the documents page, the warehouse register and the finance figures.
 
 -- One account's documents of a type, newest first (the page's lists), their ids read on the index alone.

@@ -6,7 +6,8 @@ import { useSuiteHost } from "../sales/testing/salesRows";
 import { todayIso } from "../finance/currencies";
 import { colourPreview, materialDefaults, normaliseColourText, weighingHistory, withMode, type ColourValue } from "./filamentRules";
 import { NEW_FILAMENT_FORM, checkedFilamentForm, type FilamentForm } from "./filamentForm";
-import { deleteFilaments, latestMeasurements, listFilaments, recentMeasurements, recordWeighing, saveFilament } from "./filaments";
+import { deleteFilaments, getFilament, latestMeasurements, listFilaments, listFilamentsPage, recentMeasurements, recordWeighing, saveFilament } from "./filaments";
+import { getConsumptionForecasts } from "../planning/analytics/consumption";
 
 describe("material defaults", () => {
   it.each([
@@ -135,5 +136,31 @@ describe("filaments over a real database", () => {
     const theirs = await saveFilament(other, null, form({}));
     expect(await deleteFilaments(account, [a, theirs, b])).toEqual({ success: 2, skipped: 1, failed: 0 });
     expect(await query("SELECT id FROM filaments WHERE id IN (?, ?, ?)", [a, b, theirs])).toEqual([{ id: theirs }]);
+  });
+
+  it("reads the list a page at a time, newest first, searching name, brand, colour and material among all filaments", async () => {
+    const owner = await insertUser(`filaments-page-${uuidv4()}`);
+    const ids: string[] = [];
+    for (let i = 0; i < 6; i++) {
+      ids.push(await saveFilament(owner, null, form({ name: `Szpula ${i}`, brand: i === 1 ? "Fiberlogy ŁÓDŹ" : "", color: i === 2 ? "Żółty" : "", material: i === 3 ? "PETG" : "PLA" })));
+      await execute("UPDATE filaments SET created_at = ? WHERE id = ?", [`2026-01-0${i + 1}T10:00:00Z`, ids[i]]);
+    }
+    await saveFilament(other, null, form({ name: "Cudza", brand: "Fiberlogy ŁÓDŹ" }));
+    const names = async (search: string, page = 1, pageSize = 4) => {
+      const read = await listFilamentsPage(owner, { page, pageSize, search });
+      return { total: read.total, names: read.rows.map((f) => f.name) };
+    };
+    expect(await names("")).toEqual({ total: 6, names: ["Szpula 5", "Szpula 4", "Szpula 3", "Szpula 2"] });
+    expect(await names("", 2)).toEqual({ total: 6, names: ["Szpula 1", "Szpula 0"] });
+    expect(await names("łódź")).toEqual({ total: 1, names: ["Szpula 1"] });
+    expect(await names("ŻÓŁ")).toEqual({ total: 1, names: ["Szpula 2"] });
+    expect(await names("petg")).toEqual({ total: 1, names: ["Szpula 3"] });
+    // The list carries the columns it shows; the editor reads the whole row, of the account only.
+    const [row] = (await listFilamentsPage(owner, { pageSize: 1 })).rows;
+    expect(row).not.toHaveProperty("notes");
+    expect(await getFilament(owner, row.id)).toMatchObject({ id: row.id, notes: null, diameter_mm: 1.75 });
+    expect(await getFilament(other, row.id)).toBeNull();
+    expect((await getConsumptionForecasts(owner, undefined, [ids[0], ids[1]])).map((f) => f.filament_id).sort()).toEqual([ids[0], ids[1]].sort());
+    expect([...(await latestMeasurements(owner, []))]).toEqual([]);
   });
 });

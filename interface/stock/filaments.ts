@@ -1,7 +1,8 @@
 // The account's filaments: the list with its newest weighings, saving with the
 // purchase's exchange rate and price history, deletion and weighing.
 import { v4 as uuidv4 } from "uuid";
-import { execute, query, transaction, type SqlValue, type TransactionStatement } from "../shell/data/db";
+import { execute, query, queryPaginated, transaction, type PageResult, type SqlValue, type TransactionStatement } from "../shell/data/db";
+import { containsAny, searchNeedle } from "../shell/data/textSearch";
 import { logAudit, logAuditBulk } from "../shell/audit/auditLog";
 import { changedFields } from "../shell/components/changedFields";
 import { requireModuleLevel } from "../shell/permissions/permissions";
@@ -49,19 +50,47 @@ export interface FilamentRow {
   [column: string]: unknown;
 }
 
-/** The account's filaments, newest first. */
+const NEWEST_FIRST = " ORDER BY julianday(created_at) DESC, rowid DESC";
+
+/** The account's filaments, newest first, every column (the spreadsheet). */
 export function listFilaments(accountId: string): Promise<FilamentRow[]> {
-  return query<FilamentRow>("SELECT * FROM filaments WHERE user_id = ? ORDER BY julianday(created_at) DESC, rowid DESC", [accountId]);
+  return query<FilamentRow>(`SELECT * FROM filaments WHERE user_id = ?${NEWEST_FIRST}`, [accountId]);
 }
 
-/** The time of each filament's newest weighing, in one grouped read. */
-export async function latestMeasurements(accountId: string): Promise<Map<string, string>> {
+/** The columns of a filament that the list shows; the editor reads the whole row when it opens. */
+export type FilamentListRow = Pick<FilamentRow, "id" | "name" | "brand" | "material" | "color" | "color_mode" | "color_primary" | "color_secondary" |
+  "color_tertiary" | "weight_initial_g" | "weight_current_g" | "reorder_point_g" | "purchase_price" | "currency" | "is_abrasive" | "requires_drying" |
+  "requires_chamber"> & { [column: string]: unknown };
+const LIST_COLUMNS = `id, name, brand, material, color, color_mode, color_primary, color_secondary, color_tertiary, weight_initial_g,
+  weight_current_g, reorder_point_g, purchase_price, currency, is_abrasive, requires_drying, requires_chamber`;
+
+/** One page of the account's filaments, newest first; the search keeps those whose name, brand, colour or material contains it. */
+export function listFilamentsPage(accountId: string, { page = 1, pageSize = 50, search = "" } = {}): Promise<PageResult<FilamentListRow>> {
+  const needle = searchNeedle(search);
+  const found = needle ? containsAny(["name", "brand", "color", "material"], needle) : null;
+  const where = ` WHERE user_id = ?${found ? ` AND ${found.sql}` : ""}`;
+  const params = [accountId, ...(found?.params ?? [])];
+  return queryPaginated<FilamentListRow>(`SELECT ${LIST_COLUMNS} FROM filaments${where}${NEWEST_FIRST}`, params, page, pageSize, {
+    sql: `SELECT COUNT(*) AS total FROM filaments${where}`, params,
+  });
+}
+
+/** The account's filament with every column; null when it is not the account's. */
+export async function getFilament(accountId: string, id: string): Promise<FilamentRow | null> {
+  const [row] = await query<FilamentRow>("SELECT * FROM filaments WHERE user_id = ? AND id = ?", [accountId, id]);
+  return row ?? null;
+}
+
+/** The time of each filament's newest weighing, in one grouped read; of those named only when ids are given. */
+export async function latestMeasurements(accountId: string, filamentIds?: readonly string[]): Promise<Map<string, string>> {
+  if (filamentIds && filamentIds.length === 0) return new Map();
+  const only = filamentIds ? ` WHERE w.filament_id IN (${filamentIds.map(() => "?").join(", ")})` : "";
   const rows = await query<{ filament_id: string; last: string }>(
     // The bare column comes from the row that holds the maximum; julianday orders both stored time forms.
     `SELECT w.filament_id, w.measured_at AS last, MAX(julianday(w.measured_at)) AS newest FROM weight_measurements w
-       JOIN filaments f ON f.id = w.filament_id AND f.user_id = ?
+       JOIN filaments f ON f.id = w.filament_id AND f.user_id = ?${only}
       GROUP BY w.filament_id`,
-    [accountId],
+    [accountId, ...(filamentIds ?? [])],
   );
   return new Map(rows.map((r) => [r.filament_id, r.last]));
 }

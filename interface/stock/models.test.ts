@@ -5,7 +5,7 @@ import { insertUser } from "../shell/testing/testDb";
 import { useSuiteHost } from "../sales/testing/salesRows";
 import { getModelCategories } from "../marketplaces/autoCategorizer";
 import { categoryChips } from "./categoryChips";
-import { NEW_MODEL_FORM, deleteModel, listModels, listRdHours, logRdHours, saveModel, type ModelForm } from "./models";
+import { NEW_MODEL_FORM, deleteModel, listModelMappings, listModels, listModelsPage, listRdHours, logRdHours, saveModel, type ModelForm } from "./models";
 
 describe("category chips", () => {
   const three = [
@@ -77,5 +77,27 @@ describe("models over a real database", () => {
     await expect(deleteModel(account, row)).rejects.toThrow("models.errors.gone");
     expect(await query("SELECT default_price FROM models WHERE id = ?", [theirs])).toEqual([{ default_price: 10 }]);
     expect(await query("SELECT id FROM price_history WHERE entity_id = ?", [theirs])).toEqual([]);
+  });
+
+  it("reads the library a page at a time by name, searching name, SKU and category among all models in any letter case", async () => {
+    const owner = await insertUser(`models-page-${uuidv4()}`);
+    for (let i = 0; i < 7; i++) await saveModel(owner, null, form({ name: `Model ${i}`, sku: i === 5 ? "SKU-ŻÓŁW" : "", category: i === 6 ? "Ozdoby ŚWIĄTECZNE" : "" }));
+    await saveModel(owner, null, form({ name: "ąnioł" }));
+    await saveModel(other, null, form({ name: "Model obcy", sku: "SKU-ŻÓŁW" }));
+    const names = async (search: string, page = 1, pageSize = 3) => {
+      const read = await listModelsPage(owner, { page, pageSize, search });
+      return { total: read.total, names: read.rows.map((m) => m.name) };
+    };
+    expect(await names("")).toEqual({ total: 8, names: ["Model 0", "Model 1", "Model 2"] });
+    expect(await names("", 3)).toEqual({ total: 8, names: ["Model 6", "ąnioł"] });
+    expect(await names("żółw")).toEqual({ total: 1, names: ["Model 5"] });
+    expect(await names("świąteczne")).toEqual({ total: 1, names: ["Model 6"] });
+    expect(await names("ĄNIOŁ")).toEqual({ total: 1, names: ["ąnioł"] });
+    expect(await names("obcy")).toEqual({ total: 0, names: [] });
+    // The marketplace categories are read for the page's models only.
+    const [first] = (await listModelsPage(owner, { pageSize: 1 })).rows;
+    await execute("INSERT INTO model_category_mappings (id, user_id, model_id, platform, category_external_id) VALUES (?, ?, ?, 'allegro', '7')", [uuidv4(), owner, first.id]);
+    expect([...(await listModelMappings(owner, [first.id])).keys()]).toEqual([first.id]);
+    expect((await listModelMappings(owner, [])).size).toBe(0);
   });
 });

@@ -2,7 +2,8 @@
 // automatic marketplace categories, deletion with the stored mesh, R&D hours,
 // and the printers a model can be sent to the slicer for.
 import { v4 as uuidv4 } from "uuid";
-import { execute, query, transaction, type TransactionStatement } from "../shell/data/db";
+import { execute, query, queryPaginated, transaction, type PageResult, type TransactionStatement } from "../shell/data/db";
+import { containsAny, searchNeedle } from "../shell/data/textSearch";
 import { logAudit } from "../shell/audit/auditLog";
 import { changedFields } from "../shell/components/changedFields";
 import { requireModuleLevel } from "../shell/permissions/permissions";
@@ -46,15 +47,25 @@ export const modelFormOf = (m: ModelRow): ModelForm => ({
   notes: m.notes ?? "", stl_path: m.stl_path, stl_filename: m.stl_filename,
 });
 
+const MODEL_COLUMNS = "SELECT id, name, sku, category, description, default_price, notes, stl_path, stl_filename, photo_path, photo_prompt, updated_at FROM models";
+const MODEL_ORDER = " ORDER BY name COLLATE NOCASE, id";
+
+/** Every model of the account by name (the spreadsheet). */
 export function listModels(accountId: string): Promise<ModelRow[]> {
-  return query<ModelRow>(
-    `SELECT id, name, sku, category, description, default_price, notes, stl_path, stl_filename, photo_path, photo_prompt, updated_at
-       FROM models WHERE user_id = ? ORDER BY name COLLATE NOCASE`,
-    [accountId],
-  );
+  return query<ModelRow>(`${MODEL_COLUMNS} WHERE user_id = ?${MODEL_ORDER}`, [accountId]);
 }
 
-export const filterModels = (rows: readonly ModelRow[], text: string) => rows.filter((m) => matchesSearch([m.name, m.sku, m.category], text));
+/** One page of the account's models by name; the search keeps those whose name, SKU or category contains it, among all of them. */
+export function listModelsPage(accountId: string, { page = 1, pageSize = 50, search = "" } = {}): Promise<PageResult<ModelRow>> {
+  const needle = searchNeedle(search);
+  const found = needle ? containsAny(["name", "sku", "category"], needle) : null;
+  const where = ` WHERE user_id = ?${found ? ` AND ${found.sql}` : ""}`;
+  const params = [accountId, ...(found?.params ?? [])];
+  return queryPaginated<ModelRow>(`${MODEL_COLUMNS}${where}${MODEL_ORDER}`, params, page, pageSize, {
+    sql: `SELECT COUNT(*) AS total FROM models${where}`, params,
+  });
+}
+
 
 function checkedModelForm(form: ModelForm) {
   const name = form.name.trim();
@@ -172,11 +183,14 @@ export interface ModelMapping {
 }
 
 /** Every marketplace category of the account's models in one read, keyed by model. */
-export async function listModelMappings(accountId: string): Promise<Map<string, ModelMapping[]>> {
+/** The marketplace categories of the account's models, of those named (a page of them) when ids are given. */
+export async function listModelMappings(accountId: string, modelIds?: readonly string[]): Promise<Map<string, ModelMapping[]>> {
+  if (modelIds && modelIds.length === 0) return new Map();
+  const only = modelIds ? ` AND model_id IN (${modelIds.map(() => "?").join(", ")})` : "";
   const rows = await query<{ model_id: string; platform: string; category_external_id: string; category_full_path: string | null; auto_assigned: number }>(
     `SELECT model_id, platform, category_external_id, category_full_path, auto_assigned FROM model_category_mappings
-      WHERE user_id = ? ORDER BY model_id, platform`,
-    [accountId],
+      WHERE user_id = ?${only} ORDER BY model_id, platform`,
+    [accountId, ...(modelIds ?? [])],
   );
   const out = new Map<string, ModelMapping[]>();
   for (const r of rows) {

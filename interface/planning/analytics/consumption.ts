@@ -26,15 +26,18 @@ export async function getAverageDailyConsumption(userId: string, itemId: string,
   return num(row.consumed) / days;
 }
 
-export async function getConsumptionForecasts(userId: string, today: string = todayIso()): Promise<ConsumptionForecast[]> {
+/** The forecasts of the account's filaments; of those named only (a page of them) when `filamentIds` is given. */
+export async function getConsumptionForecasts(userId: string, today: string = todayIso(), filamentIds?: readonly string[]): Promise<ConsumptionForecast[]> {
   const window = lastDays(today, 30);
+  if (filamentIds && filamentIds.length === 0) return [];
+  const only = filamentIds ? ` AND f.id IN (${filamentIds.map(() => "?").join(", ")})` : "";
   const rows = await query<{
     id: string; name: string; weight: number; reorder_point_g: number | null; lead_time_days: number | null; consumed: number | null;
   }>(
     `SELECT f.id, f.name, f.weight_current_g AS weight, f.reorder_point_g, f.lead_time_days,
             ${consumedSql("f.id", "f.user_id")} AS consumed
-       FROM filaments f WHERE f.user_id = ?`,
-    [window.from, window.until, userId],
+       FROM filaments f WHERE f.user_id = ?${only}`,
+    [window.from, window.until, userId, ...(filamentIds ?? [])],
   );
   const forecasts = rows.map((r): ConsumptionForecast => {
     const weight = num(r.weight);

@@ -1,7 +1,7 @@
 // The farm's materials: spools, resins and powders with their fill, price per
 // gram, handling, days left, last weighing, and the editor, weighing and
 // reorder dialogs.
-import { useMemo, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Pencil, Plus, Scale, Trash2, Truck } from "lucide-react";
 import { useAuth } from "../../shell/auth";
@@ -18,13 +18,13 @@ import { ImportButton } from "../../shell/spreadsheet/ImportButton";
 import { filamentsImportSchema } from "../../shell/spreadsheet/schemas";
 import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { formatCurrency, formatDate, formatNumber } from "../../shell/format";
-import { matchesSearch } from "../../sales/salesInput";
 import { errorText } from "../../sales/errorText";
 import { getConsumptionForecasts } from "../../planning/analytics/consumption";
 import type { ConsumptionForecast } from "../../planning/analytics";
 import { colourPreview, materialSuggestions, stockoutTone, type ColourMode } from "../filamentRules";
 import { FILAMENT_EXPORT_WIDTHS, filamentSheetRows, pricePerGram } from "../filamentExport";
-import { deleteFilament, deleteFilaments, latestMeasurements, listFilaments, type FilamentRow } from "../filaments";
+import { loadDistinct } from "../../shell/components/useDistinct";
+import { deleteFilament, deleteFilaments, getFilament, latestMeasurements, listFilaments, listFilamentsPage, type FilamentListRow, type FilamentRow } from "../filaments";
 import { useAccountRows } from "../useAccountRows";
 import { FillBar } from "./FillBar";
 import { FilamentEditor } from "./FilamentEditor";
@@ -32,17 +32,24 @@ import { WeighingDialog } from "./WeighingDialog";
 import { ReorderDialog } from "./ReorderDialog";
 import "../stockPages.css";
 
-// The list first; forecasts and weighings are extras whose failure leaves their columns empty.
-async function readFilaments(accountId: string) {
-  const filaments = await listFilaments(accountId);
+// One page of the list first; the page's forecasts and weighings are extras whose failure leaves their columns empty.
+async function readFilaments(accountId: string, page: number, pageSize: number, search: string) {
+  const { rows: filaments, total } = await listFilamentsPage(accountId, { page, pageSize, search });
+  const ids = filaments.map((f) => f.id);
   const forecasts = new Map<string, ConsumptionForecast>();
   try {
-    for (const f of await getConsumptionForecasts(accountId)) forecasts.set(f.filament_id, f);
+    for (const f of await getConsumptionForecasts(accountId, undefined, ids)) forecasts.set(f.filament_id, f);
   } catch (error) {
     console.warn("[Filaments] forecasts could not be read:", error);
   }
-  const measured = await latestMeasurements(accountId).catch(() => new Map<string, string>());
-  return { filaments, forecasts, measured };
+  const measured = await latestMeasurements(accountId, ids).catch(() => new Map<string, string>());
+  return { filaments, total, forecasts, measured };
+}
+
+// The editor's suggestions are the materials and brands already stored: a few distinct values, not the rows.
+async function readSuggestions(accountId: string) {
+  const [materials, brands] = await Promise.all([loadDistinct(accountId, "filaments", "material"), loadDistinct(accountId, "filaments", "brand")]);
+  return { materials: materialSuggestions(materials), brands };
 }
 
 export default function FilamentsPage() {
@@ -55,19 +62,24 @@ export default function FilamentsPage() {
   const canEdit = canAccess("filaments", "edit");
   const [search, setSearch] = useState("");
   const [editing, setEditing] = useState<FilamentRow | "new" | null>(null);
-  const [weighing, setWeighing] = useState<FilamentRow | null>(null);
-  const [reordering, setReordering] = useState<FilamentRow | null>(null);
+  const [weighing, setWeighing] = useState<FilamentListRow | null>(null);
+  const [reordering, setReordering] = useState<FilamentListRow | null>(null);
+  const [page, setPage] = useState(1);
+  const [pageSize, setPageSize] = useState(50);
   const [selected, setSelected] = useState<string[]>([]);
   const [epoch, setEpoch] = useState(0);
-  const empty = { filaments: [] as FilamentRow[], forecasts: new Map<string, ConsumptionForecast>(), measured: new Map<string, string>() };
-  const { data, loading, reload } = useAccountRows(() => (accountId ? readFilaments(accountId) : Promise.resolve(empty)), empty, [accountId],
-    (error) => toast.error(errorText(error, t)));
-  const shown = useMemo(() => data.filaments.filter((f) => matchesSearch([f.name, f.brand, f.color, f.material], search)), [data.filaments, search]);
-  const materials = useMemo(() => materialSuggestions(data.filaments.map((f) => f.material)), [data.filaments]);
-  const brands = useMemo(() => [...new Set(data.filaments.map((f) => f.brand).filter((b): b is string => !!b))].sort(), [data.filaments]);
+  const empty = { filaments: [] as FilamentListRow[], total: 0, forecasts: new Map<string, ConsumptionForecast>(), measured: new Map<string, string>() };
+  const { data, loading, reload } = useAccountRows(() => (accountId ? readFilaments(accountId, page, pageSize, search) : Promise.resolve(empty)), empty,
+    [accountId, page, pageSize, search], (error) => toast.error(errorText(error, t)));
+  const noSuggestions = { materials: materialSuggestions([]), brands: [] as string[] };
+  const suggestions = useAccountRows(() => (accountId && editing ? readSuggestions(accountId) : Promise.resolve(noSuggestions)), noSuggestions,
+    [accountId, editing !== null], () => undefined).data;
+  const shown = data.filaments;
+  const edit = (f: FilamentListRow) =>
+    void getFilament(accountId, f.id).then((row) => (row ? setEditing(row) : void reload()), (error: unknown) => toast.error(errorText(error, t)));
   if (!user) return null;
 
-  const remove = async (f: FilamentRow) => {
+  const remove = async (f: FilamentListRow) => {
     if (!(await confirm({ message: t("common.confirmDelete"), danger: true, confirmText: t("common.delete") }))) return;
     try {
       await deleteFilament(accountId, f.id);
@@ -82,7 +94,7 @@ export default function FilamentsPage() {
     void reload();
   };
 
-  const columns: Column<FilamentRow>[] = [
+  const columns: Column<FilamentListRow>[] = [
     {
       key: "swatch", header: t("filaments.color"), sortable: false, width: 56,
       render: (f) => <span className="colour-preview" style={{ background: colourPreview({ mode: f.color_mode as ColourMode, primary: f.color_primary ?? "", secondary: f.color_secondary, tertiary: f.color_tertiary }) }} aria-label={f.color ?? f.color_primary ?? ""} role="img" />,
@@ -122,7 +134,7 @@ export default function FilamentsPage() {
         <div className="stock-row-actions">
           <button type="button" className="stock-icon-btn" title={t("filaments.reorderSettings")} aria-label={t("filaments.reorderSettings")} onClick={() => setReordering(f)}><Truck size={14} aria-hidden="true" /></button>
           <button type="button" className="stock-icon-btn" title={t("filamentWeight.title")} aria-label={t("filamentWeight.title")} onClick={() => setWeighing(f)}><Scale size={14} aria-hidden="true" /></button>
-          <button type="button" className="stock-icon-btn" title={t("filaments.edit")} aria-label={t("filaments.edit")} onClick={() => setEditing(f)}><Pencil size={14} aria-hidden="true" /></button>
+          <button type="button" className="stock-icon-btn" title={t("filaments.edit")} aria-label={t("filaments.edit")} onClick={() => edit(f)}><Pencil size={14} aria-hidden="true" /></button>
           <button type="button" className="stock-icon-btn danger" title={t("common.delete")} aria-label={t("common.delete")} onClick={() => void remove(f)}><Trash2 size={14} aria-hidden="true" /></button>
         </div>
       ),
@@ -131,9 +143,10 @@ export default function FilamentsPage() {
 
   const actions = (
     <div className="stock-toolbar">
-      <input className="stock-search" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
-      <button type="button" className="btn" disabled={data.filaments.length === 0}
-        onClick={() => void exportToExcel("filaments", t("filaments.title"), filamentSheetRows(data.filaments, t), FILAMENT_EXPORT_WIDTHS).catch((e: unknown) => toast.error(errorText(e, t)))}>
+      <input className="stock-search" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
+      <button type="button" className="btn" disabled={data.total === 0 && !search.trim()}
+        onClick={() => void listFilaments(accountId).then((all) => exportToExcel("filaments", t("filaments.title"), filamentSheetRows(all, t), FILAMENT_EXPORT_WIDTHS))
+          .catch((e: unknown) => toast.error(errorText(e, t)))}>
         {t("common.exportXlsx")}
       </button>
       {canEdit && <ImportButton schema={filamentsImportSchema} onDone={() => void reload()} />}
@@ -142,10 +155,11 @@ export default function FilamentsPage() {
   );
   let body;
   if (loading && data.filaments.length === 0) body = <Skeleton variant="line" count={8} />;
-  else if (shown.length === 0) body = <EmptyState title={t(data.filaments.length === 0 ? "filaments.empty.title" : "stock.noMatches")} hint={t("filaments.empty.hint")} />;
+  else if (shown.length === 0) body = <EmptyState title={t(search.trim() ? "stock.noMatches" : "filaments.empty.title")} hint={t("filaments.empty.hint")} />;
   else {
     body = (
-      <DataTable key={epoch} columns={columns} rows={shown} rowKey={(f) => f.id} selectable={canEdit} onSelectionChange={setSelected}
+      <DataTable key={epoch} columns={columns} rows={shown} rowKey={(f) => f.id} selectable={canEdit} onSelectionChange={setSelected} pageSize={pageSize}
+        serverPagination={{ page, pageSize, total: data.total, onPageChange: setPage, onPageSizeChange: (size) => { setPageSize(size); setPage(1); } }}
         rowProps={(f) => ({ "data-filament-id": f.id })}
         bulkActions={canEdit && selected.length > 0 ? (
           <BulkActionBar selectedCount={selected.length} selectedIds={selected}
@@ -171,7 +185,7 @@ export default function FilamentsPage() {
     <div className="stock-page">
       <PageHeader title={t("filaments.title")} subtitle={t("filaments.subtitle")} actions={actions} />
       {body}
-      <FilamentEditor accountId={accountId} editing={editing} materials={materials} brands={brands} onClose={() => setEditing(null)} onSaved={closeAndReload(() => setEditing(null))} />
+      <FilamentEditor accountId={accountId} editing={editing} materials={suggestions.materials} brands={suggestions.brands} onClose={() => setEditing(null)} onSaved={closeAndReload(() => setEditing(null))} />
       <WeighingDialog accountId={accountId} filament={weighing} onClose={() => setWeighing(null)} onDone={closeAndReload(() => setWeighing(null))} />
       <ReorderDialog accountId={accountId} filament={reordering} forecast={reordering ? data.forecasts.get(reordering.id) : undefined}
         onClose={() => setReordering(null)} onDone={closeAndReload(() => setReordering(null))} />

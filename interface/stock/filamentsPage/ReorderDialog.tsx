@@ -7,14 +7,14 @@ import { formatNumber } from "../../shell/format";
 import { parseDecimal } from "../../sales/salesInput";
 import { getReorderSettings, saveReorderSettings } from "../../planning/analytics/reorderSettings";
 import type { ConsumptionForecast } from "../../planning/analytics";
-import type { FilamentRow } from "../filaments";
+import type { FilamentListRow } from "../filaments";
 import { listContactChoices, type ContactChoice } from "../stockRows";
 import { useDialogSave } from "../useDialogSave";
 import { FillBar } from "./FillBar";
 
 export interface ReorderDialogProps {
   accountId: string;
-  filament: FilamentRow | null;
+  filament: FilamentListRow | null;
   forecast: ConsumptionForecast | undefined;
   onClose(): void;
   onDone(): void;

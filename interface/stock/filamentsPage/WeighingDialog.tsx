@@ -6,13 +6,13 @@ import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { formatDateTime, formatNumber } from "../../shell/format";
 import { parseDecimal } from "../../sales/salesInput";
 import { consumedGrams, weighingHistory, type WeighingHistoryRow } from "../filamentRules";
-import { recentMeasurements, recordWeighing, type FilamentRow } from "../filaments";
+import { recentMeasurements, recordWeighing, type FilamentListRow } from "../filaments";
 import { useDialogSave } from "../useDialogSave";
 import { FillBar } from "./FillBar";
 
 export interface WeighingDialogProps {
   accountId: string;
-  filament: FilamentRow | null;
+  filament: FilamentListRow | null;
   onClose(): void;
   onDone(): void;
 }

@@ -3,7 +3,8 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Box, Eye, Pencil, Send, Trash2 } from "lucide-react";
 import { DataTable } from "../../shell/table/DataTable";
-import type { Column } from "../../shell/table/types";
+import { TablePager } from "../../shell/table/TablePager";
+import type { Column, ServerPagination } from "../../shell/table/types";
 import { formatCurrency } from "../../shell/format";
 import type { ModelMapping, ModelRow } from "../models";
 import { ModelCategoryChips } from "./ModelCategoryChips";
@@ -16,6 +17,8 @@ export interface ModelLibraryProps {
   view: "grid" | "list";
   canEdit: boolean;
   thumbnail(path: string): Promise<string | null>;
+  /** The page of the library shown: cards and rows are read one page at a time. */
+  pager: ServerPagination;
   onAction(action: ModelAction, model: ModelRow): void;
 }
 
@@ -31,7 +34,7 @@ function Thumbnail({ model, read }: { model: ModelRow; read(path: string): Promi
   return src ? <img className="model-thumb" src={src} alt="" /> : <div className="model-thumb model-thumb-empty"><Box size={40} aria-hidden="true" /></div>;
 }
 
-export function ModelLibrary({ models, mappings, view, canEdit, thumbnail, onAction }: ModelLibraryProps) {
+export function ModelLibrary({ models, mappings, view, canEdit, thumbnail, pager, onAction }: ModelLibraryProps) {
   const { t, i18n } = useTranslation();
   const money = (v: number) => formatCurrency(v, "PLN", i18n.language);
   const button = (action: ModelAction, m: ModelRow, label: string, icon: React.ReactNode, extra = "") => (
@@ -39,21 +42,25 @@ export function ModelLibrary({ models, mappings, view, canEdit, thumbnail, onAct
   );
   if (view === "grid") {
     return (
-      <div className="model-grid">
-        {models.map((m) => (
-          <article key={m.id} className="model-card" aria-label={m.name} data-model-id={m.id}>
-            <Thumbnail model={m} read={thumbnail} />
-            <strong translate="no">{m.name}</strong>
-            <span className="muted" translate="no">{m.category ?? "—"}</span>
-            <span>{money(m.default_price)}</span>
-            <div className="stock-row-actions">
-              {m.stl_path && button("preview", m, t("models.preview3d"), <Eye size={14} aria-hidden="true" />)}
-              {canEdit && button("edit", m, t("models.edit"), <Pencil size={14} aria-hidden="true" />)}
-              {canEdit && button("delete", m, t("common.delete"), <Trash2 size={14} aria-hidden="true" />, "danger")}
-            </div>
-          </article>
-        ))}
-      </div>
+      <>
+        <div className="model-grid">
+          {models.map((m) => (
+            <article key={m.id} className="model-card" aria-label={m.name} data-model-id={m.id}>
+              <Thumbnail model={m} read={thumbnail} />
+              <strong translate="no">{m.name}</strong>
+              <span className="muted" translate="no">{m.category ?? "—"}</span>
+              <span>{money(m.default_price)}</span>
+              <div className="stock-row-actions">
+                {m.stl_path && button("preview", m, t("models.preview3d"), <Eye size={14} aria-hidden="true" />)}
+                {canEdit && button("edit", m, t("models.edit"), <Pencil size={14} aria-hidden="true" />)}
+                {canEdit && button("delete", m, t("common.delete"), <Trash2 size={14} aria-hidden="true" />, "danger")}
+              </div>
+            </article>
+          ))}
+        </div>
+        <TablePager page={pager.page} pages={Math.max(1, Math.ceil(pager.total / pager.pageSize))} total={pager.total} onPage={pager.onPageChange}
+          pageSize={pager.pageSize} onPageSizeChange={pager.onPageSizeChange} />
+      </>
     );
   }
   const columns: Column<ModelRow>[] = [
@@ -78,5 +85,5 @@ export function ModelLibrary({ models, mappings, view, canEdit, thumbnail, onAct
       ),
     },
   ];
-  return <DataTable columns={columns} rows={models} rowKey={(m) => m.id} rowProps={(m) => ({ "data-model-id": m.id })} />;
+  return <DataTable columns={columns} rows={models} rowKey={(m) => m.id} rowProps={(m) => ({ "data-model-id": m.id })} pageSize={pager.pageSize} serverPagination={pager} />;
 }

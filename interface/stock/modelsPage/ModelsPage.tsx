@@ -1,6 +1,6 @@
 // The catalogue of 3D models (library) and the model sites (browse), with the
 // editor, 3D preview, R&D hours and the slicer hand-off.
-import { useMemo, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { LayoutGrid, List, Link2, Plus } from "lucide-react";
 import { useAuth } from "../../shell/auth";
@@ -15,7 +15,9 @@ import { ImportButton } from "../../shell/spreadsheet/ImportButton";
 import { modelsImportSchema } from "../../shell/spreadsheet/schemas";
 import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { errorText } from "../../sales/errorText";
-import { MODEL_EXPORT_WIDTHS, deleteModel, filterModels, listModelMappings, listModels, modelSheetRows, type ModelForm, type ModelMapping, type ModelRow } from "../models";
+import {
+  MODEL_EXPORT_WIDTHS, deleteModel, listModelMappings, listModels, listModelsPage, modelSheetRows, type ModelForm, type ModelMapping, type ModelRow,
+} from "../models";
 import { useAccountRows } from "../useAccountRows";
 import { thumbnailCache } from "./stlThumbnails";
 import { ModelLibrary, type ModelAction } from "./ModelLibrary";
@@ -27,10 +29,12 @@ import { ImportFromUrlDialog } from "./ImportFromUrlDialog";
 import { ModelBrowserTab } from "./ModelBrowserTab";
 import "../stockPages.css";
 
-const readLibrary = async (accountId: string) => ({
-  models: await listModels(accountId),
-  mappings: await listModelMappings(accountId).catch(() => new Map<string, ModelMapping[]>()),
-});
+// One page of cards or rows at a time, with the marketplace categories of that page only.
+const readLibrary = async (accountId: string, page: number, pageSize: number, search: string) => {
+  const models = await listModelsPage(accountId, { page, pageSize, search });
+  const mappings = await listModelMappings(accountId, models.rows.map((m) => m.id)).catch(() => new Map<string, ModelMapping[]>());
+  return { models: models.rows, total: models.total, mappings };
+};
 
 export default function ModelsPage() {
   const { t } = useTranslation();
@@ -47,12 +51,14 @@ export default function ModelsPage() {
   const [dialog, setDialog] = useState<{ kind: "preview" | "rd" | "slicer"; model: ModelRow } | null>(null);
   const [importing, setImporting] = useState(false);
   const [changes, setChanges] = useState(0);
+  const [page, setPage] = useState(1);
+  const [pageSize, setPageSize] = useState(50);
   // One cache per visit: each mesh is read once whatever the searches.
   const thumbnail = useRef(thumbnailCache()).current;
-  const empty = { models: [] as ModelRow[], mappings: new Map<string, ModelMapping[]>() };
-  const { data, loading, reload } = useAccountRows(() => (accountId ? readLibrary(accountId) : Promise.resolve(empty)), empty, [accountId, changes],
-    (error) => toast.error(errorText(error, t)));
-  const shown = useMemo(() => filterModels(data.models, search), [data.models, search]);
+  const empty = { models: [] as ModelRow[], total: 0, mappings: new Map<string, ModelMapping[]>() };
+  const { data, loading, reload } = useAccountRows(() => (accountId ? readLibrary(accountId, page, pageSize, search) : Promise.resolve(empty)), empty,
+    [accountId, changes, page, pageSize, search], (error) => toast.error(errorText(error, t)));
+  const pager = { page, pageSize, total: data.total, onPageChange: setPage, onPageSizeChange: (size: number) => { setPageSize(size); setPage(1); } };
   if (!user) return null;
 
   const act = async (action: ModelAction, model: ModelRow) => {
@@ -68,13 +74,14 @@ export default function ModelsPage() {
   };
   const actions = (
     <div className="stock-toolbar">
-      <input className="stock-search" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
+      <input className="stock-search" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
       <div className="colour-modes" role="group" aria-label={t("models.view")}>
         <button type="button" className="btn" aria-pressed={view === "list"} aria-label={t("models.listView")} title={t("models.listView")} onClick={() => setView("list")}><List size={14} aria-hidden="true" /></button>
         <button type="button" className="btn" aria-pressed={view === "grid"} aria-label={t("models.gridView")} title={t("models.gridView")} onClick={() => setView("grid")}><LayoutGrid size={14} aria-hidden="true" /></button>
       </div>
-      <button type="button" className="btn" disabled={data.models.length === 0}
-        onClick={() => void exportToExcel("models", t("models.title"), modelSheetRows(data.models, t), MODEL_EXPORT_WIDTHS).catch((e: unknown) => toast.error(errorText(e, t)))}>
+      <button type="button" className="btn" disabled={data.total === 0 && !search.trim()}
+        onClick={() => void listModels(accountId).then((all) => exportToExcel("models", t("models.title"), modelSheetRows(all, t), MODEL_EXPORT_WIDTHS))
+          .catch((e: unknown) => toast.error(errorText(e, t)))}>
         {t("common.exportXlsx")}
       </button>
       {canEdit && <ImportButton schema={modelsImportSchema} onDone={() => void reload()} />}
@@ -84,8 +91,8 @@ export default function ModelsPage() {
   );
   let library;
   if (loading && data.models.length === 0) library = <Skeleton variant="line" count={6} />;
-  else if (shown.length === 0) library = <EmptyState title={t(data.models.length === 0 ? "models.empty.title" : "stock.noMatches")} hint={t("models.empty.hint")} />;
-  else library = <ModelLibrary models={shown} mappings={data.mappings} view={view} canEdit={canEdit} thumbnail={thumbnail} onAction={(a, m) => void act(a, m)} />;
+  else if (data.models.length === 0) library = <EmptyState title={t(search.trim() ? "stock.noMatches" : "models.empty.title")} hint={t("models.empty.hint")} />;
+  else library = <ModelLibrary models={data.models} mappings={data.mappings} view={view} canEdit={canEdit} thumbnail={thumbnail} pager={pager} onAction={(a, m) => void act(a, m)} />;
   const closeDialog = () => setDialog(null);
   return (
     <div className="stock-page">
