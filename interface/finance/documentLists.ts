@@ -24,6 +24,10 @@ export interface DocumentLists {
 
 const marks = (n: number) => Array.from({ length: n }, () => "?").join(", ");
 
+// What the tables show and their row actions decide on; printing and spreadsheets read the whole document.
+const LIST_COLUMNS = `id, doc_type, doc_number, status, issue_date, counterparty_name, counterparty_nip, total_net, total_gross, currency,
+  gtu_codes, mpp_required, ksef_number, ksef_status, original_invoice_id, source_proforma_id, source_quote_id, created_at`;
+
 /**
  * One page of a list and its size. Each type's newest entries are taken in
  * index order (so a page never sorts the whole list), the page's ids merged
@@ -37,7 +41,7 @@ async function listPage(accountId: string, key: DocumentListKey, at: ListPage): 
   const branches = types.map(() => branch).join(" UNION ALL ");
   const [rows, counted] = await Promise.all([
     query<DocumentRecord>(
-      `SELECT * FROM documents WHERE id IN (SELECT id FROM (${branches}) ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?)
+      `SELECT ${LIST_COLUMNS} FROM documents WHERE id IN (SELECT id FROM (${branches}) ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?)
         ORDER BY created_at DESC, id DESC`,
       [...types.flatMap((type) => [accountId, type, offset + size]), size, offset]),
     query<{ n: number }>(`SELECT COUNT(*) AS n FROM documents WHERE user_id = ? AND doc_type IN (${marks(types.length)})`, [accountId, ...types]),
@@ -84,7 +88,8 @@ export async function loadDocumentLists(
   const results = await Promise.all(documentListKeys.map((key) => listPage(accountId, key, at(key))));
   const lists = Object.fromEntries(documentListKeys.map((key, i) => [key, results[i]])) as DocumentLists["lists"];
   const received = await query<DocumentRecord>(
-    `SELECT * FROM documents WHERE user_id = ? AND ksef_number > '' AND status = 'received' ORDER BY issue_date DESC, id DESC LIMIT 200`, [accountId]);
+    `SELECT ${LIST_COLUMNS} FROM documents WHERE user_id = ? AND ksef_number > '' AND status = 'received' ORDER BY issue_date DESC, id DESC LIMIT 200`,
+    [accountId]);
   const { details, links } = await quoteExtras(accountId, lists.QUOTE.rows.map((q) => q.id));
   const accepted = options.ksef
     ? Object.values(lists).flatMap((l) => l.rows).filter((d) => d.ksef_number && d.ksef_status === "accepted").map((d) => d.id)

@@ -9,7 +9,8 @@ import { insertUser } from "../shell/testing/testDb";
 import { saveCompanyInfo } from "./companyInfo";
 import { createDocument } from "./documents";
 import {
-  checkJpkFaInvoices, getAgingReport, getMonthlyPnl, getOverdueInvoices, getPaymentMethodBreakdown, paymentMethodShares,
+  checkJpkFaInvoices, getAgingPage, getAgingReport, getMonthlyPnl, getOverdueInvoices, getOverduePage, getPaymentMethodBreakdown,
+  paymentMethodShares,
 } from "./financeReports";
 import { addOperatingCost, getInvoicePaymentPosition, registerPayment } from "./payments";
 
@@ -75,6 +76,32 @@ describe.skipIf(!hostAvailable())(`finance figures (needs ${quorvaneBinary()})`,
       { customerId: "Euro", customerName: "Euro", current: 425, days31_60: 0, days61_90: 0, days90plus: 0, total: 425 },
     ]);
     expect(await getOverdueInvoices(b, clock)).toHaveLength(1);
+
+    // Read a page at a time in SQL, the same rules give the same rows in the same order, and the same cards.
+    const overduePages = [await getOverduePage(a, 1, 4, clock), await getOverduePage(a, 2, 4, clock)];
+    const remaining = overdue.reduce((sum, o) => sum + o.remaining, 0);
+    expect(overduePages.map((p) => [p.total, p.remaining])).toEqual([[6, remaining], [6, remaining]]);
+    expect(overduePages.flatMap((p) => p.rows)).toEqual(overdue);
+    // Past the last page: no rows, the totals still there.
+    expect(await getOverduePage(a, 9, 4, clock)).toEqual({ rows: [], total: 6, remaining });
+    const agingPages = [await getAgingPage(a, 1, 3, clock), await getAgingPage(a, 2, 3, clock)];
+    expect(agingPages.map((p) => p.total)).toEqual([5, 5]);
+    expect(agingPages.flatMap((p) => p.rows)).toEqual(aging);
+    expect((await getOverduePage(b, 1, 50, clock)).total).toBe(1);
+  });
+
+  it("rounds the paged figures to the cent as the whole-list rules do", async () => {
+    const c = await insertUser("finance-rounding");
+    // 1.005 in binary lies below 1.005: still a cent's rounding upwards, as roundMoney gives it.
+    const odd = await invoice(c, "2026-06-01", 10.005, { counterparty_name: "Ósemka" });
+    await execute("UPDATE documents SET total_gross = 10.005 WHERE id = ?", [odd.id]);
+    await registerPayment(c, odd.id, 10, "cash", "2026-06-10");
+    const almost = await invoice(c, "2026-06-02", 20, { counterparty_name: "Ósemka" });
+    await registerPayment(c, almost.id, 19.999, "cash", "2026-06-10");
+    const whole = await getOverdueInvoices(c, clock);
+    expect(whole.map((o) => o.remaining)).toEqual([0.01]);
+    expect((await getOverduePage(c, 1, 50, clock)).rows).toEqual(whole);
+    expect((await getAgingPage(c, 1, 50, clock)).rows).toEqual(await getAgingReport(c, clock));
   });
 
   it("registers payments: refuses 0, keeps an overpayment, announces it, and finds only the account's FV and PRO", async () => {

@@ -1,7 +1,7 @@
 // The payments tab's figures for one account: overdue receivables, aging,
 // the month's result, payment methods and the JPK_FA completeness check.
 // Amounts are summed in PLN, each at its document's rate snapshot.
-import { query, type Row } from "../shell/data/db";
+import { query, type PageResult, type Row, type SqlValue } from "../shell/data/db";
 import { roundMoney, toCents } from "../shell/money";
 import { plnAmountSql } from "./currencies";
 import { daysPastDue, monthBounds, todayIso } from "./financeDates";
@@ -69,6 +69,57 @@ export async function getAgingReport(accountId: string, clock: Clock = {}): Prom
     row.total = roundMoney(row.total + open);
   }
   return [...rows.values()];
+}
+
+// The same rules in SQL, for a page of them at a time: amounts rounded to the cent as
+// roundMoney rounds (half away from zero on the decimal value, as SQLite's round()),
+// whole days past due from the date's first ten characters (0 when it is no date).
+const ROUNDED_RECEIVABLES = `SELECT d.id, d.due_date, d.counterparty_name, d.sale_id, d.order_id,
+      round(${plnAmountSql("d.total_gross", "d.fx_rate", "d.currency")}, 2) AS gross,
+      round(${plnAmountSql(PAID_SQL, "d.fx_rate", "d.currency")}, 2) AS paid,
+      COALESCE(CAST(round(julianday(?) - julianday(substr(d.due_date, 1, 10))) AS INTEGER), 0) AS days_past
+    FROM documents d WHERE d.user_id = ? AND ${receivableSql("d")}`;
+const OVERDUE = `SELECT id AS invoiceId, gross AS grossAmount, paid AS totalPaid, max(0, round(gross - paid, 2)) AS remaining,
+      due_date AS dueDate, max(0, days_past) AS daysOverdue
+    FROM (${ROUNDED_RECEIVABLES} AND d.due_date < ?) WHERE round(paid * 100) < round(gross * 100)`;
+
+type Totals = { all_rows: number; all_remaining?: number | null };
+// The list must be built whole to be ordered (its filter needs each invoice's payments), so the
+// page carries the totals too: one pass over the receivables instead of a count and a page.
+async function pageWithTotals<T extends Row>(sql: string, params: SqlValue[], page: number, pageSize: number, sum?: string) {
+  const windows = `COUNT(*) OVER () AS all_rows${sum ? `, SUM(${sum}) OVER () AS all_remaining` : ""}`;
+  const read = (at: number) => query<T & Totals>(`SELECT *, ${windows} FROM (${sql}) LIMIT ? OFFSET ?`, [...params, pageSize, (at - 1) * pageSize]);
+  const rows = await read(page);
+  // Past the last page (rows paid or removed meanwhile) the totals come from the first.
+  const totals = rows[0] ?? (page > 1 ? (await read(1))[0] : undefined);
+  const plain = rows.map(({ all_rows: _n, all_remaining: _r, ...row }) => row as unknown as T);
+  return { rows: plain, total: Number(totals?.all_rows ?? 0), remaining: Number(totals?.all_remaining ?? 0) };
+}
+
+/**
+ * One page of the overdue receivables, longest overdue first (as getOverdueInvoices orders
+ * them), with how many there are and what remains open on all of them (the dashboard's cards).
+ */
+export async function getOverduePage(accountId: string, page = 1, pageSize = 50, clock: Clock = {}): Promise<PageResult<OverdueInvoice & Row> & { remaining: number }> {
+  const today = todayIso(clock.now ?? new Date());
+  return pageWithTotals<OverdueInvoice & Row>(`${OVERDUE} ORDER BY daysOverdue DESC, due_date, id`, [today, accountId, today], page, pageSize, "remaining");
+}
+
+/** One page of the aging report: customers in the order their first receivable comes (by due date), as getAgingReport gives them. */
+export async function getAgingPage(accountId: string, page = 1, pageSize = 50, clock: Clock = {}): Promise<PageResult<AgingRow & Row>> {
+  const today = todayIso(clock.now ?? new Date());
+  const bucket = (name: string, test: string) => `round(SUM(CASE WHEN ${test} THEN open ELSE 0 END), 2) AS ${name}`;
+  const grouped = `SELECT customer AS customerId, COALESCE(MAX(NULLIF(counterparty_name, '')), 'Nieznany klient') AS customerName,
+      ${bucket("current", "days_past <= 30")}, ${bucket("days31_60", "days_past > 30 AND days_past <= 60")},
+      ${bucket("days61_90", "days_past > 60 AND days_past <= 90")}, ${bucket("days90plus", "days_past > 90")}, round(SUM(open), 2) AS total,
+      MIN(due_date || ' ' || id) AS first_due
+    FROM (SELECT *, round(gross - paid, 2) AS open,
+            COALESCE(NULLIF(counterparty_name, ''), NULLIF(sale_id, ''), NULLIF(order_id, ''), 'unknown') AS customer
+            FROM (${ROUNDED_RECEIVABLES}) WHERE round(paid * 100) < round(gross * 100))
+    GROUP BY customer`;
+  const { rows, total } = await pageWithTotals<AgingRow & Row>(
+    `SELECT customerId, customerName, current, days31_60, days61_90, days90plus, total FROM (${grouped}) ORDER BY first_due`, [today, accountId], page, pageSize);
+  return { rows, total };
 }
 
 export async function getMonthlyPnl(accountId: string, year: number, month: number): Promise<MonthlyPnl> {

@@ -11,6 +11,7 @@ import {
 } from "../documentActions";
 import { exportDocumentSheet, printDocument } from "../documentOutput";
 import type { DocumentRecord } from "../documents";
+import { readDocument } from "../documentWrite";
 import { sendInvoiceToKsef } from "../ksefClient";
 import { syncReceivedInvoices } from "../ksefImport";
 import { todayIso } from "../financeDates";
@@ -41,9 +42,10 @@ export function useDocumentActions(accountId: string, reload: () => Promise<void
 
   return {
     progress, upo, closeUpo: () => setUpo(null),
-    print: (doc: DocumentRecord) => guard(() => printDocument(accountId, doc, language)),
+    // The lists carry the columns they show: printing and the spreadsheet read the whole document.
+    print: (doc: DocumentRecord) => guard(async () => printDocument(accountId, await readDocument(accountId, doc.id), language)),
     exportSheet: (doc: DocumentRecord) => guard(async () => {
-      if (await exportDocumentSheet(accountId, doc, language)) toast.success(t("common.success"));
+      if (await exportDocumentSheet(accountId, await readDocument(accountId, doc.id), language)) toast.success(t("common.success"));
     }),
     remove: (doc: DocumentRecord) => guard(async () => {
       if (!(await confirm({ message: t("common.confirmDelete"), danger: true, confirmText: t("common.delete") }))) return;
@@ -97,7 +99,7 @@ export function useDocumentActions(accountId: string, reload: () => Promise<void
       const counts = { success: 0, skipped: 0, failed: 0 };
       for (const doc of docs) {
         try {
-          if (await exportDocumentSheet(accountId, doc, language, true)) counts.success++;
+          if (await exportDocumentSheet(accountId, await readDocument(accountId, doc.id), language, true)) counts.success++;
           else counts.skipped++;
         } catch {
           counts.failed++;

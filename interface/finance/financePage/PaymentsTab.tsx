@@ -11,15 +11,26 @@ import type { Column } from "../../shell/table/types";
 import { formatCurrency, formatDate } from "../../shell/format";
 import { daysBefore, todayIso } from "../financeDates";
 import {
-  getAgingReport, getMonthlyPnl, getOverdueInvoices, getPaymentMethodBreakdown, type AgingRow, type MonthlyPnl, type OverdueInvoice, type PaymentMethodShare,
+  getAgingPage, getMonthlyPnl, getOverduePage, getPaymentMethodBreakdown, type AgingRow, type MonthlyPnl, type OverdueInvoice,
+  type PaymentMethodShare,
 } from "../financeReports";
+import type { PageResult } from "../../shell/data/db";
 import { payableDocuments } from "../payments";
 import { CostsView, JpkView, MethodsView, PnlView } from "./FinanceViews";
 import { PaymentDialog } from "./PaymentDialog";
 
+type Paging = { page: number; pageSize: number };
+const pagerOf = (at: Paging, total: number, set: (next: Paging) => void) => ({
+  page: at.page, pageSize: at.pageSize, total, onPageChange: (page: number) => set({ ...at, page }), onPageSizeChange: (pageSize: number) => set({ page: 1, pageSize }),
+});
+
 const INNER = ["dashboard", "overdue", "aging", "pnl", "costs", "jpk", "methods"] as const;
 
-interface Figures { overdue: OverdueInvoice[]; aging: AgingRow[]; pnl: MonthlyPnl; methods: PaymentMethodShare[] }
+// The overdue list and the aging report are read a page at a time; the cards count all of them.
+interface Figures {
+  overdue: PageResult<OverdueInvoice> & { remaining: number }; aging: PageResult<AgingRow>; pnl: MonthlyPnl;
+  methods: PaymentMethodShare[];
+}
 
 export function PaymentsTab({ onMutate }: { onMutate(): void }) {
   const { t, i18n } = useTranslation();
@@ -34,20 +45,23 @@ export function PaymentsTab({ onMutate }: { onMutate(): void }) {
   const [payable, setPayable] = useState<{ id: string; label: string }[]>([]);
   const [paying, setPaying] = useState(false);
   const canEdit = canAccess("finance", "edit");
+  const [overduePage, setOverduePage] = useState({ page: 1, pageSize: 50 });
+  const [agingPage, setAgingPage] = useState({ page: 1, pageSize: 50 });
 
   const load = useCallback(async () => {
     if (!accountId) return;
     try {
       const today = todayIso();
       const [overdue, aging, pnl, methods] = await Promise.all([
-        getOverdueInvoices(accountId), getAgingReport(accountId), getMonthlyPnl(accountId, year, month),
+        getOverduePage(accountId, overduePage.page, overduePage.pageSize),
+        getAgingPage(accountId, agingPage.page, agingPage.pageSize), getMonthlyPnl(accountId, year, month),
         getPaymentMethodBreakdown(accountId, daysBefore(today, 90), today),
       ]);
       setFigures({ overdue, aging, pnl, methods });
     } catch (error) {
       console.error("[Finance] load error:", error);
     }
-  }, [accountId, year, month]);
+  }, [accountId, year, month, overduePage, agingPage]);
   useEffect(() => {
     void load();
   }, [load]);
@@ -58,7 +72,6 @@ export function PaymentsTab({ onMutate }: { onMutate(): void }) {
   if (!figures) return <Skeleton variant="line" count={8} />;
   const lang = i18n.language;
   const money = (v: number) => formatCurrency(v, "PLN", lang);
-  const overdueTotal = figures.overdue.reduce((s, o) => s + o.remaining, 0);
   const overdueColumns: Column<OverdueInvoice>[] = [
     { key: "invoiceId", header: t("financePage.invoice"), sortable: true, render: (r) => <code translate="no">{r.invoiceId.slice(0, 8)}</code> },
     { key: "grossAmount", header: t("financePage.grossAmount"), sortable: true, className: "num", render: (r) => money(r.grossAmount) },
@@ -86,15 +99,17 @@ export function PaymentsTab({ onMutate }: { onMutate(): void }) {
         tabs={INNER.map((id) => ({ id, label: id === "jpk" ? "JPK" : t({ dashboard: "financePage.dashboard", overdue: "financePage.overdue", aging: "financePage.aging", pnl: "financePage.pnl", costs: "financePage.operatingCosts", methods: "financePage.paymentMethods" }[id as Exclude<typeof id, "jpk">]) }))}>
         <div className="sales-page">
           <div className="finance-cards">
-            {card(t("financePage.overdueCount"), String(figures.overdue.length), figures.overdue.length > 0 ? "neg" : "pos")}
-            {card(t("financePage.overdueTotal"), money(overdueTotal))}
+            {card(t("financePage.overdueCount"), String(figures.overdue.total), figures.overdue.total > 0 ? "neg" : "pos")}
+            {card(t("financePage.overdueTotal"), money(figures.overdue.remaining))}
             {card(t("financePage.revenue"), money(figures.pnl.revenue), pnlTone(figures.pnl.revenue))}
             {card(t("financePage.netProfit"), money(figures.pnl.netProfit), pnlTone(figures.pnl.netProfit))}
           </div>
           {canEdit && <div><button type="button" className="btn btn-primary" onClick={() => setPaying(true)}>{t("financePage.registerPayment")}</button></div>}
         </div>
-        <DataTable columns={overdueColumns} rows={figures.overdue} rowKey={(r) => r.invoiceId} empty={t("financePage.noOverdue")} />
-        <DataTable columns={agingColumns} rows={figures.aging} rowKey={(r) => r.customerId} empty={t("financePage.noAging")} />
+        <DataTable columns={overdueColumns} rows={figures.overdue.rows} rowKey={(r) => r.invoiceId} empty={t("financePage.noOverdue")}
+          pageSize={overduePage.pageSize} serverPagination={pagerOf(overduePage, figures.overdue.total, setOverduePage)} />
+        <DataTable columns={agingColumns} rows={figures.aging.rows} rowKey={(r) => r.customerId} empty={t("financePage.noAging")}
+          pageSize={agingPage.pageSize} serverPagination={pagerOf(agingPage, figures.aging.total, setAgingPage)} />
         <PnlView pnl={figures.pnl} year={year} month={month} onYear={setYear} onMonth={setMonth} />
         <CostsView accountId={accountId} canEdit={canEdit} onSaved={() => { void load(); onMutate(); }} />
         <JpkView accountId={accountId} />
