@@ -20,8 +20,8 @@ const ROWS = Number(process.env.FARM_ROWS || 100_000);
 const TELEMETRY = Number(process.env.FARM_TELEMETRY || 1_000_000);
 const VISITS = Number(process.env.FARM_VISITS || 3);
 const WANTED = process.env.FARM_PAGES ? process.env.FARM_PAGES.split(",") : null;
-// Where the page is left between two timed visits: a small page of its own.
-const BOUNCE = "/users";
+// Where the page is left between two timed visits: a small page of its own (another for itself).
+const BOUNCES = ["/users", "/workflows"];
 const ASSETS = process.env.FARM_ASSETS ? ["--assets-dir", process.env.FARM_ASSETS] : builtAssetsArgs();
 const ROW_SELECTOR = "tbody tr, [role=row], [role=listitem], [role=option], .empty-state-block, [data-testid$=-card], [class*=card]";
 const SEARCH_SELECTOR = "input[type=search], input[role=searchbox], input.search-input, input[placeholder^='Szukaj'], input[aria-label^='Szukaj']";
@@ -109,11 +109,12 @@ try {
   console.log(`load average ${loadavg().map((l) => l.toFixed(1)).join(", ")} on ${availableParallelism()} processors`);
   console.log(`${"page".padEnd(22)} ${"first rows".padStart(10)} ${"settled".padStart(9)} ${"keystroke".padStart(10)} ${"bytes".padStart(9)} ${"key bytes".padStart(9)}  (ms, median of ${VISITS} revisits)`);
   for (const path of routes) {
-    await visit(page, BOUNCE);
+    const bounce = BOUNCES.find((b) => b !== path);
+    await visit(page, bounce);
     const first = await visit(page, path);
     const timed = [];
     for (let i = 0; i < VISITS; i++) {
-      await visit(page, BOUNCE);
+      await visit(page, bounce);
       timed.push(await visit(page, path));
     }
     const key = await keystroke(page).catch((e) => ({ error: e.message }));
