@@ -5,7 +5,9 @@
 #include "commands/portal/portal_server.h"
 
 #include <filesystem>
-#include <iterator>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 
 namespace quorvane::testing {
@@ -113,9 +115,39 @@ TEST_F(PortalLimitsTest, ClientThatDoesNotReadIsCutAtTheWriteTimeOut) {
   EXPECT_LT(reply.size(), expected.size());
 }
 
-std::size_t open_descriptors() {
-  return static_cast<std::size_t>(
-      std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{}));
+// Inodes of the TCP sockets in this network namespace whose local end is `port`
+// and that are not listening: the server's ends of its connections.
+std::set<std::string> accepted_socket_inodes(std::uint16_t port) {
+  std::set<std::string> inodes;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      const auto colon = local.rfind(':');
+      if (colon == std::string::npos || state == "0A") continue;  // 0A: listening
+      if (std::stoul(local.substr(colon + 1), nullptr, 16) == port) inodes.insert(inode);
+    }
+  }
+  return inodes;
+}
+
+// Descriptors of this process that hold the server's end of a connection on
+// `port`. Other threads' descriptors (the runtime's, the sanitizer's) do not
+// count, so the figure does not move with what they happen to be doing.
+std::size_t open_connection_descriptors(std::uint16_t port) {
+  const std::set<std::string> inodes = accepted_socket_inodes(port);
+  std::size_t open = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+    if (ec || !target.starts_with("socket:[")) continue;
+    if (inodes.contains(target.substr(8, target.size() - 9))) ++open;
+  }
+  return open;
 }
 
 // Answered at once, finished by a task, or ended without a request: each
@@ -125,7 +157,6 @@ TEST_F(PortalLimitsTest, EveryEndedConnectionLeavesNoDescriptorBehind) {
   options.read_timeout = 200ms;
   const std::uint16_t port = start_with(options);
   EXPECT_TRUE(round_trip(port, "OPTIONS / HTTP/1.1\r\n\r\n").starts_with("HTTP/1.1 204"));  // the loop is running
-  const std::size_t before = open_descriptors();
   for (int i = 0; i < 30; ++i) {
     EXPECT_TRUE(round_trip(port, "GET /api/branding HTTP/1.1\r\n\r\n").starts_with("HTTP/1.1 200 OK\r\n"));
     Client split(port);
@@ -141,9 +172,12 @@ TEST_F(PortalLimitsTest, EveryEndedConnectionLeavesNoDescriptorBehind) {
   bool closed = false;
   EXPECT_EQ(silent.read_all(3000ms, &closed), "");
   EXPECT_TRUE(closed);
-  // The last tasks may still be closing.
-  for (int i = 0; i < 300 && open_descriptors() > before + 1; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(open_descriptors(), before + 1);  // the silent client's own
+  // Every client has seen its connection end; the server's last tasks may
+  // still be closing their descriptors.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (open_connection_descriptors(port) > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(open_connection_descriptors(port), 0u);
 }
 
 TEST_F(PortalLimitsTest, ConnectionsBeyondTheBoundWaitWithoutHarmingOthers) {
