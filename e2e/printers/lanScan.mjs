@@ -147,11 +147,20 @@ async function main() {
         return (await card.innerText()).includes("Drukuje");
       }, "the printing state from the report", 30_000);
       expect((await card.innerText()).includes("plate_1") && (await card.innerText()).includes("3%"), await card.innerText());
-      const telemetry = rows(host, "SELECT COUNT(*) AS n FROM printer_telemetry WHERE printer_id = 'p-x1'")[0].n;
+      // Reports arrive and are stored in the order they were sent: once a report with a progress of its own is
+      // stored, every report before it is too.
+      const report = (progress) => JSON.stringify({ print: { gcode_state: "prepare", mc_percent: progress, subtask_name: "plate_1", bed_temper: 40, nozzle_temper: 90 } });
+      const samples = () => rows(host, "SELECT COUNT(*) AS n FROM printer_telemetry WHERE printer_id = 'p-x1'")[0].n;
+      const stored = (progress) => rows(host, "SELECT COUNT(*) AS n FROM printer_telemetry WHERE printer_id = 'p-x1' AND progress = ?", progress)[0].n > 0;
+      publish(report(4));
+      await until(() => stored(4), "the report at 4 % stored");
+      const telemetry = samples();
       publish("this is not json {");
-      await page.waitForTimeout(6_000);
+      publish(report(5));
+      await until(() => stored(5), "the report at 5 % stored");
+      expect(samples() === telemetry + 1, "a report that is not JSON was written");
+      await until(async () => (await card.innerText()).includes("5%"), "the card at 5 %");
       expect((await card.innerText()).includes("Drukuje"), await card.innerText());
-      expect(rows(host, "SELECT COUNT(*) AS n FROM printer_telemetry WHERE printer_id = 'p-x1'")[0].n === telemetry, "a report that is not JSON was written");
     });
   } finally {
     await browser?.close();
