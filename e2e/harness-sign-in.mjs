@@ -3,7 +3,7 @@
 // environment (loopback guard, recording xdg-open, no session bus of the user).
 import { readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { builtAssetsArgs, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "./support/harness.mjs";
+import { builtAssetsArgs, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb, routeOf } from "./support/harness.mjs";
 
 const s = suite("harness-sign-in");
 const STEPS = 4;
@@ -51,7 +51,7 @@ async function main() {
 
     await s.step("a viewer and then the existing administrator sign in on the same page through the profile picker", async () => {
       const { page } = await signIn(host, browser, { role: "viewer", path: "/filaments" });
-      await until(() => page.url().endsWith("#/filaments"), "the filaments route");
+      await until(() => routeOf(page) === "#/filaments", "the filaments route");
       expect((await page.getByTestId("signed-in-user").textContent()) === "viewer", "the viewer is not signed in");
       const again = await signIn(host, browser, { page });
       expect((await again.page.getByTestId("signed-in-user").textContent()) === "admin", "the administrator is not signed in");

@@ -4,7 +4,7 @@
 // the drawer pass the language and accessibility checks in three languages, and
 // the frame keeps its footer in the window without scrolling as a whole.
 import { join } from "node:path";
-import { checkFrame, checkScreen, dictionaryText, expect, launchChromium, root, screenshots, signIn, startHeadless, suite, until, withDb } from "./support/harness.mjs";
+import { checkFrame, checkScreen, dictionaryText, expect, launchChromium, root, screenshots, signIn, startHeadless, suite, until, withDb, routeOf } from "./support/harness.mjs";
 
 const s = suite("shell-navigation");
 const camera = screenshots("shell-navigation");
@@ -77,7 +77,7 @@ async function main() {
       await page.keyboard.press("Enter");
       await until(async () => (await focused(page)) === "stock", "the panel again");
       await page.keyboard.press("Enter");
-      await until(() => page.url().endsWith("#/stock"), "the stock page");
+      await until(() => routeOf(page) === "#/stock", "the stock page");
       await camera.shoot(page, "stock-page");
       const crumb = await page.getByTestId("breadcrumb").innerText();
       expect(crumb.replace(/\s+/g, " ").includes("Start Magazyn Magazyn"), `breadcrumb ${crumb}`);
@@ -110,18 +110,18 @@ async function main() {
     await s.step("a search result opens its list page", async () => {
       const result = page.getByTestId("search-result").filter({ hasText: "Galaxy Black" });
       await result.click();
-      await until(() => page.url().endsWith("#/filaments"), "the filaments page");
+      await until(() => routeOf(page) === "#/filaments", "the filaments page");
       expect((await page.getByTestId("global-search").count()) === 0, "the search stays open");
     });
 
     await s.step("Ctrl+N opens the print jobs, Ctrl+Shift+N the orders and toggles the drawer; in a field Ctrl+N does nothing", async () => {
       await page.locator("body").click();
       await page.keyboard.press("Control+n");
-      await until(() => page.url().endsWith("#/print-jobs"), "the print jobs page");
+      await until(() => routeOf(page) === "#/print-jobs", "the print jobs page");
       const drawer = page.getByTestId("global-drawer");
       const openBefore = (await drawer.getAttribute("class")).includes("global-drawer--open");
       await page.keyboard.press("Control+Shift+N");
-      await until(() => page.url().endsWith("#/orders"), "the orders page");
+      await until(() => routeOf(page) === "#/orders", "the orders page");
       const openAfter = (await drawer.getAttribute("class")).includes("global-drawer--open");
       expect(openAfter !== openBefore, "the chord did not toggle the drawer");
       if (!openAfter) await page.keyboard.press("Control+Shift+N");
@@ -134,7 +134,7 @@ async function main() {
       await page.keyboard.type("x");
       await until(async () => (await field.inputValue()) === "x", "the typed letter");
       // The orders page may add its tab to the address; the path is what must stay.
-      expect(new URL(page.url()).hash.split("?")[0] === "#/orders", `navigated from a field to ${page.url()}`);
+      expect(routeOf(page) === "#/orders", `navigated from a field to ${page.url()}`);
       await field.fill("");
     });
 

@@ -2,7 +2,7 @@
 // a reload, a crashing page caught by the error boundary (with its crash row),
 // sign-out, and the password lockout that Back does not undo. Each sign-in
 // screen passes the language and accessibility checks in three languages.
-import { builtAssetsArgs, checkScreen, skipFirstRunWizard, DEFAULT_PASSWORD as PASSWORD, dictionaryText, launchChromium, screenshots, startHeadless, until, withDb } from "./support/harness.mjs";
+import { builtAssetsArgs, checkScreen, skipFirstRunWizard, DEFAULT_PASSWORD as PASSWORD, dictionaryText, launchChromium, screenshots, startHeadless, until, withDb, routeOf } from "./support/harness.mjs";
 
 const STEPS = 10;
 const camera = screenshots("shell-sign-in");
@@ -113,7 +113,7 @@ async function main() {
       if (fields[0].field !== "event_type" || fields[0].newValue !== "crash") throw new Error(crash.changed_fields);
       await page.unroute(CRASHING_PAGE);
       await page.getByRole("button", { name: "Wróć do pulpitu" }).click();
-      await until(() => page.url().endsWith("#/"), "the start page");
+      await until(() => routeOf(page) === "#/", "the start page");
     });
 
     await step("sign-out returns to the profile picker, which reads in pl, en and de", async () => {

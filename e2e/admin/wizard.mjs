@@ -36,7 +36,9 @@ async function main() {
       expect((await page.getByLabel("Nazwa (opcjonalnie)").inputValue()) === "Drukarnia Testowa", "the typed name was lost");
       await page.getByLabel("NIP").fill("526-000-01-00");
       await next();
-      const [company] = rows(host, "SELECT company_name, nip FROM company_info WHERE user_id = ?", user.id);
+      // The step is stored as the wizard moves on: the row is waited for, not looked for once.
+      const stored = () => rows(host, "SELECT company_name, nip FROM company_info WHERE user_id = ? AND nip IS NOT NULL", user.id)[0];
+      const company = await until(stored, "the company stored");
       expect(company?.company_name === "Drukarnia Testowa" && company?.nip === "5260000100", JSON.stringify(company));
     });
 

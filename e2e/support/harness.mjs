@@ -26,6 +26,11 @@ export async function until(check, what, timeoutMs = 10_000) {
   }
 }
 
+/** The page's route: the address's hash without its query (pages add their tab to it as they open). */
+export function routeOf(page) {
+  return new URL(page.url()).hash.split("?")[0];
+}
+
 export function tempHome(prefix) {
   const home = mkdtempSync(join(tmpdir(), prefix));
   const env = {

@@ -80,6 +80,14 @@ class BambuLink : public ::testing::Test {
   std::vector<testing::FakeApp::Event> statuses(const std::string& id) {
     return app_.events_named("printer://bambu-status/" + id);
   }
+  // The reports the test published itself: probes are left out, since one sent
+  // while the link was still subscribing may arrive after the test moved on.
+  std::vector<testing::FakeApp::Event> reports(const std::string& id) {
+    std::vector<testing::FakeApp::Event> own;
+    for (auto& e : statuses(id))
+      if (!e.payload.is_string() || !e.payload.get<std::string>().starts_with("probe-")) own.push_back(std::move(e));
+    return own;
+  }
   std::vector<testing::FakeApp::Event> disconnects(const std::string& id) {
     return app_.events_named("printer://bambu-disconnect/" + id);
   }
@@ -122,12 +130,12 @@ TEST_F(BambuLink, ReportsArriveAsTextAndDisconnectStopsThem) {
   ASSERT_TRUE(pub.publish(kTopic, valid));
   ASSERT_TRUE(pub.publish(kTopic, std::string("bad\xFFtext", 8)));
   ASSERT_TRUE(pub.publish("device/OTHER/report", "not ours"));
-  ASSERT_TRUE(wait_for([&] { return statuses("b1").size() >= 3; }));
+  ASSERT_TRUE(wait_for([&] { return reports("b1").size() >= 2; }));
   std::this_thread::sleep_for(200ms);
-  auto got = statuses("b1");
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[1].payload, valid);  // byte for byte, as a JSON string
-  EXPECT_EQ(got[2].payload, "bad\xEF\xBF\xBDtext");
+  auto got = reports("b1");
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].payload, valid);  // byte for byte, as a JSON string
+  EXPECT_EQ(got[1].payload, "bad\xEF\xBF\xBDtext");
   EXPECT_TRUE(disconnects("b1").empty());
 
   EXPECT_TRUE(call(disconnect_bambu_mqtt, {{"printerId", "b1"}}).is_null());
@@ -138,7 +146,7 @@ TEST_F(BambuLink, ReportsArriveAsTextAndDisconnectStopsThem) {
   } catch (const CommandError& e) { EXPECT_STREQ(e.what(), "No active MQTT connection for printer_id: b1"); }
   ASSERT_TRUE(pub.publish(kTopic, "after"));
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(statuses("b1").size(), 3u);
+  EXPECT_EQ(reports("b1").size(), 2u);
   EXPECT_TRUE(disconnects("b1").empty());  // an ordered end is no disconnect event
 }
 
@@ -188,7 +196,7 @@ TEST_F(BambuLink, OversizePublishIsAConnectionErrorAndTheLinkComesBack) {
   ASSERT_TRUE(wait_subscribed("b4", pub));
   const std::string fits(10000, 'a');  // 10,036 bytes with its header and topic
   ASSERT_TRUE(pub.publish(kTopic, fits));
-  ASSERT_TRUE(wait_for([&] { return !statuses("b4").empty() && statuses("b4").back().payload == fits; }));
+  ASSERT_TRUE(wait_for([&] { return !reports("b4").empty() && reports("b4").back().payload == fits; }));
   ASSERT_TRUE(pub.publish(kTopic, std::string(20000, 'b')));
   ASSERT_TRUE(wait_for([&] { return !disconnects("b4").empty(); }));
   EXPECT_NE(disconnects("b4")[0].payload.get<std::string>().find("exceeds the limit of 10240 bytes"),
