@@ -75,7 +75,7 @@ async function main() {
       const halls = rows(host, "SELECT name FROM warehouses WHERE user_id = ? AND name = 'Hala A'", user.id);
       expect(halls.length === 1, JSON.stringify(halls));
       await until(() => rows(host, "SELECT completed FROM wizard_state WHERE id = 1")[0]?.completed === 1, "the wizard's completion");
-      expect(existsSync(join(dirname(host.dbPath), "first-run-complete.json")), "no first-run marker");
+      await until(() => existsSync(join(dirname(host.dbPath), "first-run-complete.json")), "the first-run marker");
     });
   } finally {
     await browser.close();
