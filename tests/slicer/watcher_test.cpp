@@ -111,6 +111,27 @@ TEST_F(WatchCommand, ASecondWatchOfTheSameFolderStartsNoSecondWatcher) {
   EXPECT_EQ(new_files(lasting).size(), 1u);
 }
 
+TEST_F(WatchCommand, AFileSavedTheMomentTheCommandAnswersIsReported) {
+  auto& lasting = lasting_app();
+  CommandContext lasting_ctx{lasting, state, runtime};
+  // Several folders, each written to at once: a first listing taken after the answer would swallow some.
+  std::vector<fs::path> saved;
+  for (int i = 0; i < 12; ++i) {
+    const fs::path dir = tmp.path() / ("at-once-" + std::to_string(i));
+    fs::create_directories(dir);
+    auto promise = std::make_shared<std::promise<Reply>>();
+    auto future = promise->get_future();
+    Invocation inv{"watch_gcode_directory", nlohmann::json{{"directory", dir.string()}},
+                   [promise](Reply r) { promise->set_value(std::move(r)); }};
+    ASSERT_TRUE(dispatch_command(inv, lasting_ctx));
+    Reply r = future.get();
+    ASSERT_TRUE(r.ok) << r.error;
+    write_file(dir / "first.gcode", "G1");
+    saved.push_back(dir / "first.gcode");
+  }
+  for (const auto& path : saved) EXPECT_TRUE(reported(lasting, path)) << path;
+}
+
 TEST_F(WatchCommand, PathsThatAreNotFoldersAreRefused) {
   write_file(tmp.path() / "file.gcode", "");
   for (const std::string& path :

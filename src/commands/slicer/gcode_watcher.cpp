@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -87,32 +88,54 @@ bool is_reported_kind(const std::string& path_text) {
   return ext == "stl" || ext == "3mf" || ext == "gcode";
 }
 
-void directory_watcher_thread(AppHandle& app, fs::path dir, std::chrono::milliseconds period) {
-  Wakeup wakeup(dir);
-  std::set<std::string> seen;
-  std::vector<std::string> listing;
-  list_paths(dir, listing);
-  seen.insert(listing.begin(), listing.end());
-  while (true) {
-    wakeup.wait(period);
-    listing.clear();
-    if (!list_paths(dir, listing)) continue;
-    for (auto& path : listing) {
-      if (!seen.insert(path).second) continue;
-      if (is_reported_kind(path)) app.emit("slicer://new-file", path);  // undelivered: dropped
+namespace {
+
+// One folder's watch: the wake-up is armed before the first listing, so
+// nothing saved after the listing can slip between the two.
+class FolderWatch {
+ public:
+  explicit FolderWatch(fs::path dir) : dir_(std::move(dir)), wakeup_(dir_) {
+    std::vector<std::string> listing;
+    list_paths(dir_, listing);
+    seen_.insert(listing.begin(), listing.end());
+  }
+
+  [[noreturn]] void run(AppHandle& app, std::chrono::milliseconds period) {
+    std::vector<std::string> listing;
+    while (true) {
+      wakeup_.wait(period);
+      listing.clear();
+      if (!list_paths(dir_, listing)) continue;
+      for (auto& path : listing) {
+        if (!seen_.insert(path).second) continue;
+        if (is_reported_kind(path)) app.emit("slicer://new-file", path);  // undelivered: dropped
+      }
     }
   }
+
+ private:
+  fs::path dir_;
+  Wakeup wakeup_;
+  std::set<std::string> seen_;
+};
+
+}  // namespace
+
+void directory_watcher_thread(AppHandle& app, fs::path dir, std::chrono::milliseconds period) {
+  FolderWatch(std::move(dir)).run(app, period);
 }
 
 bool start_directory_watcher(AppHandle& app, const fs::path& dir) {
   std::error_code ec;
   fs::path key = fs::weakly_canonical(dir, ec);
   if (ec) key = dir.lexically_normal();
-  {
-    std::lock_guard lock(g_watched_mutex);
-    if (!g_watched.insert(key.string()).second) return false;
-  }
-  std::thread(directory_watcher_thread, std::ref(app), dir, std::chrono::milliseconds(3000)).detach();
+  // The first listing is taken before the caller is answered (and before a
+  // second caller for the same folder is), so a file saved at once is new.
+  std::lock_guard lock(g_watched_mutex);
+  if (g_watched.contains(key.string())) return false;
+  auto watch = std::make_unique<FolderWatch>(dir);
+  g_watched.insert(key.string());
+  std::thread([&app, watch = std::move(watch)] { watch->run(app, std::chrono::milliseconds(3000)); }).detach();
   return true;
 }
 

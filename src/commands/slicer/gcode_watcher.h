@@ -15,7 +15,8 @@ namespace quorvane::slicer {
                                            std::chrono::milliseconds period = std::chrono::milliseconds(3000));
 
 // Starts a detached watcher for `dir` unless one already watches the same
-// folder; false when it was already watched.
+// folder; false when it was already watched. The first listing is taken
+// before it returns, so a file saved right after the call is reported.
 bool start_directory_watcher(AppHandle& app, const std::filesystem::path& dir);
 
 // True when the text after the last "." of the whole path, in lower case, is a reported kind.
