@@ -142,13 +142,20 @@ void log_line(bool to_stderr, const std::string& text) {
 asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<ServerContext> ctx) {
   SlotGuard slot{ctx};
   auto deadline = SocketDeadline::create(socket);
+  auto waiter = std::make_shared<HeaderWaiters::Waiter>();
+  waiter->deadline = deadline;
+  waiter->strand = socket.get_executor();
   beast::flat_buffer buffer;
   while (true) {
     Parser parser;
     parser.header_limit(kHeaderLimit);
     parser.body_limit(boost::none);  // checked by the route once the sender is accepted
     deadline->expires_after(ctx->options.header_timeout);
+    // An idle keep-alive connection waits for headers too, and gives way like any other.
+    const auto waiting = ctx->header_waiters.add(waiter);
     auto [ec, n] = co_await http::async_read_header(socket, buffer, parser, use_tuple);
+    waiter->waiting = false;
+    ctx->header_waiters.remove(waiting);
     if (deadline->expired() || ec == http::error::end_of_stream || ec == asio::error::connection_reset ||
         ec == asio::error::eof || ec == asio::error::operation_aborted) {
       break;

@@ -1,6 +1,7 @@
 #pragma once
 // One accepted webhook connection: requests read, routed and answered in turn.
 #include "lib/app_handle.h"
+#include "webhook/header_waiters.h"
 #include "webhook/webhook_server.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -17,6 +18,7 @@ struct ServerContext {
   WebhookServerOptions options;
   std::string token;
   std::atomic<std::size_t> connections{0};
+  HeaderWaiters header_waiters;
 };
 
 inline constexpr const char* kRoute = "/api/webhook/zapier";

@@ -48,6 +48,9 @@ struct WebhookServer::Impl {
     ctx->options = std::move(opts);
   }
 
+  // The waiters hold their connections' strands, which must not outlive the loops.
+  ~Impl() { ctx->header_waiters.clear(); }
+
   // The worker that takes the next connection, in turn.
   asio::io_context& next_loop() { return *loops[next_worker++ % loops.size()]; }
 
@@ -61,7 +64,9 @@ struct WebhookServer::Impl {
         if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
         continue;  // a failed accept (e.g. out of descriptors) does not end the server
       }
-      if (ctx->connections.fetch_add(1) >= ctx->options.max_connections) {
+      // At the bound the oldest connection still without its headers makes
+      // room; only when every slot holds a whole request is the new one refused.
+      if (ctx->connections.fetch_add(1) >= ctx->options.max_connections && !ctx->header_waiters.evict_oldest()) {
         ctx->connections.fetch_sub(1);
         boost::system::error_code ignored;
         socket.close(ignored);  // over the bound: refuse rather than queue
@@ -128,6 +133,10 @@ std::uint16_t WebhookServer::port() const {
   auto ep = impl_->acceptor->local_endpoint(ec);
   return ec ? 0 : ep.port();
 }
+
+std::size_t WebhookServer::connections() const { return impl_->ctx->connections.load(); }
+
+std::size_t WebhookServer::waiting_for_headers() const { return impl_->ctx->header_waiters.size(); }
 
 std::string WebhookServer::address_text() const { return impl_->ctx->options.address + ":" + std::to_string(port()); }
 

@@ -22,6 +22,8 @@ struct WebhookServerOptions {
   // Where the access token lives; by default "webhook-token" in the app data folder.
   std::optional<std::filesystem::path> token_file;
   unsigned threads = 0;  // 0: one per logical processor
+  // Past this many, a new connection takes the place of the oldest one still
+  // waiting for its headers, or is refused when none is.
   std::size_t max_connections = 512;
   std::size_t max_body = 2 * 1024 * 1024;
   std::chrono::milliseconds header_timeout{10'000};  // also the keep-alive idle limit
@@ -45,6 +47,10 @@ class WebhookServer {
   BindResult bind(std::string& error);
   std::uint16_t port() const;
   std::string address_text() const;  // "0.0.0.0:3030"
+  // Connections being served now (a bound reached can be waited for).
+  std::size_t connections() const;
+  // Of them, those waiting for a request's headers.
+  std::size_t waiting_for_headers() const;
 
   // Serves on the calling thread and the runtime's workers until stop().
   void run();
