@@ -1,6 +1,7 @@
 // Browser flows of the print jobs page: a job added through its dialog with the costs
 // it shows stored, a bad quantity refused, printing issuing one RW, a quality check with
-// its PW and the move to stock; and fifty jobs with meshes all drawn, no WebGL context lost.
+// its PW and the move to stock; a project file that cannot be read reported as an error;
+// and fifty jobs with meshes all drawn, no WebGL context lost.
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -8,10 +9,10 @@ import { randomUUID } from "node:crypto";
 import {
   builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
-import { binaryCube } from "../support/stlFiles.mjs";
+import { binaryCube, fileOfSize } from "../support/stlFiles.mjs";
 
 const s = suite("print-jobs");
-const STEPS = 9;
+const STEPS = 10;
 const camera = screenshots("print-jobs");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 
@@ -146,6 +147,18 @@ async function main() {
       expect(JSON.stringify([values, chosen]) === JSON.stringify([["42.5", "125"], ["f-pla", "p-mk4"]]), JSON.stringify([values, chosen]));
       expect(notes === "Slicer: PrusaSlicer | Model: MK4 | Material: PLA | Layer: 0.2mm", notes);
       await page.keyboard.press("Escape");
+    });
+
+    await s.step("a large project file that cannot be read is an error, never an import", async () => {
+      // Sparse: 1 GiB without the disk space, and no ZIP table of contents at its end.
+      const project = join(work, "Plyta.3mf");
+      fileOfSize(project, 1024 * 1024 * 1024);
+      writeFileSync(answers, JSON.stringify([{ kind: "open", path: project }]));
+      await closeToasts();
+      await page.getByRole("button", { name: "Importuj ze slicera" }).click();
+      await toast("Nie udało się odczytać pliku ze slicera").waitFor();
+      expect((await page.locator(".toast").filter({ hasText: "Zaimportowano ze slicera" }).count()) === 0, "a failed import was reported as done");
+      expect((await page.getByRole("dialog").count()) === 0, "a job dialog opened for a file that could not be read");
     });
 
     await s.step("QuorAssign proposes free printers for queued jobs and applies the accepted ones", async () => {

@@ -1,8 +1,9 @@
 // Browser flows of the models page and the AI keys: a model added with its STL
 // file and an automatic marketplace category; R&D hours of 0 refused and 2 kept;
 // an OpenAI key added in the settings against the loopback AI peer, shown masked,
-// used for a listing text that shows as text, then removed.
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+// used for a listing text that shows as text, then removed; a mesh past the preview
+// bound stored whole, its preview saying why it is not drawn.
+import { existsSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { randomUUID } from "node:crypto";
@@ -10,6 +11,7 @@ import {
   builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
 import { aiReplies, startAiPeers } from "../../interface/admin/testing/aiPeer.mjs";
+import { fileOfSize } from "../support/stlFiles.mjs";
 
 const camera = screenshots("models");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
@@ -130,13 +132,38 @@ async function main() {
       const list = await page.evaluate(() => localStorage.getItem("quorvane_ai_providers"));
       expect(list === "[]", `the provider list still holds ${list}`);
     });
+
+    await t.step("a mesh past the preview bound is stored whole, and its preview says why it is not drawn", async () => {
+      // Sparse: 129 MiB without the disk space; the host copies it, the page never holds it.
+      const huge = join(work, "huge-part.stl");
+      fileOfSize(huge, 129 * 1024 * 1024);
+      writeFileSync(answers, JSON.stringify([{ kind: "open", path: huge }]));
+      await page.goto(`${origin}/#/models`);
+      await page.getByRole("button", { name: "Dodaj model" }).click();
+      await dialog.locator("input[name=name]").fill("Duża część");
+      await dialog.getByRole("button", { name: "Wgraj STL" }).click();
+      await dialog.getByTestId("stl-filename").filter({ hasText: "huge-part.stl" }).waitFor();
+      await dialog.getByRole("button", { name: "Zapisz", exact: true }).click();
+      await page.locator(".model-card").filter({ hasText: "Duża część" }).waitFor();
+      const [m] = rows(host, "SELECT stl_path FROM models WHERE name = 'Duża część'");
+      expect(statSync(join(host.appData, m.stl_path)).size === 129 * 1024 * 1024, "the stored copy is not whole");
+      const openPreview = async (p) => {
+        await p.getByRole("button", { name: /^(Lista|List|Liste)$/ }).click();
+        await p.getByTestId("model-library").locator("tbody tr").filter({ hasText: "Duża część" }).getByRole("button", { name: /Podgląd 3D|3D preview|3D-Vorschau/ }).click();
+        await p.getByRole("dialog").getByRole("status").waitFor();
+      };
+      await openPreview(page);
+      const notice = await dialog.getByRole("status").textContent();
+      expect(notice.includes("129 MB") && notice.includes("128 MB"), notice);
+      await shot(page, "models-preview-too-large", openPreview);
+    });
   } finally {
     await browser.close();
     await host.stop();
     await peers.close();
     rmSync(work, { recursive: true, force: true });
   }
-  t.finish(5);
+  t.finish(6);
 }
 
 main().catch((e) => {

@@ -1,13 +1,26 @@
-import { deflateRawSync } from "node:zlib";
 import { describe, expect, it, vi } from "vitest";
 
-const host = vi.hoisted(() => ({ open: vi.fn(), readFile: vi.fn() }));
+const host = vi.hoisted(() => ({ open: vi.fn(), readFile: vi.fn(), stat: vi.fn() }));
 vi.mock("../shell/host/dialog", () => ({ open: host.open }));
-vi.mock("../shell/host/fs", () => ({ readFile: host.readFile }));
+vi.mock("../shell/host/fs", () => ({ readFile: host.readFile, stat: host.stat }));
 
 import {
   fileNameOf, parse3mfBytes, parse3mfMetadata, parseGcodeText, parsePrintTimeMinutes, pickSlicerFile,
 } from "./slicerOutput";
+import { zip } from "../shell/testing/zipFixture";
+
+/** Serves `bytes` as the file, part by part as the file facility does; counts the bytes handed out. */
+function serve(bytes: Uint8Array): { read: number } {
+  const served = { read: 0 };
+  host.stat.mockResolvedValue({ size: bytes.length });
+  host.readFile.mockImplementation(async (_path: string, part: { offset?: number; length?: number } = {}) => {
+    const from = part.offset ?? 0;
+    const out = bytes.subarray(from, part.length === undefined ? undefined : from + part.length);
+    served.read += out.length;
+    return out;
+  });
+  return served;
+}
 
 const gcode = (...lines: string[]) => lines.join("\n");
 
@@ -142,37 +155,6 @@ describe("parseGcodeText", () => {
   });
 });
 
-// A real zip: local headers, central directory and end record, entries stored or deflated.
-function crc32(data: Uint8Array): number {
-  let crc = ~0;
-  for (const byte of data) {
-    crc ^= byte;
-    for (let k = 0; k < 8; k++) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
-  }
-  return ~crc >>> 0;
-}
-function zip(entries: { name: string; text: string; deflate?: boolean }[]): Uint8Array {
-  const locals: Buffer[] = [], centrals: Buffer[] = [];
-  let offset = 0;
-  for (const e of entries) {
-    const raw = Buffer.from(e.text), name = Buffer.from(e.name);
-    const body = e.deflate ? deflateRawSync(raw) : raw;
-    const fields = (h: Buffer, at: number) => {
-      h.writeUInt16LE(e.deflate ? 8 : 0, at); h.writeUInt32LE(crc32(raw), at + 6);
-      h.writeUInt32LE(body.length, at + 10); h.writeUInt32LE(raw.length, at + 14); h.writeUInt16LE(name.length, at + 18);
-    };
-    const local = Buffer.alloc(30); local.writeUInt32LE(0x04034b50, 0); local.writeUInt16LE(20, 4); fields(local, 8);
-    const central = Buffer.alloc(46); central.writeUInt32LE(0x02014b50, 0); central.writeUInt16LE(20, 4);
-    central.writeUInt16LE(20, 6); fields(central, 10); central.writeUInt32LE(offset, 42);
-    locals.push(local, name, body); centrals.push(central, name);
-    offset += 30 + name.length + body.length;
-  }
-  const dir = Buffer.concat(centrals), end = Buffer.alloc(22);
-  end.writeUInt32LE(0x06054b50, 0); end.writeUInt16LE(entries.length, 8); end.writeUInt16LE(entries.length, 10);
-  end.writeUInt32LE(dir.length, 12); end.writeUInt32LE(offset, 16);
-  return new Uint8Array(Buffer.concat([...locals, dir, end]));
-}
-
 const model = { name: "3D/3dmodel.model", text: '<model><metadata name="Application">BambuStudio-01.09</metadata></model>' };
 const sliceInfo = '{"printing_time": "5430", "filament_used_g": 12.34, "filament_type": "PLA+ Silk"}';
 
@@ -215,17 +197,42 @@ describe("file and dialog", () => {
 
   it("picks the reader by extension in any case", async () => {
     host.open.mockResolvedValueOnce("/prints/part_1.3MF");
-    host.readFile.mockResolvedValueOnce(zip([model]));
+    serve(zip([model]));
     expect(await pickSlicerFile()).toMatchObject({ source: "3mf", modelName: "part 1", slicer: "BambuStudio" });
     host.open.mockResolvedValueOnce("/prints/part_1.gco");
-    host.readFile.mockResolvedValueOnce(new TextEncoder().encode(";TIME:120\n"));
+    serve(new TextEncoder().encode(";TIME:120\n"));
     expect(await pickSlicerFile()).toMatchObject({ source: "gcode", printTimeMinutes: 2 });
   });
 
-  it("a 3MF that cannot be read still answers its names", async () => {
+  it("a 3MF that cannot be read still answers its names, and fails a pick", async () => {
     const log = vi.spyOn(console, "error").mockImplementation(() => {});
-    host.readFile.mockRejectedValueOnce(new Error("no such file"));
+    host.stat.mockRejectedValue(new Error("no such file"));
     expect(await parse3mfMetadata("/x/my_model.3mf")).toEqual({ source: "3mf", fileName: "my_model.3mf", modelName: "my_model" });
     expect(log.mock.calls[0][0]).toBe("3MF parse error:");
+    // Picked, the same file is an error for the page to show, never an import.
+    host.open.mockResolvedValueOnce("/x/my_model.3mf");
+    await expect(pickSlicerFile()).rejects.toThrow("no such file");
+  });
+
+  it("reads a large project's metadata entries, not the archive", async () => {
+    // A stored mesh of 5 MiB whose own metadata stands at its head, and the slicer's summary.
+    const mesh = `<model><metadata name="Application">OrcaSlicer-2.1</metadata><resources>${"v".repeat(5 * 1024 * 1024)}</resources></model>`;
+    const served = serve(zip([{ name: "3D/3dmodel.model", text: mesh }, { name: "Metadata/slice_info.json", text: sliceInfo }]));
+    host.open.mockResolvedValueOnce("/prints/big_part.3mf");
+    expect(await pickSlicerFile()).toEqual({
+      source: "3mf", fileName: "big_part.3mf", modelName: "big part",
+      slicer: "OrcaSlicer", printTimeMinutes: 91, filamentUsedG: 12.34, filamentType: "PLA+",
+    });
+    expect(served.read).toBeLessThan(256 * 1024);
+  });
+
+  it("refuses a large file that is no archive instead of reading it whole", async () => {
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    const served = serve(new Uint8Array(17 * 1024 * 1024));
+    host.open.mockResolvedValueOnce("/prints/junk.3mf");
+    await expect(pickSlicerFile()).rejects.toThrow("The file is not a ZIP archive: it has no table of contents at its end.");
+    expect(served.read).toBeLessThan(128 * 1024);
+    expect(await parse3mfMetadata("/prints/junk.3mf")).toEqual({ source: "3mf", fileName: "junk.3mf", modelName: "junk" });
+    expect(log).toHaveBeenLastCalledWith("3MF parse error:", expect.any(Error));
   });
 });

@@ -2,6 +2,7 @@
 // headers/footers, or the uncompressed metadata text inside a 3MF. Only reads.
 import { open } from "../shell/host/dialog";
 import { readFile, stat } from "../shell/host/fs";
+import { fileRanges, readZipDirectory, readZipEntryBytes, ZipReadError } from "../shell/host/zipParts";
 
 export interface SlicerFileMetadata {
   source: "gcode" | "3mf";
@@ -178,9 +179,52 @@ export async function parseGcodeMetadata(path: string, fileName = fileNameOf(pat
   return parseGcodeText(`${head.slice(0, head.lastIndexOf("\n"))}\n${tail.slice(tail.indexOf("\n") + 1)}`, fileName);
 }
 
+// A project's metadata entries are small and read whole; of anything larger (the
+// mesh, an embedded G-code, pictures) only the head, where a model's own
+// metadata elements stand. The archive itself is never read whole.
+const WHOLE_ENTRY_LIMIT = 4 * 1024 * 1024;
+const ENTRY_HEAD_BYTES = 64 * 1024;
+const METADATA_READ_LIMIT = 24 * 1024 * 1024;
+// A file with no ZIP table of contents is searched whole, as far as this.
+const WHOLE_3MF_LIMIT = 16 * 1024 * 1024;
+
+/** The stored bytes of the archive's entries that hold metadata, in file order, joined. */
+async function read3mfMetadataBytes(path: string): Promise<Uint8Array> {
+  const size = (await stat(path)).size;
+  const read = fileRanges(path);
+  let entries;
+  try {
+    entries = await readZipDirectory(read, size);
+  } catch (error) {
+    if (!(error instanceof ZipReadError) || size > WHOLE_3MF_LIMIT) throw error;
+    return readFile(path);
+  }
+  const parts: Uint8Array[] = [];
+  let total = 0;
+  for (const entry of entries) {
+    const length = Math.min(entry.compressedSize <= WHOLE_ENTRY_LIMIT ? entry.compressedSize : ENTRY_HEAD_BYTES, METADATA_READ_LIMIT - total);
+    if (length <= 0) break;
+    const part = await readZipEntryBytes(read, entry, length);
+    parts.push(part, new Uint8Array([0x0a]));
+    total += part.length + 1;
+  }
+  const joined = new Uint8Array(total);
+  let at = 0;
+  for (const part of parts) {
+    joined.set(part, at);
+    at += part.length;
+  }
+  return joined;
+}
+
+/** The 3MF reader that reports a file it cannot read, for callers that must not show success then. */
+export async function read3mfMetadata(path: string, fileName = fileNameOf(path)): Promise<SlicerFileMetadata> {
+  return parse3mfBytes(await read3mfMetadataBytes(path), fileName);
+}
+
 export async function parse3mfMetadata(path: string, fileName = fileNameOf(path)): Promise<SlicerFileMetadata> {
   try {
-    return parse3mfBytes(await readFile(path), fileName);
+    return await read3mfMetadata(path, fileName);
   } catch (error) {
     console.error("3MF parse error:", error);
     return { source: "3mf", fileName, modelName: fileName.replace(/\.3mf$/i, "") };
@@ -195,5 +239,6 @@ export async function pickSlicerFile(): Promise<SlicerFileMetadata | null> {
   const chosen: unknown = await open({ multiple: false, filters: [{ name: "Slicer files", extensions: ["gcode", "gco", "3mf"] }] });
   if (typeof chosen !== "string" || chosen === "") return null;
   const extension = chosen.slice(chosen.lastIndexOf(".") + 1);
-  return extension.toLowerCase() === "3mf" ? parse3mfMetadata(chosen) : parseGcodeMetadata(chosen);
+  // A file that could not be read fails the pick: the page must not report it as imported.
+  return extension.toLowerCase() === "3mf" ? read3mfMetadata(chosen) : parseGcodeMetadata(chosen);
 }

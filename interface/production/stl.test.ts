@@ -1,13 +1,15 @@
 // The STL store against a real headless host: copies land in the data folder
 // under the owner's id, and only the store's own paths are read or removed.
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, truncateSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
 import {
-  isStoredStlPath, pickAndStoreStl, pickedFileName, readStoredStl, removeStoredStl, storedStlPath, storeStlFile,
+  isStoredStlPath, loadStoredStl, pickAndStoreStl, pickedFileName, readStoredStl, removeStoredStl, STL_PREVIEW_LIMIT,
+  storedStlPath, storeStlFile,
 } from "./stl";
+import { FileTooLargeError } from "../shell/host/fs";
 
 describe("STL store paths", () => {
   it.each([
@@ -54,6 +56,11 @@ describe.skipIf(!hostAvailable())(`STL store through the host (needs ${quorvaneB
     await host?.stop();
     rmSync(outside, { recursive: true, force: true });
   });
+  const userFileInData = (name: string, bytes: Buffer) => {
+    const file = join(host.appData, name);
+    writeFileSync(file, bytes);
+    return file;
+  };
   const userFile = (name: string, bytes: Buffer) => {
     const file = join(outside, name);
     writeFileSync(file, bytes);
@@ -109,6 +116,35 @@ describe.skipIf(!hostAvailable())(`STL store through the host (needs ${quorvaneB
       errors.mockClear();
       await removeStoredStl("stl_models/never-stored.stl");
       expect(errors).not.toHaveBeenCalled();
+    } finally {
+      errors.mockRestore();
+    }
+  });
+
+  it("stores files of any size without the page holding them, and reads for preview only up to its bound", async () => {
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    try {
+      // Sparse files: sizes past one bridge message (and past the preview bound) without the disk space.
+      const huge = join(host.appData, "huge.stl");
+      writeFileSync(huge, "solid huge");
+      truncateSync(huge, STL_PREVIEW_LIMIT + 1);
+      const stored = await storeStlFile("owner-huge", huge);
+      expect(statSync(join(host.appData, stored.relativePath)).size).toBe(STL_PREVIEW_LIMIT + 1);
+      expect(existsSync(join(host.appData, `${stored.relativePath}.part`))).toBe(false);
+      const refusal = await loadStoredStl(stored.relativePath).catch((e: unknown) => e);
+      expect(refusal).toBeInstanceOf(FileTooLargeError);
+      expect((refusal as FileTooLargeError).limit).toBe(STL_PREVIEW_LIMIT);
+      expect(await readStoredStl(stored.relativePath)).toBeNull();
+      expect(errors.mock.calls.map((c) => c[0])).toEqual(["STL read error"]);
+
+      // Larger than one read of the host: read in parts, byte for byte.
+      const large = Buffer.alloc(40 * 1024 * 1024);
+      large.write("solid large", 0);
+      large.write("endsolid large", large.length - 14);
+      const parts = await storeStlFile("owner-large", userFileInData("large.stl", large));
+      const bytes = Buffer.from((await loadStoredStl(parts.relativePath)) as ArrayBuffer);
+      expect(bytes.length).toBe(large.length);
+      expect(bytes.equals(large)).toBe(true);
     } finally {
       errors.mockRestore();
     }

@@ -1,10 +1,15 @@
 // The private copies of the models' STL meshes, kept under the application-data
 // folder so that a model keeps its mesh when the user's own file moves away.
 import { open } from "../shell/host/dialog";
-import { mkdir, readFile, remove, writeFile, exists } from "../shell/host/fs";
+import { copyFile, exists, mkdir, readFileInParts, remove, rename } from "../shell/host/fs";
 import { resolveDirectory } from "../shell/host/path";
 
 export const STL_FOLDER = "stl_models";
+/**
+ * The largest stored mesh that is drawn: the page holds the file and its geometry
+ * (several times the file) at once. Storing a larger file works; it is not previewed.
+ */
+export const STL_PREVIEW_LIMIT = 128 * 1024 * 1024;
 
 export interface StoredStl {
   relativePath: string;
@@ -44,12 +49,23 @@ export function pickedFileName(path: string, ownerId: string): string {
   return last || `${ownerId}.stl`;
 }
 
-/** Copies the file at `sourcePath` in as the owner's stored file, replacing an earlier one. */
+/**
+ * Copies the file at `sourcePath` in as the owner's stored file, replacing an earlier one.
+ * The host copies it: the bytes never pass through the page, whatever the file's size. The
+ * copy is made beside the target and renamed over it, so a failed copy leaves the earlier file.
+ */
 export async function storeStlFile(ownerId: string, sourcePath: string): Promise<StoredStl> {
   const relativePath = storedStlPath(ownerId);
   await mkdir(await resolveDirectory("AppData", STL_FOLDER), { recursive: true });
-  const bytes = await readFile(sourcePath);
-  await writeFile(await resolveStoredStl(relativePath), bytes);
+  const target = await resolveStoredStl(relativePath);
+  const partial = `${target}.part`;
+  try {
+    await copyFile(sourcePath, partial);
+    await rename(partial, target);
+  } catch (error) {
+    if (await exists(partial).catch(() => false)) await remove(partial).catch(() => undefined);
+    throw error;
+  }
   return { relativePath, filename: pickedFileName(sourcePath, ownerId) };
 }
 
@@ -61,11 +77,17 @@ export async function pickAndStoreStl(ownerId: string): Promise<StoredStl | null
   return storeStlFile(ownerId, picked);
 }
 
+/** The stored file's bytes; a file past STL_PREVIEW_LIMIT is refused with FileTooLargeError. */
+export async function loadStoredStl(relativePath: string): Promise<ArrayBuffer> {
+  const bytes = await readFileInParts(await resolveStoredStl(relativePath), { maxBytes: STL_PREVIEW_LIMIT });
+  return bytes.byteLength === bytes.buffer.byteLength ? (bytes.buffer as ArrayBuffer)
+    : (bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer);
+}
+
 /** The stored file's bytes, or null (with a console line) on any error. */
 export async function readStoredStl(relativePath: string): Promise<ArrayBuffer | null> {
   try {
-    const bytes = await readFile(await resolveStoredStl(relativePath));
-    return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer;
+    return await loadStoredStl(relativePath);
   } catch (error) {
     console.error("STL read error", error);
     return null;

@@ -162,7 +162,7 @@ export default function PrintJobsPage() {
       });
       toast.success(`${t("printJobs.importedFromSlicer")}: ${meta.slicer ?? meta.fileName}`);
     } catch (error) {
-      toast.error(errorText(error, t));
+      toast.error(t("printJobs.slicerImportFailed", { reason: errorText(error, t) }));
     }
   };
   const quorAssign = async () => {

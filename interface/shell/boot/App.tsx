@@ -1,6 +1,7 @@
 import { HashRouter } from "react-router";
 import { ToastProvider } from "../notices/ToastProvider";
 import { ConfirmProvider } from "../notices/ConfirmProvider";
+import { ConnectionLostBanner } from "../notices/ConnectionLostBanner";
 import { AuthProvider } from "../auth/AuthProvider";
 import { GlobalDrawerProvider } from "../drawer/GlobalDrawer";
 import { AppShell } from "./AppShell";
@@ -10,6 +11,7 @@ export function App() {
   return (
     <HashRouter>
       <ToastProvider>
+        <ConnectionLostBanner />
         <ConfirmProvider>
           <AuthProvider>
             <GlobalDrawerProvider>

@@ -1,7 +1,7 @@
 // The host client against a real headless core.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { WebSocket, WebSocketServer } from "ws";
-import { HostClient, HostError, connectHost, type WebSocketFactory } from "./index";
+import { CONNECTION_LOST_TEXT, HostClient, HostError, MAX_CALL_BYTES, connectHost, type WebSocketFactory } from "./index";
 import { webSocketTransport, type Transport } from "./transport";
 import { startHeadlessCore, type HeadlessCore } from "./testing/headlessCore";
 
@@ -138,6 +138,64 @@ describe("host client over the headless bridge", () => {
     await client.invoke("get_api_port");
     client.close();
     await expect(client.invoke("get_api_port")).rejects.toThrow("bridge connection closed");
+  });
+
+  it("opens a dropped connection again, listeners included, and says so when it cannot", async () => {
+    // A relay in front of the core that the test can cut; it holds back "get_env_var" calls,
+    // so that one is in flight when the connection drops.
+    const relay = new WebSocketServer({ port: 0, host: "127.0.0.1" });
+    await new Promise((r) => relay.once("listening", r));
+    const pages = new Set<WebSocket>();
+    relay.on("connection", (page) => {
+      pages.add(page);
+      const upstream = new WebSocket(core.bridgeUrl);
+      const early: string[] = [];
+      const forward = (text: string) => (upstream.readyState === WebSocket.OPEN ? upstream.send(text) : early.push(text));
+      page.on("message", (m) => JSON.parse(m.toString()).cmd !== "get_env_var" && forward(m.toString()));
+      page.on("close", () => upstream.close());
+      upstream.on("open", () => early.splice(0).forEach((m) => upstream.send(m)));
+      upstream.on("message", (m) => page.send(m.toString()));
+    });
+    const { port } = relay.address() as { port: number };
+    const client = connectHost(`ws://127.0.0.1:${port}/`, WS, [20, 20, 20]);
+    const other = connectHost(core.bridgeUrl, WS);
+    const lost: string[] = [];
+    client.onConnectionLost((reason) => lost.push(reason));
+    const heard: unknown[] = [];
+    await client.listen("test://again", (payload) => heard.push(payload));
+
+    const inFlight = client.invoke("get_env_var", { name: "HOME" });
+    await client.invoke("get_api_port"); // the held call has reached the relay
+    for (const page of pages) page.terminate();
+    // The host may or may not have run a call in flight: it fails, and says why.
+    await expect(inFlight).rejects.toThrow("bridge connection closed");
+    // Later calls go through the new connection, and the page's listener was registered again.
+    await expect(client.invoke("get_api_port")).resolves.toBe(47321);
+    await client.invoke("get_api_port");
+    await other.emit("test://again", { n: 1 });
+    const until = Date.now() + 10_000;
+    while (heard.length === 0 && Date.now() < until) await new Promise((r) => setTimeout(r, 10));
+    expect(heard).toEqual([{ n: 1 }]);
+    expect(pages.size).toBe(2);
+
+    // With nothing to connect to, the attempts run out: every call then says to reload.
+    const closed = new Promise((r) => relay.close(r)); // listens no more at once; done when the pages are gone
+    for (const page of pages) page.terminate();
+    await closed;
+    while (lost.length === 0 && Date.now() < until) await new Promise((r) => setTimeout(r, 10));
+    expect(lost).toEqual([CONNECTION_LOST_TEXT]);
+    await expect(client.invoke("get_api_port")).rejects.toThrow(CONNECTION_LOST_TEXT);
+    other.close();
+  });
+
+  it("refuses a call larger than the host reads, and the connection stays good", async () => {
+    const client = connectHost(core.bridgeUrl, WS);
+    const data = "A".repeat(MAX_CALL_BYTES);
+    await expect(client.invoke("fs|write_file", { path: "/tmp/never", data })).rejects.toThrow(
+      /^fs\|write_file: the call is \d+ bytes; the host takes at most 67108864 bytes \(64 MiB\) in one call$/,
+    );
+    await expect(client.invoke("get_api_port")).resolves.toBe(47321);
+    client.close();
   });
 
   it("cannot connect without the token", async () => {

@@ -5,8 +5,8 @@ import type { EventHandler, UnlistenFn } from "./client";
 import { inDesktopWindow, webkitTransport, webSocketTransport } from "./transport";
 import type { WebSocketFactory } from "./transport";
 
-export { HostClient, HostError } from "./client";
-export type { EventHandler, UnlistenFn } from "./client";
+export { HostClient, HostError, CONNECTION_LOST_TEXT, MAX_CALL_BYTES } from "./client";
+export type { EventHandler, UnlistenFn, ReconnectOptions } from "./client";
 export type { Transport, HostMessage, WebSocketFactory } from "./transport";
 export { webSocketTransport, webkitTransport, inDesktopWindow } from "./transport";
 
@@ -16,7 +16,7 @@ function defaultClient(): HostClient {
   if (inDesktopWindow()) return new HostClient(webkitTransport());
   if (typeof location !== "undefined" && /^https?:$/.test(location.protocol)) {
     const scheme = location.protocol === "https:" ? "wss" : "ws";
-    return new HostClient(webSocketTransport(`${scheme}://${location.host}/bridge`));
+    return connectHost(`${scheme}://${location.host}/bridge`);
   }
   throw new Error("no host connection: call connectHost() or setHostClient() first");
 }
@@ -32,9 +32,12 @@ export function setHostClient(client: HostClient | null): void {
   current = client;
 }
 
-/** A client over the headless /bridge at `url` (with `?token=` outside a browser). */
-export function connectHost(url: string, impl?: WebSocketFactory): HostClient {
-  return new HostClient(webSocketTransport(url, impl));
+/**
+ * A client over the headless /bridge at `url` (with `?token=` outside a browser); a
+ * connection that drops is opened again (`delaysMs` between the attempts).
+ */
+export function connectHost(url: string, impl?: WebSocketFactory, delaysMs?: number[]): HostClient {
+  return new HostClient(webSocketTransport(url, impl), { connect: () => webSocketTransport(url, impl), delaysMs });
 }
 
 export function invoke<T = unknown>(cmd: string, args?: unknown): Promise<T> {

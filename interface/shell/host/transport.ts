@@ -10,6 +10,8 @@ export interface Transport {
   /** Sends one call, as JSON text. Calls made before the transport is open are queued. */
   send(text: string): void;
   onMessage(handler: (message: HostMessage) => void): void;
+  /** Called once the connection is open (transports that are open from the start need not call it). */
+  onOpen?(handler: () => void): void;
   /** Called once when the connection is gone; pending calls fail then. */
   onClose(handler: (reason: string) => void): void;
   close(): void;
@@ -68,6 +70,7 @@ export function webSocketTransport(url: string, impl?: WebSocketFactory): Transp
   const socket = new Ctor(url);
   const queued: string[] = [];
   const messageHandlers: Array<(m: HostMessage) => void> = [];
+  const openHandlers: Array<() => void> = [];
   const closeHandlers: Array<(reason: string) => void> = [];
   let closed = false;
 
@@ -80,6 +83,7 @@ export function webSocketTransport(url: string, impl?: WebSocketFactory): Transp
 
   socket.addEventListener("open", () => {
     for (const text of queued.splice(0)) socket.send(text);
+    for (const h of openHandlers) h();
   });
   socket.addEventListener("message", (event) => {
     const data = typeof event.data === "string" ? event.data : String(event.data);
@@ -102,6 +106,7 @@ export function webSocketTransport(url: string, impl?: WebSocketFactory): Transp
       else queued.push(text);
     },
     onMessage: (handler) => void messageHandlers.push(handler),
+    onOpen: (handler) => void openHandlers.push(handler),
     onClose: (handler) => void closeHandlers.push(handler),
     close() {
       socket.close();

@@ -9,6 +9,7 @@ import en from "../i18n/en.json";
 import { ToastProvider } from "../notices/ToastProvider";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
 import { countRows, insertUser } from "../testing/testDb";
+import { whileDataLayerHeld } from "../data/db";
 import { ImportButton } from "./ImportButton";
 import type { NumberedRecord } from "./importRows";
 import { modelsImportSchema } from "./schemas";
@@ -57,6 +58,28 @@ describe.skipIf(!hostAvailable())(`ImportButton (needs ${quorvaneBinary()})`, ()
     expect(screen.getByTestId("toast").textContent).toBe(
       'Imported: 0. Skipped: 4.\nRow 2: missing required field "name"\nRow 3: missing required field "name"\nRow 4: missing required field "name"',
     );
+  });
+
+  it("shows how far the writing is while it runs, and Cancel writes nothing", async () => {
+    // The data layer is held once the rows are read, so the import waits at its first
+    // statement with its progress shown.
+    let release!: () => void;
+    let held!: Promise<void>;
+    const onDone = await press(async () => {
+      held = whileDataLayerHeld(() => new Promise<void>((r) => (release = r)));
+      return records("Held A", "Held B");
+    });
+    try {
+      const progress = (await screen.findByText("Writing rows: 0 of 2")).closest(".import-progress")!;
+      expect(progress.getAttribute("role")).toBe("status");
+      fireEvent.click(screen.getByRole("button", { name: en.common.cancel }));
+    } finally {
+      release();
+      await held;
+    }
+    expect((await screen.findByTestId("toast")).textContent).toBe(en.common.importCancelled);
+    await waitFor(() => expect(document.querySelector(".import-progress")).toBeNull());
+    expect([onDone.mock.calls.length, await countRows("models", "user_id = ? AND name LIKE 'Held %'", [me])]).toEqual([0, 0]);
   });
 
   it("ends quietly on a cancelled dialog and shows a thrown failure", async () => {

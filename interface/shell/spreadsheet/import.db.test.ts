@@ -1,7 +1,7 @@
 // Imports of real files picked through the host's open dialog into a fresh database.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import ExcelJS from "exceljs";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { query } from "../data/db";
@@ -9,7 +9,9 @@ import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } f
 import { countRows, insertUser } from "../testing/testDb";
 import { exportToExcel } from "./exportWorkbook";
 import { readSheetRecords } from "./readWorkbook";
-import { runExcelImport } from "./runImport";
+import { runExcelImport, type ImportProgress } from "./runImport";
+import { WorkbookRefusal } from "./workbookLimits";
+import { zip } from "../testing/zipFixture";
 import { filamentsImportSchema, modelsImportSchema, ordersImportSchema, printersImportSchema } from "./schemas";
 import type { ImportSchema } from "./types";
 
@@ -134,6 +136,43 @@ describe.skipIf(!hostAvailable())(`spreadsheet import into the database (needs $
     expect([result?.inserted, result?.skipped]).toEqual([0, 2]);
     expect(result?.errors[0]).toMatch(/^Rows 2–3: not imported, nothing was written: .*FOREIGN KEY/);
     expect(await countRows("models", "user_id = ?", ["no-such-account"])).toBe(0);
+  });
+
+  it.each([
+    // Sparse: past the size bound without the disk space; refused before any of it is read.
+    ["a file past the size bound", (path: string) => (writeFileSync(path, "PK"), truncateSync(path, 17 * 1024 * 1024)), "common.workbookTooLarge"],
+    ["a zip bomb", (path: string) => writeFileSync(path, zip([
+      { name: "xl/sharedStrings.xml", text: Buffer.alloc(96 * 1024 * 1024), declaredSize: 4096, deflate: true, crc: 0 },
+    ])), "common.workbookDamaged"],
+  ])("refuses %s in words, and writes nothing", async (_name, write, key) => {
+    const path = join(host.home, "refused.xlsx");
+    write(path);
+    answer({ kind: "open", path });
+    const error = await runExcelImport(modelsImportSchema, me).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(WorkbookRefusal);
+    expect((error as WorkbookRefusal).key).toBe(key);
+    expect(await countRows("models", "user_id = ? AND name LIKE 'Bulk %'", [me])).toBe(0);
+  });
+
+  it("reports each step of a large import, and a cancel while writing leaves nothing written", async () => {
+    const rows: Cell[][] = [["Nazwa"], ...Array.from({ length: 1000 }, (_, i) => [`Bulk ${i}`])];
+    answer({ kind: "open", path: await sheetFile("bulk.xlsx", rows) });
+    const controller = new AbortController();
+    const seen: ImportProgress[] = [];
+    const onProgress = (p: ImportProgress) => {
+      seen.push(p);
+      if (p.stage === "writing" && p.done > 0) controller.abort(new DOMException("cancelled", "AbortError"));
+    };
+    const error = await runExcelImport(modelsImportSchema, me, { onProgress, signal: controller.signal }).catch((e: unknown) => e);
+    expect((error as DOMException).name).toBe("AbortError");
+    expect([...new Set(seen.map((p) => p.stage))]).toEqual(["reading", "checking", "parsing", "writing"]);
+    expect(seen.filter((p) => p.stage === "writing").map((p) => p.done)).toEqual([0, 200]);
+    expect(await countRows("models", "user_id = ? AND name LIKE 'Bulk %'", [me])).toBe(0);
+
+    // Not cancelled, the same file goes in whole.
+    answer({ kind: "open", path: join(host.home, "bulk.xlsx") });
+    expect(await runExcelImport(modelsImportSchema, me)).toEqual({ inserted: 1000, skipped: 0, errors: [] });
+    expect(await countRows("models", "user_id = ? AND name LIKE 'Bulk %'", [me])).toBe(1000);
   });
 
   it("saves an export where the save dialog points and imports it back", async () => {

@@ -103,14 +103,32 @@ export function isSupportedSchema(key: string): boolean {
   return Object.hasOwn(columnsBySchema, key);
 }
 
-/** The INSERT of one mapped row for the account; the table is the schema's key, never sheet text. */
-export function insertStatement(schemaKey: string, row: MappedRow, id: string, userId: string) {
+function columnsOf(schemaKey: string, row: MappedRow, id: string, userId: string): Columns {
   const build = Object.hasOwn(columnsBySchema, schemaKey) ? columnsBySchema[schemaKey] : undefined;
   if (!build) throw new Error(`Unsupported schema: ${schemaKey}`);
-  const columns = { id, user_id: userId, ...build(row) };
-  const names = Object.keys(columns);
-  return {
-    sql: `INSERT INTO ${schemaKey} (${names.join(", ")}) VALUES (${names.map(() => "?").join(", ")})`,
-    params: Object.values(columns),
-  };
+  return { id, user_id: userId, ...build(row) };
+}
+
+/** The INSERT of one mapped row for the account; the table is the schema's key, never sheet text. */
+export function insertStatement(schemaKey: string, row: MappedRow, id: string, userId: string) {
+  return insertStatements(schemaKey, [row], () => id, userId)[0];
+}
+
+/** Rows a multi-row INSERT carries: well below SQLite's bound on parameters of one statement. */
+export const ROWS_PER_INSERT = 200;
+
+/** Multi-row INSERTs of the mapped rows, ROWS_PER_INSERT a statement, in row order. */
+export function insertStatements(schemaKey: string, rows: readonly MappedRow[], newId: () => string, userId: string) {
+  const out: Array<{ sql: string; params: Array<string | number | null>; rows: number }> = [];
+  for (let at = 0; at < rows.length; at += ROWS_PER_INSERT) {
+    const batch = rows.slice(at, at + ROWS_PER_INSERT).map((row) => columnsOf(schemaKey, row, newId(), userId));
+    const names = Object.keys(batch[0]);
+    const tuple = `(${names.map(() => "?").join(", ")})`;
+    out.push({
+      sql: `INSERT INTO ${schemaKey} (${names.join(", ")}) VALUES ${batch.map(() => tuple).join(", ")}`,
+      params: batch.flatMap((columns) => names.map((name) => columns[name])),
+      rows: batch.length,
+    });
+  }
+  return out;
 }

@@ -2,26 +2,66 @@
 import { v4 as uuidv4 } from "uuid";
 import { transaction } from "../data/db";
 import { open } from "../host/dialog";
-import { readFile } from "../host/fs";
-import { insertStatement, isSupportedSchema, mapRecords, type NumberedRecord } from "./importRows";
+import { FileTooLargeError, readFileInParts, stat } from "../host/fs";
+import { insertStatements, isSupportedSchema, mapRecords, type NumberedRecord } from "./importRows";
 import { readSheetRecords, readSheetRows } from "./readWorkbook";
+import { checkWorkbook, MAX_WORKBOOK_BYTES, workbookTooLarge } from "./workbookLimits";
 import type { ImportResult, ImportSchema, SheetRecord } from "./types";
 
 const OPEN_FILTER = { name: "Excel", extensions: ["xlsx", "xls"] };
 
-/** The bytes of one file the user picks, or null when the dialog was cancelled. */
-async function pickExcelBytes(): Promise<Uint8Array | null> {
+/** Where an import is: the file read (bytes), checked and parsed (share 0..1), rows written. */
+export type ImportProgress =
+  | { stage: "reading"; done: number; total: number }
+  | { stage: "checking"; done: number; total: 1 }
+  | { stage: "parsing" }
+  | { stage: "writing"; done: number; total: number };
+
+export interface ProgressOptions {
+  onProgress?(progress: ImportProgress): void;
+  /** Cancels the import between its steps; nothing is written then, and the call rejects with the signal's reason. */
+  signal?: AbortSignal;
+}
+
+/** The path of one file the user picks, or null when the dialog was cancelled. */
+async function pickExcelPath(): Promise<string | null> {
   const picked: unknown = await open({ multiple: false, filters: [OPEN_FILTER] });
-  if (typeof picked !== "string" || picked === "") return null;
-  return readFile(picked);
+  return typeof picked === "string" && picked !== "" ? picked : null;
 }
 
-export async function pickExcelRows(): Promise<SheetRecord[] | null> {
-  const bytes = await pickExcelBytes();
-  return bytes === null ? null : readSheetRecords(bytes);
+/**
+ * The workbook's bytes, refused before reading when the file is past the size an import
+ * takes, and checked (unpacked size, rows) before the spreadsheet library sees them.
+ */
+async function readCheckedWorkbook(path: string, options: ProgressOptions): Promise<Uint8Array> {
+  const { size } = await stat(path);
+  if (size > MAX_WORKBOOK_BYTES) throw workbookTooLarge(size);
+  let bytes: Uint8Array;
+  try {
+    bytes = await readFileInParts(path, {
+      maxBytes: MAX_WORKBOOK_BYTES,
+      signal: options.signal,
+      onProgress: (done, total) => options.onProgress?.({ stage: "reading", done, total }),
+    });
+  } catch (error) {
+    // The file grew past the bound after it was measured.
+    if (error instanceof FileTooLargeError) throw workbookTooLarge(error.size);
+    throw error;
+  }
+  await checkWorkbook(bytes, {
+    signal: options.signal,
+    onProgress: (done) => options.onProgress?.({ stage: "checking", done, total: 1 }),
+  });
+  options.onProgress?.({ stage: "parsing" });
+  return bytes;
 }
 
-export interface ImportOptions {
+export async function pickExcelRows(options: ProgressOptions = {}): Promise<SheetRecord[] | null> {
+  const path = await pickExcelPath();
+  return path === null ? null : readSheetRecords(await readCheckedWorkbook(path, options));
+}
+
+export interface ImportOptions extends ProgressOptions {
   /** Where the records come from (default: a file picked in the open dialog). */
   pick?: () => Promise<NumberedRecord[] | null>;
   newId?: () => string;
@@ -29,29 +69,39 @@ export interface ImportOptions {
 
 /**
  * Reads, checks and inserts. Rows that fail their checks are reported and skipped; the
- * others are written together, so a failing write leaves the table as it was and says so.
+ * others are written together, so a failing (or cancelled) write leaves the table as it was.
  */
 export async function runExcelImport(schema: ImportSchema, userId: string, options: ImportOptions = {}): Promise<ImportResult | null> {
   if (!isSupportedSchema(schema.key)) throw new Error(`Unsupported schema: ${schema.key}`);
   if (!userId) throw new Error("An import needs a signed-in account");
+  const { signal, onProgress } = options;
   const pick = options.pick ?? (async () => {
-    const bytes = await pickExcelBytes();
-    return bytes === null ? null : readSheetRows(bytes);
+    const path = await pickExcelPath();
+    return path === null ? null : readSheetRows(await readCheckedWorkbook(path, options));
   });
   const records = await pick();
   if (records === null) return null;
+  signal?.throwIfAborted();
   const mapped = mapRecords(schema, records);
-  const newId = options.newId ?? uuidv4;
-  const statements = mapped.rows.map((row) => insertStatement(schema.key, row, newId(), userId));
+  const statements = insertStatements(schema.key, mapped.rows, options.newId ?? uuidv4, userId);
   const result: ImportResult = { inserted: 0, skipped: mapped.skipped, errors: mapped.errors };
   if (statements.length === 0) return result;
+  const total = mapped.rows.length;
+  let written = 0;
+  onProgress?.({ stage: "writing", done: 0, total });
   try {
-    await transaction(statements);
-    result.inserted = statements.length;
+    await transaction(statements, (index) => {
+      // Throwing here rolls the whole import back.
+      signal?.throwIfAborted();
+      written += statements[index].rows;
+      onProgress?.({ stage: "writing", done: written, total });
+    });
+    result.inserted = total;
   } catch (error) {
+    if (signal?.aborted) throw signal.reason;
     const cause = error instanceof Error ? error.message : String(error);
     const rows = mapped.rows.map((r) => r.rowNumber);
-    result.skipped += statements.length;
+    result.skipped += total;
     result.errors.push(`Rows ${rows[0]}–${rows[rows.length - 1]}: not imported, nothing was written: ${cause}`);
   }
   return result;

@@ -54,6 +54,28 @@ TEST_F(FsFacility, TextAndBinaryRoundTripInTheDataFolder) {
   EXPECT_EQ(h.call("fs|exists", {{"path", b}}).value, false);
 }
 
+TEST_F(FsFacility, AReadLargerThanTheBoundIsRefusedWithTheLimitAndPartsStillRead) {
+  // Sparse: the size without the disk space.
+  auto big = app() / "stl_models" / "big.stl";
+  fs::create_directories(big.parent_path());
+  write_file(big, "solid");
+  fs::resize_file(big, 40u * 1024 * 1024);
+  const std::string refusal =
+      "file is too large to read at once: " + big.string() +
+      " holds 41943040 bytes; one read takes at most 32 MiB (33554432 bytes), so read it in parts";
+  EXPECT_EQ(h.call("fs|read_file", {{"path", big.string()}}).error, refusal);
+  EXPECT_EQ(h.call("fs|read_text_file", {{"path", big.string()}}).error, refusal);
+  EXPECT_EQ(h.call("fs|read_file", {{"path", big.string()}, {"length", 32u * 1024 * 1024 + 1}}).error, refusal);
+  EXPECT_EQ(h.call("fs|read_file", {{"path", big.string()}, {"offset", 1}}).error, refusal);
+  // Within the bound, from either end.
+  EXPECT_EQ(h.call("fs|read_file", {{"path", big.string()}, {"length", 4}}).value, "c29saQ==");  // "soli"
+  EXPECT_EQ(
+      h.call("fs|read_file", {{"path", big.string()}, {"offset", 8u * 1024 * 1024}}).value.get<std::string>().size(),
+      44739244u);  // 32 MiB in base64
+  EXPECT_TRUE(h.call("fs|copy_file", {{"fromPath", big.string()}, {"toPath", big.string() + ".copy"}}).ok);
+  EXPECT_EQ(fs::file_size(big.string() + ".copy"), 40u * 1024 * 1024);
+}
+
 TEST_F(FsFacility, SlicerProfilesAreReadableButNotWritable) {
   auto ini = (prusa() / "printer" / "MK4.ini").string();
   EXPECT_EQ(h.call("fs|read_text_file", {{"path", ini}}).value, "printer_model = MK4\n");

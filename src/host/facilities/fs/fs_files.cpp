@@ -37,15 +37,25 @@ std::string read_all(const fs::path& p, std::optional<std::uint64_t> limit, std:
   struct stat st {};
   if (::fstat(f.fd, &st) == 0 && S_ISDIR(st.st_mode)) fail("read", p, EISDIR);
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) fail("read", p, EINVAL);
+  if (S_ISREG(st.st_mode)) {
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t rest = size > offset ? size - offset : 0;
+    const std::uint64_t wanted = limit ? std::min(*limit, rest) : rest;
+    if (wanted > kMaxReadBytes) {
+      throw FacilityError("file is too large to read at once: " + p.string() + " holds " + std::to_string(size) +
+                          " bytes; one read takes at most 32 MiB (" + std::to_string(kMaxReadBytes) +
+                          " bytes), so read it in parts");
+    }
+  }
   if (offset > 0 && ::lseek(f.fd, static_cast<off_t>(offset), SEEK_SET) < 0) fail("read", p, errno);
   std::string out;
   char buf[65536];
   for (;;) {
     size_t want = sizeof buf;
-    if (limit) {
-      if (out.size() >= *limit) break;
-      want = static_cast<size_t>(std::min<std::uint64_t>(want, *limit - out.size()));
-    }
+    // A file that grows while it is read, or one that is not a regular file, stops at the bound too.
+    const std::uint64_t cap = std::min<std::uint64_t>(limit.value_or(kMaxReadBytes), kMaxReadBytes);
+    if (out.size() >= cap) break;
+    want = static_cast<size_t>(std::min<std::uint64_t>(want, cap - out.size()));
     ssize_t n = ::read(f.fd, buf, want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fail("read", p, errno);

@@ -10,9 +10,16 @@ namespace quorvane::host::fs_ops {
 
 // File operations on paths the scope has already admitted and resolved.
 // Each throws FacilityError with a readable text naming the path.
+
+// The most one read hands back: its reply crosses the bridge as one message,
+// base64 on top, and a page holds it whole. Larger files are read in parts
+// (offset and length), or copied by the host without passing through the page.
+inline constexpr std::uint64_t kMaxReadBytes = 32u * 1024u * 1024u;
+
 /**
  * The file's bytes from `offset` on (0: the start); with a limit, at most `limit` of them
- * (a header read, or one end of a file too large to cross the bridge whole).
+ * (a header read, or one part of a large file). A read of more than kMaxReadBytes is
+ * refused before anything is read, with a text that names the size and the limit.
  */
 std::string read_all(const std::filesystem::path& p, std::optional<std::uint64_t> limit = std::nullopt,
                      std::uint64_t offset = 0);
