@@ -56,7 +56,8 @@ function renderers() {
     for (let p = pid, hops = 0; p > 1 && hops < 10; p = parentOf(p), hops++) if (p === process.pid) return true;
     return false;
   };
-  return all.filter((pid) => cmdline(pid).includes("--type=renderer") && mine(pid));
+  // Chromium rewrites its helpers' command lines into one text: look for the switch inside it.
+  return all.filter((pid) => cmdline(pid).join(" ").includes("--type=renderer") && mine(pid));
 }
 
 const work = mkdtempSync(join(tmpdir(), "quorvane-bench-stl-"));
