@@ -1,11 +1,13 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import { precompressPlugin } from "./scripts/precompress.mjs";
 
 // The interface is served from the executable's embedded assets, so every
 // path is relative and the build is one folder (dist/).
 export default defineConfig({
   base: "./",
-  plugins: [react()],
+  // Brotli and gzip copies of the text files, served to browsers that accept them.
+  plugins: [react(), precompressPlugin()],
   build: {
     outDir: "dist",
     emptyOutDir: true,

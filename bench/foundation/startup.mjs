@@ -49,3 +49,4 @@ for (let i = 0; i < RUNS; i++) {
 console.log(`headless: start to the printed start line, median of ${RUNS}: ${median(startLine).toFixed(0)} ms`);
 console.log(`headless: start to first command, median of ${RUNS}: ${median(headless).toFixed(0)} ms (browser already running)`);
 console.log(`window:   start to first command, median of ${RUNS}: ${median(windowed).toFixed(0)} ms (includes xvfb-run)`);
+console.log(`figure | headless start line after launch (median of ${RUNS}) | ${median(startLine).toFixed(0)} ms | - | - | < 150 ms`);

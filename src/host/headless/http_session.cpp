@@ -1,3 +1,4 @@
+#include "host/assets/assets.h"
 #include "host/headless/request_checks.h"
 #include "host/headless/sessions.h"
 #include "host/headless/ws_session.h"
@@ -80,11 +81,20 @@ asio::awaitable<void> http_session(tcp::socket socket, std::shared_ptr<ServerSha
     } else if (req.method() != http::verb::get && req.method() != http::verb::head) {
       res = text_response(req, http::status::method_not_allowed, "Method not allowed\n");
       res.set(http::field::allow, "GET, HEAD");
-    } else if (auto asset = shared->assets->find(facts.target)) {
-      res = http::response<http::string_body>{http::status::ok, req.version()};
-      res.set(http::field::content_type, asset->content_type);
-      res.set(http::field::cache_control, "no-cache");
-      res.body() = std::move(asset->bytes);
+    } else if (auto asset = shared->assets->find(
+                   facts.target, parse_accept_encoding(header_or_empty(req, http::field::accept_encoding)))) {
+      // Compressed where the browser takes it; hashed names kept for good, the
+      // rest checked again each time with the validator (304 when unchanged).
+      const bool unchanged = etag_matches(header_or_empty(req, http::field::if_none_match), asset->etag);
+      res = http::response<http::string_body>{unchanged ? http::status::not_modified : http::status::ok, req.version()};
+      res.set(http::field::cache_control, cache_control_for(target_path(facts.target)));
+      res.set(http::field::etag, asset->etag);
+      if (asset->has_variants) res.set(http::field::vary, "Accept-Encoding");
+      if (!unchanged) {
+        res.set(http::field::content_type, asset->content_type);
+        if (!asset->encoding.empty()) res.set(http::field::content_encoding, asset->encoding);
+        res.body() = std::move(asset->bytes);
+      }
     } else {
       res = text_response(req, http::status::not_found, "Not found\n");
     }

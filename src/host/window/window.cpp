@@ -2,6 +2,7 @@
 
 #include "host/app/main_thread.h"
 #include "host/bridge/message.h"
+#include "host/window/js_string_literal.h"
 #include "host/window/popups_and_printing.h"
 #include "host/window/webview_runtime.h"
 
@@ -27,7 +28,10 @@ constexpr const char* kBootstrapScript = R"JS(
   var listeners = [];
   window.__quorvaneHost = {
     send: function (text) { window.webkit.messageHandlers.quorvane.postMessage(text); },
-    receive: function (message) { for (var i = 0; i < listeners.length; i++) listeners[i](message); },
+    receive: function (text) {
+      var message = JSON.parse(text);
+      for (var i = 0; i < listeners.length; i++) listeners[i](message);
+    },
     onMessage: function (fn) { listeners.push(fn); },
   };
 })();
@@ -66,8 +70,10 @@ class WebViewSink : public PageSink {
  private:
   // The one function through which anything reaches the web view.
   static void evaluate(const std::string& text) {
-    // JSON is a JavaScript expression, so the message is passed as a literal.
-    std::string script = "window.__quorvaneHost&&window.__quorvaneHost.receive(" + text + ")";
+    // The message goes as one string that the page hands to JSON.parse, as the
+    // WebSocket's text is in headless mode: the script compiler reads a large
+    // string literal much faster than the same data written as object literals.
+    std::string script = "window.__quorvaneHost&&window.__quorvaneHost.receive(" + js_string_literal(text) + ")";
     webkit_web_view_evaluate_javascript(g_main->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
   }

@@ -1,0 +1,79 @@
+// What a user waits for from the start address, in Chromium with a browser profile of
+// its own per run (nothing cached): the first-run form on a new home, then on the home
+// that form made, a fresh process's sign-in form (the profile picker) and the sign-in
+// itself (password sent to the signed-in shell). ASSETS=<dist folder> measures another
+// build of the interface. Printed, not asserted.
+import { BIN, CHROMIUM_ARGS, requireFromInterface, startHeadless } from "../../e2e/support/harness.mjs";
+import { spawn } from "node:child_process";
+
+const RUNS = Number(process.env.RUNS || 5);
+const PASSWORD = "Abcdefghijk12";
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const assets = process.env.ASSETS ? ["--assets-dir", process.env.ASSETS] : [];
+const { chromium } = requireFromInterface("playwright-core");
+const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: CHROMIUM_ARGS });
+
+// The same home again, in a new process: resolves with its start address.
+function restart(home) {
+  return new Promise((ok, fail) => {
+    const child = spawn(BIN, ["--headless", "--port", "0", ...assets], { env: home.env, stdio: ["ignore", "pipe", "ignore"] });
+    let out = "";
+    child.stdout.on("data", (d) => {
+      out += d;
+      const m = out.match(/Quorvane: (http:\/\/\S+)/);
+      if (m) ok({ url: m[1], stop: () => new Promise((r) => (child.once("exit", r), child.kill("SIGTERM"))) });
+    });
+    child.once("exit", (code) => fail(new Error(`exited ${code}`)));
+  });
+}
+
+const firstRun = [];
+const signInForm = [];
+const signingIn = [];
+try {
+  for (let i = 0; i < RUNS; i++) {
+    const core = await startHeadless(["--port", "0", ...assets]);
+    let context = await browser.newContext();
+    let page = await context.newPage();
+    page.setDefaultTimeout(60_000);
+    let t = Date.now();
+    await page.goto(core.url);
+    await page.locator("form.first-time-setup").waitFor();
+    firstRun.push(Date.now() - t);
+    await page.locator("input[name=username]").fill("admin");
+    await page.locator("input[name=password]").fill(PASSWORD);
+    await page.locator("input[name=confirmation]").fill(PASSWORD);
+    await page.locator("form button[type=submit]").click();
+    await page.getByTestId("sign-out").waitFor();
+    await context.close();
+    // The same home in a new process, a browser that has not been there.
+    core.child.kill("SIGTERM");
+    await new Promise((r) => core.child.once("exit", r));
+    const home = { env: { ...process.env, HOME: core.appData.split("/.local/")[0], XDG_DATA_HOME: core.appData.replace(/\/com\.quorvane\.desktop$/, ""), QUORVANE_TEST_NETWORK: "loopback" } };
+    delete home.env.DISPLAY;
+    const again = await restart(home);
+    context = await browser.newContext();
+    page = await context.newPage();
+    page.setDefaultTimeout(60_000);
+    t = Date.now();
+    await page.goto(again.url);
+    const tile = page.locator(".profile-picker button").first();
+    await tile.waitFor();
+    signInForm.push(Date.now() - t);
+    await tile.click();
+    await page.locator("form input[type=password]").fill(PASSWORD);
+    t = Date.now();
+    await page.locator("form button[type=submit]").click();
+    await page.getByTestId("sign-out").waitFor();
+    signingIn.push(Date.now() - t);
+    await context.close();
+    await again.stop();
+    await core.stop();
+    console.log(`run ${i + 1}: first-run form ${firstRun.at(-1)} ms, sign-in form ${signInForm.at(-1)} ms, signing in ${signingIn.at(-1)} ms`);
+  }
+} finally {
+  await browser.close();
+}
+console.log(`figure | first-run form after opening the start address on a new home (median of ${RUNS}) | ${median(firstRun)} ms | - | - | <= 1,000 ms`);
+console.log(`figure | sign-in form after opening the start address, fresh process and browser (median of ${RUNS}) | ${median(signInForm)} ms | - | - | -`);
+console.log(`figure | signing in, password sent to the signed-in shell (median of ${RUNS}) | ${median(signingIn)} ms | - | - | -`);
