@@ -2,6 +2,7 @@
 
 #include "host/app/application.h"
 #include "host/app/fatal.h"
+#include "host/acl/scopes.h"
 #include "host/facilities/facilities.h"
 #include "host/sql/sql_facility.h"
 #include "lib/dispatch/dispatcher.h"
@@ -104,7 +105,16 @@ int assemble_and_run(const host::Options& options) {
   builder.setup(&setup_app);
   builder.invoke_handler(&dispatch_command);
   // 7. The SQL facility; the database opens when the interface first loads it.
-  host::register_sql_facility(builder.registry(), builder.env(), "sqlite:quorvane.db", std::move(migrations));
+  // Backups and restores reach the files the file facility's scopes admit.
+  auto check_path = [](std::string_view op, std::string_view path) -> std::variant<std::filesystem::path, std::string> {
+    auto scopes = host::active_scopes();
+    if (!scopes) return std::string("the host's scopes are not set up");
+    auto admitted = scopes->check_path(op, path);
+    if (auto* refusal = std::get_if<std::string>(&admitted)) return *refusal;
+    return std::get<std::filesystem::path>(admitted);
+  };
+  host::register_sql_facility(builder.registry(), builder.env(), "sqlite:quorvane.db", std::move(migrations),
+                              check_path);
   // 8. The embedded context.
   auto context = generate_context_on_big_stack(options);
   // 9. Build.

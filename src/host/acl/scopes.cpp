@@ -67,6 +67,10 @@ Scopes::Scopes(const Grant& grant, Folders folders)
 bool Scopes::host_only(std::string_view op, const fs::path& resolved) const {
   const fs::path& file = remembered_.file();
   if (resolved == file || resolved == fs::path(file.string() + ".part")) return true;
+  // The database and what backups and restores make beside it change only
+  // through the SQL facility, which checks a file before it becomes the database.
+  if (resolved.parent_path() == file.parent_path() && resolved.filename().string().rfind("quorvane.db", 0) == 0)
+    return true;
   // Moving or removing the folder that holds it would let a forged copy in.
   return (op == "fs|rename" || op == "fs|remove") && path_within(file, resolved, true);
 }

@@ -27,6 +27,22 @@ foreach(file ${files})
   math(EXPR index "${index} + 1")
 endforeach()
 
+# The statements of migrations/runtime/*.sql, in name order.
+file(GLOB runtime_files ${MIGRATIONS_DIR}/runtime/*.sql)
+list(SORT runtime_files)
+set(runtime_entries "")
+foreach(file ${runtime_files})
+  get_filename_component(name ${file} NAME)
+  file(READ ${file} hex HEX)
+  string(LENGTH "${hex}" hex_length)
+  math(EXPR size "${hex_length} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){32})" "\\1\n" bytes "${bytes}")
+  string(APPEND arrays "// runtime/${name}\nconst unsigned char kText${index}[] = {\n${bytes}0};\n\n")
+  string(APPEND runtime_entries "  list.push_back(text(kText${index}, ${size}));\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+
 set(content "// Generated from the files in migrations/ at build time; do not edit.
 #include \"host/sql/sql_facility.h\"
 
@@ -43,6 +59,11 @@ ${arrays}std::string text(const unsigned char* bytes, std::size_t size) {
 std::vector<Migration> builtin_migrations() {
   std::vector<Migration> list;
 ${entries}  return list;
+}
+
+std::vector<std::string> builtin_runtime_objects() {
+  std::vector<std::string> list;
+${runtime_entries}  return list;
 }
 
 }  // namespace quorvane::host

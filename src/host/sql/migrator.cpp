@@ -60,6 +60,8 @@ void apply_one(Connection& conn, const Migration& m, const Checksum& sum) {
 
 }  // namespace
 
+std::string_view bookkeeping_table_sql() { return kCreateBookkeeping; }
+
 Checksum migration_checksum(std::string_view sql) {
   Checksum out{};
   unsigned int len = 0;

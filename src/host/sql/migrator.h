@@ -13,6 +13,9 @@ using Checksum = std::array<unsigned char, 48>;
 // SHA-384 of a migration text, byte for byte.
 Checksum migration_checksum(std::string_view sql);
 
+// The statement that creates the bookkeeping table `schema_migrations`.
+std::string_view bookkeeping_table_sql();
+
 // Brings the database up to the last registered version: checks the
 // bookkeeping table `schema_migrations` against the list, then applies each
 // pending version in its own transaction. Throws SqlError with the text the

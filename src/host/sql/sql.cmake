@@ -4,7 +4,7 @@
 # embedded; adding one re-runs the glob.
 file(GLOB QV_SQL_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 file(GLOB QV_MIGRATION_FILES CONFIGURE_DEPENDS
-     ${CMAKE_SOURCE_DIR}/migrations/[0-9][0-9][0-9][0-9]_*.sql)
+     ${CMAKE_SOURCE_DIR}/migrations/[0-9][0-9][0-9][0-9]_*.sql ${CMAKE_SOURCE_DIR}/migrations/runtime/*.sql)
 set(QV_MIGRATIONS_CPP ${CMAKE_CURRENT_BINARY_DIR}/builtin_migrations.cpp)
 add_custom_command(
   OUTPUT ${QV_MIGRATIONS_CPP}

@@ -1,9 +1,13 @@
 #include "host/sql/sql_database.h"
 
+#include "host/sql/database_restore.h"
+#include "host/sql/durable_files.h"
 #include "host/sql/migrator.h"
 #include "host/sql/sql_error.h"
 #include "host/sql/statement_runner.h"
 #include "lib/private_files.h"
+
+#include <iostream>
 
 namespace quorvane::host::sql {
 
@@ -36,18 +40,75 @@ std::optional<std::string> SqlDatabase::check_loaded(const std::string& db) cons
   return std::nullopt;
 }
 
+std::unique_ptr<Connection> SqlDatabase::open_migrated() const {
+  const fs::path file = database_path(address_, folder_);
+  if (auto error = make_private_folder(folder_); !error.empty()) throw SqlError(error);
+  if (auto error = make_database_private(file); !error.empty()) throw SqlError(error);
+  auto conn = std::make_unique<Connection>(file);
+  apply_migrations(*conn, migrations_);
+  return conn;
+}
+
 Reply SqlDatabase::load(const std::string& db) {
   if (auto refused = check_address(db)) return Reply::failure(*refused);
   if (conn_) return Reply::success(address_);
   try {
-    const fs::path file = database_path(address_, folder_);
-    if (auto error = make_private_folder(folder_); !error.empty()) throw SqlError(error);
-    if (auto error = make_database_private(file); !error.empty()) throw SqlError(error);
-    auto conn = std::make_unique<Connection>(file);
-    apply_migrations(*conn, migrations_);
-    conn_ = std::move(conn);
+    if (!recovered_) {
+      const std::string done = recover_interrupted_restore(RestoreFiles{file()});
+      if (!done.empty()) std::cerr << "quorvane: " << done << "\n";
+      recovered_ = true;
+    }
+    conn_ = open_migrated();
     return Reply::success(address_);
   } catch (const SqlError& e) { return Reply::failure(e.what()); }
+}
+
+Reply SqlDatabase::swap_in_restored() {
+  const RestoreFiles files{file()};
+  const bool was_open = conn_ != nullptr;
+  auto keep_old = [&](const std::string& why) {
+    remove_database_files(files.incoming());
+    if (was_open && !conn_) {
+      try {
+        conn_ = open_migrated();
+      } catch (const SqlError&) {
+        // The next load tries again; the refusal below is what the page hears.
+      }
+    }
+    return Reply::failure(why);
+  };
+  try {
+    if (conn_) {
+      // Every committed change into the file itself, so that no log is left
+      // beside it to be replayed onto the file that takes its name.
+      auto rows = nlohmann::ordered_json::array();
+      run_statements(*conn_, "PRAGMA wal_checkpoint(TRUNCATE)", nlohmann::json::array(), &rows);
+      if (rows.empty() || rows[0]["busy"] != 0) return keep_old("the database is busy: its log could not be emptied");
+      conn_.reset();
+    }
+    std::error_code ec;
+    if (fs::file_size(with_suffix(files.live, "-wal"), ec) > 0 && !ec)
+      return keep_old("the database's log is still in use by another program");
+    std::filesystem::remove(with_suffix(files.live, "-wal"), ec);
+    std::filesystem::remove(with_suffix(files.live, "-shm"), ec);
+    swap_files(files, archive_path(files, std::chrono::system_clock::now()));
+  } catch (const SqlError& e) { return keep_old(e.what()); }
+  try {
+    conn_ = open_migrated();
+  } catch (const SqlError& e) {
+    conn_.reset();
+    undo_swap(files);
+    return keep_old(std::string("the restored database could not be opened, the previous one is in use: ") + e.what());
+  }
+  nlohmann::ordered_json out;
+  out["restored"] = true;
+  try {
+    out["previous"] = finish_swap(files).string();
+  } catch (const SqlError&) {
+    // The new database is in place and open; start-up moves the old one later.
+    out["previous"] = files.previous().string();
+  }
+  return Reply::success(std::move(out));
 }
 
 Reply SqlDatabase::select(const std::string& db, const std::string& query, const nlohmann::json& values) {

@@ -32,6 +32,14 @@ class SqlDatabase {
   Reply execute(const std::string& db, const std::string& query, const nlohmann::json& values);
   // Closes the connection (a later load opens it again). Answers true.
   Reply close(const std::string* db);
+  // Puts the checked copy that prepare_incoming made in place of the
+  // database and opens it; on any failure the old database stays in use.
+  // Answers {restored: true, previous: where the old database was kept}.
+  Reply swap_in_restored();
+
+  // The database file, and the address that names it.
+  std::filesystem::path file() const { return database_path(address_, folder_); }
+  const std::string& address() const { return address_; }
 
   // True while a transaction is open on the connection.
   bool in_transaction() const { return conn_ && conn_->in_transaction(); }
@@ -44,11 +52,14 @@ class SqlDatabase {
   // Null when `db` is this database's address, else the refusal.
   std::optional<std::string> check_address(const std::string& db) const;
   std::optional<std::string> check_loaded(const std::string& db) const;
+  // The open connection, with the pending migrations applied; throws SqlError.
+  std::unique_ptr<Connection> open_migrated() const;
 
   std::string address_;
   std::filesystem::path folder_;
   std::vector<Migration> migrations_;
   std::unique_ptr<Connection> conn_;
+  bool recovered_ = false;  // an interrupted restore is looked for once, before the first opening
 };
 
 }  // namespace quorvane::host::sql

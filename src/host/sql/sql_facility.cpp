@@ -1,10 +1,16 @@
 #include "host/sql/sql_facility.h"
 
+#include "host/sql/database_restore.h"
+#include "host/sql/durable_files.h"
 #include "host/sql/page_transactions.h"
 #include "host/sql/sql_database.h"
+#include "host/sql/sql_error.h"
 #include "host/sql/sql_worker.h"
 #include "lib/private_files.h"
 
+#include <future>
+#include <mutex>
+#include <thread>
 #include <memory>
 
 namespace quorvane::host {
@@ -18,11 +24,18 @@ using nlohmann::json;
 struct SqlFacility {
   sql::SqlDatabase database;
   sql::PageTransactions transactions{database};
+  const std::vector<Migration> migrations;
+  const std::vector<std::string> runtime_objects = builtin_runtime_objects();
+  std::shared_ptr<AppHandle> app;
+  PathCheck check_path;
   sql::SqlWorker worker;  // declared last: joined first, while the database still exists
+  // Backups and restores take turns: their long copies and checks run on a
+  // thread of their own each, so the pages' statements go on meanwhile; only
+  // a restore's swap is a job of the worker.
+  std::mutex file_work;
 
-  SqlFacility(std::string address, std::filesystem::path folder, std::vector<Migration> migrations,
-              sql::SqlWorker::Runs runs)
-      : database(std::move(address), std::move(folder), std::move(migrations)), worker(runs) {}
+  SqlFacility(std::string address, std::filesystem::path folder, std::vector<Migration> list, sql::SqlWorker::Runs runs)
+      : database(std::move(address), folder, list), migrations(std::move(list)), worker(runs) {}
 };
 
 // Reads a text argument; nullopt with `error` set when it is missing or not text.
@@ -56,10 +69,99 @@ void queue(const std::shared_ptr<SqlFacility>& facility, const std::string& page
       });
 }
 
+// The path argument admitted for `op`; throws SqlError with the refusal.
+std::filesystem::path admitted_path(const SqlFacility& facility, const json& args, const char* op,
+                                    std::string_view scope_op) {
+  std::string error;
+  auto raw = text_arg(args, op, "path", error);
+  if (!raw) throw sql::SqlError(error);
+  if (raw->empty() || (*raw)[0] != '/') throw sql::SqlError(std::string(op) + ": the path must be absolute");
+  if (!facility.check_path) return *raw;
+  auto checked = facility.check_path(scope_op, *raw);
+  if (auto* refusal = std::get_if<std::string>(&checked)) throw sql::SqlError(*refusal);
+  return std::get<std::filesystem::path>(checked);
+}
+
+// Runs `work` on the worker as a job of `page` and waits for its reply.
+Reply run_as_page(const std::shared_ptr<SqlFacility>& facility, const std::string& page, Work work) {
+  auto reply = std::make_shared<std::promise<Reply>>();
+  auto answer = reply->get_future();
+  queue(facility, page, std::move(work), [reply](Reply r) { reply->set_value(std::move(r)); });
+  return answer.get();
+}
+
+// Runs long file work on a thread of its own, after any earlier one; `done`
+// hears its reply. The thread keeps the facility alive until it ends, and
+// may be the last to let it go (so the facility owns no such thread).
+void queue_file_work(const std::shared_ptr<SqlFacility>& facility, std::function<Reply()> work, FacilityDone done) {
+  std::thread([facility, work = std::move(work), done = std::move(done)] {
+    Reply reply;
+    {
+      std::lock_guard turn(facility->file_work);
+      try {
+        reply = work();
+      } catch (const std::exception& e) { reply = Reply::failure(e.what()); }
+    }
+    done(std::move(reply));
+  }).detach();
+}
+
+void register_backup_and_restore(FacilityRegistry& registry, const std::shared_ptr<SqlFacility>& facility) {
+  registry.add("sql|backup", [facility](FacilityCall call, FacilityDone done) {
+    std::filesystem::path target;
+    try {
+      std::string error;
+      auto db = text_arg(call.args, "backup", "db", error);
+      if (!db) throw sql::SqlError(error);
+      if (*db != facility->database.address()) throw sql::SqlError("unknown database \"" + *db + "\"");
+      target = admitted_path(*facility, call.args, "backup", "fs|write_file");
+    } catch (const sql::SqlError& e) { return done(Reply::failure(e.what())); }
+    // The copy starts once every statement sent before it has run and no
+    // page's transaction is open: it holds each change already answered.
+    queue(
+        facility, call.page, [](sql::SqlDatabase&) { return Reply::success(nullptr); },
+        // Held weakly: the worker thread must never be the one to let the facility go.
+        [weak = std::weak_ptr<SqlFacility>(facility), target, done = std::move(done)](Reply turn) mutable {
+          auto facility = weak.lock();
+          if (!facility) return done(Reply::failure("the database is shutting down"));
+          if (!turn.ok) return done(std::move(turn));
+          queue_file_work(
+              facility,
+              [facility, target] { return Reply::success(sql::write_backup(facility->database.file(), target)); },
+              std::move(done));
+        });
+  });
+
+  registry.add("sql|restore", [facility](FacilityCall call, FacilityDone done) {
+    std::filesystem::path source;
+    try {
+      std::string error;
+      auto db = text_arg(call.args, "restore", "db", error);
+      if (!db) throw sql::SqlError(error);
+      if (*db != facility->database.address()) throw sql::SqlError("unknown database \"" + *db + "\"");
+      source = admitted_path(*facility, call.args, "restore", "fs|read_file");
+    } catch (const sql::SqlError& e) { return done(Reply::failure(e.what())); }
+    queue_file_work(
+        facility,
+        [facility, source, page = call.page] {
+          const sql::RestoreFiles files{facility->database.file()};
+          sql::prepare_incoming(source, files, facility->migrations, facility->runtime_objects);
+          // The swap waits its turn behind every statement already sent and
+          // holds every later one, like a page's transaction.
+          Reply reply = run_as_page(facility, page, [](sql::SqlDatabase& d) { return d.swap_in_restored(); });
+          // A swap that never ran (its page went, the host is stopping) leaves the copy behind.
+          if (!reply.ok) sql::remove_database_files(files.incoming());
+          if (reply.ok && facility->app) facility->app->emit(kDatabaseRestoredEvent, reply.value);
+          return reply;
+        },
+        std::move(done));
+  });
+}
+
 }  // namespace
 
 void register_sql_facility(FacilityRegistry& registry, const HostEnv& env, std::string address,
-                           std::vector<Migration> migrations) {
+                           std::vector<Migration> migrations, PathCheck check_path) {
   // Files left readable to others by an earlier version are narrowed now,
   // before any page asks for the database.
   if (address.rfind("sqlite:", 0) == 0)
@@ -70,6 +172,9 @@ void register_sql_facility(FacilityRegistry& registry, const HostEnv& env, std::
   const auto runs =
       env.mode == HostMode::Window ? sql::SqlWorker::Runs::OnOwnThread : sql::SqlWorker::Runs::OnCallerThread;
   auto facility = std::make_shared<SqlFacility>(std::move(address), env.folders.app_data, std::move(migrations), runs);
+  facility->app = env.app;
+  facility->check_path = std::move(check_path);
+  register_backup_and_restore(registry, facility);
 
   // A page that goes takes its open transaction with it. The observer holds
   // the facility weakly: the page table outlives the facility.

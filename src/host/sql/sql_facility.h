@@ -3,7 +3,11 @@
 #include "host/host_env.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 namespace quorvane::host {
@@ -18,9 +22,23 @@ struct Migration {
 // The migration list compiled into the executable, in version order.
 std::vector<Migration> builtin_migrations();
 
-// Registers "sql|load", "sql|select", "sql|execute" and "sql|close" for the
-// database address `address` ("sqlite:quorvane.db") with its migrations.
+// The statements of the tables the interface makes itself on first use
+// (migrations/runtime/), compiled into the executable.
+std::vector<std::string> builtin_runtime_objects();
+
+// Admits a path for a file operation ("fs|read_file"): the resolved path, or
+// the refusal text. Without one every path is admitted.
+using PathCheck =
+    std::function<std::variant<std::filesystem::path, std::string>(std::string_view op, std::string_view path)>;
+
+// The event every page hears after a restore replaced the database.
+inline constexpr const char* kDatabaseRestoredEvent = "database://restored";
+
+// Registers "sql|load", "sql|select", "sql|execute", "sql|close", "sql|backup"
+// and "sql|restore" for the database address `address` ("sqlite:quorvane.db")
+// with its migrations. Backup targets and restore sources pass `check_path`
+// as the file facility's writes and reads would.
 void register_sql_facility(FacilityRegistry& registry, const HostEnv& env, std::string address,
-                           std::vector<Migration> migrations);
+                           std::vector<Migration> migrations, PathCheck check_path = {});
 
 }  // namespace quorvane::host

@@ -31,7 +31,7 @@ bool named(const char* name, const char* const* first, const char* const* last) 
 
 }  // namespace
 
-Connection::Connection(const std::filesystem::path& file) {
+Connection::Connection(const std::filesystem::path& file, Journal journal) {
   int rc =
       sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
@@ -62,7 +62,10 @@ Connection::Connection(const std::filesystem::path& file) {
   // every committed change through a power cut. Where the file system cannot
   // hold a log the default journal stays.
   if (rc == SQLITE_OK)
-    sqlite3_exec(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_,
+                 journal == Journal::WriteAhead ? "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+                                                : "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;",
+                 nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = register_text_functions(db_);
   if (rc != SQLITE_OK || !enabled || !defensive) {
     std::string text = rc != SQLITE_OK ? error_text(rc)

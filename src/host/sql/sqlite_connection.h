@@ -17,8 +17,13 @@ namespace quorvane::host::sql {
 // Not thread-safe: it is used by one worker thread at a time.
 class Connection {
  public:
+  // How committed changes reach the file: through a write-ahead log (the live
+  // database), or a rollback journal that leaves no companion file behind
+  // once the connection closes (copies being checked before a restore).
+  enum class Journal { WriteAhead, Rollback };
+
   // Opens (creating when missing) the database file; throws SqlError.
-  explicit Connection(const std::filesystem::path& file);
+  explicit Connection(const std::filesystem::path& file, Journal journal = Journal::WriteAhead);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

@@ -11,9 +11,11 @@ using host::builtin_grant;
 using host::check_operation_granted;
 
 TEST(Grant, HoldsTheTableOperationsAndTheSecretStore) {
-  EXPECT_EQ(builtin_grant().operations.size(), 156u);  // 153 of the table + secret get/set/delete
-  for (const char* op : {"fs|read_text_file", "http|fetch", "shell|spawn", "opener|open_url", "sql|select",
-                         "event|listen", "window|inner_size", "secret|get", "app|version", "process|restart"}) {
+  // 153 of the table + secret get/set/delete + the host's database backup and restore
+  EXPECT_EQ(builtin_grant().operations.size(), 158u);
+  for (const char* op :
+       {"fs|read_text_file", "http|fetch", "shell|spawn", "opener|open_url", "sql|select", "sql|backup", "sql|restore",
+        "event|listen", "window|inner_size", "secret|get", "app|version", "process|restart"}) {
     EXPECT_EQ(check_operation_granted(op), std::nullopt) << op;
   }
 }

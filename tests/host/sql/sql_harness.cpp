@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -78,6 +79,18 @@ size_t SqlHarness::post_as(const std::string& page, const std::string& op, const
     pending->changed.notify_all();
   });
   return index;
+}
+
+Reply SqlHarness::call_as(const std::string& page, const std::string& op, const json& args) {
+  const auto* handler = registry_->find(op);
+  if (!handler) throw std::runtime_error("no handler for " + op);
+  auto reply = std::make_shared<std::promise<Reply>>();
+  auto answer = reply->get_future();
+  (*handler)(quorvane::host::FacilityCall{op, args, nullptr, page},
+             [reply](Reply r) { reply->set_value(std::move(r)); });
+  if (answer.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+    throw std::runtime_error("the facility did not answer " + op);
+  return answer.get();
 }
 
 std::vector<Reply> SqlHarness::wait_all(std::vector<size_t>* arrival) {

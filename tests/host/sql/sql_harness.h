@@ -49,6 +49,10 @@ class SqlHarness {
   Reply select(const std::string& query, json values = json::array());
   Reply execute(const std::string& query, json values = json::array());
 
+  // One call as the page `page`, waited for on the calling thread alone (for
+  // callers on several threads at once).
+  Reply call_as(const std::string& page, const std::string& op, const json& args);
+
   // Posts a call and returns at once; the reply lands in replies()[index].
   size_t post(const std::string& op, const json& args) { return post_as("main", op, args); }
   // The same, as the page `page` (the bridge names pages by number).

@@ -1,0 +1,397 @@
+// Backups and restores through the SQL facility: what a restore refuses, what
+// a crash at each step leaves, and other pages' writes around a restore.
+#include "host/sql/restore_steps.h"
+#include "sql_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace quorvane::host {
+void PrintTo(HostMode mode, std::ostream* os) { *os << (mode == HostMode::Window ? "window" : "headless"); }
+}  // namespace quorvane::host
+
+namespace sql_test {
+namespace {
+
+namespace fs = std::filesystem;
+using quorvane::host::HostMode;
+using quorvane::host::sql::RestoreStep;
+
+json path_args(const fs::path& path) { return {{"db", kAddress}, {"path", path.string()}}; }
+
+void add_user(SqlHarness& h, const std::string& name) {
+  auto r =
+      h.execute("INSERT INTO users (id, username, password_hash, display_name, role) VALUES (?, ?, 'x', ?, 'admin')",
+                {name, name, name});
+  ASSERT_TRUE(r.ok) << r.error;
+}
+
+std::vector<std::string> usernames_in(const fs::path& file) {
+  RawDb raw(file);
+  std::vector<std::string> out;
+  for (auto& row : raw.rows("SELECT username FROM users ORDER BY username")) out.push_back(row[0]);
+  return out;
+}
+
+std::vector<std::string> usernames(SqlHarness& h) {
+  auto r = h.select("SELECT username FROM users ORDER BY username");
+  EXPECT_TRUE(r.ok) << r.error;
+  std::vector<std::string> out;
+  for (const auto& row : r.value) out.push_back(row["username"].get<std::string>());
+  return out;
+}
+
+// What a backup or restore left in the data folder beside the database and its log.
+std::vector<std::string> leftovers(const fs::path& folder) {
+  const std::set<std::string> live = {"quorvane.db", "quorvane.db-wal", "quorvane.db-shm", "backups"};
+  std::vector<std::string> out;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (live.count(entry.path().filename().string()) == 0) out.push_back(entry.path().filename().string());
+  return out;
+}
+
+std::vector<fs::path> archives(const fs::path& folder) {
+  std::vector<fs::path> out;
+  if (!fs::exists(folder / "backups")) return out;
+  for (const auto& entry : fs::directory_iterator(folder / "backups")) out.push_back(entry.path());
+  return out;
+}
+
+// A live database with the account "kept", backed up as `backup`, and then
+// the account "later" added to the live one only.
+class Restore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(h.load().ok);
+    add_user(h, "kept");
+    auto written = h.call("sql|backup", path_args(backup));
+    ASSERT_TRUE(written.ok) << written.error;
+    add_user(h, "later");
+  }
+  TempDir tmp;
+  TempDir outside;
+  fs::path backup = outside.path() / "saved.db";
+  SqlHarness h{tmp.path(), real_migrations()};
+};
+
+TEST_F(Restore, BringsBackTheBackupAndKeepsTheReplacedDatabase) {
+  EXPECT_EQ(fs::status(backup).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(outside.path() / "saved.db.part"));
+  auto r = h.call("sql|restore", path_args(backup));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(usernames(h), (std::vector<std::string>{"kept"}));
+  // The database it replaced is in the backups folder, whole.
+  const fs::path previous = r.value["previous"].get<std::string>();
+  EXPECT_EQ(previous.parent_path(), h.folder() / "backups");
+  EXPECT_EQ(usernames_in(previous), (std::vector<std::string>{"kept", "later"}));
+  EXPECT_EQ(leftovers(h.folder()), std::vector<std::string>{});
+  add_user(h, "after");
+  EXPECT_EQ(usernames(h), (std::vector<std::string>{"after", "kept"}));
+}
+
+TEST_F(Restore, UpgradesABackupOfAnOlderVersionBeforeItIsSwappedIn) {
+  TempDir older_root;
+  {
+    SqlHarness older(older_root.path(), builtin_prefix(5));
+    ASSERT_TRUE(older.load().ok);
+    add_user(older, "old");
+  }
+  auto r = h.call("sql|restore", path_args(SqlHarness::file_for(older_root.path())));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(usernames(h), (std::vector<std::string>{"old"}));
+  auto versions = h.select("SELECT COUNT(*) AS n FROM schema_migrations");
+  EXPECT_EQ(versions.value[0]["n"], static_cast<int>(real_migrations().size()));
+}
+
+// Each file is made from the good backup (or from nothing) and must be
+// refused with the live database untouched and nothing left behind.
+TEST_F(Restore, RefusesFilesThatAreNotThisApplicationsDatabase) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* refusal;  // a part of the text the page hears
+  } cases[] = {
+      {"a text file", [](const fs::path& p) { std::ofstream(p) << "id;name\n1;not a database\n"; },
+       "the file is not a SQLite database"},
+      {"another program's SQLite file",
+       [](const fs::path& p) {
+         std::ofstream{p};
+         RawDb(p).exec("CREATE TABLE recipes (name TEXT); INSERT INTO recipes VALUES ('bread');");
+       },
+       "the file is not a database of this application"},
+      {"a backup with a trigger of its own",
+       [this](const fs::path& p) {
+         fs::copy_file(backup, p);
+         RawDb(p).exec(
+             "CREATE TRIGGER make_admin AFTER INSERT ON notifications BEGIN UPDATE users SET role = 'admin'; END;");
+       },
+       "the file holds trigger \"make_admin\", which this application does not make"},
+      {"a backup with an index of its own",
+       [this](const fs::path& p) {
+         fs::copy_file(backup, p);
+         RawDb(p).exec("CREATE INDEX idx_extra ON users(display_name);");
+       },
+       "the file holds index \"idx_extra\""},
+      {"a backup whose view was replaced",
+       [this](const fs::path& p) {
+         fs::copy_file(backup, p);
+         RawDb(p).exec("DROP VIEW permissions_unified_v; CREATE VIEW permissions_unified_v AS SELECT * FROM users;");
+       },
+       "the file's view \"permissions_unified_v\" differs from the one this application makes"},
+      {"a backup with a table dropped",
+       [this](const fs::path& p) {
+         fs::copy_file(backup, p);
+         RawDb(p).exec("PRAGMA foreign_keys = OFF; DROP TABLE user_invitations;");
+       },
+       "the file lacks table \"user_invitations\""},
+      {"a backup of a newer version",
+       [this](const fs::path& p) {
+         fs::copy_file(backup, p);
+         RawDb(p).exec(
+             "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
+             "VALUES (9999, 'future', 1, x'00', 1);");
+       },
+       "the file comes from a newer version of this application"},
+      {"a backup without an account",
+       [this](const fs::path& p) {
+         fs::copy_file(backup, p);
+         RawDb(p).exec("PRAGMA foreign_keys = OFF; DELETE FROM users;");
+       },
+       "the file holds no account"},
+      {"a truncated backup",
+       [this](const fs::path& p) {
+         fs::copy_file(backup, p);
+         fs::resize_file(p, fs::file_size(p) / 3);
+       },
+       "damaged"},
+  };
+  const auto before = usernames(h);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = outside.path() / (std::string(c.name) + ".db");
+    c.make(file);
+    auto r = h.call("sql|restore", path_args(file));
+    ASSERT_FALSE(r.ok);
+    EXPECT_NE(r.error.find(c.refusal), std::string::npos) << r.error;
+    EXPECT_EQ(usernames(h), before);
+    EXPECT_EQ(leftovers(h.folder()), std::vector<std::string>{});
+    EXPECT_EQ(archives(h.folder()), std::vector<fs::path>{});
+  }
+  // Nothing of the refused files reached the live database, which still takes writes.
+  auto triggers =
+      h.select("SELECT COUNT(*) AS n FROM sqlite_schema WHERE name IN ('make_admin', 'idx_extra', 'recipes')");
+  EXPECT_EQ(triggers.value[0]["n"], 0);
+  add_user(h, "still-writable");
+}
+
+TEST_F(Restore, AcceptsTheNotesTableTheInterfaceMakesItself) {
+  const auto runtime = quorvane::host::builtin_runtime_objects();
+  ASSERT_EQ(runtime.size(), 1u);
+  RawDb(backup).exec(runtime[0]);
+  fs::copy_file(backup, outside.path() / "altered.db");
+  RawDb(outside.path() / "altered.db").exec("ALTER TABLE notes ADD COLUMN secret TEXT;");
+  auto r = h.call("sql|restore", path_args(backup));
+  ASSERT_TRUE(r.ok) << r.error;
+  auto altered = h.call("sql|restore", path_args(outside.path() / "altered.db"));
+  EXPECT_NE(altered.error.find("the file's table \"notes\" differs"), std::string::npos) << altered.error;
+}
+
+TEST_F(Restore, ABackupNeverReplacesTheDatabaseItself) {
+  for (const char* name : {"quorvane.db", "quorvane.db-wal"}) {
+    auto r = h.call("sql|backup", path_args(h.folder() / name));
+    EXPECT_EQ(r.error, "a backup cannot replace the database itself") << name;
+  }
+  auto r = h.call("sql|restore", path_args(h.file()));
+  EXPECT_EQ(r.error, "the database cannot be restored from itself");
+  EXPECT_EQ(usernames(h), (std::vector<std::string>{"kept", "later"}));
+}
+
+// The threads of this process (backups and restores end theirs just after
+// they answer).
+int thread_count() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return -1;
+}
+
+// Forks once this process is down to its one thread, so that the child
+// inherits no lock another thread held.
+pid_t fork_alone() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (thread_count() != 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (thread_count() != 1) return -1;
+  return fork();
+}
+
+// A restore (or a backup) in a child process killed at one step; the next
+// start must find the old database or the checked new one, and no leftovers.
+struct KillCase {
+  RestoreStep step;
+  const char* name;
+  bool new_database;  // which database the next start must find
+};
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
+class KilledRestore : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(KilledRestore, TheNextStartFindsTheOldDatabaseOrTheCheckedNewOne) {
+  TempDir tmp, outside;
+  const fs::path backup = outside.path() / "saved.db";
+  {
+    SqlHarness h(tmp.path(), real_migrations());
+    ASSERT_TRUE(h.load().ok);
+    add_user(h, "kept");
+    ASSERT_TRUE(h.call("sql|backup", path_args(backup)).ok);
+    add_user(h, "later");
+  }
+  const pid_t child = fork_alone();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    quorvane::host::sql::set_restore_step_hook([step = GetParam().step](RestoreStep reached) {
+      if (reached == step) ::kill(::getpid(), SIGKILL);
+    });
+    SqlHarness h(tmp.path(), real_migrations());
+    h.load();
+    h.call("sql|restore", path_args(backup));
+    _exit(0);  // the step was never reached
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed at its step";
+
+  SqlHarness h(tmp.path(), real_migrations());
+  ASSERT_TRUE(h.load().ok);
+  const std::vector<std::string> old_db = {"kept", "later"}, new_db = {"kept"};
+  EXPECT_EQ(usernames(h), GetParam().new_database ? new_db : old_db);
+  EXPECT_EQ(leftovers(h.folder()), std::vector<std::string>{});
+  auto check = h.select("PRAGMA integrity_check");
+  EXPECT_EQ(check.value[0]["integrity_check"], "ok");
+  // A finished swap kept the old database in the backups folder.
+  auto kept = archives(h.folder());
+  if (GetParam().new_database) {
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(usernames_in(kept[0]), old_db);
+  } else {
+    EXPECT_EQ(kept, std::vector<fs::path>{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEachStep, KilledRestore,
+                         ::testing::Values(KillCase{RestoreStep::Copying, "WhileCopying", false},
+                                           KillCase{RestoreStep::Copied, "BeforeTheCheck", false},
+                                           KillCase{RestoreStep::Checked, "AfterTheCopyWasChecked", true},
+                                           KillCase{RestoreStep::SetAside, "BetweenTheRenames", true},
+                                           KillCase{RestoreStep::Swapped, "BeforeTheOldOneIsArchived", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KilledBackup, LeavesNoFileUnderTheChosenName) {
+  TempDir tmp, outside;
+  const fs::path target = outside.path() / "chosen.db";
+  {
+    SqlHarness h(tmp.path(), real_migrations());
+    ASSERT_TRUE(h.load().ok);
+    add_user(h, "kept");
+  }
+  const pid_t child = fork_alone();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    quorvane::host::sql::set_restore_step_hook([](RestoreStep reached) {
+      if (reached == RestoreStep::BackupWritten) ::kill(::getpid(), SIGKILL);
+    });
+    SqlHarness h(tmp.path(), real_migrations());
+    h.load();
+    h.call("sql|backup", path_args(target));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the child was not killed at its step";
+  EXPECT_FALSE(fs::exists(target));
+  // The next backup to the same name replaces what the killed one left.
+  SqlHarness h(tmp.path(), real_migrations());
+  ASSERT_TRUE(h.load().ok);
+  auto r = h.call("sql|backup", path_args(target));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(usernames_in(target), (std::vector<std::string>{"kept"}));
+  EXPECT_FALSE(fs::exists(outside.path() / "chosen.db.part"));
+}
+
+// Another page writes one row after another while this page restores; every
+// row that page was told is written must be found afterwards: in the live
+// database when it was answered after the restore, else in the database the
+// restore set aside (a refused restore sets nothing aside).
+class RestoreDuringWrites : public ::testing::TestWithParam<HostMode> {};
+
+TEST_P(RestoreDuringWrites, EveryAcknowledgedRowIsKept) {
+  for (bool refused : {true, false}) {
+    SCOPED_TRACE(refused ? "a refused restore" : "a restore that succeeds");
+    TempDir tmp, outside;
+    const fs::path backup = outside.path() / "saved.db";
+    SqlHarness h(tmp.path(), real_migrations(), GetParam());
+    ASSERT_TRUE(h.load().ok);
+    add_user(h, "kept");
+    ASSERT_TRUE(h.call("sql|backup", path_args(backup)).ok);
+    if (refused) RawDb(backup).exec("CREATE TRIGGER intruder AFTER INSERT ON users BEGIN SELECT 1; END;");
+
+    std::atomic<bool> restore_answered{false}, stop{false};
+    std::mutex mutex;
+    std::vector<std::pair<std::string, bool>> acknowledged;  // id, answered after the restore
+    auto count = [&] {
+      std::lock_guard lock(mutex);
+      return acknowledged.size();
+    };
+    std::thread writer([&] {
+      for (int i = 0; !stop; ++i) {
+        const std::string id = "row-" + std::to_string(i);
+        const bool after = restore_answered;
+        auto r =
+            h.call_as("2", "sql|execute",
+                      {{"db", kAddress},
+                       {"query", "INSERT INTO users (id, username, password_hash, role) VALUES (?, ?, 'x', 'viewer')"},
+                       {"values", {id, id}}});
+        std::lock_guard lock(mutex);
+        if (r.ok) acknowledged.emplace_back(id, after);
+      }
+    });
+    // The restore starts once writes are flowing, and writes go on after it.
+    while (count() < 20) std::this_thread::yield();
+    auto r = h.call_as("1", "sql|restore", path_args(backup));
+    restore_answered = true;
+    const size_t at_restore = count();
+    while (count() < at_restore + 20) std::this_thread::yield();
+    stop = true;
+    writer.join();
+    EXPECT_EQ(r.ok, !refused) << r.error;
+
+    std::set<std::string> live, previous;
+    for (const auto& name : usernames(h)) live.insert(name);
+    if (!refused) {
+      for (const auto& name : usernames_in(r.value["previous"].get<std::string>())) previous.insert(name);
+    }
+    size_t missing = 0;
+    for (const auto& [id, after] : acknowledged) {
+      const bool found = live.count(id) != 0 || (!after && previous.count(id) != 0);
+      if (!found) ++missing;
+    }
+    EXPECT_EQ(missing, 0u) << "of " << acknowledged.size() << " acknowledged rows";
+    if (refused) EXPECT_EQ(live.size(), acknowledged.size() + 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothHosts, RestoreDuringWrites, ::testing::Values(HostMode::Headless, HostMode::Window),
+                         [](const auto& info) { return info.param == HostMode::Headless ? "Headless" : "Window"; });
+
+}  // namespace
+}  // namespace sql_test
