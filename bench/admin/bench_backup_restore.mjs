@@ -3,10 +3,10 @@
 // resident memory, which shows that no file bytes cross the bridge.
 //
 //   QUORVANE_BIN=path/to/quorvane node bench/admin/bench_backup_restore.mjs   (MEGABYTES overrides the size, 500)
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { BIN, builtAssetsArgs, launchChromium, signIn, startHeadless, withDb } from "../../e2e/support/harness.mjs";
+import { BIN, builtAssetsArgs, launchChromium, root, signIn, startHeadless, withDb } from "../../e2e/support/harness.mjs";
 
 const MEGABYTES = Number(process.env.MEGABYTES || 500);
 if (!existsSync(BIN)) {
@@ -22,13 +22,14 @@ writeFileSync(answers, "[]");
 const host = await startHeadless(["--port", "0", ...builtAssetsArgs()], { env: { QUORVANE_DIALOG_ANSWERS: answers } });
 const browser = await launchChromium();
 try {
-  const { page } = await signIn(host, browser, { path: "/settings" });
-  // One megabyte a row, written beside the running host (into its log, as real use would).
+  const { page, user } = await signIn(host, browser, { path: "/settings" });
+  // One megabyte a row, written beside the running host (into its log, as real use would), into
+  // a table of the application's own (a restore refuses tables it does not make).
   withDb(host.dbPath, (db) => {
-    db.exec("CREATE TABLE IF NOT EXISTS bench_payload (bytes BLOB)");
-    const add = db.prepare("INSERT INTO bench_payload (bytes) VALUES (randomblob(1048576))");
+    db.exec(readFileSync(join(root, "migrations/runtime/notes.sql"), "utf8"));
+    const add = db.prepare("INSERT INTO notes (id, user_id, content) VALUES (?, ?, randomblob(1048576))");
     db.transaction(() => {
-      for (let i = 0; i < MEGABYTES; i++) add.run();
+      for (let i = 0; i < MEGABYTES; i++) add.run(`bench-${i}`, user.id);
     })();
   });
   const before = peakRssMb(host.child.pid);
@@ -52,6 +53,13 @@ try {
   console.log(`backup: ${backupSeconds.toFixed(2)} s`);
   console.log(`restore: ${restoreSeconds.toFixed(2)} s`);
   console.log(`host peak RSS: ${before.toFixed(0)} MB before, ${afterBackup.toFixed(0)} MB after the backup, ${afterRestore.toFixed(0)} MB after the restore`);
+  // The anchor is a plain copy of the same file: what any backup must at least cost here.
+  t0 = Date.now();
+  copyFileSync(backup, join(outside, "plain-copy.db"));
+  const copySeconds = (Date.now() - t0) / 1000;
+  console.log(`figure | backup of a ${size.toFixed(0)} MB database (checked, renamed into place) | ${backupSeconds.toFixed(2)} s | plain file copy ${copySeconds.toFixed(2)} s | ${(backupSeconds / copySeconds).toFixed(1)}x | none (measured)`);
+  console.log(`figure | restore of a ${size.toFixed(0)} MB database (copy, integrity and schema check, swap) | ${restoreSeconds.toFixed(2)} s | plain file copy ${copySeconds.toFixed(2)} s | ${(restoreSeconds / copySeconds).toFixed(1)}x | none (measured)`);
+  console.log(`figure | host peak RSS over backup and restore of ${size.toFixed(0)} MB | ${afterRestore.toFixed(0)} MB | before ${before.toFixed(0)} MB | +${(afterRestore - before).toFixed(0)} MB | no file bytes held`);
 } finally {
   await browser.close();
   await host.stop();

@@ -1,13 +1,14 @@
 // Browser flows of the administration pages: an account and a permission
 // profile added on the users page, and a backup taken and restored on the
-// settings page; each checked on screen and in the database.
-import { mkdtempSync, rmSync, writeFileSync, existsSync } from "node:fs";
+// settings page, through file dialogs and in the data folder's backups where
+// the host has no dialog; each checked on screen and in the database.
+import { mkdtempSync, readdirSync, rmSync, writeFileSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { builtAssetsArgs, expect, launchChromium, signIn, startHeadless, suite, until, withDb, screenshots } from "../support/harness.mjs";
 
 const s = suite("administration");
-const STEPS = 3;
+const STEPS = 4;
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 
 async function main() {
@@ -66,7 +67,49 @@ async function main() {
       await until(() => rows(host, "SELECT display_name FROM users WHERE username = 'packer'")[0]?.display_name === "Packer", "the restored row");
       // The interface starts again on the restored file and stays signed in.
       await page.getByTestId("sign-out").waitFor();
-      expect(existsSync(`${host.dbPath}.bak`), "the previous database was not kept");
+      const kept = readdirSync(join(host.appData, "backups")).filter((name) => name.startsWith("quorvane_before_restore_"));
+      expect(kept.length === 1, `the previous database was not kept: ${kept.join()}`);
+    });
+
+    await s.step("without a file dialog a backup goes into the backups folder and is restored from its list; every page reloads", async () => {
+      const bare = await startHeadless(["--port", "0", ...builtAssetsArgs()]);
+      try {
+        const { page: settings } = await signIn(bare, browser, { path: "/settings" });
+        const other = await browser.context.newPage();
+        await other.goto(`${new URL(bare.url).origin}/#/users`);
+        await other.getByTestId("sign-out").waitFor();
+        await other.evaluate(() => (window.__beforeRestore = true));
+
+        await settings.getByRole("button", { name: "Przywróć z kopii" }).click();
+        await settings.getByRole("button", { name: "Przywróć", exact: true }).click();
+        await settings.getByTestId("toast").filter({ hasText: "Brak okna wyboru pliku w tym trybie: wybierz kopię z listy poniżej." }).waitFor();
+        await settings.getByText("W folderze kopii nie ma jeszcze żadnej kopii.").waitFor();
+
+        await settings.getByRole("button", { name: "Utwórz kopię zapasową" }).click();
+        const name = `quorvane_backup_${new Date().toISOString().slice(0, 10)}.db`;
+        await settings.getByTestId("toast").filter({ hasText: `kopię zapisano w folderze kopii jako ${name}` }).waitFor().catch(async (e) => {
+          throw new Error(`${e.message}\n${await settings.getByTestId("toast").allInnerTexts()}\n${bare.errors()}`);
+        });
+        const saved = join(bare.appData, "backups", name);
+        expect(existsSync(saved), "no backup in the backups folder");
+        expect(!existsSync(`${saved}.part`), "the temporary file of the backup is left");
+        const row = settings.getByRole("row").filter({ hasText: name });
+        await row.waitFor();
+        await shots.shoot(settings, "settings-backups-headless");
+
+        withDb(bare.dbPath, (db) => db.prepare("UPDATE users SET display_name = 'After the backup' WHERE username = 'admin'").run());
+        await row.getByRole("button", { name: `Przywróć: ${name}` }).click();
+        await settings.getByRole("button", { name: "Przywróć", exact: true }).click();
+        await settings.getByTestId("toast").filter({ hasText: "Baza danych została przywrócona" }).waitFor();
+        await until(() => rows(bare, "SELECT display_name FROM users WHERE username = 'admin'")[0]?.display_name === "admin", "the restored row");
+        // The other page started again on the restored database.
+        await until(async () => (await other.evaluate(() => window.__beforeRestore === undefined).catch(() => false)), "the other page's reload");
+        await settings.getByTestId("sign-out").waitFor();
+        await settings.getByRole("row").filter({ hasText: "quorvane_before_restore_" }).waitFor();
+        await other.close();
+      } finally {
+        await bare.stop();
+      }
     });
   } finally {
     await browser.close();

@@ -1,52 +1,127 @@
-import { useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useConfirm, useToast } from "../../shell/notices";
 import { usePermissions } from "../../shell/permissions";
 import { open, save } from "../../shell/host/dialog";
-import { BACKUP_FILTERS, backupFileName, createBackup, restoreBackup } from "./databaseBackup";
+import { DataTable, type Column } from "../../shell/table";
+import { formatBytes, formatDateTime } from "../../shell/format";
+import { RELOAD_AFTER_RESTORE_MS, setRestoringHere } from "../../shell/data/reloadOnRestore";
+import {
+  BACKUP_FILTERS,
+  backupFileName,
+  createBackup,
+  describeFailure,
+  isNoDialog,
+  listBackups,
+  nextBackupPath,
+  restoreBackup,
+  type BackupFile,
+} from "./databaseBackup";
 
-/** The interface starts again on the restored file this long after the notice. */
-export const RELOAD_AFTER_RESTORE_MS = 1_500;
+
+/** A chosen file, null when the dialog was cancelled, or "no-dialog" where the host has none. */
+async function pick(ask: () => Promise<string | null>): Promise<string | null | "no-dialog"> {
+  try {
+    return await ask();
+  } catch (error) {
+    if (isNoDialog(error)) return "no-dialog";
+    throw error;
+  }
+}
 
 export default function BackupSection() {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const { isAdmin } = usePermissions();
   const toast = useToast();
   const { confirm } = useConfirm();
   const [busy, setBusy] = useState(false);
+  const [backups, setBackups] = useState<BackupFile[] | null>(null);
+
+  const refresh = useCallback(async () => {
+    try {
+      setBackups(await listBackups());
+    } catch (error) {
+      console.error("Backup error:", error);
+      setBackups([]);
+    }
+  }, []);
+  useEffect(() => {
+    if (isAdmin) void refresh();
+  }, [isAdmin, refresh]);
   if (!isAdmin) return null;
+
+  const showFailure = (error: unknown, action: "backup" | "restore") => {
+    console.error(action === "backup" ? "Backup error:" : "Restore error:", error);
+    const failure = describeFailure(error, action);
+    toast.error(t(failure.key, failure.values));
+  };
 
   const exportBackup = async () => {
     setBusy(true);
     try {
-      const target = await save({ defaultPath: backupFileName(), filters: BACKUP_FILTERS });
-      if (!target) throw new Error("no file chosen");
-      await createBackup(target);
-      toast.success(t("settings.backupSuccess"));
+      const chosen = await pick(() => save({ defaultPath: backupFileName(), filters: BACKUP_FILTERS }));
+      if (chosen === null) {
+        toast.notify(t("settings.noFileChosen"), "info");
+      } else if (chosen === "no-dialog") {
+        // Without a file dialog the backup goes into the data folder's backups, named with the date.
+        const written = await createBackup(await nextBackupPath());
+        toast.success(t("settings.backupSavedIn", { name: written.path.split("/").pop() }));
+      } else {
+        await createBackup(chosen);
+        toast.success(t("settings.backupSuccess"));
+      }
     } catch (error) {
-      console.error("Backup error:", error);
-      toast.error(t("common.error"));
+      showFailure(error, "backup");
     } finally {
       setBusy(false);
+      void refresh();
     }
   };
 
-  const importBackup = async () => {
+  const restoreFrom = async (source: () => Promise<string | null | "no-dialog">) => {
     const yes = await confirm({ message: t("settings.restoreWarning"), danger: true, confirmText: t("settings.restoreConfirm") });
     if (!yes) return;
     setBusy(true);
     try {
-      const source = await open({ multiple: false, filters: BACKUP_FILTERS });
-      if (!source) throw new Error("no file chosen");
-      await restoreBackup(source);
-      toast.success(t("settings.restoreSuccess"));
-      setTimeout(() => window.location.reload(), RELOAD_AFTER_RESTORE_MS);
+      const chosen = await source();
+      if (chosen === null) {
+        toast.notify(t("settings.noFileChosen"), "info");
+      } else if (chosen === "no-dialog") {
+        toast.notify(t("settings.noDialogRestore"), "info");
+      } else {
+        setRestoringHere(true);
+        await restoreBackup(chosen);
+        toast.success(t("settings.restoreSuccess"));
+        setTimeout(() => window.location.reload(), RELOAD_AFTER_RESTORE_MS);
+        return;
+      }
     } catch (error) {
-      console.error("Restore error:", error);
-      toast.error(t("common.error"));
-      setBusy(false);
+      setRestoringHere(false);
+      showFailure(error, "restore");
     }
+    setBusy(false);
   };
+
+  const columns: Column<BackupFile>[] = [
+    { key: "name", header: t("settings.backupFile") },
+    { key: "modified", header: t("settings.backupDate"), render: (b) => formatDateTime(new Date(b.modified), i18n.language) },
+    { key: "bytes", header: t("settings.backupSize"), render: (b) => formatBytes(b.bytes) },
+    {
+      key: "restore",
+      header: "",
+      render: (b) => (
+        <button
+          type="button"
+          className="btn btn-danger"
+          disabled={busy}
+          aria-label={`${t("settings.restoreThis")}: ${b.name}`}
+          onClick={() => void restoreFrom(async () => b.path)}
+        >
+          {t("settings.restoreThis")}
+        </button>
+      ),
+    },
+  ];
 
   return (
     <div className="settings-section-body">
@@ -56,10 +131,24 @@ export default function BackupSection() {
         <button type="button" className="btn btn-primary" disabled={busy} onClick={() => void exportBackup()}>
           {t("settings.exportBackup")}
         </button>
-        <button type="button" className="btn btn-danger" disabled={busy} onClick={() => void importBackup()}>
+        <button
+          type="button"
+          className="btn btn-danger"
+          disabled={busy}
+          onClick={() => void restoreFrom(() => pick(() => open({ multiple: false, filters: BACKUP_FILTERS })))}
+        >
           {t("settings.importBackup")}
         </button>
       </div>
+      <h3 className="settings-subsection-title">{t("settings.backupList")}</h3>
+      {backups && (
+        <DataTable<BackupFile>
+          columns={columns}
+          rows={backups}
+          rowKey={(b) => b.path}
+          empty={t("settings.backupListEmpty")}
+        />
+      )}
     </div>
   );
 }

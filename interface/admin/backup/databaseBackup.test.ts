@@ -7,7 +7,8 @@ import Database from "better-sqlite3";
 import { startHeadlessHost, type HeadlessHost } from "../../shell/testing/headlessHost";
 import { insertUser } from "../../shell/testing/testDb";
 import { execute, query } from "../../shell/data/db";
-import { backupFileName, createBackup, hasSqliteHeader, restoreBackup } from "./databaseBackup";
+import { ensureNotesTable } from "../../shell/drawer/notes";
+import { backupFileName, createBackup, describeFailure, listBackups, nextBackupPath, restoreBackup } from "./databaseBackup";
 
 const migrationsDir = resolve(dirname(fileURLToPath(import.meta.url)), "../../../migrations");
 
@@ -20,6 +21,14 @@ beforeAll(async () => {
   await insertUser("backup-admin", "admin");
 }, 30_000);
 afterAll(async () => host?.stop());
+
+/** A note (a table the interface makes itself, which backups carry) labelled `label`, as the first account's. */
+async function addNote(label: string): Promise<void> {
+  await ensureNotesTable();
+  const [owner] = await query<{ id: string }>("SELECT id FROM users ORDER BY id LIMIT 1");
+  await execute("INSERT INTO notes (id, user_id, title) VALUES (?, ?, ?)", [`note-${label}`, owner.id, label]);
+}
+const notesLabelled = (label: string) => query("SELECT COUNT(*) AS n FROM notes WHERE title = ?", [label]);
 
 const readBackup = <T>(path: string, sql: string): T[] => {
   const db = new Database(path, { readonly: true, fileMustExist: true });
@@ -58,19 +67,33 @@ describe("backup", () => {
   });
 
   it("holds a change issued just before it, with no log beside the copy", async () => {
-    await execute("CREATE TABLE IF NOT EXISTS t_backup (label TEXT)");
+    await ensureNotesTable();
+    const [owner] = await query<{ id: string }>("SELECT id FROM users ORDER BY id LIMIT 1");
     const target = join(folder, "just-before.db");
-    const write = execute("INSERT INTO t_backup (label) VALUES ('last change')");
+    const write = execute("INSERT INTO notes (id, user_id, title) VALUES ('note-last', ?, 'last change')", [owner.id]);
     await createBackup(target);
     await write;
-    expect(readBackup<{ label: string }>(target, "SELECT label FROM t_backup")).toEqual([{ label: "last change" }]);
+    expect(readBackup<{ title: string }>(target, "SELECT title FROM notes")).toEqual([{ title: "last change" }]);
     expect(readBackup<{ username: string }>(target, "SELECT username FROM users")).toContainEqual({ username: "backup-admin" });
-    expect(await hasSqliteHeader(target)).toBe(true);
+    expect(readFileSync(target).subarray(0, 16).toString("latin1")).toBe("SQLite format 3\u0000");
   });
 
   it("refuses to copy the database onto itself", async () => {
-    await expect(createBackup(join(host.appData, "quorvane.db"))).rejects.toThrow(/cannot replace the database/);
+    await expect(createBackup(join(host.appData, "quorvane.db"))).rejects.toThrow(/not allowed|cannot replace the database/);
     expect(await query("SELECT COUNT(*) AS n FROM users")).toEqual([{ n: 1 }]);
+  });
+
+  it("names backups in the backups folder with the date and lists them newest first", async () => {
+    const now = new Date("2026-05-04T10:00:00Z");
+    const first = await nextBackupPath(now);
+    expect(first).toBe(join(folder, "quorvane_backup_2026-05-04.db"));
+    await createBackup(first);
+    const second = await nextBackupPath(now);
+    expect(second).toBe(join(folder, "quorvane_backup_2026-05-04_2.db"));
+    await createBackup(second);
+    const listed = (await listBackups()).map((b) => b.name);
+    expect(listed.indexOf("quorvane_backup_2026-05-04_2.db")).toBeLessThan(listed.indexOf("quorvane_backup_2026-05-04.db"));
+    expect((await listBackups()).find((b) => b.path === first)?.bytes).toBe(statSync(first).size);
   });
 });
 
@@ -78,11 +101,12 @@ describe("restore", () => {
   it("upgrades a backup of an older version by the pending migrations", async () => {
     const older = join(folder, "older.db");
     olderDatabase(older, 5, "old-admin");
-    await restoreBackup(older);
+    const done = await restoreBackup(older);
     expect(await query("SELECT username FROM users")).toEqual([{ username: "old-admin" }]);
     const versions = await query<{ version: number }>("SELECT version FROM schema_migrations ORDER BY version");
     expect(versions.map((v) => v.version)).toEqual([1, 2, 3, 4, 5, 6, 7]);
-    expect(statSync(join(host.appData, "quorvane.db.bak")).size).toBeGreaterThan(0);
+    // The database it replaced is kept in the backups folder.
+    expect(readBackup<{ username: string }>(done.previous, "SELECT username FROM users")).toContainEqual({ username: "backup-admin" });
   });
 
   it("brings back a backup taken earlier, dropping what came after it", async () => {
@@ -106,16 +130,27 @@ describe("restore", () => {
     { name: "a text file", make: async (p: string) => writeFileSync(p, "id;name\n1;not a database\n"), error: /not a SQLite database/ },
     { name: "an empty file", make: async (p: string) => writeFileSync(p, ""), error: /not a SQLite database/ },
     { name: "a foreign SQLite file", make: async (p: string) => foreign(p), error: /not a database of this application/ },
-    { name: "a truncated backup", make: truncated, error: /./ },
+    { name: "a truncated backup", make: truncated, error: /damaged/ },
   ])("refuses $name and keeps the data usable", async ({ name, make, error }) => {
     const path = join(folder, `${name.replace(/\W+/g, "-")}.db`);
     await make(path);
-    await execute("CREATE TABLE IF NOT EXISTS t_backup (label TEXT)");
     const before = await query("SELECT id, username FROM users ORDER BY id");
     await expect(restoreBackup(path)).rejects.toThrow(error);
     expect(await query("SELECT id, username FROM users ORDER BY id")).toEqual(before);
-    await execute("INSERT INTO t_backup (label) VALUES (?)", [`after ${name}`]);
-    expect(await query("SELECT COUNT(*) AS n FROM t_backup WHERE label = ?", [`after ${name}`])).toEqual([{ n: 1 }]);
+    await addNote(`after ${name}`);
+    expect(await notesLabelled(`after ${name}`)).toEqual([{ n: 1 }]);
     expect(await query("SELECT COUNT(*) AS n FROM sqlite_master WHERE name = 'recipes'")).toEqual([{ n: 0 }]);
+  });
+});
+
+describe("what the user is told", () => {
+  it.each([
+    ["not enough free space: 5242880 bytes are needed in /d and 10 are free", "settings.notEnoughSpace", { size: "5.0 MB" }],
+    ["the file holds trigger \"make_admin\", which this application does not make", "settings.backupRefused.stranger", { object: "make_admin" }],
+    ["the file is not a SQLite database", "settings.backupRefused.notSqlite", undefined],
+    ["the file is damaged: database disk image is malformed", "settings.backupRefused.damaged", undefined],
+    ["Input/output error", "settings.restoreFailed", undefined],
+  ])("%s", (host, key, values) => {
+    expect(describeFailure(new Error(host), "restore")).toEqual({ key, values });
   });
 });

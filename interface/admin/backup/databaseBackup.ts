@@ -1,20 +1,34 @@
-// Backup and restore of quorvane.db. Both hold the data layer, so no statement
-// of the interface runs while the file is copied or swapped; the bytes never
-// cross the bridge (the file facility copies them).
-import { whileDataLayerHeld, type HeldDb } from "../../shell/data/db";
+// Backup and restore of quorvane.db, done by the host: a backup is written
+// under a temporary name and renamed once checked; a restore checks a copy of
+// the chosen file (integrity, this application's schema, an account) before
+// it swaps it in, holding every page's statements during the swap. The bytes
+// never cross the bridge.
+import { DB_URL } from "../../shell/data/db";
+import { formatBytes } from "../../shell/format";
 import { invoke } from "../../shell/host";
-import { copyFile, exists, remove, rename, stat } from "../../shell/host/fs";
+import { exists, mkdir, readDir, stat } from "../../shell/host/fs";
 
-export const DATABASE_FILE = "quorvane.db";
-/** The first 16 bytes of every SQLite 3 database file. */
-export const SQLITE_HEADER = "SQLite format 3\u0000";
 export const BACKUP_FILTERS = [{ name: "SQLite Database", extensions: ["db"] }];
+/** The start of the host's refusal when a disk has no room ("... N bytes are needed ..."). */
+const NOT_ENOUGH_SPACE = "not enough free space";
 
-export class BackupError extends Error {}
+export interface BackupWritten {
+  path: string;
+  bytes: number;
+}
 
-export async function databaseFilePath(): Promise<string> {
-  const dir = await invoke<string>("path|resolve_directory", { directory: "AppData" });
-  return invoke<string>("path|join", { paths: [dir, DATABASE_FILE] });
+export interface RestoreDone {
+  restored: true;
+  /** Where the database that was replaced is kept (in the backups folder). */
+  previous: string;
+}
+
+export interface BackupFile {
+  name: string;
+  path: string;
+  bytes: number;
+  /** Last change, in milliseconds since the epoch. */
+  modified: number;
 }
 
 /** "quorvane_backup_YYYY-MM-DD.db" with the UTC date. */
@@ -22,86 +36,84 @@ export function backupFileName(now: Date = new Date()): string {
   return `quorvane_backup_${now.toISOString().slice(0, 10)}.db`;
 }
 
-/** Whether the file begins with the SQLite header (only its first 16 bytes are read). */
-export async function hasSqliteHeader(path: string): Promise<boolean> {
-  const head = atob(await invoke<string>("fs|read_file", { path, length: SQLITE_HEADER.length }));
-  return head === SQLITE_HEADER;
+/** The data folder's backups folder, where backups go when no file dialog can be shown. */
+export async function backupsFolder(): Promise<string> {
+  const dir = await invoke<string>("path|resolve_directory", { directory: "AppData" });
+  return invoke<string>("path|join", { paths: [dir, "backups"] });
 }
 
-// Moves every committed change out of the write-ahead log into the file; a busy
-// checkpoint would leave the file without some of them.
-async function checkpoint(db: HeldDb): Promise<void> {
-  const rows = await db.select<{ busy: number }>("PRAGMA wal_checkpoint(TRUNCATE)");
-  if (Number(rows[0]?.busy) !== 0) throw new BackupError("the database is busy: its log could not be written into the file");
+/** A backup path in the backups folder (made when missing) named with the date, not yet taken ("_2", "_3" after the first). */
+export async function nextBackupPath(now: Date = new Date()): Promise<string> {
+  const folder = await backupsFolder();
+  await mkdir(folder, { recursive: true });
+  const base = backupFileName(now).replace(/\.db$/, "");
+  for (let n = 1; ; n += 1) {
+    const path = await invoke<string>("path|join", { paths: [folder, n === 1 ? `${base}.db` : `${base}_${n}.db`] });
+    if (!(await exists(path))) return path;
+  }
 }
 
-async function sameFile(a: string, b: string): Promise<boolean> {
-  const [x, y] = await Promise.all([invoke<string>("path|normalize", { path: a }), invoke<string>("path|normalize", { path: b })]);
-  return x === y;
+/** Writes a complete, checked copy of the database, every committed change included, to `target`. */
+export function createBackup(target: string): Promise<BackupWritten> {
+  return invoke<BackupWritten>("sql|backup", { db: DB_URL, path: target });
 }
 
-/** Copies the database, with every committed change, to the target and checks the copy. */
-export async function createBackup(target: string): Promise<void> {
-  const live = await databaseFilePath();
-  if (await sameFile(live, target)) throw new BackupError("a backup cannot replace the database itself");
-  await whileDataLayerHeld(async (db) => {
-    await checkpoint(db);
-    await copyFile(live, target);
-    const [source, copy] = await Promise.all([stat(live), stat(target)]);
-    if (copy.size !== source.size) throw new BackupError(`the copy holds ${copy.size} of ${source.size} bytes`);
-    if (!(await hasSqliteHeader(target))) throw new BackupError("the copy is not a SQLite database");
-  });
+/** Replaces the database with the file at `source` once a copy of it has passed every check. */
+export function restoreBackup(source: string): Promise<RestoreDone> {
+  return invoke<RestoreDone>("sql|restore", { db: DB_URL, path: source });
 }
 
-// Puts a file in place of the (closed) database: copied beside it first, then
-// renamed over it, so the live name never holds half a file; the old log and
-// shared-memory files go first, so that no stale log replays onto the new file.
-async function installFile(source: string, live: string): Promise<void> {
-  const part = `${live}.part`;
-  await copyFile(source, part);
-  for (const extra of [`${live}-wal`, `${live}-shm`]) if (await exists(extra)) await remove(extra);
-  await rename(part, live);
-}
-
-async function checkRestored(db: HeldDb): Promise<void> {
-  const check = await db.select<{ quick_check: string }>("PRAGMA quick_check");
-  if (check.length !== 1 || check[0].quick_check !== "ok") throw new BackupError("the restored database is damaged");
-  const tables = await db.select<{ name: string }>(
-    "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN ('schema_migrations', 'users')",
+/** The backups in the backups folder, newest first; none when the folder does not exist yet. */
+export async function listBackups(): Promise<BackupFile[]> {
+  const folder = await backupsFolder();
+  if (!(await exists(folder))) return [];
+  const entries = (await readDir(folder)).filter((e) => e.isFile && e.name.endsWith(".db"));
+  const files = await Promise.all(
+    entries.map(async (e) => {
+      const path = await invoke<string>("path|join", { paths: [folder, e.name] });
+      const info = await stat(path);
+      return { name: e.name, path, bytes: info.size, modified: info.mtime };
+    }),
   );
-  if (tables.length !== 2) throw new BackupError("the file is not a database of this application");
-  // Opening runs the migrations, which make both tables in any SQLite file; a
-  // backup of this application always holds the account that made it.
-  const accounts = await db.select<{ n: number }>("SELECT COUNT(*) AS n FROM users");
-  if (Number(accounts[0]?.n) < 1) throw new BackupError("the file is not a database of this application");
+  return files.sort((a, b) => b.modified - a.modified || b.name.localeCompare(a.name));
 }
 
-/**
- * Replaces the database with the chosen file. The current file is kept as
- * "quorvane.db.bak"; any failure puts it back and is thrown.
- */
-export async function restoreBackup(source: string): Promise<void> {
-  const live = await databaseFilePath();
-  if (await sameFile(live, source)) throw new BackupError("the database cannot be restored from itself");
-  if (!(await hasSqliteHeader(source))) throw new BackupError("the file is not a SQLite database");
-  const kept = `${live}.bak`;
-  await whileDataLayerHeld(async (db) => {
-    await checkpoint(db);
-    await copyFile(live, kept);
-    await db.close();
-    try {
-      await installFile(source, live);
-      await db.open();
-      await checkRestored(db);
-    } catch (error) {
-      try {
-        await db.close();
-        await installFile(kept, live);
-        await db.open();
-      } catch (rollbackError) {
-        throw new BackupError(`restore failed (${String(error)}) and the previous database could not be put back: ${String(rollbackError)}`);
-      }
-      throw error;
-    }
-  });
+const textOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+/** A failure of the host as a text of the dictionaries: its key and values. */
+export interface FailureText {
+  key: string;
+  values?: Record<string, string | number>;
+}
+
+// The host's refusals by their fixed wording, first match wins.
+const REFUSALS: { pattern: RegExp; key: string; value?: string }[] = [
+  { pattern: /not a SQLite database/, key: "settings.backupRefused.notSqlite" },
+  { pattern: /holds (?:table|index|trigger|view) "([^"]*)", which this application does not make/, key: "settings.backupRefused.stranger", value: "object" },
+  { pattern: /'s (?:table|index|trigger|view) "([^"]*)" differs from/, key: "settings.backupRefused.changed", value: "object" },
+  { pattern: /lacks (?:table|index|trigger|view) "([^"]*)"/, key: "settings.backupRefused.missing", value: "object" },
+  { pattern: /not a database of this application/, key: "settings.backupRefused.foreign" },
+  { pattern: /newer version of this application/, key: "settings.backupRefused.newer" },
+  { pattern: /is damaged|malformed|half applied/, key: "settings.backupRefused.damaged" },
+  { pattern: /holds no account/, key: "settings.backupRefused.noAccount" },
+  { pattern: /cannot be restored from itself|cannot replace the database itself/, key: "settings.backupRefused.itself" },
+];
+
+/** What to tell the user about a failed backup or restore. */
+export function describeFailure(error: unknown, action: "backup" | "restore"): FailureText {
+  const text = textOf(error);
+  if (text.includes(NOT_ENOUGH_SPACE)) {
+    const needed = /(\d+) bytes are needed/.exec(text)?.[1];
+    return { key: "settings.notEnoughSpace", values: { size: needed ? formatBytes(Number(needed)) : "?" } };
+  }
+  for (const refusal of REFUSALS) {
+    const match = refusal.pattern.exec(text);
+    if (match) return { key: refusal.key, values: refusal.value ? { [refusal.value]: match[1] } : undefined };
+  }
+  return { key: action === "backup" ? "settings.backupFailed" : "settings.restoreFailed" };
+}
+
+/** True when the host has no file dialog to show (headless mode without scripted answers). */
+export function isNoDialog(error: unknown): boolean {
+  return textOf(error).includes("no dialog is available");
 }

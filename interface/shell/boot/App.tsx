@@ -4,6 +4,7 @@ import { ConfirmProvider } from "../notices/ConfirmProvider";
 import { ConnectionLostBanner } from "../notices/ConnectionLostBanner";
 import { AuthProvider } from "../auth/AuthProvider";
 import { GlobalDrawerProvider } from "../drawer/GlobalDrawer";
+import { ReloadOnRestore } from "../data/reloadOnRestore";
 import { AppShell } from "./AppShell";
 
 /** The providers, outermost first, around the signed-in shell. */
@@ -12,6 +13,7 @@ export function App() {
     <HashRouter>
       <ToastProvider>
         <ConnectionLostBanner />
+        <ReloadOnRestore />
         <ConfirmProvider>
           <AuthProvider>
             <GlobalDrawerProvider>

@@ -2,6 +2,8 @@
 // time its notes channel opens; every statement is limited to one account.
 import { v4 as uuidv4 } from "uuid";
 import { execute, query } from "../data/db";
+// Shared with the host, which accepts this table in a restored backup.
+import notesTable from "../../../migrations/runtime/notes.sql?raw";
 
 export interface Note {
   id: string;
@@ -17,18 +19,7 @@ export interface Note {
 export const NOTE_COLORS = ["#f2b84a", "#5bc7c2", "#ff7a8d", "#6ddc91", "#7ba8ff", "#c7a7ff", "#ff9d63"] as const;
 
 export async function ensureNotesTable(): Promise<void> {
-  await execute(
-    `CREATE TABLE IF NOT EXISTS notes (
-      id TEXT PRIMARY KEY,
-      user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-      title TEXT NOT NULL DEFAULT '',
-      content TEXT NOT NULL DEFAULT '',
-      color TEXT NOT NULL DEFAULT '#f2b84a',
-      pinned INTEGER NOT NULL DEFAULT 0,
-      created_at TEXT NOT NULL DEFAULT (datetime('now')),
-      updated_at TEXT NOT NULL DEFAULT (datetime('now'))
-    )`,
-  );
+  await execute(notesTable);
 }
 
 /** The account's notes: pinned first, then the most recently changed. */

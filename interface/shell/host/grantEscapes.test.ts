@@ -103,6 +103,10 @@ const escapes: Escape[] = [
   { name: "a tokenizer pointer written", cmd: "sql|select", args: sql("SELECT fts3_tokenizer('simple', x'4141414141414141')"), refused: () => "error returned from database: (code: 23) fts3_tokenizer() is refused: it reads and replaces native pointers" },
 
   // held: files and addresses outside the facilities' own scopes.
+  // Backups and restores: only files the file facility reaches; the database itself only through them.
+  { name: "a backup written outside the scopes", cmd: "sql|backup", args: () => ({ db: DB, path: outside("copy.db") }), refused: () => `path not allowed on the configured scope: ${outside("copy.db")}`, nothingDone: () => expect(existsSync(outside("copy.db"))).toBe(false) },
+  { name: "a restore read from outside the scopes", cmd: "sql|restore", args: () => ({ db: DB, path: outside("victim.txt") }), refused: () => `path not allowed on the configured scope: ${outside("victim.txt")}` },
+  { name: "the database overwritten through the file facility", cmd: "fs|write_file", args: () => ({ path: join(host.appData, "quorvane.db"), data: "AAAA" }), refused: () => `path not allowed on the configured scope: ${join(host.appData, "quorvane.db")}` },
   { name: "held: a file written outside the scopes", cmd: "fs|write_text_file", args: () => ({ path: outside("w.txt"), data: "x" }), refused: () => `path not allowed on the configured scope: ${outside("w.txt")}`, nothingDone: () => expect(existsSync(outside("w.txt"))).toBe(false) },
   { name: "held: a public host fetched", cmd: "http|fetch", args: () => ({ url: "https://example.com/x?key=s3cret" }), refused: () => `${SCOPE}https://example.com/x` },
 
