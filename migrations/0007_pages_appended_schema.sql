@@ -2,6 +2,11 @@
 -- version 6 was released. Versions 1 to 6 are in users' databases and never
 -- change (migrations/released.sha384 pins them); every later change goes into
 -- a fragment of the newest unreleased version, one file per subsystem.
+-- The print jobs and production orders pages read the newest rows first and stop at the
+-- page's last one: with the id as the tie-break in the index, no sort of the matches is needed.
+CREATE INDEX IF NOT EXISTS idx_print_jobs_user_created_id ON print_jobs(user_id, created_at DESC, id DESC);
+CREATE INDEX IF NOT EXISTS idx_production_orders_user_created_id ON production_orders(user_id, created_at DESC, id DESC);
+
 -- The models page reads the library a page at a time by name, and the
 -- filaments page newest first: both in index order instead of sorting all.
 CREATE INDEX IF NOT EXISTS idx_models_user_name ON models(user_id, name COLLATE NOCASE, id);

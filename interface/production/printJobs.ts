@@ -46,10 +46,13 @@ const JOB_COLUMNS = `SELECT j.*, m.name AS model_name, m.stl_path AS stl_path, p
 const JOB_ORDER = " ORDER BY j.created_at DESC, j.id DESC";
 
 // A job matches when its model's, printer's or filament's name or its status word
-// contains the query. The names are matched in their own (small) tables first, so
-// the jobs are not joined row by row to be searched.
+// contains the query. The page walks the jobs newest first and stops at its last row,
+// so it tests the joined names; the count must test every job, so it matches the
+// names in their own (small) tables first instead of joining each job.
+const JOB_SEARCH = ` AND (instr(unicode_lower(COALESCE(m.name, '')), ?) > 0 OR instr(unicode_lower(COALESCE(p.name, '')), ?) > 0
+  OR instr(unicode_lower(COALESCE(f.name, '')), ?) > 0 OR instr(unicode_lower(j.status), ?) > 0)`;
 const namedIn = (table: string) => `SELECT id FROM ${table} WHERE user_id = ? AND instr(unicode_lower(name), ?) > 0`;
-const JOB_SEARCH = ` AND (j.model_id IN (${namedIn("models")}) OR j.printer_id IN (${namedIn("printers")})
+const JOB_COUNT_SEARCH = ` AND (j.model_id IN (${namedIn("models")}) OR j.printer_id IN (${namedIn("printers")})
   OR j.filament_id IN (${namedIn("filaments")}) OR instr(unicode_lower(j.status), ?) > 0)`;
 
 /**
@@ -59,11 +62,14 @@ const JOB_SEARCH = ` AND (j.model_id IN (${namedIn("models")}) OR j.printer_id I
  */
 export function loadPrintJobs(userId: string, page = 1, pageSize = 50, search = "") {
   const needle = searchNeedle(search);
-  const searched: SqlValue[] = needle ? [userId, needle, userId, needle, userId, needle, needle] : [];
-  const where = needle ? JOB_SEARCH : "";
-  return queryPaginated<PrintJobRow>(JOB_COLUMNS + where + JOB_ORDER, [userId, ...searched], page, pageSize, {
-    sql: `SELECT COUNT(*) AS total FROM print_jobs j WHERE j.user_id = ?${where}`,
-    params: [userId, ...searched],
+  if (!needle) {
+    return queryPaginated<PrintJobRow>(JOB_COLUMNS + JOB_ORDER, [userId], page, pageSize, {
+      sql: "SELECT COUNT(*) AS total FROM print_jobs j WHERE j.user_id = ?", params: [userId],
+    });
+  }
+  return queryPaginated<PrintJobRow>(JOB_COLUMNS + JOB_SEARCH + JOB_ORDER, [userId, needle, needle, needle, needle], page, pageSize, {
+    sql: `SELECT COUNT(*) AS total FROM print_jobs j WHERE j.user_id = ?${JOB_COUNT_SEARCH}`,
+    params: [userId, userId, needle, userId, needle, userId, needle, needle],
   });
 }
 

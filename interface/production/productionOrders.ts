@@ -31,19 +31,26 @@ const BASE = `SELECT o.*, m.name AS model_name, p.name AS printer_name, c.order_
   LEFT JOIN printers p ON p.id = o.printer_id AND p.user_id = o.user_id
   LEFT JOIN orders c ON c.id = o.order_id AND c.user_id = o.user_id
   WHERE o.user_id = ?`;
-// The names are matched in their own tables first, so the plan is not joined row by row to be searched.
+// The page walks the plan newest first and stops at its last row, so it tests the joined
+// names; the count must test every row, so it matches the names in their own tables first.
+const SEARCH = ` AND (instr(unicode_lower(COALESCE(m.name, '')), ?) > 0 OR instr(unicode_lower(COALESCE(p.name, '')), ?) > 0
+  OR instr(unicode_lower(COALESCE(c.order_number, '')), ?) > 0)`;
 const matching = (table: string, column: string) => `SELECT id FROM ${table} WHERE user_id = ? AND instr(unicode_lower(${column}), ?) > 0`;
-const SEARCH = ` AND (o.model_id IN (${matching("models", "name")}) OR o.printer_id IN (${matching("printers", "name")})
+const COUNT_SEARCH = ` AND (o.model_id IN (${matching("models", "name")}) OR o.printer_id IN (${matching("printers", "name")})
   OR o.order_id IN (${matching("orders", "order_number")}))`;
 const ORDER = " ORDER BY o.created_at DESC, o.id DESC";
 
 /** One page of the account's orders, newest first; the search runs over every row, not just the page. */
 export function loadProductionOrders(userId: string, { page = 1, pageSize = 50, search = "" } = {}) {
   const q = searchNeedle(search);
-  const searched: SqlValue[] = q ? [userId, q, userId, q, userId, q] : [];
-  return queryPaginated<ProductionOrderRow>(BASE + (q ? SEARCH : "") + ORDER, [userId, ...searched], page, pageSize, {
-    sql: `SELECT COUNT(*) AS total FROM production_orders o WHERE o.user_id = ?${q ? SEARCH : ""}`,
-    params: [userId, ...searched],
+  if (!q) {
+    return queryPaginated<ProductionOrderRow>(BASE + ORDER, [userId], page, pageSize, {
+      sql: "SELECT COUNT(*) AS total FROM production_orders o WHERE o.user_id = ?", params: [userId],
+    });
+  }
+  return queryPaginated<ProductionOrderRow>(BASE + SEARCH + ORDER, [userId, q, q, q], page, pageSize, {
+    sql: `SELECT COUNT(*) AS total FROM production_orders o WHERE o.user_id = ?${COUNT_SEARCH}`,
+    params: [userId, userId, q, userId, q, userId, q],
   });
 }
 

@@ -1,0 +1,5 @@
+-- The print jobs and production orders pages read the newest rows first and stop at the
+-- page's last one: with the id as the tie-break in the index, no sort of the matches is needed.
+CREATE INDEX IF NOT EXISTS idx_print_jobs_user_created_id ON print_jobs(user_id, created_at DESC, id DESC);
+CREATE INDEX IF NOT EXISTS idx_production_orders_user_created_id ON production_orders(user_id, created_at DESC, id DESC);
+
