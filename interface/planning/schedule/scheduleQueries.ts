@@ -29,17 +29,29 @@ export interface GridOrderRow {
   scheduled_end: string | null;
 }
 
-export function loadGridOrders(userId: string): Promise<GridOrderRow[]> {
+/**
+ * The account's planned and running orders; those that may touch the days from `from` to
+ * `until` only, when given (a day more on each side: the grid places them by local day).
+ */
+export function loadGridOrders(userId: string, window?: { from: Date; until: Date }): Promise<GridOrderRow[]> {
+  const near = window ? " AND julianday(po.scheduled_start) < julianday(?) + 1 AND julianday(COALESCE(po.scheduled_end, po.scheduled_start)) >= julianday(?) - 1" : "";
   return query<GridOrderRow & Record<string, unknown>>(
     `SELECT po.id, m.name AS model_name, p.name AS printer_name, po.printer_id, po.quantity, po.status, po.scheduled_start,
             COALESCE(po.scheduled_end, po.scheduled_start) AS scheduled_end
        FROM production_orders po
        LEFT JOIN models m ON m.id = po.model_id AND m.user_id = po.user_id
        LEFT JOIN printers p ON p.id = po.printer_id AND p.user_id = po.user_id
-      WHERE po.user_id = ? AND po.status IN ('planned', 'in_progress')
+      WHERE po.user_id = ? AND po.status IN ('planned', 'in_progress')${near}
       ORDER BY julianday(po.scheduled_start), po.rowid`,
-    [userId],
+    window ? [userId, window.until.toISOString(), window.from.toISOString()] : [userId],
   );
+}
+
+/** True when the account has any planned or running order, shown or not. */
+export async function hasGridOrders(userId: string): Promise<boolean> {
+  const [row] = await query<{ any: number }>(
+    "SELECT EXISTS (SELECT 1 FROM production_orders WHERE user_id = ? AND status IN ('planned', 'in_progress')) AS any", [userId]);
+  return Number(row?.any ?? 0) === 1;
 }
 
 /** A queued job with its model's box (null sides when unknown) and its filament. */

@@ -7,7 +7,7 @@ import { Skeleton } from "../../shell/components/Skeleton";
 import { errorText } from "../../sales/errorText";
 import { localDateText } from "../localTime";
 import { gridDays, ordersOnDay } from "../schedule/dayGrid";
-import { loadGridOrders, loadSchedulePrinters, type GridOrderRow, type SchedulePrinter } from "../schedule/scheduleQueries";
+import { hasGridOrders, loadGridOrders, loadSchedulePrinters, type GridOrderRow, type SchedulePrinter } from "../schedule/scheduleQueries";
 import type { TabProps } from "./SchedulePage";
 
 const BORDER: Record<string, string> = { in_progress: "var(--accent)", planned: "var(--teal)" };
@@ -18,21 +18,27 @@ export function DayGridTab({ days, lastMutation }: TabProps & { days: number }) 
   const toast = useToast();
   const [printers, setPrinters] = useState<SchedulePrinter[] | null>(null);
   const [orders, setOrders] = useState<GridOrderRow[]>([]);
+  const [anyOrder, setAnyOrder] = useState(false);
   const userId = user?.id;
 
   useEffect(() => {
     if (!userId) return;
-    Promise.all([loadSchedulePrinters(userId), loadGridOrders(userId)]).then(
-      ([p, o]) => {
+    // Only the orders of the days shown are read; whether there are any at all is asked apart.
+    const shown = gridDays(new Date(), days);
+    const until = new Date(shown[shown.length - 1].getTime());
+    until.setDate(until.getDate() + 1);
+    Promise.all([loadSchedulePrinters(userId), loadGridOrders(userId, { from: shown[0], until }), hasGridOrders(userId)]).then(
+      ([p, o, any]) => {
         setPrinters(p);
         setOrders(o);
+        setAnyOrder(any);
       },
       (e) => {
         setPrinters((p) => p ?? []);
         toast.error(errorText(e, t));
       },
     );
-  }, [userId, lastMutation]); // eslint-disable-line react-hooks/exhaustive-deps -- reload on the account and the change counter only
+  }, [userId, lastMutation, days]); // eslint-disable-line react-hooks/exhaustive-deps -- reload on the account, the days shown and the change counter only
 
   if (printers === null) return <Skeleton variant="line" count={6} />;
   if (printers.length === 0) return <div className="plan-card">{t("common.empty")}</div>;
@@ -77,7 +83,7 @@ export function DayGridTab({ days, lastMutation }: TabProps & { days: number }) 
           ))}
         </tbody>
       </table>
-      {orders.length === 0 && <p className="plan-muted">{t("schedule.noJobs")}</p>}
+      {!anyOrder && <p className="plan-muted">{t("schedule.noJobs")}</p>}
     </div>
   );
 }
