@@ -7,7 +7,8 @@ import { EmptyState, PageHeader, useFxRate } from "../../shell/components";
 import { todayIso } from "../../finance/currencies";
 import { listActiveFeePresets, type FeePreset } from "../marketplaceFees";
 import { initialInputs, materialCosts, prefillFromSettings, costInputs, computeResult, printerRate, type AutoFilled, type CalculatorInputs } from "./calculatorModel";
-import { loadCalculatorData, type CalculatorData } from "./calculatorQueries";
+import { getCalculatorFilament, loadCalculatorData, searchCalculatorFilaments, type CalculatorData } from "./calculatorQueries";
+import type { CalculatorFilament } from "./calculatorModel";
 import { feeOptionsFor, latestFeeResolver } from "./feeResolution";
 import { CalculatorParameters } from "./CalculatorParameters";
 import { CalculatorResultCard } from "./CalculatorResultCard";
@@ -48,7 +49,17 @@ export default function CalculatorPage() {
   }, [user?.id]);
 
   const settings = data?.settings ?? null;
-  const filament = data?.filaments.find((f) => f.id === inputs.filament_id);
+  // The chosen filament is read when it is chosen (the account may have thousands).
+  const [chosenFilament, setChosenFilament] = useState<CalculatorFilament | null>(null);
+  useEffect(() => {
+    if (!user) return;
+    let live = true;
+    getCalculatorFilament(user.id, inputs.filament_id).then((f) => live && setChosenFilament(f), (error) => console.warn("[Calculator] filament:", error));
+    return () => {
+      live = false;
+    };
+  }, [user, inputs.filament_id]);
+  const filament = chosenFilament && chosenFilament.id === inputs.filament_id ? chosenFilament : undefined;
   const printer = data?.printers.find((p) => p.id === inputs.printer_id);
 
   // a change of filament fills nozzle wear and drying from the settings
@@ -92,7 +103,7 @@ export default function CalculatorPage() {
 
   if (!user) return null;
   const header = <PageHeader title={t("calculator.title")} subtitle={t("calculator.subtitle")} />;
-  if (data && data.printers.length === 0 && data.filaments.length === 0) {
+  if (data && data.printers.length === 0 && !data.hasFilaments) {
     return (
       <div className="calculator-page">
         {header}
@@ -114,6 +125,8 @@ export default function CalculatorPage() {
           canChooseCurrency={canWrite}
           onChange={update}
           onManualCost={(key) => setAutoFilled((s) => new Set([...s].filter((k) => k !== key)))}
+          searchFilaments={(text) => searchCalculatorFilaments(user.id, text)}
+          chosenFilament={filament ? { id: filament.id, name: filament.name } : null}
         />
         <CalculatorResultCard
           result={result}

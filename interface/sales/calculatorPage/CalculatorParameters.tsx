@@ -1,5 +1,5 @@
 import { useTranslation } from "react-i18next";
-import { CurrencyPicker } from "../../shell/components";
+import { CurrencyPicker, SearchableSelect, type Choice } from "../../shell/components";
 import type { FeePreset } from "../marketplaceFees";
 import type { AutoFilled, CalculatorInputs, ManualCost } from "./calculatorModel";
 import type { CalculatorData } from "./calculatorQueries";
@@ -12,6 +12,9 @@ export interface CalculatorParametersProps {
   canChooseCurrency: boolean;
   onChange: (change: Partial<CalculatorInputs>) => void;
   onManualCost: (key: ManualCost) => void;
+  /** The account's filaments are searched as the user types; the chosen one is named here. */
+  searchFilaments: (text: string) => Promise<Choice[]>;
+  chosenFilament?: Choice | null;
 }
 
 const numberOf = (text: string): number => {
@@ -19,7 +22,9 @@ const numberOf = (text: string): number => {
   return Number.isFinite(n) ? n : 0;
 };
 
-export function CalculatorParameters({ inputs, data, presets, autoFilled, canChooseCurrency, onChange, onManualCost }: CalculatorParametersProps) {
+export function CalculatorParameters({
+  inputs, data, presets, autoFilled, canChooseCurrency, onChange, onManualCost, searchFilaments, chosenFilament,
+}: CalculatorParametersProps) {
   const { t } = useTranslation();
   const manual = `— ${t("calculator.manual")} —`;
 
@@ -70,15 +75,8 @@ export function CalculatorParameters({ inputs, data, presets, autoFilled, canCho
             ))}
           </select>
         </label>
-        <label className="calc-field">
-          {t("calculator.filament")}
-          <select name="filament_id" value={inputs.filament_id} onChange={(e) => onChange({ filament_id: e.target.value })}>
-            <option value="">{manual}</option>
-            {(data?.filaments ?? []).map((f) => (
-              <option key={f.id} value={f.id}>{f.name}</option>
-            ))}
-          </select>
-        </label>
+        <SearchableSelect className="calc-field" name="filament_id" label={t("calculator.filament")} value={inputs.filament_id} current={chosenFilament}
+          emptyLabel={manual} search={searchFilaments} onChange={(id) => onChange({ filament_id: id })} />
         {numberField("filament_used_g", t("printJobs.filamentUsed"), { step: 0.1, min: 0 })}
         {numberField("duration_minutes", t("printJobs.duration"), { min: 0 })}
         {numberField("quantity", t("common.quantity"), { min: 1 })}

@@ -19,10 +19,12 @@ export interface SearchableSelectProps {
   /** The first matches of the text (all records for an empty text), as the caller's SQL gives them. */
   search(text: string): Promise<Choice[]>;
   onChange(id: string, choice: Choice | null): void;
+  /** The text of the empty choice ("—" by default). */
+  emptyLabel?: string;
   className?: string;
 }
 
-export function SearchableSelect({ name, label, value, current, search, onChange, className }: SearchableSelectProps) {
+export function SearchableSelect({ name, label, value, current, search, onChange, emptyLabel = "—", className }: SearchableSelectProps) {
   const { t } = useTranslation();
   const labelId = useId();
   const [text, setText] = useState("");
@@ -52,7 +54,7 @@ export function SearchableSelect({ name, label, value, current, search, onChange
           onChange(e.target.value, next);
         }}
       >
-        <option value="">—</option>
+        <option value="">{emptyLabel}</option>
         {shown.map((c) => (
           <option key={c.id} value={c.id} translate="no">
             {c.name}
