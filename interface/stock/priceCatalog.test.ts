@@ -3,7 +3,7 @@ import { v4 as uuidv4 } from "uuid";
 import { execute } from "../shell/data/db";
 import { insertUser } from "../shell/testing/testDb";
 import { useSuiteHost } from "../sales/testing/salesRows";
-import { catalogCurrency, filterCatalog, listCatalog, priceListHtml, priceListSheetRows, shownPrice, type CatalogRow } from "./priceCatalog";
+import { catalogCategoryNames, catalogCurrency, listCatalog, listCatalogPage, priceListHtml, priceListSheetRows, shownPrice, type CatalogRow } from "./priceCatalog";
 import { listPriceHistory, priceChangeText, priceDirection } from "./priceHistory";
 
 const row = (patch: Partial<CatalogRow>): CatalogRow => ({
@@ -46,12 +46,6 @@ describe("printed price list and sheet", () => {
     const html = priceListHtml([row({ default_price: 42.7 })], "en", { code: "EUR", rate: 4.27, rateDate: "2026-06-09", missingRate: false }, now);
     expect(html).toContain("€10.00");
   });
-
-  it("filters by exact category, then by name or SKU", () => {
-    const rows = [row({ id: "a", name: "Vase", category: "Home" }), row({ id: "b", name: "Hook", sku: "VAS-2", category: "Homeware" }), row({ id: "c", name: "vase mini", category: "Home" })];
-    expect(filterCatalog(rows, "Home", "VASE").map((r) => r.id)).toEqual(["a", "c"]);
-    expect(filterCatalog(rows, "", "vas").map((r) => r.id)).toEqual(["a", "b", "c"]);
-  });
 });
 
 describe("price history figures", () => {
@@ -84,6 +78,22 @@ describe("catalogue over a real database", () => {
     await execute("INSERT INTO stock (id, user_id, model_id, quantity) VALUES (?, ?, ?, 9)", [uuidv4(), other, model]);
     const rows = await listCatalog(account);
     expect(rows.map((r) => [r.name, r.stock_qty])).toEqual([["Lamp", 4], ["Axe", 0]]);
+  });
+
+  it("filters by exact category, then by name or SKU, over every model, a page at a time", async () => {
+    const owner = await insertUser(`cat-filter-${uuidv4()}`);
+    for (const [name, sku, category] of [["Vase", null, "Home"], ["Hook", "VAS-2", "Homeware"], ["vase mini", null, "Home"], ["Łódka", null, "Zabawki"]]) {
+      await execute("INSERT INTO models (id, user_id, name, sku, category) VALUES (?, ?, ?, ?, ?)", [uuidv4(), owner, name, sku, category]);
+    }
+    const names = async (category: string, search: string) => (await listCatalog(owner, { category, search })).map((r) => r.name);
+    expect(await names("Home", "VASE")).toEqual(["Vase", "vase mini"]);
+    expect(await names("", "vas")).toEqual(["Vase", "vase mini", "Hook"]);
+    expect(await names("", "ŁÓD")).toEqual(["Łódka"]);
+    const first = await listCatalogPage(owner, {}, 1, 3);
+    expect([first.total, first.rows.map((r) => r.name)]).toEqual([4, ["Vase", "vase mini", "Hook"]]);
+    expect((await listCatalogPage(owner, {}, 2, 3)).rows.map((r) => r.name)).toEqual(["Łódka"]);
+    expect((await listCatalogPage(owner, { search: "vas" }, 1, 2)).total).toBe(3);
+    expect(await catalogCategoryNames(owner)).toEqual(["Home", "Homeware", "Zabawki"]);
   });
 
   it("converts at the newest stored rate, and keeps PLN and says so without one", async () => {

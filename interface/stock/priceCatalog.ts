@@ -1,10 +1,10 @@
 // The price list: the account's models with their prices and stock, amounts
 // converted into the chosen currency at the stored rate, the printed list
 // and the spreadsheet rows.
-import { query } from "../shell/data/db";
+import { query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
+import { containsAny, searchNeedle } from "../shell/data/textSearch";
 import { formatCurrency, formatDate } from "../shell/format";
 import { roundMoney } from "../shell/money";
-import { matchesSearch } from "../sales/salesInput";
 import { getRateOnOrBefore } from "../finance/fxRates";
 import { todayIso } from "../finance/currencies";
 import { escapeHtml } from "../finance/rendering/documentTexts";
@@ -22,23 +22,41 @@ export interface CatalogRow {
   [column: string]: unknown;
 }
 
-/** The account's models by category, then name, with the quantity of the account's own stock rows. */
-export function listCatalog(accountId: string): Promise<CatalogRow[]> {
-  return query<CatalogRow>(
-    `SELECT m.id, m.name, m.sku, m.category, m.default_price, m.min_price, m.catalog_price,
+const CATALOG = `SELECT m.id, m.name, m.sku, m.category, m.default_price, m.min_price, m.catalog_price,
             COALESCE((SELECT SUM(s.quantity) FROM stock s WHERE s.model_id = m.id AND s.user_id = m.user_id), 0) AS stock_qty
-       FROM models m WHERE m.user_id = ?
-      ORDER BY m.category IS NULL, m.category COLLATE NOCASE, m.name COLLATE NOCASE`,
-    [accountId],
-  );
+       FROM models m WHERE m.user_id = ?`;
+const CATALOG_ORDER = " ORDER BY m.category IS NULL, m.category COLLATE NOCASE, m.name COLLATE NOCASE, m.id";
+
+export interface CatalogFilter { category?: string; search?: string }
+
+/** The exact category (when chosen), then name or SKU containing the text, as a condition of the statement. */
+function catalogWhere({ category = "", search = "" }: CatalogFilter): { sql: string; params: SqlValue[] } {
+  const needle = searchNeedle(search);
+  const found = needle ? containsAny(["m.name", "m.sku"], needle) : null;
+  return {
+    sql: `${category ? " AND m.category = ?" : ""}${found ? ` AND ${found.sql}` : ""}`,
+    params: [...(category ? [category] : []), ...(found?.params ?? [])],
+  };
 }
 
-export const catalogCategories = (rows: readonly CatalogRow[]) =>
-  [...new Set(rows.map((r) => r.category).filter((c): c is string => !!c))].sort((a, b) => a.localeCompare(b));
+/** The account's models by category, then name, with the quantity of the account's own stock rows (the printed list and the sheet). */
+export function listCatalog(accountId: string, filter: CatalogFilter = {}): Promise<CatalogRow[]> {
+  const where = catalogWhere(filter);
+  return query<CatalogRow>(CATALOG + where.sql + CATALOG_ORDER, [accountId, ...where.params]);
+}
 
-/** The exact category (when chosen), then name or SKU containing the text. */
-export function filterCatalog(rows: readonly CatalogRow[], category: string, search: string): CatalogRow[] {
-  return rows.filter((r) => (!category || r.category === category) && matchesSearch([r.name, r.sku], search));
+/** One page of the catalogue with the filters applied to all of the account's models. */
+export function listCatalogPage(accountId: string, filter: CatalogFilter, page = 1, pageSize = 50): Promise<PageResult<CatalogRow>> {
+  const where = catalogWhere(filter);
+  return queryPaginated<CatalogRow>(CATALOG + where.sql + CATALOG_ORDER, [accountId, ...where.params], page, pageSize, {
+    sql: `SELECT COUNT(*) AS total FROM models m WHERE m.user_id = ?${where.sql}`, params: [accountId, ...where.params],
+  });
+}
+
+/** The categories the account's models have, in the language's order. */
+export async function catalogCategoryNames(accountId: string): Promise<string[]> {
+  const rows = await query<{ category: string }>("SELECT DISTINCT category FROM models WHERE user_id = ? AND category IS NOT NULL AND category <> ''", [accountId]);
+  return rows.map((r) => r.category).sort((a, b) => a.localeCompare(b));
 }
 
 /** The price the catalogue shows: the catalogue price, else the default one. */

@@ -1,6 +1,6 @@
 // The price list of the account's models: category, currency and search
 // filters, the price history panel, a printed list and a spreadsheet.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { FileSpreadsheet, History, Printer } from "lucide-react";
 import { useAuth } from "../../shell/auth";
@@ -17,7 +17,7 @@ import { errorText } from "../../sales/errorText";
 import { printHtml } from "../../finance/printHtml";
 import { saveTableFile } from "../../finance/saveTableFile";
 import {
-  CATALOG_SHEET_WIDTHS, catalogCategories, catalogCurrency, catalogTexts, convert, filterCatalog, listCatalog, priceListHtml,
+  CATALOG_SHEET_WIDTHS, catalogCategoryNames, catalogCurrency, catalogTexts, convert, listCatalog, listCatalogPage, priceListHtml,
   priceListSheetRows, shownPrice, type CatalogCurrency, type CatalogRow,
 } from "../priceCatalog";
 import { useAccountRows } from "../useAccountRows";
@@ -35,8 +35,15 @@ export default function PriceCatalogPage() {
   const [chosen, setChosen] = useState("PLN");
   const [currency, setCurrency] = useState<CatalogCurrency>(PLN);
   const [panel, setPanel] = useState<{ open: boolean; model: CatalogRow | null }>({ open: false, model: null });
-  const { data: rows, loading } = useAccountRows(() => (user ? listCatalog(user.id) : Promise.resolve([])), [] as CatalogRow[], [user?.id],
-    (error) => toast.error(errorText(error, t)));
+  const [page, setPage] = useState(1);
+  const [pageSize, setPageSize] = useState(50);
+  // One page of the list at a time; the printed list and the sheet read every row the filters keep.
+  const empty = { rows: [] as CatalogRow[], total: 0 };
+  const { data: listed, loading } = useAccountRows(() => (user ? listCatalogPage(user.id, { category, search }, page, pageSize) : Promise.resolve(empty)), empty,
+    [user?.id, category, search, page, pageSize], (error) => toast.error(errorText(error, t)));
+  const categories = useAccountRows(() => (user ? catalogCategoryNames(user.id) : Promise.resolve([])), [] as string[], [user?.id], () => undefined).data;
+  const rows = listed.rows;
+  const filtered = Boolean(category || search.trim());
   useEffect(() => {
     let live = true;
     catalogCurrency(chosen).then((c) => live && setCurrency(c), () => live && setCurrency({ ...PLN, missingRate: chosen !== "PLN" }));
@@ -44,8 +51,6 @@ export default function PriceCatalogPage() {
       live = false;
     };
   }, [chosen]);
-  const categories = useMemo(() => catalogCategories(rows), [rows]);
-  const shown = useMemo(() => filterCatalog(rows, category, search), [rows, category, search]);
   if (!user) return null;
 
   const money = (pln: number) => formatCurrency(convert(pln, currency), currency.code, i18n.language);
@@ -59,10 +64,11 @@ export default function PriceCatalogPage() {
     { key: "stock_qty", header: t("stock.quantity"), className: "num", render: (r) => (r.stock_qty > 0 ? r.stock_qty : <span className="muted">0</span>) },
   ];
   const texts = catalogTexts(i18n.language);
-  const print = () => printHtml(texts.title, priceListHtml(shown, i18n.language, currency));
+  const matching = () => listCatalog(user.id, { category, search });
+  const print = () => void matching().then((all) => printHtml(texts.title, priceListHtml(all, i18n.language, currency)), (error) => toast.error(errorText(error, t)));
   const saveSheet = async () => {
     try {
-      if (await saveTableFile(texts.base, texts.sheet, priceListSheetRows(shown, i18n.language), CATALOG_SHEET_WIDTHS)) toast.success(t("common.success"));
+      if (await saveTableFile(texts.base, texts.sheet, priceListSheetRows(await matching(), i18n.language), CATALOG_SHEET_WIDTHS)) toast.success(t("common.success"));
     } catch (error) {
       toast.error(errorText(error, t));
     }
@@ -71,24 +77,29 @@ export default function PriceCatalogPage() {
   const actions = (
     <div className="stock-toolbar">
       {categories.length > 0 && (
-        <select className="stock-search" aria-label={t("catalog.category")} value={category} onChange={(e) => setCategory(e.target.value)}>
+        <select className="stock-search" aria-label={t("catalog.category")} value={category} onChange={(e) => { setCategory(e.target.value); setPage(1); }}>
           <option value="">{t("catalog.allCategories")}</option>
           {categories.map((c) => <option key={c} value={c}>{c}</option>)}
         </select>
       )}
       <CurrencyPicker value={chosen} onChange={setChosen} showRate={chosen !== "PLN"} label={t("currencies.label")} />
-      <input className="stock-search" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
+      <input className="stock-search" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
       <button type="button" className="btn" onClick={() => setPanel((p) => (p.model ? { ...p, open: true } : { open: !p.open, model: null }))}>
         <History size={14} aria-hidden="true" /> {t("catalog.priceHistory")}
       </button>
-      <button type="button" className="btn" onClick={print} disabled={shown.length === 0}><Printer size={14} aria-hidden="true" /> PDF</button>
-      <button type="button" className="btn" onClick={() => void saveSheet()} disabled={shown.length === 0}><FileSpreadsheet size={14} aria-hidden="true" /> Excel</button>
+      <button type="button" className="btn" onClick={print} disabled={listed.total === 0}><Printer size={14} aria-hidden="true" /> PDF</button>
+      <button type="button" className="btn" onClick={() => void saveSheet()} disabled={listed.total === 0}><FileSpreadsheet size={14} aria-hidden="true" /> Excel</button>
     </div>
   );
   let body;
   if (loading && rows.length === 0) body = <Skeleton variant="line" count={8} />;
-  else if (shown.length === 0) body = <EmptyState title={t(rows.length === 0 ? "catalog.empty" : "stock.noMatches")} />;
-  else body = <DataTable columns={columns} rows={shown} rowKey={(r) => r.id} onRowClick={(r) => setPanel({ open: true, model: r })} />;
+  else if (rows.length === 0) body = <EmptyState title={t(filtered ? "stock.noMatches" : "catalog.empty")} />;
+  else {
+    body = (
+      <DataTable columns={columns} rows={rows} rowKey={(r) => r.id} onRowClick={(r) => setPanel({ open: true, model: r })} pageSize={pageSize}
+        serverPagination={{ page, pageSize, total: listed.total, onPageChange: setPage, onPageSizeChange: (size) => { setPageSize(size); setPage(1); } }} />
+    );
+  }
   return (
     <div className="stock-page">
       <PageHeader title={t("catalog.title")} subtitle={t("catalog.subtitle")} actions={actions} />
