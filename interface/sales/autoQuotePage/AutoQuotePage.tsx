@@ -4,18 +4,20 @@ import { Trash2, X } from "lucide-react";
 import { useAuth } from "../../shell/auth";
 import { useToast } from "../../shell/notices";
 import { usePermissions } from "../../shell/permissions";
-import { PageHeader } from "../../shell/components";
+import { PageHeader, SearchableSelect } from "../../shell/components";
 import { formatCount, formatCurrency, formatNumber } from "../../shell/format";
 import StlViewer from "../../production/StlViewer";
 import { pickSlicerFile } from "../../production/slicerOutput";
 import { analyzeStlOffThread } from "../analyzeStlOffThread";
-import { AUTO_QUOTING_KEY, loadAutoQuoteData, saveAutoQuote, type QuoteFilament, type QuotePrinter } from "./autoQuoteQueries";
+import {
+  AUTO_QUOTING_KEY, getQuoteFilament, loadAutoQuoteData, saveAutoQuote, searchQuoteFilaments, type QuoteFilament, type QuotePrinter,
+} from "./autoQuoteQueries";
 import { LAYER_HEIGHTS, isStlName, newItemId, priceItems, quantityOf, type AutoQuoteItem } from "./autoQuoteItems";
 import "../pricingDesk.css";
 import "./autoQuote.css";
 
 interface Loaded {
-  filaments: QuoteFilament[];
+  firstFilament: QuoteFilament | null;
   printers: QuotePrinter[];
   settings: Record<string, number>;
 }
@@ -29,6 +31,9 @@ export default function AutoQuotePage() {
   const [items, setItems] = useState<AutoQuoteItem[]>([]);
   const [selected, setSelected] = useState<string | null>(null);
   const [filamentId, setFilamentId] = useState("");
+  // The account may have thousands of filaments: the choice searches them, and the chosen one is read.
+  const [filament, setFilament] = useState<QuoteFilament | null>(null);
+  const chosenFilament = useRef("");
   const [printerId, setPrinterId] = useState("");
   const [layerHeight, setLayerHeight] = useState(0.2);
   const [quantity, setQuantity] = useState("1");
@@ -46,7 +51,8 @@ export default function AutoQuotePage() {
       .then(
         (loaded) => {
           setData(loaded);
-          setFilamentId(loaded.filaments[0]?.id ?? "");
+          setFilamentId(loaded.firstFilament?.id ?? "");
+          setFilament(loaded.firstFilament);
           setPrinterId(loaded.printers[0]?.id ?? "");
         },
         (error) => console.error("[AutoQuote] load error:", error),
@@ -76,9 +82,8 @@ export default function AutoQuotePage() {
   };
 
   const calculate = () => {
-    const filament = data?.filaments.find((f) => f.id === filamentId);
     const printer = data?.printers.find((p) => p.id === printerId);
-    if (!data || !filament || !printer) {
+    if (!data || !filament || filament.id !== filamentId || !printer) {
       toast.notify(t("autoQuote.selectMaterialPrinter"), "info");
       return;
     }
@@ -173,14 +178,16 @@ export default function AutoQuotePage() {
           )}
           <section className="calc-card" aria-labelledby="aq-parameters">
             <h2 id="aq-parameters" className="calc-card-title">{t("autoQuote.parameters")}</h2>
-            <label className="calc-field">
-              {t("autoQuote.material")}
-              <select name="aq_filament" value={filamentId} onChange={(e) => setFilamentId(e.target.value)}>
-                {(data?.filaments ?? []).map((f) => (
-                  <option key={f.id} value={f.id}>{`${f.name} (${f.material ?? ""})`}</option>
-                ))}
-              </select>
-            </label>
+            <SearchableSelect className="calc-field" name="aq_filament" label={t("autoQuote.material")} value={filamentId}
+              current={filament ? { id: filament.id, name: `${filament.name} (${filament.material ?? ""})` } : null}
+              search={(text) => searchQuoteFilaments(user.id, text)}
+              onChange={(id) => {
+                setFilamentId(id);
+                setFilament(null);
+                chosenFilament.current = id;
+                // Only the newest choice's record is kept, whatever order the reads end in.
+                void getQuoteFilament(user.id, id).then((f) => chosenFilament.current === id && setFilament(f), (error) => console.error("[AutoQuote] filament:", error));
+              }} />
             <label className="calc-field">
               {t("autoQuote.printer")}
               <select name="aq_printer" value={printerId} onChange={(e) => setPrinterId(e.target.value)}>

@@ -3,7 +3,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { execute, query } from "../../shell/data";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../../shell/testing/headlessHost";
 import { insertUser } from "../../shell/testing/testDb";
-import { costSettingsOf, loadAutoQuoteData, saveAutoQuote } from "./autoQuoteQueries";
+import { costSettingsOf, getQuoteFilament, loadAutoQuoteData, saveAutoQuote, searchQuoteFilaments } from "./autoQuoteQueries";
 import { priceItems, quantityOf } from "./autoQuoteItems";
 import type { StlAnalysis } from "../stlAnalysis";
 
@@ -35,7 +35,13 @@ describe.skipIf(!hostAvailable())(`auto-quote page data (needs ${quorvaneBinary(
     await execute("INSERT INTO filaments (id, user_id, name, material, purchase_price, weight_initial_g, density_g_cm3) VALUES ('aq-a', ?, 'A', 'PLA', 100, 0, NULL), ('aq-b', ?, 'B', 'PETG', 60, 500, 1.27)", [u, u]);
     await execute("INSERT INTO printers (id, user_id, name, power_w, status) VALUES ('aq-p1', ?, 'Old', 100, 'retired'), ('aq-p2', ?, 'New', 250, 'idle')", [u, u]);
     const data = await loadAutoQuoteData(u);
-    expect(data.filaments.map((f) => [f.id, f.density, f.pricePerKg])).toEqual([["aq-a", 1.24, 80], ["aq-b", 1.27, 120]]);
+    const priced = await Promise.all(["aq-a", "aq-b"].map((id) => getQuoteFilament(u, id)));
+    expect(priced.map((f) => [f?.id, f?.density, f?.pricePerKg])).toEqual([["aq-a", 1.24, 80], ["aq-b", 1.27, 120]]);
+    // The page opens on the first filament by name and searches the others.
+    expect(data.firstFilament).toEqual(priced[0]);
+    expect(await searchQuoteFilaments(u, "pet")).toEqual([]);
+    expect(await searchQuoteFilaments(u, "b")).toEqual([{ id: "aq-b", name: "B (PETG)" }]);
+    expect(await getQuoteFilament(await insertUser("aq-other"), "aq-a")).toBeNull();
     expect(data.printers.map((p) => [p.id, p.powerW])).toEqual([["aq-p2", 250]]);
   });
 

@@ -4,6 +4,7 @@ import { requireModuleLevel } from "../../shell/permissions";
 import { defaultCostSettings, type JobCostBreakdown } from "../../production/costModel";
 import type { StlAnalysis } from "../stlAnalysis";
 import { readSettingsRow } from "../settings/settingsRow";
+import { searchNeedle } from "../../shell/data/textSearch";
 
 export const AUTO_QUOTING_KEY = "auto_quoting";
 
@@ -36,9 +37,38 @@ export function costSettingsOf(row: Row | null): Record<string, number> {
   return settings;
 }
 
+const FILAMENT_COLUMNS = "SELECT id, name, material, density_g_cm3, purchase_price, weight_initial_g FROM filaments WHERE user_id = ?";
+
+function quoteFilamentOf(f: Row): QuoteFilament {
+  const weight = finiteOr(f.weight_initial_g, 0);
+  const price = typeof f.purchase_price === "number" ? f.purchase_price : null;
+  return {
+    id: String(f.id), name: String(f.name), material: (f.material as string | null) ?? null,
+    density: finiteOr(f.density_g_cm3, 1.24),
+    pricePerKg: price !== null && weight > 0 ? price / (weight / 1000) : 80,
+  };
+}
+
+/** The account's filament as the quote prices it; null when there is none. */
+export async function getQuoteFilament(userId: string, id: string): Promise<QuoteFilament | null> {
+  if (!id) return null;
+  const [row] = await query(`${FILAMENT_COLUMNS} AND id = ?`, [userId, id]);
+  return row ? quoteFilamentOf(row) : null;
+}
+
+/** The first filaments of the account by name whose name contains the text, named with their material. */
+export async function searchQuoteFilaments(userId: string, text: string): Promise<{ id: string; name: string }[]> {
+  const needle = searchNeedle(text);
+  const rows = await query<{ id: string; name: string; material: string | null }>(
+    `SELECT id, name, material FROM filaments WHERE user_id = ?${needle ? " AND instr(unicode_lower(name), ?) > 0" : ""} ORDER BY name LIMIT 50`,
+    needle ? [userId, needle] : [userId]);
+  return rows.map((f) => ({ id: f.id, name: `${f.name} (${f.material ?? ""})` }));
+}
+
+/** What the page opens with: the first filament by name (others are searched), the printers and the cost settings. */
 export async function loadAutoQuoteData(userId: string) {
-  const [filaments, printers] = await Promise.all([
-    query("SELECT id, name, material, density_g_cm3, purchase_price, weight_initial_g FROM filaments WHERE user_id = ? ORDER BY name", [userId]),
+  const [first, printers] = await Promise.all([
+    query(`${FILAMENT_COLUMNS} ORDER BY name LIMIT 1`, [userId]),
     query(
       "SELECT id, name, power_w, purchase_price, expected_lifetime_h FROM printers WHERE user_id = ? AND status IS NOT 'retired' ORDER BY name",
       [userId],
@@ -46,15 +76,7 @@ export async function loadAutoQuoteData(userId: string) {
   ]);
   const settings = costSettingsOf(await readSettingsRow(userId));
   return {
-    filaments: filaments.map((f): QuoteFilament => {
-      const weight = finiteOr(f.weight_initial_g, 0);
-      const price = typeof f.purchase_price === "number" ? f.purchase_price : null;
-      return {
-        id: String(f.id), name: String(f.name), material: (f.material as string | null) ?? null,
-        density: finiteOr(f.density_g_cm3, 1.24),
-        pricePerKg: price !== null && weight > 0 ? price / (weight / 1000) : 80,
-      };
-    }),
+    firstFilament: first[0] ? quoteFilamentOf(first[0]) : null,
     printers: printers.map((p): QuotePrinter => ({
       id: String(p.id), name: String(p.name), powerW: finiteOr(p.power_w, 200),
       purchasePrice: (p.purchase_price as number | null) ?? null, expectedLifetimeH: (p.expected_lifetime_h as number | null) ?? null,
