@@ -4,7 +4,8 @@ import { useToast } from "../../shell/notices";
 import { formatCurrency } from "../../shell/format";
 import StlViewer from "../../production/StlViewer";
 import { analyzeStlOffThread } from "../analyzeStlOffThread";
-import { listStockedFilaments, portalLayerHeights, priceInstantQuote, requestPortalOrder, saveInstantQuote, type InstantQuote, type PortalQuality, type StockedFilament } from "../portal/instantQuote";
+import { portalLayerHeights, priceInstantQuote, requestPortalOrder, saveInstantQuote, searchStockedFilaments, type InstantQuote, type PortalQuality } from "../portal/instantQuote";
+import { SearchableSelect, type Choice } from "../../shell/components";
 import { checkQuoteRateLimit, recordQuoteTimestamp } from "../portal/quoteRateLimit";
 import type { PortalQuoteConfig } from "../portal/portalSettings";
 
@@ -18,7 +19,8 @@ export function InstantQuotePanel({ userId, quoteConfig, canWrite }: InstantQuot
   const { t } = useTranslation();
   const toast = useToast();
   const [file, setFile] = useState<{ name: string; bytes: ArrayBuffer } | null>(null);
-  const [filaments, setFilaments] = useState<StockedFilament[]>([]);
+  // Stocked filaments are many on a farm: the choice searches them; the first one is chosen to begin with.
+  const [first, setFirst] = useState<Choice | null>(null);
   const [filamentId, setFilamentId] = useState("");
   const [quality, setQuality] = useState<PortalQuality>("standard");
   const [quote, setQuote] = useState<InstantQuote | null>(null);
@@ -28,9 +30,9 @@ export function InstantQuotePanel({ userId, quoteConfig, canWrite }: InstantQuot
   const input = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
-    listStockedFilaments(userId).then((list) => {
-      setFilaments(list);
-      setFilamentId((id) => id || list[0]?.id || "");
+    searchStockedFilaments(userId, "", 1).then(([found]) => {
+      setFirst(found ?? null);
+      setFilamentId((id) => id || found?.id || "");
     }, (error) => console.warn("[CustomerPortal] filaments:", error));
   }, [userId]);
 
@@ -108,14 +110,8 @@ export function InstantQuotePanel({ userId, quoteConfig, canWrite }: InstantQuot
             void take(e.target.files?.[0]);
             e.target.value = "";
           }} />
-          <label className="calc-field">
-            {t("customerPortal.selectMaterial")}
-            <select name="portal_filament" value={filamentId} onChange={(e) => setFilamentId(e.target.value)}>
-              {filaments.length === 0 ? <option value="">PLA (default)</option> : filaments.map((f) => (
-                <option key={f.id} value={f.id}>{`${f.material ?? ""} — ${f.name}${f.color ? ` (${f.color})` : ""}`}</option>
-              ))}
-            </select>
-          </label>
+          <SearchableSelect className="calc-field" name="portal_filament" label={t("customerPortal.selectMaterial")} value={filamentId} current={first}
+            emptyLabel="PLA (default)" search={(text) => searchStockedFilaments(userId, text)} onChange={(id) => setFilamentId(id)} />
           <div className="calc-field">
             {t("customerPortal.selectQuality")}
             <div className="settings-choice portal-quality">

@@ -7,6 +7,7 @@ import { requireModuleLevel } from "../../shell/permissions";
 import { roundMoney } from "../../shell/money";
 import { defaultCostSettings, estimatePrintTime, estimateQuoteCost, type JobCostBreakdown } from "../../production/costModel";
 import type { StlAnalysis } from "../stlAnalysis";
+import { searchNeedle } from "../../shell/data/textSearch";
 import { readSettingsRow } from "../settings/settingsRow";
 
 export const PORTAL_KEY = "customer_portal";
@@ -25,11 +26,18 @@ export interface StockedFilament {
 }
 
 /** The account's filaments with stock, by material then name. */
-export async function listStockedFilaments(userId: string): Promise<StockedFilament[]> {
-  return query<StockedFilament & Record<string, unknown>>(
-    "SELECT id, name, material, color FROM filaments WHERE user_id = ? AND weight_current_g > 0 ORDER BY material, name",
-    [userId],
-  );
+/** A stocked filament as the material choice names it. */
+export const stockedFilamentLabel = (f: StockedFilament) => `${f.material ?? ""} — ${f.name}${f.color ? ` (${f.color})` : ""}`;
+
+/** The first stocked filaments, by material and name, whose label contains the text (a farm has thousands). */
+export async function searchStockedFilaments(userId: string, text: string, limit = 50): Promise<{ id: string; name: string }[]> {
+  const needle = searchNeedle(text);
+  const label = "COALESCE(material, '') || ' — ' || name || CASE WHEN color IS NOT NULL AND color <> '' THEN ' (' || color || ')' ELSE '' END";
+  const rows = await query<StockedFilament & Record<string, unknown>>(
+    `SELECT id, name, material, color FROM filaments WHERE user_id = ? AND weight_current_g > 0${needle ? ` AND instr(unicode_lower(${label}), ?) > 0` : ""}
+      ORDER BY material, name LIMIT ?`,
+    needle ? [userId, needle, limit] : [userId, limit]);
+  return rows.map((f) => ({ id: f.id, name: stockedFilamentLabel(f) }));
 }
 
 export interface InstantQuote {

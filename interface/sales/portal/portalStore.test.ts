@@ -6,7 +6,7 @@ import { execute, query } from "../../shell/data";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../../shell/testing/headlessHost";
 import { insertUser } from "../../shell/testing/testDb";
 import { defaultPortalBranding, loadPortalQuoteConfig, savePortalBranding, savePortalQuoteConfig } from "./portalSettings";
-import { listStockedFilaments, priceInstantQuote, requestPortalOrder } from "./instantQuote";
+import { priceInstantQuote, requestPortalOrder, searchStockedFilaments } from "./instantQuote";
 import type { StlAnalysis } from "../stlAnalysis";
 
 const texts = { customerName: "Portal customer", notesPrefix: "Instant quote" };
@@ -64,7 +64,17 @@ describe.skipIf(!hostAvailable())(`portal page writes (needs ${quorvaneBinary()}
     expect(foreign.result.filament_cost).toBe(none.result.filament_cost);
     // Beta (100 W) and not the retired Alpha or Zeta at 1000 W
     expect(none.result.electricity_cost).toBeCloseTo((100 / 1000) * (none.minutes / 60) * 1, 1);
-    expect(await listStockedFilaments(u)).toEqual([]);
+    expect(await searchStockedFilaments(u, "")).toEqual([]);
+  });
+
+  it("offers the stocked filaments by material and name, searched in any letter case", async () => {
+    const owner = await insertUser(`portal-stock-${Date.now()}`);
+    await execute(`INSERT INTO filaments (id, user_id, name, material, color, weight_current_g) VALUES
+      ('ps-1', ?, 'Śnieżny', 'PLA', 'biały', 500), ('ps-2', ?, 'Gray', 'ABS', NULL, 10), ('ps-3', ?, 'Empty', 'PLA', NULL, 0)`, [owner, owner, owner]);
+    expect(await searchStockedFilaments(owner, "")).toEqual([{ id: "ps-2", name: "ABS — Gray" }, { id: "ps-1", name: "PLA — Śnieżny (biały)" }]);
+    expect(await searchStockedFilaments(owner, "ŚNIEŻ")).toEqual([{ id: "ps-1", name: "PLA — Śnieżny (biały)" }]);
+    expect(await searchStockedFilaments(owner, "empty")).toEqual([]);
+    expect(await searchStockedFilaments(owner, "", 1)).toEqual([{ id: "ps-2", name: "ABS — Gray" }]);
   });
 
   it("refuses a view-level account's portal writes", async () => {
