@@ -4,6 +4,7 @@
 #include "host/bridge/message.h"
 #include "host/window/js_string_literal.h"
 #include "host/window/popups_and_printing.h"
+#include "host/window/toolkit.h"
 #include "host/window/webview_runtime.h"
 
 #include <gtk/gtk.h>
@@ -134,14 +135,12 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
 
 }  // namespace
 
-std::optional<std::string> init_window_toolkit() {
+std::optional<std::string> toolkit::init() {
   if (!gtk_init_check(nullptr, nullptr)) return std::string("cannot open the display");
   return std::nullopt;
 }
 
-std::optional<std::string> open_main_window(const WindowSetup& setup) {
-  if (!webview_runtime_present()) return std::string(kNoWebviewRuntime);
-
+std::optional<std::string> toolkit::open_main_window(const WindowSetup& setup) {
   std::error_code ec;
   std::filesystem::create_directories(setup.website_data_dir, ec);
   if (ec) return "cannot create " + setup.website_data_dir.string() + ": " + ec.message();
@@ -201,6 +200,6 @@ std::optional<std::string> open_main_window(const WindowSetup& setup) {
   return std::nullopt;
 }
 
-void run_window_loop() { gtk_main(); }
+void toolkit::run_loop() { gtk_main(); }
 
 }  // namespace quorvane::host

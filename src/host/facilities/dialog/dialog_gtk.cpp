@@ -1,5 +1,6 @@
 #include "host/facilities/dialog/dialog.h"
 #include "host/facilities/window/gtk_main_window.h"
+#include "host/window/toolkit.h"
 
 #include <gtk/gtk.h>
 
@@ -104,7 +105,7 @@ void show_message(const nlohmann::json& o, DialogDone done) {
 
 }  // namespace
 
-void show_gtk_dialog(std::string kind, nlohmann::json options, DialogDone done) {
+void toolkit::show_dialog(std::string kind, nlohmann::json options, DialogDone done) {
   on_gtk_main_thread([kind = std::move(kind), options = std::move(options), done = std::move(done)]() mutable {
     if (kind == "message") {
       show_message(options, std::move(done));

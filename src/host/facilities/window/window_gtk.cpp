@@ -1,5 +1,6 @@
 #include "host/facilities/window/gtk_main_window.h"
 #include "host/facilities/window/window_answers.h"
+#include "host/window/toolkit.h"
 
 #include <webkit2/webkit2.h>
 
@@ -105,7 +106,7 @@ std::optional<J> answer(const std::string& op, GtkWindow* w) {
 
 }  // namespace
 
-void gtk_window_answer(std::string op, std::function<void(bool, J, std::string)> done) {
+void toolkit::window_answer(std::string op, std::function<void(bool, J, std::string)> done) {
   on_gtk_main_thread([op = std::move(op), done = std::move(done)] {
     GtkWindow* w = main_gtk_window();
     if (w == nullptr) return done(false, nullptr, "the window main is not open");
