@@ -1,7 +1,8 @@
 // Browser flows of the print jobs page: a job added through its dialog with the costs
 // it shows stored, a bad quantity refused, printing issuing one RW, a quality check with
 // its PW and the move to stock; a project file that cannot be read reported as an error;
-// and fifty jobs with meshes all drawn, no WebGL context lost.
+// and fifty jobs with meshes all drawn as their rows come on screen (none below the fold
+// before), no WebGL context lost.
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -110,13 +111,17 @@ async function main() {
       await page.reload();
       const previews = page.getByTestId("job-preview");
       await until(async () => (await previews.count()) === 50, "fifty rows on the page");
-      for (let i = 0; i < 50; i += 5) await previews.nth(i).scrollIntoViewIfNeeded();
-      await previews.nth(49).scrollIntoViewIfNeeded();
-      await until(async () => (await page.locator("[data-testid=job-preview][data-state=drawn]").count()) === 50, "fifty drawn previews", 60_000)
-        .catch(async (e) => {
-          for (let i = 0; i < 50; i++) await previews.nth(i).scrollIntoViewIfNeeded();
-          await until(async () => (await page.locator("[data-testid=job-preview][data-state=drawn]").count()) === 50, `fifty drawn previews (${e.message})`, 60_000);
-        });
+      // Only rows on screen draw: the first one does, the last (below the fold) waits.
+      const state = (i) => previews.nth(i).getAttribute("data-state");
+      await until(async () => (await state(0)) === "drawn", "the first row's preview");
+      expect(await state(49) === "waiting", `the last row, off screen, is ${await state(49)}`);
+      // Walked a row at a time, each preview is drawn once it is on screen.
+      for (let i = 0; i < 50; i++) {
+        if ((await state(i)) === "drawn") continue;
+        await previews.nth(i).scrollIntoViewIfNeeded();
+        await until(async () => (await state(i)) === "drawn", `the preview of row ${i + 1}`, 30_000);
+      }
+      expect(await page.locator("[data-testid=job-preview][data-state=drawn]").count() === 50, "fewer than fifty drawn previews");
       const live = await page.locator(".job-preview canvas").count();
       expect(live === 0, `${live} live canvases remain`);
       expect(warnings.length === 0, warnings.join("\n"));

@@ -23,6 +23,26 @@ describe("preview slots", () => {
     expect(slots.live()).toBe(0);
   });
 
+  it("a wait given up before its turn leaves the queue and frees nothing; the next in line gets the slot", async () => {
+    const slots = createPreviewSlots(1);
+    const first = await slots.acquire();
+    const away = new AbortController();
+    const scrolledAway = slots.acquire(away.signal);
+    const onScreen = slots.acquire();
+    away.abort();
+    (await scrolledAway)();
+    expect(slots.live()).toBe(1);
+    first();
+    const turn = await onScreen;
+    expect(slots.live()).toBe(1);
+    turn();
+    expect(slots.live()).toBe(0);
+    const gone = new AbortController();
+    gone.abort();
+    (await slots.acquire(gone.signal))();
+    expect(slots.live()).toBe(0);
+  });
+
   it("reads each key once, and tries a failed read again", async () => {
     const load = vi.fn(async (key: string) => (key === "bad" ? null : `bytes of ${key}`));
     const read = createOnceCache(load);

@@ -1,10 +1,16 @@
 // Live 3D previews are few at a time: the web view keeps a limited number of
 // WebGL contexts and drops the oldest past it. A row draws its mesh once, keeps
-// the still image and gives its slot back; each stored file is read once.
+// the still image and gives its slot back; each stored file is read once. A row
+// that scrolls away before its turn leaves the queue, so the rows on screen are
+// the ones drawn first.
 export const MAX_LIVE_PREVIEWS = 8;
 
 export interface PreviewSlots {
-  acquire(): Promise<() => void>;
+  /**
+   * Waits for a free slot; resolves with the function that gives it back. A wait
+   * that `signal` aborts leaves the queue and resolves with a release that frees nothing.
+   */
+  acquire(signal?: AbortSignal): Promise<() => void>;
   /** Live previews now (for tests and benchmarks). */
   live(): number;
 }
@@ -12,15 +18,18 @@ export interface PreviewSlots {
 export function createPreviewSlots(max = MAX_LIVE_PREVIEWS): PreviewSlots {
   let live = 0;
   const waiting: Array<() => void> = [];
+  const nothing = () => {};
   const release = () => {
     live -= 1;
     const next = waiting.shift();
     if (next) next();
   };
   return {
-    acquire() {
+    acquire(signal) {
       return new Promise((resolve) => {
+        if (signal?.aborted) return resolve(nothing);
         const grant = () => {
+          signal?.removeEventListener("abort", leave);
           live += 1;
           let released = false;
           resolve(() => {
@@ -29,8 +38,14 @@ export function createPreviewSlots(max = MAX_LIVE_PREVIEWS): PreviewSlots {
             release();
           });
         };
-        if (live < max) grant();
-        else waiting.push(grant);
+        const leave = () => {
+          const at = waiting.indexOf(grant);
+          if (at >= 0) waiting.splice(at, 1);
+          resolve(nothing);
+        };
+        if (live < max) return grant();
+        waiting.push(grant);
+        signal?.addEventListener("abort", leave, { once: true });
       });
     },
     live: () => live,

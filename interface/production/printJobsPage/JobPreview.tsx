@@ -1,5 +1,7 @@
 // The 80-pixel preview of a job's model: drawn live only while the row is on
 // screen and a slot is free, then kept as a still image and the viewer released.
+// A row that leaves the screen before its turn gives up its place; a row whose
+// model another row has drawn meanwhile takes that image.
 import { useEffect, useRef, useState } from "react";
 import { Box } from "lucide-react";
 import StlViewer from "../StlViewer";
@@ -22,12 +24,20 @@ export function JobPreview({ stlPath, color, label }: { stlPath: string | null; 
   useEffect(() => {
     if (!stlPath || still || failed || !box.current) return;
     let cancelled = false;
+    let waiting: AbortController | null = null;
     let release: (() => void) | null = null;
-    const seen = new IntersectionObserver(async ([entry]) => {
-      if (!entry?.isIntersecting || release || cancelled) return;
-      seen.disconnect();
-      const got = await slots.acquire();
-      if (cancelled) return got();
+    const draw = async () => {
+      const turn = new AbortController();
+      waiting = turn;
+      const got = await slots.acquire(turn.signal);
+      if (turn.signal.aborted || cancelled) return got();
+      waiting = null;
+      const drawn = stills.get(key);
+      if (drawn) {
+        got();
+        setStill(drawn);
+        return;
+      }
       release = got;
       const data = await readMesh(stlPath);
       if (cancelled) return got();
@@ -37,14 +47,24 @@ export function JobPreview({ stlPath, color, label }: { stlPath: string | null; 
         return;
       }
       setLive({ data, release: got });
+    };
+    const seen = new IntersectionObserver(([entry]) => {
+      if (cancelled || release) return;
+      if (entry?.isIntersecting) {
+        if (!waiting) void draw();
+      } else {
+        waiting?.abort();
+        waiting = null;
+      }
     });
     seen.observe(box.current);
     return () => {
       cancelled = true;
       seen.disconnect();
+      waiting?.abort();
       release?.();
     };
-  }, [stlPath, still, failed]);
+  }, [stlPath, still, failed, key]);
 
   const captured = (canvas: HTMLCanvasElement | null) => {
     if (!canvas || !live || unreadable.current) return;
