@@ -2,7 +2,8 @@
 // its own per run (nothing cached): the first-run form on a new home, then on the home
 // that form made, a fresh process's sign-in form (the profile picker) and the sign-in
 // itself (password sent to the signed-in shell). ASSETS=<dist folder> measures another
-// build of the interface. Printed, not asserted.
+// build of the interface. Printed, not asserted. Also the bytes the first-run form
+// carried over the wire.
 import { BIN, CHROMIUM_ARGS, requireFromInterface, startHeadless } from "../../e2e/support/harness.mjs";
 import { spawn } from "node:child_process";
 
@@ -28,6 +29,7 @@ function restart(home) {
 }
 
 const firstRun = [];
+const carried = [];
 const signInForm = [];
 const signingIn = [];
 try {
@@ -40,6 +42,9 @@ try {
     await page.goto(core.url);
     await page.locator("form.first-time-setup").waitFor();
     firstRun.push(Date.now() - t);
+    // What crossed the wire for it (compressed where the browser took compression).
+    carried.push(await page.evaluate(() => [...performance.getEntriesByType("navigation"), ...performance.getEntriesByType("resource")]
+      .reduce((sum, e) => sum + (e.transferSize || 0), 0)));
     await page.locator("input[name=username]").fill("admin");
     await page.locator("input[name=password]").fill(PASSWORD);
     await page.locator("input[name=confirmation]").fill(PASSWORD);
@@ -75,5 +80,6 @@ try {
   await browser.close();
 }
 console.log(`figure | first-run form after opening the start address on a new home (median of ${RUNS}) | ${median(firstRun)} ms | - | - | <= 1,000 ms`);
+console.log(`figure | bytes carried to show the first-run form (median of ${RUNS}) | ${(median(carried) / 1024).toFixed(0)} KB | - | - | compressed scripts`);
 console.log(`figure | sign-in form after opening the start address, fresh process and browser (median of ${RUNS}) | ${median(signInForm)} ms | - | - | -`);
 console.log(`figure | signing in, password sent to the signed-in shell (median of ${RUNS}) | ${median(signingIn)} ms | - | - | -`);
