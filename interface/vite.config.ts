@@ -1,3 +1,4 @@
+import { availableParallelism } from "node:os";
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import { precompressPlugin } from "./scripts/precompress.mjs";
@@ -18,6 +19,9 @@ export default defineConfig({
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "dist/**"],
     setupFiles: ["shell/testing/allTexts.ts", "shell/testing/waitDeadline.ts"],
+    // Most of a file's time is spent waiting on its host process: even on two
+    // cores two files at a time keep the processors busy.
+    maxWorkers: Math.max(2, availableParallelism() - 1),
     testTimeout: 30000,
     hookTimeout: 60000,
   },
