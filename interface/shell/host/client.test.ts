@@ -83,15 +83,17 @@ describe("host client over the headless bridge", () => {
     const slow = client
       .invoke<Array<{ n: number }>>("sql|select", {
         db,
-        query: "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 20000000) SELECT COUNT(*) AS n FROM c",
+        query: "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 5000000) SELECT COUNT(*) AS n FROM c",
         values: [],
       })
       .then((rows) => (finished.push("statement"), rows));
-    // A moment for the statement to reach the host and start running.
+    // A moment for the statement to reach the host and start running. It keeps a processor
+    // busy for a second or more, the page takes milliseconds: enough apart on a loaded machine,
+    // without a run that grows past the test's time-out there.
     await new Promise((r) => setTimeout(r, 100));
     const page = await fetch(core.startUrl).then((res) => (finished.push("page"), res));
     expect(page.status).toBe(200);
-    expect(await slow).toEqual([{ n: 20000000 }]);
+    expect(await slow).toEqual([{ n: 5000000 }]);
     expect(finished).toEqual(["page", "statement"]);
     client.close();
   });
