@@ -134,7 +134,20 @@ async function main() {
       await boxes.nth(1).check();
       await page.getByLabel("Drukarka dla zaznaczonych").selectOption("p-mk4");
       await page.getByRole("button", { name: "Przypisz drukarkę" }).click();
+      await toast("Wykonano: 2").waitFor();
       await until(() => rows(host, "SELECT COUNT(*) AS n FROM print_jobs WHERE printer_id = 'p-mk4' AND status = 'queued'")[0].n === 2, "two jobs on MK4");
+    });
+
+    await s.step("a bulk delete removes the selected jobs and says so", async () => {
+      await closeToasts();
+      const before = rows(host, "SELECT COUNT(*) AS n FROM print_jobs")[0].n;
+      const boxes = page.locator("tbody tr input[type=checkbox]");
+      await boxes.nth(2).check();
+      await boxes.nth(3).check();
+      await page.getByRole("toolbar", { name: "Akcje zbiorcze" }).getByRole("button", { name: "Usuń" }).click();
+      await page.getByRole("dialog").getByRole("button", { name: "Usuń" }).click();
+      await toast("Wykonano: 2").waitFor();
+      await until(() => rows(host, "SELECT COUNT(*) AS n FROM print_jobs")[0].n === before - 2, "two jobs fewer");
     });
 
     await s.step("a G-code file picked for import opens a new job with its grams, minutes, matched filament and printer", async () => {

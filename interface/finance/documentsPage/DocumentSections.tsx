@@ -66,11 +66,8 @@ export function InvoiceSection({ context, rows, columns, pager, actions, onChang
   ];
   const run = async (action: string, ids: string[]) => {
     const docs = rows.filter((r) => ids.includes(r.id));
-    const result = action === "status_change" ? await actions.bulkStatus(ids, target)
-      : action === "export" ? await actions.bulkExport(docs) : await actions.sendBatch(docs);
-    clear();
-    onChanged();
-    return result;
+    return action === "status_change" ? actions.bulkStatus(ids, target)
+      : action === "export" ? actions.bulkExport(docs) : actions.sendBatch(docs);
   };
   return (
     <section className="doc-section card">
@@ -86,7 +83,11 @@ export function InvoiceSection({ context, rows, columns, pager, actions, onChang
       {pager.total === 0 ? <p className="muted">—</p> : (
         <DataTable
           key={epoch} columns={columns} rows={shown} rowKey={(r) => r.id} serverPagination={pager} selectable onSelectionChange={setSelected}
-          bulkActions={selected.length > 0 ? <BulkActionBar selectedCount={selected.length} selectedIds={selected} actions={bulk} onAction={run} onClear={clear} /> : undefined}
+          bulkActions={selected.length > 0 ? <BulkActionBar selectedCount={selected.length} selectedIds={selected} actions={bulk} onAction={run} onClear={clear}
+            onSettled={() => {
+              clear();
+              onChanged();
+            }} /> : undefined}
         />
       )}
     </section>

@@ -74,6 +74,10 @@ export default function PrintJobsPage() {
   const [selected, setSelected] = useState<string[]>([]);
   const [bulkPrinter, setBulkPrinter] = useState("");
   const [epoch, setEpoch] = useState(0);
+  const clearSelection = () => {
+    setSelected([]);
+    setEpoch((e) => e + 1);
+  };
   const [dialog, setDialog] = useState<Dialog | null>(null);
 
   const latest = useRef(0);
@@ -253,16 +257,11 @@ export default function PrintJobsPage() {
       <BulkActionBar
         selectedCount={selected.length} selectedIds={selected}
         actions={[{ id: "assign_printer", label: t("jobsPage.bulkAssign"), icon: CheckCircle2 }, ...(canDelete ? [{ id: "delete", label: t("bulk.delete"), variant: "danger" as const, requiresConfirm: true }] : [])]}
-        onAction={async (action, ids) => {
-          const result = action === "delete" ? await bulkDeleteJobs(accountId, ids) : await bulkAssignPrinter(accountId, ids, bulkPrinter || null);
-          setSelected([]);
-          setEpoch((e) => e + 1);
-          await refresh();
-          return result;
-        }}
-        onClear={() => {
-          setSelected([]);
-          setEpoch((e) => e + 1);
+        onAction={(action, ids) => (action === "delete" ? bulkDeleteJobs(accountId, ids) : bulkAssignPrinter(accountId, ids, bulkPrinter || null))}
+        onClear={clearSelection}
+        onSettled={() => {
+          clearSelection();
+          void refresh();
         }}
       />
     </div>

@@ -42,6 +42,10 @@ export default function ContactsPage() {
   const [dialog, setDialog] = useState<{ editing: ContactRow | null } | null>(null);
   const [selected, setSelected] = useState<string[]>([]);
   const [epoch, setEpoch] = useState(0);
+  const clearSelection = () => {
+    setSelected([]);
+    setEpoch((e) => e + 1);
+  };
   const canEdit = canAccess("contacts", "edit");
   const canViewScoring = canAccess("customer_scoring", "view");
   const cities = useDistinct("contacts", "city", [rows]);
@@ -157,16 +161,11 @@ export default function ContactsPage() {
           <BulkActionBar
             selectedCount={selected.length} selectedIds={selected}
             actions={[{ id: "delete", label: t("bulk.delete"), variant: "danger", requiresConfirm: true }]}
-            onAction={async (_action, ids) => {
-              const result = await runContactsBulkDelete(accountId, ids);
-              setSelected([]);
-              setEpoch((e) => e + 1);
-              await load();
-              return result;
-            }}
-            onClear={() => {
-              setSelected([]);
-              setEpoch((e) => e + 1);
+            onAction={(_action, ids) => runContactsBulkDelete(accountId, ids)}
+            onClear={clearSelection}
+            onSettled={() => {
+              clearSelection();
+              void load();
             }}
           />
         ) : undefined}

@@ -81,12 +81,11 @@ export function OrderTable({ accountId, list, shown, canEdit, showVip, vip, onEd
     },
   ];
 
-  const runBulk = async (action: string, ids: string[]): Promise<BulkResult> => {
-    const result = await runOrdersBulkAction(accountId, action as OrdersBulkAction, ids, target);
+  const runBulk = (action: string, ids: string[]): Promise<BulkResult> =>
+    runOrdersBulkAction(accountId, action as OrdersBulkAction, ids, target);
+  const clearSelection = () => {
     setSelected([]);
     setEpoch((e) => e + 1);
-    await list.reload();
-    return result;
   };
 
   if (shown.length === 0 && !list.loading) {
@@ -108,9 +107,10 @@ export function OrderTable({ accountId, list, shown, canEdit, showVip, vip, onEd
           { id: "delete", label: t("bulk.delete"), variant: "danger", requiresConfirm: true },
         ]}
         onAction={runBulk}
-        onClear={() => {
-          setSelected([]);
-          setEpoch((e) => e + 1);
+        onClear={clearSelection}
+        onSettled={() => {
+          clearSelection();
+          void list.reload();
         }}
       />
     </div>

@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { useState } from "react";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { initI18n } from "../i18n/i18n";
 import { ConfirmProvider, ToastProvider } from "../notices";
@@ -123,5 +124,34 @@ describe("BulkActionBar", () => {
     const toast = screen.getByTestId("toast");
     expect(toast.textContent).toBe("Error");
     expect(toast.classList.contains("toast-error")).toBe(true);
+  });
+
+  // A page that clears its selection (or reloads) while the action runs takes the
+  // bar away before the result is in; the notice must still reach the user.
+  function PageDroppingTheBar({ outcome, onSettled }: { outcome: () => Promise<BulkResult>; onSettled?: () => void }) {
+    const [selected, setSelected] = useState(["a", "b"]);
+    return (
+      <BulkActionBar selectedCount={selected.length} selectedIds={selected} actions={ACTIONS} onClear={() => setSelected([])}
+        onSettled={onSettled}
+        onAction={async () => {
+          setSelected([]);
+          return outcome();
+        }} />
+    );
+  }
+
+  it.each([
+    ["a result", async () => ({ success: 1, skipped: 0, failed: 1 }), "Done: 1, Failed: 1"],
+    ["a thrown failure", async () => Promise.reject(new Error("locked")), "Error"],
+  ])("%s is reported after the page unmounted the bar, then the page is told", async (_name, outcome, message) => {
+    const onSettled = vi.fn();
+    render(<ToastProvider><ConfirmProvider><PageDroppingTheBar outcome={outcome} onSettled={onSettled} /></ConfirmProvider></ToastProvider>);
+    fireEvent.click(screen.getByRole("button", { name: "Archive" }));
+    await flush();
+    expect(screen.queryByRole("toolbar")).toBeNull();
+    const toast = screen.getByTestId("toast");
+    expect(toast.textContent).toBe(message);
+    expect(toast.classList.contains("toast-error")).toBe(true);
+    expect(onSettled).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type ComponentType } from "react";
 import { useTranslation } from "react-i18next";
+import type { TFunction } from "i18next";
 import { X } from "lucide-react";
 import { useConfirm, useToast } from "../notices";
 import type { BulkResult } from "./bulkResult";
@@ -21,6 +22,8 @@ export interface BulkActionBarProps {
   onAction: (actionId: string, selectedIds: string[]) => Promise<BulkResult> | BulkResult;
   onClear: () => void;
   selectedIds: string[];
+  /** Called once the result has been reported: where a page clears its selection and reloads. */
+  onSettled?: () => void;
 }
 
 /** Above this many rows a progress bar replaces the spinner. */
@@ -29,7 +32,17 @@ export const BULK_PROGRESS_TICK_MS = 200;
 export const BULK_PROGRESS_HIDE_MS = 300;
 export const BULK_NOTICE_MS = 8_000;
 
-export function BulkActionBar({ selectedCount, actions, onAction, onClear, selectedIds }: BulkActionBarProps) {
+/** The one notice of a result: its non-zero parts joined by ", ". */
+function resultMessage(result: BulkResult, t: TFunction): string {
+  const parts: string[] = [];
+  if (result.success > 0) parts.push(t("bulk.success", { count: result.success }));
+  if (result.skipped > 0) parts.push(t("bulk.skipped", { count: result.skipped }));
+  if (result.failed > 0) parts.push(t("bulk.failed", { count: result.failed }));
+  // Nothing happened at all still deserves a notice, not an empty one.
+  return parts.length > 0 ? parts.join(", ") : t("bulk.success", { count: 0 });
+}
+
+export function BulkActionBar({ selectedCount, actions, onAction, onClear, selectedIds, onSettled }: BulkActionBarProps) {
   const { t } = useTranslation();
   const toast = useToast();
   const { confirm } = useConfirm();
@@ -73,18 +86,13 @@ export function BulkActionBar({ selectedCount, actions, onAction, onClear, selec
       // A tenth of the remaining way towards 90 on every tick: moves, never arrives.
       ticker.current = setInterval(() => setProgress((p) => (p === null ? p : p + (90 - p) / 10)), BULK_PROGRESS_TICK_MS);
     }
+    // The notice goes through the provider, which outlives the bar: a page that
+    // reloads or clears its selection meanwhile cannot lose the result.
     try {
       const result = await onAction(action.id, selectedIds);
-      if (!alive.current) return;
-      const parts: string[] = [];
-      if (result.success > 0) parts.push(t("bulk.success", { count: result.success }));
-      if (result.skipped > 0) parts.push(t("bulk.skipped", { count: result.skipped }));
-      if (result.failed > 0) parts.push(t("bulk.failed", { count: result.failed }));
-      // Nothing happened at all still deserves a notice, not an empty one.
-      const message = parts.length > 0 ? parts.join(", ") : t("bulk.success", { count: 0 });
-      toast.notify(message, result.failed > 0 ? "error" : "success", BULK_NOTICE_MS);
+      toast.notify(resultMessage(result, t), result.failed > 0 ? "error" : "success", BULK_NOTICE_MS);
     } catch {
-      if (alive.current) toast.notify(t("common.error"), "error", BULK_NOTICE_MS);
+      toast.notify(t("common.error"), "error", BULK_NOTICE_MS);
     } finally {
       stopTicker();
       if (alive.current) {
@@ -95,6 +103,7 @@ export function BulkActionBar({ selectedCount, actions, onAction, onClear, selec
         }
       }
     }
+    onSettled?.();
   };
 
   return (

@@ -68,6 +68,10 @@ export default function FilamentsPage() {
   const [pageSize, setPageSize] = useState(50);
   const [selected, setSelected] = useState<string[]>([]);
   const [epoch, setEpoch] = useState(0);
+  const clearSelection = () => {
+    setSelected([]);
+    setEpoch((e) => e + 1);
+  };
   const empty = { filaments: [] as FilamentListRow[], total: 0, forecasts: new Map<string, ConsumptionForecast>(), measured: new Map<string, string>() };
   const { data, loading, reload } = useAccountRows(() => (accountId ? readFilaments(accountId, page, pageSize, search) : Promise.resolve(empty)), empty,
     [accountId, page, pageSize, search], (error) => toast.error(errorText(error, t)));
@@ -164,19 +168,11 @@ export default function FilamentsPage() {
         bulkActions={canEdit && selected.length > 0 ? (
           <BulkActionBar selectedCount={selected.length} selectedIds={selected}
             actions={[{ id: "delete", label: t("bulk.delete"), variant: "danger", requiresConfirm: true }]}
-            onAction={async (_action, ids) => {
-              const result = await deleteFilaments(accountId, ids);
-              await reload();
-              // The bar reports the counts first; clearing the selection unmounts it.
-              setTimeout(() => {
-                setSelected([]);
-                setEpoch((e) => e + 1);
-              }, 0);
-              return result;
-            }}
-            onClear={() => {
-              setSelected([]);
-              setEpoch((e) => e + 1);
+            onAction={(_action, ids) => deleteFilaments(accountId, ids)}
+            onClear={clearSelection}
+            onSettled={() => {
+              clearSelection();
+              void reload();
             }} />
         ) : undefined} />
     );
