@@ -10,7 +10,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "no
 import { join } from "node:path";
 import { tmpdir } from "node:os";
 import {
-  builtAssetsArgs, checkScreen, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb,
+  builtAssetsArgs, expectRefusedField, checkScreen, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
 
 const camera = screenshots("documents");
@@ -74,6 +74,7 @@ function seedDocuments(db, user) {
   line.run("l-wz", "wz-draft-e2e", "Smok", "m-a", 10, 100, 23, 123);
 }
 
+
 async function main() {
   const t = suite("documents");
   const work = mkdtempSync(join(tmpdir(), "quorvane-docs-e2e-"));
@@ -99,19 +100,25 @@ async function main() {
       await shot(page, "documents-empty", reachDocuments);
     });
 
-    await t.step("quantity 0 shows its text and keeps the form; an invoice is issued with a suggested GTU code", async () => {
+    await t.step("quantity 0, no counterparty and a tax number 123 are refused beside their fields; an invoice is issued with a suggested GTU code", async () => {
       await page.getByRole("button", { name: "Nowa faktura" }).click();
       const dialog = page.getByRole("dialog");
-      await dialog.locator("input[name=counterparty-name]").fill("Kupiec <Test>");
-      await dialog.locator("input[name=counterparty-nip]").fill("5210001111");
+      await dialog.locator("input[name=counterparty-nip]").fill("123");
       await dialog.locator("input[name=description-0]").fill("Laptop Dell <b>pro</b>");
       await dialog.locator("input[name=quantity-0]").fill("0");
       await dialog.locator("input[name=price-0]").fill("100");
       await dialog.getByRole("button", { name: "Wystaw" }).click();
-      await toast("Ilość musi być większa od zera").waitFor();
+      await expectRefusedField(dialog, "quantity-0", "Ilość musi być większa od zera");
       expect(await dialog.locator("input[name=description-0]").inputValue() === "Laptop Dell <b>pro</b>", "the form lost its line");
-      expect(rows(host, "SELECT COUNT(*) AS n FROM documents WHERE user_id = ?", admin.id)[0].n === 0, "a document was written");
       await dialog.locator("input[name=quantity-0]").fill("2");
+      await dialog.getByRole("button", { name: "Wystaw" }).click();
+      await expectRefusedField(dialog, "counterparty-name", "Podaj nazwę kontrahenta");
+      await dialog.locator("input[name=counterparty-name]").fill("Kupiec <Test>");
+      await dialog.getByRole("button", { name: "Wystaw" }).click();
+      await expectRefusedField(dialog, "counterparty-nip", "NIP musi mieć 10 cyfr");
+      await camera.shoot(page, "invoice-refused");
+      expect(rows(host, "SELECT COUNT(*) AS n FROM documents WHERE user_id = ?", admin.id)[0].n === 0, "a document was written");
+      await dialog.locator("input[name=counterparty-nip]").fill("526-284-00-92");
       await dialog.getByRole("button", { name: "+06" }).click();
       expect(await dialog.locator("input[name=GTU_06]").isChecked(), "the suggestion was not taken");
       await shot(page, "invoice-form", async (p) => {

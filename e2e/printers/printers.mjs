@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { randomUUID } from "node:crypto";
-import { builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
+import { builtAssetsArgs, expectRefusedField, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
 import { startRecordingPeer } from "../../interface/shell/testing/recordingPeer.mjs";
 import { makeTestCa } from "../../interface/shell/testing/testCa.mjs";
 import { testRoutingEnv } from "../../interface/shell/testing/testRouting.mjs";
@@ -26,6 +26,7 @@ function seed(db, userId) {
   const job = db.prepare("INSERT INTO print_jobs (id, user_id, printer_id, status, failed, filament_used_g, duration_minutes) VALUES (?, ?, 'p-busy', 'finished', ?, 100, 60)");
   for (let i = 0; i < 10; i += 1) job.run(randomUUID(), userId, i < 2 ? 1 : 0);
 }
+
 
 async function main() {
   const work = mkdtempSync(join(tmpdir(), "quorvane-printers-e2e-"));
@@ -77,8 +78,9 @@ async function main() {
       const dialog = page.getByRole("dialog");
       await dialog.locator('[name="model"]').or(dialog.getByPlaceholder("X1 Carbon, MK4...")).first().fill("X1 Carbon");
       await dialog.getByRole("button", { name: "Zapisz" }).click();
-      await toast("Błąd").waitFor();
+      await expectRefusedField(dialog, "name", "Podaj nazwę drukarki");
       expect(await dialog.isVisible(), "the dialog closed on a refused save");
+      expect(rows(host, "SELECT COUNT(*) AS n FROM printers WHERE model = 'X1 Carbon'")[0].n === 0, "a printer without a name was stored");
       await dialog.locator('[name="name"]').fill("Bambu #1");
       await dialog.getByPlaceholder("Bambu Lab, Prusa...").fill("bambu lab x1");
       await until(async () => (await dialog.locator('[name="expected_lifetime_h"]').inputValue()) === "5000", "the lifetime from the brand");

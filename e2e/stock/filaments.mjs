@@ -2,7 +2,7 @@
 // filament whose material fills its handling flags, refused in EUR without a rate
 // and saved in PLN; a bulk delete that reports what it did.
 import {
-  builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
+  builtAssetsArgs, expectRefusedField, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
 
 const camera = screenshots("filaments");
@@ -21,6 +21,7 @@ function seed(db, adminId) {
   add.run("f-old", adminId, "Stary ABS", null, "ABS", 40, 50, "solid", "#5b6473", null, "2026-01-03T10:00:00Z");
   db.prepare("INSERT INTO contacts (id, user_id, company_name, type) VALUES ('c-supplier', ?, 'Hurtownia Filamentów', 'supplier')").run(adminId);
 }
+
 
 async function main() {
   const t = suite("filaments");
@@ -67,6 +68,20 @@ async function main() {
       expect(rows(host, "SELECT weight_current_g FROM filaments WHERE id = 'f-black'")[0].weight_current_g === 790, "the current weight did not follow");
     });
 
+    await t.step("a new filament without a name, or holding more than its spool, is refused beside the field and nothing is stored", async () => {
+      await page.getByRole("button", { name: "Dodaj filament" }).click();
+      await dialog.getByRole("button", { name: "Zapisz", exact: true }).click();
+      await expectRefusedField(dialog, "name", "Podaj nazwę filamentu");
+      await dialog.locator("input[name=name]").fill("Za pełna szpula");
+      await dialog.locator("input[name=weight_initial_g]").fill("1000");
+      await dialog.locator("input[name=weight_current_g]").fill("1200");
+      await dialog.getByRole("button", { name: "Zapisz", exact: true }).click();
+      await expectRefusedField(dialog, "weight_current_g", "nie może przekraczać wagi początkowej");
+      await camera.shoot(page, "filament-refused");
+      expect(rows(host, "SELECT COUNT(*) AS n FROM filaments WHERE name IN ('', 'Za pełna szpula')")[0].n === 0, "a refused filament was stored");
+      await page.keyboard.press("Escape");
+    });
+
     await t.step("a new PA-CF filament is abrasive and needs drying; EUR without a rate is refused, PLN is saved", async () => {
       await page.getByRole("button", { name: "Dodaj filament" }).click();
       await dialog.locator("input[name=name]").fill("Nylon CF Szary");
@@ -111,7 +126,7 @@ async function main() {
     await browser.close();
     await host.stop();
   }
-  t.finish(5);
+  t.finish(6);
 }
 
 main().catch((e) => {

@@ -233,6 +233,17 @@ export function expect(condition, message) {
 }
 
 // The passes every browser suite runs on the screens it visits.
+/**
+ * Waits until the field `name` of `scope` (a dialog) is marked invalid and checks that
+ * its description, the reason written beside it, says `reason`.
+ */
+export async function expectRefusedField(scope, name, reason) {
+  const input = scope.locator(`[name="${name}"]`);
+  await until(async () => (await input.getAttribute("aria-invalid")) === "true", `the field ${name} marked`);
+  const text = await scope.locator(`[id="${await input.getAttribute("aria-describedby")}"]`).innerText();
+  expect(text.includes(reason), `${name}: "${text}" does not say "${reason}"`);
+}
+
 export { dictionaryText, languagePass, visibleTexts, LANGUAGES } from "./languagePass.mjs";
 export { accessibilityPass, showTheme, THEMES } from "./accessibilityPass.mjs";
 export { checkScreen, switchLanguage } from "./screenChecks.mjs";

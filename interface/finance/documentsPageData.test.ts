@@ -52,15 +52,23 @@ describe.skipIf(!hostAvailable())(`documents page data (needs ${quorvaneBinary()
 
   it("issues from the form with GTU and MPP, refuses a form without lines and a viewer", async () => {
     const form: DocumentForm = {
-      ...emptyForm("FV"), counterparty: { name: "Kupiec", nip: "521", address: "", city: "", postal: "" },
+      ...emptyForm("FV"), counterparty: { name: "Kupiec", nip: "526-284-00-92", address: "", city: "", postal: "" },
       lines: [{ ...item, unit: "szt." }, { description: "  ", quantity: 1, unit: "szt.", unit_net_price: 5, vat_rate: 23 }],
       gtuCodes: ["GTU_06", "gtu-6"], mpp: true,
     };
     const fv = await issueDocument(a, form);
-    expect([fv.gtu_codes, fv.mpp_required, fv.total_gross, fv.counterparty_nip]).toEqual(["GTU_06", 1, 12.3, "521"]);
+    expect([fv.gtu_codes, fv.mpp_required, fv.total_gross, fv.counterparty_nip]).toEqual(["GTU_06", 1, 12.3, "526-284-00-92"]);
     expect(await query("SELECT COUNT(*) AS n FROM document_items WHERE document_id = ?", [fv.id])).toEqual([{ n: 1 }]);
-    await expect(issueDocument(a, { ...form, lines: [{ ...form.lines[1] }] })).rejects.toThrow("common.error");
-    await expect(issueDocument(a, { ...form, lines: [{ ...item, unit: "szt.", quantity: 0 }] })).rejects.toThrow("quote.errors.invalidQuantity");
+    const refusals: [Partial<DocumentForm>, string, string][] = [
+      [{ lines: [{ ...form.lines[1] }] }, "description-0", "documents.errors.noItems"],
+      [{ lines: [form.lines[1], { ...item, unit: "szt.", quantity: 0 }] }, "quantity-1", "quote.errors.invalidQuantity"],
+      [{ counterparty: { ...form.counterparty, name: " " } }, "counterparty-name", "documents.errors.counterpartyRequired"],
+      [{ counterparty: { ...form.counterparty, nip: "123" } }, "counterparty-nip", "documents.errors.nipInvalid"],
+    ];
+    for (const [patch, field, message] of refusals) {
+      await expect(issueDocument(a, { ...form, ...patch })).rejects.toThrow(expect.objectContaining({ field, message }));
+    }
+    expect(await query("SELECT COUNT(*) AS n FROM documents WHERE user_id = ?", [a])).toEqual([{ n: 1 }]);
     await expect(issueDocument(viewer, form)).rejects.toThrow("common.notAllowed");
     const pz = await issueDocument(a, { ...form, type: "PZ" });
     expect([pz.status, pz.gtu_codes, pz.mpp_required]).toEqual(["issued", null, 0]);

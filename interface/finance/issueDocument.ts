@@ -5,6 +5,8 @@ import { computeDocumentLines, type DocumentItemInput } from "./documentTotals";
 import { convertDocument, createDocument, type DocumentRecord } from "./documents";
 import { gtuColumn, suggestGtuCodes } from "./gtu";
 import { detectSplitPayment, type SplitPaymentVerdict } from "./splitPayment";
+import { taxNumberValid } from "./nip";
+import { FieldError } from "../shell/components/fieldError";
 
 export const formTypes = ["FV", "PRO", "PZ", "WZ", "FK"] as const;
 export type FormType = (typeof formTypes)[number];
@@ -60,10 +62,33 @@ export function formVerdict(form: DocumentForm, fxRate: number | null): SplitPay
 
 export const formSuggestions = (form: DocumentForm) => suggestGtuCodes(described(form.lines));
 
+// An invoice and a pro forma name who they are for; notes of goods moved need not.
+const namedTypes: readonly string[] = ["FV", "PRO", "FK"];
+
+/**
+ * The form's checks, each naming the field it concerns (the fields are named as
+ * the form draws them): a described line with a quantity above 0 and a price
+ * from 0, a counterparty for invoices, a tax number that is one.
+ */
+export function checkDocumentForm(form: DocumentForm): void {
+  if (described(form.lines).length === 0) throw new FieldError("description-0", "documents.errors.noItems");
+  form.lines.forEach((line, i) => {
+    if (line.description.trim() === "") return;
+    if (!Number.isFinite(line.quantity) || line.quantity <= 0) throw new FieldError(`quantity-${i}`, "quote.errors.invalidQuantity");
+    if (!Number.isFinite(line.unit_net_price) || line.unit_net_price < 0) throw new FieldError(`price-${i}`, "documents.errors.invalidPrice");
+  });
+  // A pro forma's counterparty is taken over as it stands.
+  if (form.type === "FV" && form.baseProformaId) return;
+  if (namedTypes.includes(form.type) && form.counterparty.name.trim() === "") {
+    throw new FieldError("counterparty-name", "documents.errors.counterpartyRequired");
+  }
+  if (!taxNumberValid(form.counterparty.nip)) throw new FieldError("counterparty-nip", "documents.errors.nipInvalid");
+}
+
 /** Issues the form's document; refusals throw with a text key as the message. */
 export async function issueDocument(accountId: string, form: DocumentForm, options: { now?: Date } = {}): Promise<DocumentRecord> {
+  checkDocumentForm(form);
   const lines = described(form.lines);
-  if (lines.length === 0) throw new Error("common.error");
   await requireModuleLevel(accountId, "documents", "edit");
   const taxed = taxedTypes.includes(form.type);
   const tax = taxed ? { gtu_codes: gtuColumn(form.gtuCodes), mpp_required: form.mpp } : undefined;

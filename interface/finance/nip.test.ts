@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { digitsOnly, validateNip } from "./nip";
+import { digitsOnly, taxNumberValid, validateNip } from "./nip";
 
 describe("digitsOnly", () => {
   it.each([
@@ -52,5 +52,23 @@ describe("validateNip", () => {
 
   it("never throws on a missing text", () => {
     expect(validateNip(undefined)).toEqual({ valid: false, error: "nip_empty" });
+  });
+});
+
+describe("taxNumberValid", () => {
+  it.each([
+    ["", true],
+    ["   ", true],
+    ["526-284-00-92", true],
+    ["PL 5262840092", true],
+    ["DE123456789", true], // another country's number is not held to the NIP's checksum
+    ["CZ 12345678", true],
+    ["123", false], // the case a user typed: three digits
+    ["5262840091", false], // checksum mismatch
+    ["PL123", false],
+    ["abc", false],
+    ["abcd", false], // a country prefix alone makes no number
+  ])("%j -> %s", (text, valid) => {
+    expect(taxNumberValid(text)).toBe(valid);
   });
 });

@@ -29,3 +29,12 @@ export function validateNip(text: string | null | undefined): NipResult {
   if (r !== Number(digits[9])) return { valid: false, error: "nip_checksum_mismatch" };
   return { valid: true, normalized: digits };
 }
+
+// A foreign VAT number (another country's prefix) follows that country's rules, not the NIP's.
+const FOREIGN_VAT = /^(?!PL)[A-Z]{2}(?=[^0-9]*[0-9])[0-9A-Z+*.\s-]{2,14}$/i;
+
+/** A tax number a form may store for a counterparty: empty, a foreign VAT number, or a NIP with its checksum. */
+export function taxNumberValid(text: string | null | undefined): boolean {
+  const nip = (text ?? "").trim();
+  return nip === "" || FOREIGN_VAT.test(nip) || validateNip(nip).valid;
+}

@@ -5,6 +5,7 @@ import { logAuditBulk } from "../shell/audit/auditLog";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import type { BulkResult } from "../shell/components/bulkResult";
 import { runForEach } from "./bulkRun";
+import { taxNumberValid } from "../finance/nip";
 import { SalesInputError, matchesSearch, textOrNull } from "./salesInput";
 
 export const CONTACT_TYPES = ["customer", "supplier", "partner", "other"] as const;
@@ -89,10 +90,12 @@ export function filterContacts(rows: ContactRow[], type: string, text: string): 
 const EMAIL = /^[^\s@]+@[^\s@]+$/;
 
 function checkForm(form: ContactForm): void {
-  if (!form.company_name.trim() && !form.contact_name.trim()) throw new SalesInputError("contacts.errors.nameRequired");
-  if (!(CONTACT_TYPES as readonly string[]).includes(form.type)) throw new SalesInputError("contacts.errors.typeInvalid");
+  if (!form.company_name.trim() && !form.contact_name.trim()) throw new SalesInputError("contacts.errors.nameRequired", "company_name");
+  if (!(CONTACT_TYPES as readonly string[]).includes(form.type)) throw new SalesInputError("contacts.errors.typeInvalid", "type");
   const email = form.email.trim();
-  if (email && !EMAIL.test(email)) throw new SalesInputError("contacts.errors.emailInvalid");
+  if (email && !EMAIL.test(email)) throw new SalesInputError("contacts.errors.emailInvalid", "email");
+  // The number goes onto the invoices issued to this contact.
+  if (!taxNumberValid(form.nip)) throw new SalesInputError("contacts.errors.nipInvalid", "nip");
 }
 
 /**

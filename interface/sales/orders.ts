@@ -119,14 +119,16 @@ export interface SaveOrderInput {
 
 function checkedForm(form: OrderForm): { amount: number; customer: string } {
   const customer = form.customer_name.trim();
-  if (!customer) throw new SalesInputError("orders.errors.customerRequired");
-  const amount = parseDecimal(form.total_amount, "orders.errors.amountInvalid");
+  if (!customer) throw new SalesInputError("orders.errors.customerRequired", "customer_name");
+  const amount = parseDecimal(form.total_amount, "orders.errors.amountInvalid", "total_amount");
+  // An order's amount is what the customer pays: never below zero.
+  if (amount < 0) throw new SalesInputError("orders.errors.amountNegative", "total_amount");
   if (!(ORDER_STATUSES as readonly string[]).includes(form.status) && form.status !== "quote_requested") {
     throw new SalesInputError("orders.errors.statusInvalid");
   }
   if (!(ORDER_PRIORITIES as readonly string[]).includes(form.priority)) throw new SalesInputError("orders.errors.priorityInvalid");
   if (!isSupportedCurrency(form.currency)) throw new SalesInputError("orders.errors.currencyInvalid");
-  if (form.due_date && !/^\d{4}-\d{2}-\d{2}$/.test(form.due_date)) throw new SalesInputError("orders.errors.dueDateInvalid");
+  if (form.due_date && !/^\d{4}-\d{2}-\d{2}$/.test(form.due_date)) throw new SalesInputError("orders.errors.dueDateInvalid", "due_date");
   return { amount, customer };
 }
 

@@ -2,20 +2,21 @@
 // message, which the pages show in the user's language.
 
 export class SalesInputError extends Error {
-  constructor(key: string) {
+  /** `field`: the form field the refusal concerns, when it is one the user typed. */
+  constructor(key: string, readonly field?: string) {
     super(key);
     this.name = "SalesInputError";
   }
 }
 
 /** A typed number ("12.5", "12,5", 12.5); anything that does not parse is refused, never NaN. */
-export function parseDecimal(value: unknown, errorKey: string): number {
+export function parseDecimal(value: unknown, errorKey: string, field?: string): number {
   if (typeof value === "number") {
     if (Number.isFinite(value)) return value;
-    throw new SalesInputError(errorKey);
+    throw new SalesInputError(errorKey, field);
   }
   const text = typeof value === "string" ? value.trim().replace(",", ".") : "";
-  if (!/^[-+]?(\d+(\.\d*)?|\.\d+)$/.test(text)) throw new SalesInputError(errorKey);
+  if (!/^[-+]?(\d+(\.\d*)?|\.\d+)$/.test(text)) throw new SalesInputError(errorKey, field);
   return Number(text);
 }
 

@@ -2,6 +2,7 @@
 // that turn typed text into stored values (a number that does not parse is an
 // error, never NaN).
 import { parseDecimal, textOrNull } from "../sales/salesInput";
+import { FieldError } from "../shell/components/fieldError";
 import { roundMoney } from "../shell/money";
 import { MATERIAL_FORMS, RESIN_TYPES, isHexColour, type ColourMode } from "./filamentRules";
 import type { FilamentRow } from "./filaments";
@@ -61,14 +62,21 @@ export function filamentFormOf(row: FilamentRow): FilamentForm {
   };
 }
 
+type NumberField = { [K in keyof FilamentForm]: FilamentForm[K] extends string ? K : never }[keyof FilamentForm];
+
 // An empty optional field is null; anything typed must be a number from 0.
-function optional(value: string, key: string): number | null {
-  if (value.trim() === "") return null;
-  return required(value, key);
+function optional(form: FilamentForm, field: NumberField, key: string): number | null {
+  if (form[field].trim() === "") return null;
+  return required(form, field, key);
 }
-function required(value: string, key: string): number {
-  const n = parseDecimal(value, key);
-  if (n < 0) throw new Error(key);
+function required(form: FilamentForm, field: NumberField, key: string): number {
+  let n: number;
+  try {
+    n = parseDecimal(form[field], key);
+  } catch {
+    throw new FieldError(field, key);
+  }
+  if (n < 0) throw new FieldError(field, key);
   return n;
 }
 const flag = (on: boolean) => (on ? 1 : 0);
@@ -76,37 +84,46 @@ const flag = (on: boolean) => (on ? 1 : 0);
 /** The stored values of the form; refusals carry a dictionary key. */
 export function checkedFilamentForm(form: FilamentForm) {
   const name = form.name.trim();
-  if (name === "") throw new Error("filaments.errors.nameRequired");
+  if (name === "") throw new FieldError("name", "filaments.errors.nameRequired");
   const material = form.material.trim();
-  if (material === "") throw new Error("filaments.errors.materialRequired");
-  if (!(MATERIAL_FORMS as readonly string[]).includes(form.material_form)) throw new Error("filaments.errors.formInvalid");
+  if (material === "") throw new FieldError("material", "filaments.errors.materialRequired");
+  if (!(MATERIAL_FORMS as readonly string[]).includes(form.material_form)) throw new FieldError("material_form", "filaments.errors.formInvalid");
   const resin = textOrNull(form.resin_type);
-  if (resin !== null && !(RESIN_TYPES as readonly string[]).includes(resin)) throw new Error("filaments.errors.resinTypeInvalid");
+  if (resin !== null && !(RESIN_TYPES as readonly string[]).includes(resin)) throw new FieldError("resin_type", "filaments.errors.resinTypeInvalid");
   const colours = [form.color_primary, form.color_secondary, form.color_tertiary];
   if (!isHexColour(form.color_primary) || colours.slice(1).some((c) => c !== null && c !== "" && !isHexColour(c))) {
     throw new Error("filaments.errors.colourInvalid");
   }
-  if (form.purchase_date && !/^\d{4}-\d{2}-\d{2}$/.test(form.purchase_date)) throw new Error("filaments.errors.dateInvalid");
+  if (form.purchase_date && !/^\d{4}-\d{2}-\d{2}$/.test(form.purchase_date)) throw new FieldError("purchase_date", "filaments.errors.dateInvalid");
+  const weightInitial = required(form, "weight_initial_g", "filaments.errors.weightInvalid");
+  const weightCurrent = required(form, "weight_current_g", "filaments.errors.weightInvalid");
+  // A spool never holds more than it came with.
+  if (weightCurrent > weightInitial) throw new FieldError("weight_current_g", "filaments.errors.currentAboveInitial");
+  const volume = optional(form, "volume_ml", "filaments.errors.numberInvalid");
+  const volumeRemaining = optional(form, "volume_remaining_ml", "filaments.errors.numberInvalid");
+  if (volume !== null && volumeRemaining !== null && volumeRemaining > volume) {
+    throw new FieldError("volume_remaining_ml", "filaments.errors.remainingAboveVolume");
+  }
   return {
     name, brand: textOrNull(form.brand), material, color: textOrNull(form.color),
-    weight_initial_g: required(form.weight_initial_g, "filaments.errors.weightInvalid"),
-    weight_current_g: required(form.weight_current_g, "filaments.errors.weightInvalid"),
-    purchase_price: roundMoney(required(form.purchase_price, "filaments.errors.priceInvalid")),
+    weight_initial_g: weightInitial,
+    weight_current_g: weightCurrent,
+    purchase_price: roundMoney(required(form, "purchase_price", "filaments.errors.priceInvalid")),
     purchase_date: textOrNull(form.purchase_date), notes: textOrNull(form.notes),
     color_mode: form.color_mode, color_primary: form.color_primary.toLowerCase(),
     color_secondary: form.color_secondary ? form.color_secondary.toLowerCase() : null,
     color_tertiary: form.color_tertiary ? form.color_tertiary.toLowerCase() : null,
     is_abrasive: flag(form.is_abrasive), requires_drying: flag(form.requires_drying), requires_chamber: flag(form.requires_chamber),
-    density_g_cm3: optional(form.density_g_cm3, "filaments.errors.densityInvalid"),
-    diameter_mm: required(form.diameter_mm, "filaments.errors.diameterInvalid"),
+    density_g_cm3: optional(form, "density_g_cm3", "filaments.errors.densityInvalid"),
+    diameter_mm: required(form, "diameter_mm", "filaments.errors.diameterInvalid"),
     material_form: form.material_form, currency: form.currency || "PLN",
-    reorder_point_g: optional(form.reorder_point_g, "filaments.errors.weightInvalid"),
-    cost_per_ml: optional(form.cost_per_ml, "filaments.errors.numberInvalid"),
-    volume_ml: optional(form.volume_ml, "filaments.errors.numberInvalid"),
-    volume_remaining_ml: optional(form.volume_remaining_ml, "filaments.errors.numberInvalid"),
+    reorder_point_g: optional(form, "reorder_point_g", "filaments.errors.weightInvalid"),
+    cost_per_ml: optional(form, "cost_per_ml", "filaments.errors.numberInvalid"),
+    volume_ml: volume,
+    volume_remaining_ml: volumeRemaining,
     resin_type: resin,
-    wash_time_min: optional(form.wash_time_min, "filaments.errors.numberInvalid"),
-    cure_time_min: optional(form.cure_time_min, "filaments.errors.numberInvalid"),
-    fep_lifetime_ml: optional(form.fep_lifetime_ml, "filaments.errors.numberInvalid"),
+    wash_time_min: optional(form, "wash_time_min", "filaments.errors.numberInvalid"),
+    cure_time_min: optional(form, "cure_time_min", "filaments.errors.numberInvalid"),
+    fep_lifetime_ml: optional(form, "fep_lifetime_ml", "filaments.errors.numberInvalid"),
   };
 }

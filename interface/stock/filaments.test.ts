@@ -8,6 +8,7 @@ import { colourPreview, materialDefaults, normaliseColourText, weighingHistory, 
 import { NEW_FILAMENT_FORM, checkedFilamentForm, type FilamentForm } from "./filamentForm";
 import { deleteFilaments, getFilament, latestMeasurements, listFilaments, listFilamentsPage, recentMeasurements, recordWeighing, saveFilament } from "./filaments";
 import { getConsumptionForecasts } from "../planning/analytics/consumption";
+import { refusedField } from "../shell/components/fieldError";
 
 describe("material defaults", () => {
   it.each([
@@ -46,13 +47,22 @@ describe("colours", () => {
 
 describe("filament form", () => {
   it.each([
-    [{ name: "  " }, "filaments.errors.nameRequired"],
-    [{ weight_current_g: "12,5x" }, "filaments.errors.weightInvalid"],
-    [{ purchase_price: "-3" }, "filaments.errors.priceInvalid"],
-    [{ density_g_cm3: "abc" }, "filaments.errors.densityInvalid"],
-    [{ color_primary: "#12" }, "filaments.errors.colourInvalid"],
-  ])("refuses %o", (patch, key) => {
-    expect(() => checkedFilamentForm({ ...NEW_FILAMENT_FORM, name: "Spool", ...patch })).toThrow(key);
+    [{ name: "  " }, "filaments.errors.nameRequired", "name"],
+    [{ weight_current_g: "12,5x" }, "filaments.errors.weightInvalid", "weight_current_g"],
+    [{ weight_current_g: "1200" }, "filaments.errors.currentAboveInitial", "weight_current_g"],
+    [{ volume_ml: "500", volume_remaining_ml: "500,5" }, "filaments.errors.remainingAboveVolume", "volume_remaining_ml"],
+    [{ purchase_price: "-3" }, "filaments.errors.priceInvalid", "purchase_price"],
+    [{ density_g_cm3: "abc" }, "filaments.errors.densityInvalid", "density_g_cm3"],
+    [{ color_primary: "#12" }, "filaments.errors.colourInvalid", null],
+  ])("refuses %o with its reason, naming the field typed", (patch, key, field) => {
+    let refusal: unknown;
+    try {
+      checkedFilamentForm({ ...NEW_FILAMENT_FORM, name: "Spool", ...patch });
+    } catch (error) {
+      refusal = error;
+    }
+    expect((refusal as Error).message).toBe(key);
+    expect(refusedField(refusal)).toBe(field);
   });
 
   it("reads decimal commas and leaves empty optional numbers empty", () => {

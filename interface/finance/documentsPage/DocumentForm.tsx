@@ -10,6 +10,7 @@ import { formatCurrency } from "../../shell/format";
 import { useConfirm } from "../../shell/notices/ConfirmProvider";
 import { proformaLines } from "../documentLists";
 import { useSavingAction } from "../../shell/components/useSavingAction";
+import { useFieldErrors } from "../../shell/components/useFieldErrors";
 import type { DocumentRecord } from "../documents";
 import { emptyForm, formSuggestions, formTotals, formVerdict, issueDocument, taxedTypes, type DocumentForm as Form, type FormType } from "../issueDocument";
 import { DocumentLinesEditor } from "./DocumentLinesEditor";
@@ -31,7 +32,8 @@ export function DocumentForm({ type, accountId, proformas, currencies, onClose, 
   const { t, i18n } = useTranslation();
   const { confirm } = useConfirm();
   const [form, setForm] = useState<Form>(() => emptyForm(type ?? "FV"));
-  const { saving, save } = useSavingAction();
+  const fields = useFieldErrors(type);
+  const { saving, save } = useSavingAction(fields);
   const fx = useFxRate(form.currency === "PLN" ? null : form.currency);
 
   useEffect(() => {
@@ -74,7 +76,9 @@ export function DocumentForm({ type, accountId, proformas, currencies, onClose, 
   const money = (v: number) => formatCurrency(v, form.currency, i18n.language);
   const field = (key: keyof Form["counterparty"], label: string, extra: { autoFocus?: boolean; placeholder?: string } = {}) => (
     <label className="sales-field">{label}
-      <input name={`counterparty-${key}`} value={form.counterparty[key]} onChange={(e) => setParty(key, e.target.value)} {...extra} />
+      <input name={`counterparty-${key}`} value={form.counterparty[key]} onChange={(e) => setParty(key, e.target.value)} {...extra}
+        {...fields.input(`counterparty-${key}`)} />
+      {fields.message(`counterparty-${key}`)}
     </label>
   );
   const footer = (
@@ -112,7 +116,7 @@ export function DocumentForm({ type, accountId, proformas, currencies, onClose, 
         <label className="sales-field">{t("documents.dueDate")}
           <input name="dueDate" type="date" value={form.dueDate} onChange={(e) => set({ dueDate: e.target.value })} />
         </label>
-        <DocumentLinesEditor lines={form.lines} lineGross={totals.lineGross} currency={form.currency} onChange={(lines) => set({ lines })} />
+        <DocumentLinesEditor lines={form.lines} lineGross={totals.lineGross} currency={form.currency} onChange={(lines) => set({ lines })} fields={fields} />
         <label className="sales-field wide">{t("common.notes")}
           <textarea name="notes" value={form.notes} onChange={(e) => set({ notes: e.target.value })} />
         </label>

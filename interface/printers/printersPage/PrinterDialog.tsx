@@ -5,6 +5,7 @@ import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { ComboSelect } from "../../shell/components/ComboSelect";
+import { useFieldErrors } from "../../shell/components/useFieldErrors";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { sendPrinterGcode } from "../../planning/autoPrint";
 import { getObicoConfig, obicoClient, savePrinterMapping, type ObicoPrinter } from "../failureDetection/obicoClient";
@@ -35,6 +36,7 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, brands
   const [obicoPrinters, setObicoPrinters] = useState<ObicoPrinter[]>([]);
   const [obicoId, setObicoId] = useState("");
   const [picture, setPicture] = useState(false);
+  const fields = useFieldErrors(open);
 
   useEffect(() => {
     if (!open) return;
@@ -60,7 +62,8 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, brands
     });
   const input = (key: keyof PrinterForm, label: string, extra: Record<string, unknown> = {}) => (
     <label className="fleet-field">{label}
-      <input name={key} value={form[key]} onChange={(e) => set(key, e.target.value)} {...extra} />
+      <input name={key} value={form[key]} onChange={(e) => set(key, e.target.value)} {...extra} {...fields.input(key)} />
+      {fields.message(key)}
     </label>
   );
 
@@ -91,17 +94,14 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, brands
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (saving) return;
-    if (!form.name.trim()) {
-      toast.error(t("common.error"));
-      return;
-    }
     setSaving(true);
+    fields.clear();
     try {
       await savePrinter(accountId, editing, form);
       toast.success(t("common.success"));
       onSaved();
     } catch (error) {
-      toast.error(failureText(error, t));
+      if (!fields.take(error)) toast.error(failureText(error, t));
     } finally {
       setSaving(false);
     }
@@ -113,7 +113,8 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, brands
     <Modal open={open} size="lg" title={t(editing ? "printers.edit" : "printers.add")} onClose={onClose} onSubmit={submit} footer={footer}>
       <div className="fleet-form">
         <label className="fleet-field wide">{t("printers.name")} *
-          <input name="name" autoFocus value={form.name} onChange={(e) => set("name", e.target.value)} />
+          <input name="name" autoFocus value={form.name} onChange={(e) => set("name", e.target.value)} {...fields.input("name")} />
+          {fields.message("name")}
         </label>
         <label className="fleet-field">{t("printers.brand")}
           <ComboSelect value={form.brand} onChange={setBrand} options={brands} placeholder="Bambu Lab, Prusa..." />
@@ -140,7 +141,9 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, brands
         {input("purchase_date", t("printers.purchaseDate"), { type: "date" })}
         {input("purchase_price", t("printers.purchasePrice"), { type: "number", step: 0.01, min: 0 })}
         <label className="fleet-field" title={t("printers.tooltip_expected_lifetime")}>{`${t("printers.expectedLifetime")} ⓘ`}
-          <input name="expected_lifetime_h" type="number" step="any" placeholder={lifetimeHint} value={form.expected_lifetime_h} onChange={(e) => set("expected_lifetime_h", e.target.value)} />
+          <input name="expected_lifetime_h" type="number" step="any" placeholder={lifetimeHint} value={form.expected_lifetime_h} onChange={(e) => set("expected_lifetime_h", e.target.value)}
+            {...fields.input("expected_lifetime_h")} />
+          {fields.message("expected_lifetime_h")}
         </label>
         <label className="fleet-field">{t("common.status")}
           <select name="status" value={form.status} onChange={(e) => set("status", e.target.value)}>

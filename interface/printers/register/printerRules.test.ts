@@ -1,6 +1,6 @@
 // The register's rules with the values worked out by hand.
 import { describe, expect, it } from "vitest";
-import { brandColor, brandLifetimeHours, filterPrinters, lifetimeField, numberField, sourceOf, statusLook, type RegisterPrinter } from "./printerRules";
+import { amountField, brandColor, brandLifetimeHours, filterPrinters, lifetimeField, numberField, sourceOf, statusLook, type RegisterPrinter } from "./printerRules";
 
 describe("printers register rules", () => {
   it.each([
@@ -55,10 +55,11 @@ describe("printers register rules", () => {
     ["5000", 5000],
   ])("expected lifetime typed %j is stored as %s", (typed, stored) => expect(lifetimeField(typed)).toBe(stored));
 
-  it("refuses a number field that is not a number, and takes a decimal comma", () => {
-    expect(() => numberField("Power", "dużo", 250)).toThrow('Power: "dużo" is not a number');
-    expect(() => lifetimeField("abc")).toThrow(/not a number/);
-    expect(numberField("Price", "12,5", 0)).toBe(12.5);
-    expect(numberField("Power", "", 250)).toBe(250);
+  it("refuses a number field that is not a number, or an amount below zero, naming the field; takes a decimal comma", () => {
+    expect(() => numberField("power_w", "dużo", 250)).toThrow(expect.objectContaining({ field: "power_w", message: "printers.errors.numberInvalid" }));
+    expect(() => lifetimeField("abc")).toThrow(expect.objectContaining({ field: "expected_lifetime_h" }));
+    expect(() => amountField("purchase_price", "-1", 0)).toThrow(expect.objectContaining({ field: "purchase_price", message: "printers.errors.numberNegative" }));
+    expect(numberField("purchase_price", "12,5", 0)).toBe(12.5);
+    expect(amountField("power_w", "", 250)).toBe(250);
   });
 });

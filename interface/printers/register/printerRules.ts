@@ -2,6 +2,8 @@
 // by brand, where a printer is reached from, filtering and order, and the
 // checks of the dialog's numbers.
 
+import { FieldError } from "../../shell/components/fieldError";
+
 export const NOZZLE_MATERIALS = ["brass", "hardened_steel", "stainless", "ruby", "tungsten"] as const;
 export const PRINTER_STATUSES = ["free", "busy", "maintenance"] as const;
 export const SLICERS = [
@@ -89,18 +91,25 @@ export const STATUS_DOT: Record<string, string> = { free: "#4caf50", busy: "#ffc
 /** The card's status look: "free" and "busy" as they are, any other word as maintenance. */
 export const statusLook = (status: string): "free" | "busy" | "maintenance" => (status === "free" || status === "busy" ? status : "maintenance");
 
-/** A number field of the dialog: empty gives the fallback, anything else must be a number. */
-export function numberField(label: string, text: string, fallback: number | null): number | null {
+/** A number field of the dialog (named `field`): empty gives the fallback, anything else must be a number. */
+export function numberField(field: string, text: string, fallback: number | null): number | null {
   const trimmed = text.trim().replace(",", ".");
   if (trimmed === "") return fallback;
   const value = Number(trimmed);
-  if (!Number.isFinite(value)) throw new Error(`${label}: "${text}" is not a number`);
+  if (!Number.isFinite(value)) throw new FieldError(field, "printers.errors.numberInvalid");
+  return value;
+}
+
+/** A power, size or price: a number field that is never below zero. */
+export function amountField(field: string, text: string, fallback: number): number {
+  const value = numberField(field, text, fallback) as number;
+  if (value < 0) throw new FieldError(field, "printers.errors.numberNegative");
   return value;
 }
 
 /** The expected lifetime: empty means none, a negative value becomes 0, whole hours. */
 export function lifetimeField(text: string): number | null {
-  const value = numberField("Expected lifetime", text, null);
+  const value = numberField("expected_lifetime_h", text, null);
   return value === null ? null : Math.max(0, Math.round(value));
 }
 

@@ -61,8 +61,8 @@ describe.skipIf(!hostAvailable())(`printers register (needs ${quorvaneBinary()})
   it("refuses a blank name or a power that is not a number and changes nothing; another account cannot edit or delete", async () => {
     const id = await savePrinter(user, null, { ...NEW_PRINTER_FORM, name: "MK4" });
     const row = await one(id);
-    await expect(savePrinter(user, null, { ...NEW_PRINTER_FORM, name: "  " })).rejects.toThrow("A printer needs a name");
-    await expect(savePrinter(user, row, { ...printerFormOf(row, { defaultSlicer: "", clearBedGcode: "" }), power_w: "dużo" })).rejects.toThrow(/Power: "dużo" is not a number/);
+    await expect(savePrinter(user, null, { ...NEW_PRINTER_FORM, name: "  " })).rejects.toThrow(expect.objectContaining({ field: "name", message: "printers.errors.nameRequired" }));
+    await expect(savePrinter(user, row, { ...printerFormOf(row, { defaultSlicer: "", clearBedGcode: "" }), power_w: "dużo" })).rejects.toThrow(expect.objectContaining({ field: "power_w" }));
     expect(await one(id)).toEqual(row);
     expect(await listPrinters(user)).toHaveLength(1);
     const other = await insertUser(`o${Math.random().toString(36).slice(2, 10)}`);

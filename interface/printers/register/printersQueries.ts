@@ -4,7 +4,8 @@ import { execute, query, transaction, type SqlValue } from "../../shell/data/db"
 import { logAudit } from "../../shell/audit";
 import { changedFields } from "../../shell/components/changedFields";
 import { getAutoPrintConfig, saveAutoPrintConfig, type AutoPrintConfig } from "../../planning/autoPrint";
-import { lifetimeField, numberField } from "./printerRules";
+import { amountField, lifetimeField } from "./printerRules";
+import { FieldError } from "../../shell/components/fieldError";
 
 export type PrinterRow = {
   id: string;
@@ -101,9 +102,9 @@ export function printerFormOf(row: PrinterRow, extras: { defaultSlicer: string; 
   return { ...form, default_slicer: extras.defaultSlicer, clear_bed_gcode: extras.clearBedGcode };
 }
 
-export class PrinterNameRequired extends Error {
+export class PrinterNameRequired extends FieldError {
   constructor() {
-    super("A printer needs a name");
+    super("name", "printers.errors.nameRequired");
     this.name = "PrinterNameRequired";
   }
 }
@@ -119,10 +120,10 @@ export function printerColumns(form: PrinterForm): Record<string, SqlValue> {
   const orNull = (v: string) => (v.trim() === "" ? null : v.trim());
   return {
     name: form.name.trim(), brand: orNull(form.brand), model: orNull(form.model),
-    power_w: numberField("Power", form.power_w, 250), status: form.status || "free", notes: orNull(form.notes),
-    nozzle_diameter_mm: numberField("Nozzle diameter", form.nozzle_diameter_mm, 0.4), nozzle_material: form.nozzle_material || "brass",
+    power_w: amountField("power_w", form.power_w, 250), status: form.status || "free", notes: orNull(form.notes),
+    nozzle_diameter_mm: amountField("nozzle_diameter_mm", form.nozzle_diameter_mm, 0.4), nozzle_material: form.nozzle_material || "brass",
     bed_type: orNull(form.bed_type), firmware: orNull(form.firmware), purchase_date: orNull(form.purchase_date),
-    purchase_price: numberField("Purchase price", form.purchase_price, 0), expected_lifetime_h: lifetimeField(form.expected_lifetime_h),
+    purchase_price: amountField("purchase_price", form.purchase_price, 0), expected_lifetime_h: lifetimeField(form.expected_lifetime_h),
     serial_number: orNull(form.serial_number), location: orNull(form.location), build_volume: orNull(form.build_volume),
   };
 }

@@ -5,6 +5,7 @@ import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { ComboSelect } from "../../shell/components/ComboSelect";
 import { CurrencyPicker } from "../../shell/components/CurrencyPicker";
+import { useFieldErrors } from "../../shell/components/useFieldErrors";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { CONTACT_TYPES, NEW_CONTACT_FORM, contactFormOf, saveContact, type ContactForm, type ContactRow } from "../contacts";
 import { errorText } from "../errorText";
@@ -26,6 +27,7 @@ export function ContactDialog({ open, accountId, editing, cities, sources, onClo
   // Offered as the dialog shows it, not stored: contacts keep no currency.
   const [currency, setCurrency] = useState("PLN");
   const [saving, setSaving] = useState(false);
+  const fields = useFieldErrors(open);
 
   useEffect(() => {
     if (!open) return;
@@ -36,7 +38,8 @@ export function ContactDialog({ open, accountId, editing, cities, sources, onClo
   const set = (key: keyof ContactForm, value: string) => setForm((f) => ({ ...f, [key]: value }));
   const text = (key: keyof ContactForm, label: string, type = "text", autoFocus = false) => (
     <label className="sales-field">{label}
-      <input name={key} type={type} autoFocus={autoFocus} value={form[key]} onChange={(e) => set(key, e.target.value)} />
+      <input name={key} type={type} autoFocus={autoFocus} value={form[key]} onChange={(e) => set(key, e.target.value)} {...fields.input(key)} />
+      {fields.message(key)}
     </label>
   );
 
@@ -44,12 +47,13 @@ export function ContactDialog({ open, accountId, editing, cities, sources, onClo
     event.preventDefault();
     if (saving) return;
     setSaving(true);
+    fields.clear();
     try {
       await saveContact(accountId, editing?.id ?? null, form);
       toast.success(t("common.success"));
       onSaved();
     } catch (error) {
-      toast.error(errorText(error, t));
+      if (!fields.take(error)) toast.error(errorText(error, t));
     } finally {
       setSaving(false);
     }

@@ -4,6 +4,7 @@ import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { CurrencyPicker } from "../../shell/components/CurrencyPicker";
+import { useFieldErrors } from "../../shell/components/useFieldErrors";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { formatCurrency } from "../../shell/format";
 import {
@@ -45,6 +46,7 @@ export function OrderDialog({ open, accountId, editing, contacts, vip, canViewSc
   // The VIP data may arrive while the dialog is open: it must never reset what was typed.
   const vipNow = useRef(vip);
   vipNow.current = vip;
+  const fields = useFieldErrors(open);
 
   useEffect(() => {
     if (!open) return;
@@ -80,12 +82,13 @@ export function OrderDialog({ open, accountId, editing, contacts, vip, canViewSc
     event.preventDefault();
     if (saving) return;
     setSaving(true);
+    fields.clear();
     try {
       await saveOrder(accountId, { editing, form, applyVip, vip, canViewScoring });
       toast.success(t("common.success"));
       onSaved();
     } catch (error) {
-      toast.error(errorText(error, t));
+      if (!fields.take(error)) toast.error(errorText(error, t));
     } finally {
       setSaving(false);
     }
@@ -99,7 +102,9 @@ export function OrderDialog({ open, accountId, editing, contacts, vip, canViewSc
           <input name="order_number" value={form.order_number} onChange={(e) => set("order_number", e.target.value)} />
         </label>
         <label className="sales-field">{t("orders.customer")}
-          <input name="customer_name" required autoFocus value={form.customer_name} onChange={(e) => set("customer_name", e.target.value)} />
+          <input name="customer_name" required autoFocus value={form.customer_name} onChange={(e) => set("customer_name", e.target.value)}
+            {...fields.input("customer_name")} />
+          {fields.message("customer_name")}
         </label>
         <label className="sales-field">{t("contacts.title")}
           <select name="contact_id" value={form.contact_id} onChange={(e) => chooseContact(e.target.value)}>
@@ -112,7 +117,8 @@ export function OrderDialog({ open, accountId, editing, contacts, vip, canViewSc
           <input name="customer_contact" value={form.customer_contact} onChange={(e) => set("customer_contact", e.target.value)} />
         </label>
         <label className="sales-field">{t("orders.dueDate")}
-          <input type="date" name="due_date" value={form.due_date} onChange={(e) => set("due_date", e.target.value)} />
+          <input type="date" name="due_date" value={form.due_date} onChange={(e) => set("due_date", e.target.value)} {...fields.input("due_date")} />
+          {fields.message("due_date")}
         </label>
         <label className="sales-field">{t("orders.status")}
           <select name="status" value={form.status} onChange={(e) => set("status", e.target.value)}>
@@ -126,7 +132,9 @@ export function OrderDialog({ open, accountId, editing, contacts, vip, canViewSc
           </select>
         </label>
         <label className="sales-field">{t("orders.totalAmount")}
-          <input type="number" step="0.01" name="total_amount" value={String(form.total_amount)} onChange={(e) => set("total_amount", e.target.value)} />
+          <input type="number" step="0.01" name="total_amount" value={String(form.total_amount)} onChange={(e) => set("total_amount", e.target.value)}
+            {...fields.input("total_amount")} />
+          {fields.message("total_amount")}
         </label>
         <div className="sales-field">
           <CurrencyPicker value={form.currency} onChange={(c) => set("currency", c)} currencies={currencies} showRate label={t("currencies.label")} />

@@ -27,3 +27,6 @@ export { CurrencyPicker } from "./CurrencyPicker";
 export type { CurrencyPickerProps } from "./CurrencyPicker";
 export { useFxRate, rateAgeMs, FX_DEBOUNCE_MS } from "./useFxRate";
 export type { FxRateState, FxRate } from "./useFxRate";
+export { FieldError, refusedField } from "./fieldError";
+export { useFieldErrors } from "./useFieldErrors";
+export type { FieldErrors } from "./useFieldErrors";

@@ -5,6 +5,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import i18next from "i18next";
 import { useToast } from "../notices/ToastProvider";
+import type { FieldErrors } from "./useFieldErrors";
 
 export function failureText(error: unknown, t: (key: string) => string): string {
   const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
@@ -12,20 +13,22 @@ export function failureText(error: unknown, t: (key: string) => string): string 
   return i18next.exists(message) ? t(message) : message;
 }
 
-export function useSavingAction(): { saving: boolean; save(work: () => Promise<unknown>, onDone?: () => void): Promise<boolean> } {
+/** With `fields`, a refusal that names a field of the form is shown beside it instead of as a notice. */
+export function useSavingAction(fields?: FieldErrors): { saving: boolean; save(work: () => Promise<unknown>, onDone?: () => void): Promise<boolean> } {
   const { t } = useTranslation();
   const toast = useToast();
   const [saving, setSaving] = useState(false);
   const save = async (work: () => Promise<unknown>, onDone?: () => void) => {
     if (saving) return false;
     setSaving(true);
+    fields?.clear();
     try {
       await work();
       toast.success(t("common.success"));
       onDone?.();
       return true;
     } catch (error) {
-      toast.error(failureText(error, t));
+      if (!fields?.take(error)) toast.error(failureText(error, t));
       return false;
     } finally {
       setSaving(false);

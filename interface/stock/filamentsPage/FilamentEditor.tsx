@@ -26,9 +26,9 @@ type TextField = { [K in keyof FilamentForm]: FilamentForm[K] extends string ? K
 export function FilamentEditor({ accountId, editing, materials, brands, onClose, onSaved }: FilamentEditorProps) {
   const { t } = useTranslation();
   const [form, setForm] = useState<FilamentForm>(NEW_FILAMENT_FORM);
-  const { saving, error, setError, submit } = useDialogSave(async () => {
+  const { saving, error, setError, submit, fields } = useDialogSave(async () => {
     if (editing) await saveFilament(accountId, editing === "new" ? null : editing, form);
-  }, onSaved);
+  }, onSaved, editing);
   useEffect(() => {
     setForm(editing && editing !== "new" ? filamentFormOf(editing) : NEW_FILAMENT_FORM);
     setError(null);
@@ -45,7 +45,8 @@ export function FilamentEditor({ accountId, editing, materials, brands, onClose,
     });
   const field = (key: TextField, label: string, extra: Record<string, unknown> = {}) => (
     <label className="stock-field">{t(label)}
-      <input name={key} value={form[key]} onChange={(e) => set({ [key]: e.target.value } as Partial<FilamentForm>)} {...extra} />
+      <input name={key} value={form[key]} onChange={(e) => set({ [key]: e.target.value } as Partial<FilamentForm>)} {...extra} {...fields.input(key)} />
+      {fields.message(key)}
     </label>
   );
   const resin = form.material_form === "resin";
@@ -53,10 +54,11 @@ export function FilamentEditor({ accountId, editing, materials, brands, onClose,
     <Modal open={!!editing} title={t(editing === "new" ? "filaments.addNew" : "filaments.edit")} onClose={onClose} onSubmit={submit} size="lg"
       footer={<ModalSaveFooter onCancel={onClose} saving={saving} />}>
       <div className="stock-form">
-        {field("name", "filaments.name", { autoFocus: true, "aria-invalid": error !== null })}
+        {field("name", "filaments.name", { autoFocus: true })}
         {field("brand", "filaments.brand", { list: "filament-brands" })}
         <label className="stock-field">{t("filaments.material")}
-          <input name="material" list="filament-materials" value={form.material} onChange={(e) => chooseMaterial(e.target.value)} />
+          <input name="material" list="filament-materials" value={form.material} onChange={(e) => chooseMaterial(e.target.value)} {...fields.input("material")} />
+          {fields.message("material")}
         </label>
         {field("color", "filaments.colorName")}
         {field("weight_initial_g", "filaments.weightInitial", { inputMode: "decimal" })}
