@@ -22,16 +22,22 @@ async function main() {
   try {
     const { page } = await signIn(host, browser, { path: "/users" });
 
-    await s.step("an administrator adds an account: a three-character password is refused and what was typed stays, four characters are accepted", async () => {
+    await s.step("an administrator adds an account: a weak password is refused beside its field, nothing is stored and what was typed stays", async () => {
       await page.getByTestId("account-admin").waitFor();
       await page.getByRole("button", { name: "Dodaj użytkownika" }).click();
       const dialog = page.getByRole("dialog");
+      const password = dialog.getByLabel("Hasło *", { exact: true });
       await dialog.getByLabel(/Nazwa użytkownika/).fill("Packer");
-      await dialog.getByLabel(/Hasło/).fill("abc");
-      await dialog.getByRole("button", { name: "Dodaj użytkownika" }).click();
-      await page.getByTestId("toast").filter({ hasText: "4" }).first().waitFor();
+      for (const [weak, reason] of [["abcd", "co najmniej 10 znaków"], ["abcdefghijkl", "za słabe"]]) {
+        await password.fill(weak);
+        await dialog.getByRole("button", { name: "Dodaj użytkownika" }).click();
+        await dialog.getByRole("alert").filter({ hasText: reason }).waitFor();
+        expect((await password.getAttribute("aria-invalid")) === "true", `the password field is not marked for ${weak}`);
+        expect(rows(host, "SELECT COUNT(*) AS n FROM users WHERE username = 'packer'")[0].n === 0, `an account with ${weak} was stored`);
+      }
       expect((await dialog.getByLabel(/Nazwa użytkownika/).inputValue()) === "Packer", "the typed name was lost");
-      await dialog.getByLabel(/Hasło/).fill("abcd");
+      await shots.shoot(page, "add-user-refused");
+      await password.fill("Pakowanie-2026");
       await dialog.getByRole("button", { name: "Dodaj użytkownika" }).click();
       await page.getByTestId("account-packer").waitFor().catch(async (e) => {
         throw new Error(`${e.message}\n${await page.locator("body").innerText()}`);

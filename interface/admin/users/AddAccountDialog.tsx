@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Modal, ModalSaveFooter } from "../../shell/components";
+import { Modal, ModalSaveFooter, useFieldErrors } from "../../shell/components";
 import { useToast } from "../../shell/notices";
 import { addAccount, ROLES, UsersError, roleLabelKey } from "./usersQueries";
 
@@ -18,10 +18,12 @@ export function AddAccountDialog({ open, actorId, onClose, onAdded }: Props) {
   const toast = useToast();
   const [form, setForm] = useState(EMPTY);
   const [saving, setSaving] = useState(false);
+  const fields = useFieldErrors(open);
   const set = (key: keyof typeof EMPTY) => (e: { target: { value: string } }) => setForm((f) => ({ ...f, [key]: e.target.value }));
 
   const submit = async () => {
     setSaving(true);
+    fields.clear();
     try {
       await addAccount(actorId, form);
       toast.success(t("common.success"));
@@ -30,12 +32,15 @@ export function AddAccountDialog({ open, actorId, onClose, onAdded }: Props) {
       await onAdded();
     } catch (error) {
       // What was typed stays in the form.
-      toast.error(error instanceof UsersError ? t(error.key) : `${t("common.error")}: ${String(error)}`);
+      if (!fields.take(error)) toast.error(error instanceof UsersError ? t(error.key) : `${t("common.error")}: ${String(error)}`);
     } finally {
       setSaving(false);
     }
   };
 
+  const password = fields.input("password");
+  const ruleId = `${password.id}-rule`;
+  const describedBy = [ruleId, password["aria-describedby"]].filter(Boolean).join(" ");
   return (
     <Modal
       open={open}
@@ -45,19 +50,23 @@ export function AddAccountDialog({ open, actorId, onClose, onAdded }: Props) {
       footer={<ModalSaveFooter onCancel={onClose} saving={saving} saveLabel={t("users.addUser")} />}
     >
       <div className="users-form">
-        <label className="settings-field">
+        <label className="users-field">
           {t("auth.username")} *
-          <input name="username" value={form.username} onChange={set("username")} autoFocus />
+          <input name="username" value={form.username} onChange={set("username")} autoFocus {...fields.input("username")} />
+          {fields.message("username")}
         </label>
-        <label className="settings-field">
+        <label className="users-field">
           {t("auth.displayName")}
           <input name="displayName" value={form.displayName} onChange={set("displayName")} />
         </label>
-        <label className="settings-field">
-          {t("auth.password")} *
-          <input name="password" type="password" value={form.password} onChange={set("password")} />
-        </label>
-        <label className="settings-field">
+        <div className="users-field">
+          <label htmlFor={password.id}>{t("auth.password")} *</label>
+          {/* The rule is the input's description, not part of its name. */}
+          <input name="password" type="password" value={form.password} onChange={set("password")} {...password} aria-describedby={describedBy} />
+          <span id={ruleId} className="field-hint">{t("auth.passwordRule")}</span>
+          {fields.message("password")}
+        </div>
+        <label className="users-field">
           {t("users.role")}
           <select name="role" value={form.role} onChange={set("role")}>
             {ROLES.map((r) => (

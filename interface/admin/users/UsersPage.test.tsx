@@ -43,7 +43,14 @@ describe("users page", () => {
     fireEvent.change(dialog.getByLabelText(/User name/), { target: { value: "Hand" } });
     fireEvent.change(dialog.getByLabelText(/Password/), { target: { value: "abcd" } });
     fireEvent.click(dialog.getByRole("button", { name: "Add user" }));
-    await screen.findByText("This user name is already taken.", {}, { timeout: 8000 });
+    // The password's own name stays short; the rule and the refusal describe it.
+    const password = dialog.getByLabelText("Password *");
+    await waitFor(() => expect(password.getAttribute("aria-invalid")).toBe("true"), { timeout: 8000 });
+    expect(dialog.getByRole("alert").textContent).toBe("The password needs at least 10 characters.");
+    expect(password.getAttribute("aria-describedby")).toContain(dialog.getByRole("alert").id);
+    fireEvent.change(password, { target: { value: "Pakowanie-2026" } });
+    fireEvent.click(dialog.getByRole("button", { name: "Add user" }));
+    await dialog.findByText("This user name is already taken.", {}, { timeout: 8000 });
     expect((dialog.getByLabelText(/User name/) as HTMLInputElement).value).toBe("Hand");
     fireEvent.change(dialog.getByLabelText(/User name/), { target: { value: "Packer" } });
     fireEvent.change(dialog.getByLabelText(/^Role/), { target: { value: "viewer" } });

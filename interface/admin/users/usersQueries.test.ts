@@ -25,12 +25,16 @@ const refusal = (p: Promise<unknown>) => p.then(() => "accepted", (e: Error & { 
 describe("adding an account", () => {
   // One after the other: later rows see the accounts the earlier ones added.
   it.each([
-    { username: "  Anna ", password: "abcd", outcome: "accepted", stored: "anna" },
-    { username: "ANNA", password: "abcdef", outcome: "auth.usernameTaken", stored: null },
-    { username: "Chief", password: "abcdef", outcome: "auth.usernameTaken", stored: null },
-    { username: "bob", password: "abc", outcome: "auth.passwordTooShort", stored: null },
-    { username: "   ", password: "abcdef", outcome: "auth.passwordTooShort", stored: null },
-    { username: "Bob", password: "wxyz", outcome: "accepted", stored: "bob" },
+    { username: "  Anna ", password: "Warsztat-2026", outcome: "accepted", stored: "anna" },
+    { username: "ANNA", password: "Warsztat-2026", outcome: "auth.usernameTaken", stored: null },
+    { username: "Chief", password: "Warsztat-2026", outcome: "auth.usernameTaken", stored: null },
+    // The first administrator's rule, not a weaker one: an added account is as much a door to the data.
+    { username: "bob", password: "abcd", outcome: "authPicker.password_too_short", stored: null },
+    { username: "bob", password: "Abc-12345", outcome: "authPicker.password_too_short", stored: null },
+    { username: "bob", password: "abcdefghijkl", outcome: "authPicker.password_weak", stored: null },
+    { username: "   ", password: "Warsztat-2026", outcome: "auth.usernameRequired", stored: null },
+    { username: "Bo", password: "Warsztat-2026", outcome: "auth.usernameTooShort", stored: null },
+    { username: "Bob", password: "drukarnia3D!", outcome: "accepted", stored: "bob" },
   ])("$username / $password: $outcome", async ({ username, password, outcome, stored }) => {
     const before = await countRows("users");
     expect(await refusal(addAccount(admin, { username, password, displayName: "" }))).toBe(outcome);
@@ -49,7 +53,7 @@ describe("adding an account", () => {
   it("adds the account and its settings row together or not at all", async () => {
     await execute("CREATE TEMP TRIGGER fail_settings BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     try {
-      await expect(addAccount(admin, { username: "carol", password: "abcd" })).rejects.toThrow(/disk full/);
+      await expect(addAccount(admin, { username: "carol", password: "Warsztat-2026" })).rejects.toThrow(/disk full/);
     } finally {
       await execute("DROP TRIGGER fail_settings");
     }
@@ -58,7 +62,7 @@ describe("adding an account", () => {
 
   it("refuses every account change to a non-administrator", async () => {
     const results = await Promise.all([
-      refusal(addAccount(operator, { username: "sneaky", password: "abcdef", role: "admin" })),
+      refusal(addAccount(operator, { username: "sneaky", password: "Warsztat-2026", role: "admin" })),
       refusal(changeRole(operator, operator, "admin")),
       refusal(deleteAccount(operator, admin)),
       refusal(listAccountsForAdmin(operator)),
@@ -84,7 +88,7 @@ describe("roles and deletion", () => {
 
   it("never deletes one's own account, and deletes another with its data", async () => {
     expect(await refusal(deleteAccount(admin, admin))).toBe("users.cantDeleteSelf");
-    const gone = await addAccount(admin, { username: "leaver", password: "abcd" });
+    const gone = await addAccount(admin, { username: "leaver", password: "Warsztat-2026" });
     await deleteAccount(admin, gone);
     expect([await countRows("users", "id = ?", [gone]), await countRows("settings", "user_id = ?", [gone])]).toEqual([0, 0]);
     expect(await countRows("users", "id = ?", [admin])).toBe(1);

@@ -4,13 +4,12 @@ import bcrypt from "bcryptjs";
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, transaction } from "../../shell/data/db";
 import { BCRYPT_COST, normaliseUsername } from "../../shell/auth/accounts";
+import { validatePasswordStrength } from "../../shell/auth/validators";
 import { removeAvatar } from "../../shell/theme/avatars";
 
 import { ROLES, type AccountRole } from "../roles";
 
 export { ROLES, roleLabelKey, type AccountRole } from "../roles";
-/** The page's own rule for an added account (the first account's rule is stricter). */
-export const MIN_PASSWORD_LENGTH = 4;
 
 export interface AccountListRow {
   id: string;
@@ -23,9 +22,9 @@ export interface AccountListRow {
   permission_profile_id: string | null;
 }
 
-/** A refusal the page shows with the dictionary text of its key. */
+/** A refusal the page shows with the dictionary text of its key, beside `field` when it names one. */
 export class UsersError extends Error {
-  constructor(readonly key: string) {
+  constructor(readonly key: string, readonly field?: string) {
     super(key);
   }
 }
@@ -60,11 +59,15 @@ export async function addAccount(actorId: string, input: NewAccount): Promise<st
   await requireAdmin(actorId);
   const typed = input.username.trim();
   const username = normaliseUsername(input.username);
-  if (username === "" || input.password.length < MIN_PASSWORD_LENGTH) throw new UsersError("auth.passwordTooShort");
+  if (username === "") throw new UsersError("auth.usernameRequired", "username");
+  if (username.length < 3) throw new UsersError("auth.usernameTooShort", "username");
+  // The first administrator's rule holds for every account an administrator adds.
+  const strength = validatePasswordStrength(input.password);
+  if (!strength.valid) throw new UsersError(`authPicker.${strength.error}`, "password");
   const role = checkedRole(input.role ?? "operator");
   // Names are stored in lower case; older rows of another case still count.
   const taken = await query("SELECT id FROM users WHERE lower(username) = ?", [username]);
-  if (taken.length > 0) throw new UsersError("auth.usernameTaken");
+  if (taken.length > 0) throw new UsersError("auth.usernameTaken", "username");
   const id = uuidv4();
   const hash = await bcrypt.hash(input.password, BCRYPT_COST);
   const shown = input.displayName?.trim() || typed;

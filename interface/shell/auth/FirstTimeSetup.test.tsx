@@ -56,6 +56,8 @@ describe("FirstTimeSetup", () => {
     const username = `hint-${password.toLowerCase()}`;
     const onCreated = await submit({ username, password, confirmation: password });
     const field = screen.getByPlaceholderText(pl.auth.newPasswordPlaceholder);
+    // The rule describes the field; the field's name is the label alone.
+    expect(screen.getByLabelText(pl.auth.password)).toBe(field);
     expect(document.getElementById(field.getAttribute("aria-describedby")!)?.textContent).toBe(pl.auth.passwordRule);
     expect(pl.auth.passwordRule).toMatch(/10/);
     if (created) await vi.waitFor(() => expect(onCreated).toHaveBeenCalledTimes(1), { timeout: 5_000 });

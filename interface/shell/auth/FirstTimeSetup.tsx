@@ -92,11 +92,12 @@ export function FirstTimeSetup({
           value={password}
           onChange={(e) => setPassword(e.target.value)}
         />
-        {/* The rule that validatePasswordStrength checks, so that a first attempt can pass. */}
-        <span id="password-rule" className="field-hint">
-          {t("auth.passwordRule")}
-        </span>
       </label>
+      {/* The rule that validatePasswordStrength checks, so that a first attempt can pass: the
+          field's description, outside its label so that the field's name stays "Password". */}
+      <span id="password-rule" className="field-hint">
+        {t("auth.passwordRule")}
+      </span>
       <label>
         {t("auth.confirmPassword")}
         <input

@@ -21,6 +21,8 @@ describe("createAccount", () => {
   it.each([
     { name: "a name of 2 characters after trimming", username: "  ab ", password: "secret", error: "usernameTooShort" },
     { name: "a password of 3 characters", username: "carol", password: "abc", error: "passwordTooShort" },
+    { name: "a password of 9 characters of three kinds", username: "carol", password: "Abcdef12!", error: "passwordTooShort" },
+    { name: "a password of 12 lower-case letters", username: "carol", password: "abcdefghijkl", error: "passwordWeak" },
   ])("refuses $name", async ({ username, password, error }) => {
     expect(await createAccount(username, password, "")).toEqual({ ok: false, error });
   });
@@ -43,7 +45,7 @@ describe("createAccount", () => {
   });
 
   it("refuses a user name that exists, whatever its case", async () => {
-    expect(await createAccount("ADMIN", "whatever1", "Other")).toEqual({ ok: false, error: "usernameTaken" });
+    expect(await createAccount("ADMIN", "Whatever12!", "Other")).toEqual({ ok: false, error: "usernameTaken" });
   });
 
   it("leaves no account behind when the warehouses cannot be inserted", async () => {

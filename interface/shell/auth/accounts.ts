@@ -5,16 +5,19 @@ import { v4 as uuidv4 } from "uuid";
 import { query, transaction } from "../data/db";
 import { logAudit } from "../audit/auditLog";
 import { saveSession, type SessionUser } from "./session";
+import { validatePasswordStrength } from "./validators";
 
 export const BCRYPT_COST = 10;
 
-export type AuthError = "usernameTooShort" | "passwordTooShort" | "usernameTaken" | "invalidCredentials";
+export type AuthError = "usernameTooShort" | "passwordTooShort" | "passwordWeak" | "usernameTaken" | "invalidCredentials";
 export type AuthResult = { ok: true; user: SessionUser } | { ok: false; error: AuthError };
 
 /** The dictionary key of each refusal, named whole so that the keys can be found in the code. */
 export const AUTH_ERROR_TEXTS: Record<AuthError, string> = {
   usernameTooShort: "auth.usernameTooShort",
-  passwordTooShort: "auth.passwordTooShort",
+  // Every account has the first administrator's rule: the same texts wherever one is made.
+  passwordTooShort: "authPicker.password_too_short",
+  passwordWeak: "authPicker.password_weak",
   usernameTaken: "auth.usernameTaken",
   invalidCredentials: "auth.invalidCredentials",
 };
@@ -52,7 +55,9 @@ export function sessionUserFromRow(row: Omit<AccountRow, "password_hash">): Sess
 export async function createAccount(username: string, password: string, displayName: string): Promise<AuthResult> {
   const u = normaliseUsername(username);
   if (u.length < 3) return { ok: false, error: "usernameTooShort" };
-  if (password.length < 4) return { ok: false, error: "passwordTooShort" };
+  // Every account opens the farm's data: one rule for all of them, not a weaker one here.
+  const strength = validatePasswordStrength(password);
+  if (!strength.valid) return { ok: false, error: strength.error === "password_weak" ? "passwordWeak" : "passwordTooShort" };
   const existing = await query("SELECT id FROM users WHERE username = ?", [u]);
   if (existing.length > 0) return { ok: false, error: "usernameTaken" };
 
