@@ -7,7 +7,7 @@ import { dirname, join } from "node:path";
 import { builtAssetsArgs, checkScreen, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
 
 const s = suite("wizard");
-const STEPS = 3;
+const STEPS = 4;
 const camera = screenshots("wizard");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 
@@ -25,10 +25,14 @@ async function main() {
     const title = (text) => page.locator(".wizard-step-title").filter({ hasText: text }).waitFor();
 
     await s.step("language and administrator steps lead to the company, where a bad tax number is refused and the form kept", async () => {
+      const stepText = () => page.getByTestId("wizard-step").innerText();
       await title("Język");
+      expect((await stepText()) === "Krok 1 z 9", await stepText());
       await checkScreen(page, "wizard-language", { camera });
       await next();
       await title("Dane firmy");
+      // The signed-in administrator's account step passes by itself and is not counted.
+      expect((await stepText()) === "Krok 2 z 9", await stepText());
       await page.getByLabel("Nazwa (opcjonalnie)").fill("Drukarnia Testowa");
       await page.getByLabel("NIP").fill("1234567890");
       await next();
@@ -64,6 +68,8 @@ async function main() {
 
     await s.step("cost defaults and a warehouse are saved, the summary finishes the wizard and the start page follows", async () => {
       await title("Koszty domyślne");
+      await page.getByLabel("Cena prądu (PLN/kWh)").fill("0.75");
+      await page.getByLabel("Stawka pracy (PLN/h)").fill("42");
       await next();
       await title("Magazyn");
       await page.getByLabel("Nazwa magazynu").fill("Hala A");
@@ -76,6 +82,27 @@ async function main() {
       expect(halls.length === 1, JSON.stringify(halls));
       await until(() => rows(host, "SELECT completed FROM wizard_state WHERE id = 1")[0]?.completed === 1, "the wizard's completion");
       await until(() => existsSync(join(dirname(host.dbPath), "first-run-complete.json")), "the first-run marker");
+    });
+
+    await s.step("the wizard's rates are the settings page's and a new print job's costs", async () => {
+      withDb(host.dbPath, (db) => {
+        db.prepare("INSERT INTO models (id, user_id, name) VALUES ('m-wizard', ?, 'Wazon')").run(user.id);
+        db.prepare("INSERT INTO printers (id, user_id, name, power_w, status) VALUES ('p-wizard', ?, 'MK4', 1000, 'free')").run(user.id);
+      });
+      await page.goto(`${new URL(host.url).origin}/#/settings`);
+      await until(async () => (await page.locator("input[name=labor_rate_per_hour]").inputValue().catch(() => "")) === "42", "the labour rate 42 on the settings page");
+      expect((await page.locator("input[name=electricity_price_per_kwh]").inputValue()) === "0.75", "the electricity price on the settings page");
+      await page.goto(`${new URL(host.url).origin}/#/print-jobs`);
+      await page.getByRole("button", { name: "Dodaj zlecenie" }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.locator("select[name=model_id]").selectOption("m-wizard");
+      await dialog.locator("select[name=printer_id]").selectOption("p-wizard");
+      await dialog.locator("input[name=duration_minutes]").fill("60");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await dialog.waitFor({ state: "detached" });
+      // One hour on a 1,000 W printer: 1 kWh at 0.75 zł and one hour of work at 42 zł.
+      const [job] = rows(host, "SELECT electricity_cost, labor_cost FROM print_jobs WHERE user_id = ?", user.id);
+      expect(job && job.electricity_cost === 0.75 && job.labor_cost === 42, JSON.stringify(job));
     });
   } finally {
     await browser.close();

@@ -4,7 +4,7 @@ import { execute } from "../shell/data/db";
 import { invoke } from "../shell/host";
 import {
   FIRST_RUN_MARKER, completeWizard, deleteFirstRunMarker, getResumeStep, getWizardState, needsFirstRunWizard,
-  openingStep, resetWizardState, saveStepCompletion, skipStep, writeFirstRunMarker,
+  openingStep, resetWizardState, saveStepCompletion, shownStepNumber, skipStep, writeFirstRunMarker,
 } from "./firstRun";
 
 let host: HeadlessHost;
@@ -77,5 +77,21 @@ describe("first-run marker", () => {
     await deleteFirstRunMarker();
     expect(await needsFirstRunWizard()).toBe(true);
     await expect(deleteFirstRunMarker()).resolves.toBeUndefined();
+  });
+});
+
+describe("the step number shown", () => {
+  it.each([
+    // [index, the account step passes by itself, shown]
+    [0, true, "1/9"],
+    [1, true, "1/9"], // the passing step itself, shown for a moment, keeps the number before it
+    [2, true, "2/9"], // the company step follows the language step without a gap
+    [9, true, "9/9"],
+    [0, false, "1/10"],
+    [2, false, "3/10"],
+    [9, false, "10/10"],
+  ])("step %i (account step passes: %s) reads %s", (index, passes, shown) => {
+    const { current, total } = shownStepNumber(index, passes);
+    expect(`${current}/${total}`).toBe(shown);
   });
 });

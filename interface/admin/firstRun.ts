@@ -8,6 +8,19 @@ import { loadSession } from "../shell/auth/session";
 
 export const FIRST_RUN_MARKER = "first-run-complete.json";
 export const WIZARD_STEP_COUNT = 10;
+/** The administrator-account step: it passes by itself once an administrator exists. */
+export const ACCOUNT_STEP_INDEX = 1;
+
+/**
+ * The step number and count the wizard shows. A step that passes by itself is
+ * not counted, so the numbers a user reads run 1, 2, 3 without a gap.
+ */
+export function shownStepNumber(index: number, accountStepPasses: boolean): { current: number; total: number } {
+  if (!accountStepPasses || index < ACCOUNT_STEP_INDEX) {
+    return { current: index + 1, total: WIZARD_STEP_COUNT - (accountStepPasses ? 1 : 0) };
+  }
+  return { current: Math.max(1, index), total: WIZARD_STEP_COUNT - 1 };
+}
 const LAST_STEP = WIZARD_STEP_COUNT - 1;
 
 async function markerPath(): Promise<string> {

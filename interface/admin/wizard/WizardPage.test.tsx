@@ -32,15 +32,16 @@ function mount(who: "admin" | "operator") {
 
 const stepLine = () => screen.getByTestId("wizard-step").textContent;
 const next = async () => fireEvent.click(await screen.findByRole("button", { name: "Next" }, { timeout: 8000 }));
-const atStep = (n: number) => waitFor(() => expect(stepLine()).toBe(`Step ${n} of 10`), { timeout: 8000 });
+// An administrator exists, so the account step passes by itself and is not counted: nine steps.
+const atStep = (n: number) => waitFor(() => expect(stepLine()).toBe(`Step ${n} of 9`), { timeout: 8000 });
 
 describe("wizard page", () => {
   it("resumes where it was left, and an operator passes the account step without a form", async () => {
     await resetWizardState();
     await saveStepCompletion(0);
     mount("operator");
-    // Step 2 (the account step) moves on by itself: an administrator exists.
-    await atStep(3);
+    // The account step moves on by itself (an administrator exists) and the company step reads 2.
+    await atStep(2);
     expect(screen.queryByPlaceholderText("np. admin")).toBeNull();
   });
 
@@ -52,7 +53,7 @@ describe("wizard page", () => {
     await waitFor(() => expect(localStorage.getItem("quorvane:lang")).toBe("de"));
     setLanguage("en");
     await next();
-    await atStep(3);
+    await atStep(2);
     const name = await screen.findByLabelText("Name (optional)");
     fireEvent.change(name, { target: { value: "Print Farm" } });
     fireEvent.change(screen.getByLabelText("NIP"), { target: { value: "123" } });
@@ -60,34 +61,36 @@ describe("wizard page", () => {
     await screen.findByText("NIP: nip_length");
     fireEvent.change(screen.getByLabelText("NIP"), { target: { value: "" } });
     fireEvent.keyDown(name, { key: "Enter" });
-    await atStep(4);
+    await atStep(3);
     expect(await query("SELECT company_name FROM company_info WHERE user_id = ?", [ids.admin])).toEqual([{ company_name: "Print Farm" }]);
     // The slicer search runs first; the step can be skipped at once.
     fireEvent.click(await screen.findByRole("button", { name: "Skip" }, { timeout: 8000 }));
-    await atStep(5);
+    await atStep(4);
     await screen.findByText("First printer", {}, { timeout: 8000 });
     fireEvent.click(await screen.findByRole("button", { name: "Skip" }, { timeout: 8000 }));
-    await atStep(6);
+    await atStep(5);
     await screen.findByText("Cloud accounts", {}, { timeout: 8000 });
     await next();
-    await atStep(7);
+    await atStep(6);
     fireEvent.change(await screen.findByLabelText("Labour rate (PLN/h)"), { target: { value: "-3" } });
     await next();
-    await screen.findByText("cost_negative");
+    await screen.findByText("Values cannot be negative.");
     fireEvent.change(screen.getByLabelText("Labour rate (PLN/h)"), { target: { value: "40" } });
     await next();
-    await atStep(8);
+    await atStep(7);
     await screen.findByLabelText("Warehouse name", {}, { timeout: 8000 });
     await next();
-    await atStep(9);
+    await atStep(8);
     await screen.findByLabelText("Automatic backup", {}, { timeout: 8000 });
     await next();
-    await atStep(10);
+    await atStep(9);
     fireEvent.click(await screen.findByRole("button", { name: "Finish" }));
     await waitFor(async () => expect(await needsFirstRunWizard()).toBe(false), { timeout: 8000 });
     const state = await getWizardState();
     expect([state?.completed, JSON.parse(state!.skipped_steps)]).toEqual([1, [3, 4]]);
     expect(await query("SELECT labor_cost_hour FROM pricing_defaults WHERE id = 1")).toEqual([{ labor_cost_hour: 40 }]);
+    // ... and where every cost reads it: the account's own settings.
+    expect(await query("SELECT labor_rate_per_hour FROM settings WHERE user_id = ?", [ids.admin])).toEqual([{ labor_rate_per_hour: 40 }]);
     expect(await query("SELECT COUNT(*) AS n FROM warehouses WHERE user_id = ?", [ids.admin])).toEqual([{ n: 1 }]);
   }, 60_000);
 });

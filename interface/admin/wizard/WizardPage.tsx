@@ -1,7 +1,9 @@
 import { lazy, Suspense, useEffect, useState, type ComponentType, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { usePermissions } from "../../shell/permissions";
-import { openingStep, saveStepCompletion, skipStep, WIZARD_STEP_COUNT } from "../firstRun";
+import { useAuth } from "../../shell/auth";
+import { openingStep, saveStepCompletion, shownStepNumber, skipStep, WIZARD_STEP_COUNT } from "../firstRun";
+import { accountStepMode, administratorExists } from "./wizardQueries";
 import type { StepProps } from "./wizardTypes";
 import "./wizard.css";
 
@@ -38,10 +40,13 @@ export function enterGoesNext(event: KeyboardEvent<HTMLElement>) {
 export default function WizardPage() {
   const { t } = useTranslation();
   const { canAccess, isAdmin, permissionsReady } = usePermissions();
+  const { user } = useAuth();
   const [index, setIndex] = useState<number | null>(null);
+  const [adminExists, setAdminExists] = useState(true);
 
   useEffect(() => {
     void openingStep().then(setIndex);
+    administratorExists().then(setAdminExists, () => setAdminExists(true));
   }, []);
 
   if (!isAdmin && permissionsReady && !canAccess("wizard", "view")) return <p className="page-section">{t("common.noPermission")}</p>;
@@ -58,15 +63,16 @@ export default function WizardPage() {
     go(index + 1);
   };
   const Step = step.component;
+  const shown = shownStepNumber(index, accountStepMode(user?.role ?? null, adminExists) !== "form");
   return (
     <div className="page wizard-page" onKeyDown={enterGoesNext} data-testid="wizard">
       <header className="wizard-header">
         <h1>{t("wizard.title")}</h1>
         <span className="muted" data-testid="wizard-step">
-          {t("wizard.step", { current: index + 1, total: WIZARD_STEP_COUNT })}
+          {t("wizard.step", shown)}
         </span>
-        <div className="wizard-progress" role="progressbar" aria-valuemin={1} aria-valuemax={WIZARD_STEP_COUNT} aria-valuenow={index + 1} aria-label={t("wizard.title")}>
-          <div style={{ width: `${((index + 1) / WIZARD_STEP_COUNT) * 100}%` }} />
+        <div className="wizard-progress" role="progressbar" aria-valuemin={1} aria-valuemax={shown.total} aria-valuenow={shown.current} aria-label={t("wizard.title")}>
+          <div style={{ width: `${(shown.current / shown.total) * 100}%` }} />
         </div>
       </header>
       <Suspense fallback={<p className="muted">{t("common.loading")}</p>}>

@@ -3,6 +3,7 @@
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, transaction, type TransactionStatement } from "../../shell/data/db";
 import { validateCostValue } from "../../shell/auth/validators";
+import { isUsableMarginPercent } from "../../production/costModel";
 import { digitsOnly, validateNip } from "../../finance/nip";
 
 export const NO_ACTIVE_USER = "No active user — please complete the admin account step first.";
@@ -70,8 +71,22 @@ export async function loadCostDefaults(): Promise<CostDefaults> {
   return { ...COST_FALLBACK };
 }
 
-/** Saves the four defaults; answers the first value's problem code. */
-export async function saveCostDefaults(values: CostDefaults, now = new Date()): Promise<string | null> {
+/**
+ * Where each default is read from then on: the account's `settings` columns that
+ * the cost model and the settings page use.
+ */
+export const COST_SETTINGS_COLUMNS: Record<(typeof COST_FIELDS)[number], string> = {
+  electricity_cost_kwh: "electricity_price_per_kwh",
+  labor_cost_hour: "labor_rate_per_hour",
+  default_margin_pct: "default_margin_percent",
+  default_vat_rate: "vat_rate",
+};
+
+/**
+ * Saves the four defaults into `pricing_defaults` and into the account's own
+ * settings, together; answers the first value's problem code.
+ */
+export async function saveCostDefaults(userId: string, values: CostDefaults, now = new Date()): Promise<string | null> {
   const numbers: number[] = [];
   for (const f of COST_FIELDS) {
     const text = values[f].trim();
@@ -79,13 +94,19 @@ export async function saveCostDefaults(values: CostDefaults, now = new Date()): 
     const n = text === "" ? Number.NaN : Number(text.replace(",", "."));
     const check = validateCostValue(n);
     if (!check.valid) return check.error;
+    // A margin of 100 % or more leaves no price to ask for.
+    if (f === "default_margin_pct" && !isUsableMarginPercent(n)) return "margin_too_high";
     numbers.push(n);
   }
-  await execute("INSERT OR IGNORE INTO pricing_defaults (id) VALUES (1)");
-  await execute(`UPDATE pricing_defaults SET ${COST_FIELDS.map((f) => `${f} = ?`).join(", ")}, updated_at = ? WHERE id = 1`, [
-    ...numbers,
-    now.toISOString(),
+  const instant = now.toISOString();
+  const settingsColumns = COST_FIELDS.map((f) => COST_SETTINGS_COLUMNS[f]);
+  const [, , , settings] = await transaction([
+    { sql: "INSERT OR IGNORE INTO pricing_defaults (id) VALUES (1)", params: [] },
+    { sql: `UPDATE pricing_defaults SET ${COST_FIELDS.map((f) => `${f} = ?`).join(", ")}, updated_at = ? WHERE id = 1`, params: [...numbers, instant] },
+    { sql: "INSERT OR IGNORE INTO settings (user_id) VALUES (?)", params: [userId] },
+    { sql: `UPDATE settings SET ${settingsColumns.map((c) => `${c} = ?`).join(", ")}, updated_at = ? WHERE user_id = ?`, params: [...numbers, instant, userId] },
   ]);
+  if (settings.rowsAffected !== 1) throw new Error("settings row of the account was not written");
   return null;
 }
 

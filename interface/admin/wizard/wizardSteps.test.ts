@@ -12,6 +12,9 @@ import {
   saveCostDefaults, saveWarehouseStep, seedReferenceLists, type CompanyStepData,
 } from "./wizardQueries";
 import { importSlicerProfiles, type SlicerProfileProvider } from "./profileImport";
+import { loadPricingSettings } from "../../sales/settings/pricingSettings";
+import { readSettingsRow } from "../../sales/settings/settingsRow";
+import { calculateJobCost } from "../../production/costModel";
 
 describe("profile texts", () => {
   it.each([
@@ -129,16 +132,21 @@ describe("wizard steps", () => {
   });
 
   it.each([
-    { labour: "-5", problem: "cost_negative" },
-    { labour: "abc", problem: "cost_not_a_number" },
-    { labour: "", problem: "cost_not_a_number" },
-    { labour: "45,5", problem: null },
-  ])("cost step with labour $labour", async ({ labour, problem }) => {
-    const before = await loadCostDefaults();
-    expect(await saveCostDefaults({ electricity_cost_kwh: "1.1", labor_cost_hour: labour, default_margin_pct: "35", default_vat_rate: "23" })).toBe(problem);
-    const after = await loadCostDefaults();
-    if (problem) expect(after).toEqual(before);
-    else expect(after).toEqual({ electricity_cost_kwh: "1.1", labor_cost_hour: "45.5", default_margin_pct: "35", default_vat_rate: "23" });
+    { labour: "-5", margin: "35", problem: "cost_negative" },
+    { labour: "abc", margin: "35", problem: "cost_not_a_number" },
+    { labour: "", margin: "35", problem: "cost_not_a_number" },
+    { labour: "40", margin: "100", problem: "margin_too_high" },
+    { labour: "45,5", margin: "35", problem: null },
+  ])("cost step with labour $labour and margin $margin", async ({ labour, margin, problem }) => {
+    const before = [await loadCostDefaults(), await loadPricingSettings(admin)];
+    expect(await saveCostDefaults(admin, { electricity_cost_kwh: "1.1", labor_cost_hour: labour, default_margin_pct: margin, default_vat_rate: "8" })).toBe(problem);
+    const after = [await loadCostDefaults(), await loadPricingSettings(admin)];
+    if (problem) return expect(after).toEqual(before);
+    expect(after[0]).toEqual({ electricity_cost_kwh: "1.1", labor_cost_hour: "45.5", default_margin_pct: "35", default_vat_rate: "8" });
+    // The settings page and every cost read the account's settings: the wizard's values are there.
+    expect(after[1]).toMatchObject({ electricity_price_per_kwh: "1.1", labor_rate_per_hour: "45.5", default_margin_percent: "35", vat_rate: "8" });
+    const cost = calculateJobCost({ durationMinutes: 60, printerPowerW: 1000 }, (await readSettingsRow(admin)) ?? {});
+    expect([cost.electricity_cost, cost.labor_cost]).toEqual([1.1, 45.5]);
   });
 
   it("the warehouse step twice gives two warehouses but one row per reference entry", async () => {

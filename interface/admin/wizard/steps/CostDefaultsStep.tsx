@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
+import { useAuth } from "../../../shell/auth";
 import { loadCostDefaults, saveCostDefaults, type CostDefaults } from "../wizardQueries";
 import type { StepProps } from "../wizardTypes";
 import { Field, StepFrame } from "./StepFrame";
@@ -14,13 +15,20 @@ const FIELDS: Array<{ key: keyof CostDefaults; label: string; step: string }> = 
 
 export default function CostDefaultsStep(props: StepProps) {
   const { t } = useTranslation();
+  const { user } = useAuth();
   const [values, setValues] = useState<CostDefaults | null>(null);
   const { busy, error, run } = useStepAction(props.onNext);
   useEffect(() => void loadCostDefaults().then(setValues), []);
 
   // The fields show once the stored values are in, so nothing typed is overwritten.
   if (!values) return <p className="muted">{t("common.loading")}</p>;
-  const next = () => run(() => saveCostDefaults(values));
+  // The defaults become the signed-in account's cost rates; a refusal names its reason in words.
+  const next = () =>
+    run(async () => {
+      if (!user) return t("wizard.errors.noUser");
+      const problem = await saveCostDefaults(user.id, values);
+      return problem && t(`wizard.errors.${problem}`, { defaultValue: problem });
+    });
 
   return (
     <StepFrame {...props} title={t("wizard.steps.cost_defaults")} error={error} busy={busy} onNextClick={() => void next()}>
