@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
 
 const s = suite("insights");
-const STEPS = 4;
+const STEPS = 5;
 const camera = screenshots("insights");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 
@@ -60,6 +60,9 @@ async function main() {
       };
       await reach(page);
       await page.locator('[data-widget="printer_status"]').getByText("QV-A01 X1 Carbon").waitFor();
+      // Figures that other pages count otherwise say what they count.
+      await page.locator('[data-widget="kpi_profit"]').getByText("Sprzedaż z ostatnich 30 dni minus jej koszt").waitFor();
+      await page.locator('[data-widget="kpi_low_filament"]').getByText("Szpule poniżej progu niskiego stanu").waitFor();
       await shot(page, "dashboard", reach);
 
       await page.getByRole("button", { name: "Edytuj układ" }).click();
@@ -77,6 +80,39 @@ async function main() {
       await reach(page);
       await page.locator('[data-widget="executive_kpis"]').getByText("Przychód w tym miesiącu").waitFor();
       expect((await page.locator('[data-widget="top_models"]').count()) === 0, "the removed widget came back");
+    });
+
+    await s.step("analytics opened from the launcher or its entry is named so, and shows the farm's printer returns and a whole trend", async () => {
+      const named = async (how) => {
+        await until(async () => (await page.getByTestId("breadcrumb").innerText().catch(() => "")).includes("Analityka"), `the breadcrumb after ${how}`);
+        const crumb = await page.getByTestId("breadcrumb").innerText();
+        expect(crumb.includes("Księgowość") && !crumb.includes("Dynamiczne ceny"), `${how}: ${crumb}`);
+        const lit = await page.locator(".sidebar a.active").getAttribute("data-module");
+        expect(lit === "analytics", `${how}: the sidebar lights ${lit}`);
+      };
+      await page.goto(`${origin()}/#/`);
+      await page.reload();
+      await page.locator('.system-tile[data-system="accounting"]').click();
+      await page.locator('.module-tile[data-module="analytics"]').click();
+      await named("the launcher");
+      await page.locator('.sidebar a[data-module="dashboard"]').click();
+      await page.locator('.sidebar a[data-module="analytics"]').click();
+      await named("its sidebar entry");
+      await page.goto(`${origin()}/#/analytics`);
+      await page.reload();
+      await named("its address");
+
+      // Finished demo jobs ran on their printers without a schedule: their revenue counts for them.
+      const roi = page.getByTestId("analytics-roi");
+      await roi.locator("tbody tr").first().waitFor();
+      const revenues = await roi.locator("tbody tr td:nth-child(3)").allInnerTexts();
+      expect(revenues.length === 15 && revenues.some((r) => !/^0,00\s?zł$/.test(r.trim())), JSON.stringify(revenues));
+      await roi.getByText("wszystkie zakończone zlecenia drukarki").waitFor();
+      // The 30-day trend is one point a day, the quiet days at 0, not one dot at the busy day.
+      const trend = page.getByTestId("analytics-trend");
+      await until(async () => (await trend.locator("circle").count()) >= 30, "a point for every day of the range");
+      const [top, bottom] = await trend.locator("text.chart-label").allTextContents();
+      expect(top !== bottom && bottom === "0", `axis labels ${top} and ${bottom}`);
     });
 
     await s.step("the analytics page aggregates by range, and a report is written through the save dialog", async () => {

@@ -34,7 +34,7 @@ export function IndicatorCards({ kpis }: { kpis: AnalyticsKpi[] }) {
 export function TrendSection({ series }: { series: TimeSeriesPoint[] }) {
   const { t } = useTranslation();
   return (
-    <section className="analytics-section">
+    <section className="analytics-section" data-testid="analytics-trend">
       <h2>{t("analytics.trendTitle")}</h2>
       {series.length === 0 ? (
         <p className="muted">{t("analytics.noData")}</p>
@@ -122,8 +122,10 @@ export function RoiSection({ rows }: { rows: PrinterRoi[] }) {
     },
   ];
   return (
-    <section className="analytics-section">
+    <section className="analytics-section" data-testid="analytics-roi">
       <h2>{t("analytics.roiTitle")}</h2>
+      {/* The two printer tables count revenue differently: each says how. */}
+      <p className="muted analytics-note">{t("analytics.roiRevenueNote")}</p>
       <DataTable columns={columns} rows={rows} rowKey={(r) => r.printerId} empty={t("analytics.noData")} />
     </section>
   );

@@ -37,6 +37,7 @@ export function ProfitPerHourSection({ rows, months, onMonths }: { rows: Printer
           ))}
         </select>
       </div>
+      <p className="muted analytics-note">{t("analytics.pphRevenueNote")}</p>
       <ul className="analytics-bars">
         {rows.map((r) => (
           <li key={r.printerId}>

@@ -6,6 +6,7 @@ import type {
   AnalyticsKpi, ChannelProfitability, PrinterProfitability, PrinterRoi, RepeatCustomerRate, RevenueForecast,
   StockoutPrediction, TimeSeriesPoint, TopModel,
 } from "../../planning/analytics";
+import { fillSeries } from "../../planning/analytics/timeSeries";
 import type { Metric } from "./analyticsRules";
 
 export interface AnalyticsData {
@@ -33,7 +34,7 @@ export async function loadAnalytics(userId: string, rangeDays: number, metric: M
     profitAnalytics.getChannelProfitability(userId),
     profitAnalytics.getRepeatCustomerRate(userId),
   ]);
-  return { kpis, series, forecast, topModels, stockout, roi, printerProfit, channels, repeat };
+  return { kpis, series: fillSeries(series, from, now), forecast, topModels, stockout, roi, printerProfit, channels, repeat };
 }
 
 export function useAnalyticsData(userId: string | null, rangeDays: number, metric: Metric, pphMonths: number) {

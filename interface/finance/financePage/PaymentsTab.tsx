@@ -89,8 +89,11 @@ export function PaymentsTab({ onMutate }: { onMutate(): void }) {
     { key: "days90plus", header: "90+", sortable: true, className: "num", render: bucket("days90plus") },
     { key: "total", header: t("financePage.total"), sortable: true, className: "num", render: (r) => <strong>{money(r.total)}</strong> },
   ];
-  const card = (label: string, value: string, tone?: "pos" | "neg") => (
-    <div className="finance-card"><span className="label">{label}</span><span className={`value${tone ? ` money-${tone}` : ""}`}>{value}</span></div>
+  const card = (label: string, value: string, tone?: "pos" | "neg", note?: string) => (
+    <div className="finance-card">
+      <span className="label">{label}</span><span className={`value${tone ? ` money-${tone}` : ""}`}>{value}</span>
+      {note && <span className="note">{note}</span>}
+    </div>
   );
   const pnlTone = (v: number) => (v >= 0 ? "pos" : "neg");
   return (
@@ -102,7 +105,8 @@ export function PaymentsTab({ onMutate }: { onMutate(): void }) {
             {card(t("financePage.overdueCount"), String(figures.overdue.total), figures.overdue.total > 0 ? "neg" : "pos")}
             {card(t("financePage.overdueTotal"), money(figures.overdue.remaining))}
             {card(t("financePage.revenue"), money(figures.pnl.revenue), pnlTone(figures.pnl.revenue))}
-            {card(t("financePage.netProfit"), money(figures.pnl.netProfit), pnlTone(figures.pnl.netProfit))}
+            {/* Not the dashboard's 30-day sales profit: say what this one counts. */}
+            {card(t("financePage.netProfit"), money(figures.pnl.netProfit), pnlTone(figures.pnl.netProfit), t("financePage.netProfitNote"))}
           </div>
           {canEdit && <div><button type="button" className="btn btn-primary" onClick={() => setPaying(true)}>{t("financePage.registerPayment")}</button></div>}
         </div>

@@ -144,15 +144,29 @@ describe.skipIf(!hostAvailable())(`analytics over the database (needs ${quorvane
     ]);
   });
 
-  it("computes each printer's return and payback", async () => {
+  it("computes each printer's return and payback from the completed jobs that ran on it", async () => {
     expect(await getPrinterROI(farm.user, TODAY)).toEqual([
-      // only the finished job j6 ran on Alpha (scheduled twice, counted once); owned 10 days: 300 / 10 = 30 a day, 3000 / 30
-      { printerId: expect.any(String), printerName: "Alpha", purchaseCost: 3000, totalRevenue: 300, totalMaintenanceCost: 0,
-        netProfit: -2700, paybackPeriodDays: 100, acquisitionDate: "2026-03-05" },
-      // j1 at 50 * 2 = 100; maintenance 40 + 10 (the neighbour's 999 is out); 30 days: 50 / 30 a day, 1000 / (50 / 30) = 600
-      { printerId: farm.p2, printerName: "Beta", purchaseCost: 1000, totalRevenue: 100, totalMaintenanceCost: 50,
-        netProfit: -950, paybackPeriodDays: 600, acquisitionDate: "2026-02-13 10:00:00" },
+      // the archived job (100 EUR * 4 = 400) and j6 (300, scheduled twice, counted once) ran on Alpha; the job without
+      // revenue or price adds nothing; owned 10 days: 700 / 10 = 70 a day, 3000 / 70 = 42.9 -> 43
+      { printerId: expect.any(String), printerName: "Alpha", purchaseCost: 3000, totalRevenue: 700, totalMaintenanceCost: 0,
+        netProfit: -2300, paybackPeriodDays: 43, acquisitionDate: "2026-03-05" },
+      // j1 at 50 * 2 = 100 and the February job's 500, though the schedule never had it; maintenance 40 + 10 (the
+      // neighbour's 999 is out); 30 days: 550 / 30 a day, 1000 / (550 / 30) = 54.5 -> 55
+      { printerId: farm.p2, printerName: "Beta", purchaseCost: 1000, totalRevenue: 600, totalMaintenanceCost: 50,
+        netProfit: -450, paybackPeriodDays: 55, acquisitionDate: "2026-02-13 10:00:00" },
     ]);
+  });
+
+  it("counts a completed job that names no printer for each printer the schedule put it on, once", async () => {
+    const u = await insertUser("roi-schedule");
+    const [a, b] = [await seed.printer(u, { name: "A" }), await seed.printer(u, { name: "B" })];
+    const loose = await seed.job(u, { status: "finished", actual_revenue: 80 });
+    const placed = await seed.job(u, { printer_id: a, status: "finished", actual_revenue: 30 });
+    await seed.scheduled(u, loose, a, "2026-03-01 08:00:00", "2026-03-01 10:00:00");
+    await seed.scheduled(u, loose, a, "2026-03-02 08:00:00", "2026-03-02 10:00:00");
+    await seed.scheduled(u, loose, b, "2026-03-03 08:00:00", "2026-03-03 10:00:00");
+    await seed.scheduled(u, placed, b, "2026-03-04 08:00:00", "2026-03-04 10:00:00"); // ran on A, its own printer
+    expect((await getPrinterROI(u, TODAY)).map((r) => [r.printerName, r.totalRevenue])).toEqual([["A", 110], ["B", 80]]);
   });
 
   it("gives the month-to-date figures of the account", async () => {

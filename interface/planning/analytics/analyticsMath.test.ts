@@ -5,7 +5,7 @@ import { alertSeverity } from "./consumption";
 import { paybackDays } from "./printerRoi";
 import { linearTrend } from "./revenueForecast";
 import { daysUntilStockout } from "./stockoutPredictions";
-import { aggregateSeries, spanInDays } from "./timeSeries";
+import { aggregateSeries, fillSeries, spanInDays } from "./timeSeries";
 
 describe("calendar days", () => {
   it.each([
@@ -124,4 +124,25 @@ describe("stock-out and payback arithmetic", () => {
   it.each([
     [0, "critical"], [3, "critical"], [4, "warning"], [7, "warning"], [8, "info"], [14, "info"], [15, null],
   ])("%d days left is %j", (days, severity) => expect(alertSeverity(days)).toBe(severity));
+});
+
+describe("a series drawn over its whole span", () => {
+  it.each([
+    // one day with orders in a week: six quiet days around it, not one lonely dot
+    ["2026-03-09T10:00:00.000Z", "2026-03-15T10:00:00.000Z", [{ date: "2026-03-12", value: 8344 }],
+      [0, 0, 0, 8344, 0, 0, 0], "2026-03-09", "2026-03-15"],
+    // 60 days: one point per Monday, the weeks without orders at 0
+    ["2026-01-14", "2026-03-15", [{ date: "2026-02-09", value: 1000 }],
+      [0, 0, 0, 0, 1000, 0, 0, 0, 0], "2026-01-12", "2026-03-09"],
+    // 120 days: one per month
+    ["2025-11-15", "2026-03-15", [{ date: "2026-01-01", value: 400 }], [0, 0, 400, 0, 0], "2025-11-01", "2026-03-01"],
+  ])("from %s to %s", (from, to, points, values, first, last) => {
+    const filled = fillSeries(points, from, to);
+    expect(filled.map((p) => p.value)).toEqual(values);
+    expect([filled[0].date, filled.at(-1)!.date]).toEqual([first, last]);
+  });
+
+  it("keeps a series without points empty, so the page says there is no data", () => {
+    expect(fillSeries([], "2026-03-01", "2026-03-15")).toEqual([]);
+  });
 });

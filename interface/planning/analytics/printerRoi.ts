@@ -19,7 +19,8 @@ export async function getPrinterROI(userId: string, today: string = todayIso()):
     id: string; name: string; purchase: number | null; acquired: string | null; days_owned: number | null;
     revenue: number | null; maintenance: number | null;
   }>(
-    // Revenue is summed from the schedule side: each (printer, job) pair once, the job found by its key.
+    // A completed job earns for the printer it ran on: its own printer, or, when it names
+    // none, each printer the schedule put it on. Each (printer, job) pair counts once.
     `SELECT p.id, p.name, p.purchase_price AS purchase,
             COALESCE(NULLIF(p.purchase_date, ''), p.created_at) AS acquired,
             julianday(?) - julianday(date(COALESCE(date(NULLIF(p.purchase_date, '')), p.created_at))) AS days_owned,
@@ -28,12 +29,17 @@ export async function getPrinterROI(userId: string, today: string = todayIso()):
        FROM printers p
        LEFT JOIN (
          SELECT ran.printer_id, SUM(${catalogRevenueSql("j")}) AS revenue
-           FROM (SELECT DISTINCT printer_id, print_job_id FROM scheduled_jobs WHERE user_id = ?) ran
-           CROSS JOIN print_jobs j ON j.id = ran.print_job_id -- CROSS keeps the schedule as the outer loop
+           FROM (SELECT printer_id, id AS print_job_id FROM print_jobs
+                  WHERE user_id = ? AND printer_id IS NOT NULL AND status IN ${COMPLETED_JOB}
+                 UNION
+                 SELECT s.printer_id, s.print_job_id FROM scheduled_jobs s
+                   JOIN print_jobs sj ON sj.id = s.print_job_id AND sj.user_id = s.user_id AND sj.printer_id IS NULL
+                  WHERE s.user_id = ?) ran
+           CROSS JOIN print_jobs j ON j.id = ran.print_job_id -- CROSS keeps the pairs as the outer loop
           WHERE j.user_id = ? AND j.status IN ${COMPLETED_JOB}
           GROUP BY ran.printer_id) earned ON earned.printer_id = p.id
       WHERE p.user_id = ? ORDER BY p.name, p.id`,
-    [today, userId, userId, userId],
+    [today, userId, userId, userId, userId],
   );
   return rows.map((r) => {
     const purchase = money(num(r.purchase));

@@ -86,3 +86,22 @@ export async function getTimeSeries(userId: string, metric: string, from: string
   // Already bucketed: this only orders the labels.
   return aggregateSeries(points, span).map((p) => ({ date: p.date, value: round(p.value) }));
 }
+
+/**
+ * The series with every day (week, month) of the span present and the quiet ones
+ * at 0, so that a chart shows the days without orders as the days they are
+ * rather than joining the busy days into one line or one dot. No points stay none.
+ */
+export function fillSeries(points: readonly TimeSeriesPoint[], from: string | Date, to: string | Date): TimeSeriesPoint[] {
+  if (points.length === 0) return [];
+  const span = spanInDays(from, to);
+  const labelOf = span <= 31 ? (day: string) => day : span <= 90 ? mondayOf : monthStartOf;
+  const values = new Map(points.map((p) => [p.date, p.value]));
+  const filled: TimeSeriesPoint[] = [];
+  const last = utcDayOf(to);
+  for (let day = utcDayOf(from); day <= last; day = addDays(day, 1)) {
+    const label = labelOf(day);
+    if (filled.at(-1)?.date !== label) filled.push({ date: label, value: values.get(label) ?? 0 });
+  }
+  return filled;
+}

@@ -75,9 +75,9 @@ export function AppShell() {
         <Sidebar />
         <main className="app-main">
           <HomeLauncher
-            onNavigate={(to) => {
+            onNavigate={(to, module) => {
               setHomeFlag(to === "/");
-              navigate(to);
+              navigate(to, { state: { module } });
             }}
           />
         </main>
@@ -93,9 +93,9 @@ export function AppShell() {
   return (
     <div className="app-shell layout-module">
       <GlobalSearch />
-      <Sidebar />
+      <Sidebar page={current?.moduleKey} />
       <main className="app-main">
-        <TopBar title={title} onHome={goHome} />
+        <TopBar title={title} onHome={goHome} page={current?.moduleKey} />
         <NotificationBell userId={user.id} />
         <div className="module-content">
           <ErrorBoundary resetKey={path}>

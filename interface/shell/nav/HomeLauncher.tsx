@@ -2,6 +2,7 @@
 // opening a panel of its modules. Works with the mouse and the keyboard.
 import { useCallback, useEffect, useState } from "react";
 import { useNavigate } from "react-router";
+import type { NavChoice } from "./activeEntry";
 import { useTranslation } from "react-i18next";
 import { usePermissions, useVisibleSystems } from "../permissions/usePermissions";
 import { ModuleLoading } from "../boot/ModuleLoading";
@@ -15,7 +16,8 @@ export function gridShape(systemCount: number): { cols: number; rows: number } {
   return { cols, rows: Math.ceil(systemCount / cols) };
 }
 
-export function HomeLauncher({ onNavigate }: { onNavigate?: (route: string) => void }) {
+/** `onNavigate` gets the route and the module chosen, which the sidebar and breadcrumb then name. */
+export function HomeLauncher({ onNavigate }: { onNavigate?: (route: string, module: string) => void }) {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const { isAdmin, permissionsReady } = usePermissions();
@@ -54,8 +56,8 @@ export function HomeLauncher({ onNavigate }: { onNavigate?: (route: string) => v
           onBack={() => (setOpenSystem(null), setReturning(true))}
           onChoose={(m) => {
             setOpenSystem(null);
-            if (onNavigate) onNavigate(m.route);
-            else navigate(m.route);
+            if (onNavigate) onNavigate(m.route, m.id);
+            else navigate(m.route, { state: { module: m.id } satisfies NavChoice });
           }}
         />
       </section>

@@ -19,7 +19,8 @@ import "./nav.css";
 
 const dashboard = findModule("dashboard")!;
 
-export function Sidebar() {
+/** `page`: the permission key of the page shown, the entry lit when no other was chosen. */
+export function Sidebar({ page }: { page?: string } = {}) {
   const { t } = useTranslation();
   const { user, logout } = useAuth();
   const location = useLocation();
@@ -42,6 +43,7 @@ export function Sidebar() {
     location.pathname,
     location.search,
     chosenModule(location.state),
+    page,
   );
   // An address reached by other means than the sidebar brings its entry into the sidebar's view.
   const scroller = useRef<HTMLDivElement>(null);

@@ -16,7 +16,7 @@ describe("the one lit sidebar entry", () => {
     ["/printer-monitor", "?tab=timelapse", "printer_monitor", "timelapse", all],
     ["/printer-monitor", "", undefined, "printer_monitor", all], // timelapse names a tab the address lacks
     ["/printer-monitor", "?tab=floor", undefined, "printer_monitor", all],
-    ["/analytics", "", undefined, "dynamic_pricing", all], // the first in the order drawn
+    ["/analytics", "", undefined, "dynamic_pricing", all], // without the page's own module: the first in the order drawn
     ["/analytics", "", "profit_analytics", "profit_analytics", all],
     ["/analytics", "", "stock", "dynamic_pricing", all], // a choice that does not fit the page is ignored
     ["/analytics", "", undefined, "analytics", without("dynamic_pricing")], // the first the user may see
@@ -25,5 +25,16 @@ describe("the one lit sidebar entry", () => {
     ["/schedule/x", "", undefined, undefined, all],
   ] as const)("%s%s (chosen %s) lights %s", (pathname, search, chosen, expected, modules) => {
     expect(activeModuleId(modules, pathname, search, chosen)).toBe(expected);
+  });
+
+  it.each([
+    // [pathname, chosen, the page's own module, expected, the modules drawn]
+    ["/analytics", undefined, "analytics", "analytics", all], // opened from the launcher or the address: the page's own entry
+    ["/analytics", "dynamic_pricing", "analytics", "dynamic_pricing", all], // the entry the user came by
+    ["/analytics", "stock", "analytics", "analytics", all],
+    ["/analytics", undefined, "analytics", "dynamic_pricing", without("analytics")], // the own entry not drawn: the first the user may see
+    ["/contacts", undefined, "contacts", "contacts", all],
+  ] as const)("%s (chosen %s, page of %s) lights %s", (pathname, chosen, owner, expected, modules) => {
+    expect(activeModuleId(modules, pathname, "", chosen, owner)).toBe(expected);
   });
 });

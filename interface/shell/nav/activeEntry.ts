@@ -10,14 +10,16 @@ function routeParts(route: string): { path: string; tab: string | null } {
 /**
  * The id of the one entry to light for the address, from `modules` in the order the sidebar
  * draws them. An entry whose route names the address's tab wins; else the entry the user
- * chose (`chosen`, carried with the navigation) when its route fits; else the first entry
- * whose route is the path without a tab. An entry that names another tab never lights.
+ * chose (`chosen`, carried with the navigation) when its route fits; else the page's own
+ * module (`owner`, the permission key of the route shown); else the first entry whose route
+ * is the path without a tab. An entry that names another tab never lights.
  */
 export function activeModuleId(
   modules: readonly CatalogModule[],
   pathname: string,
   search: string,
   chosen?: string,
+  owner?: string,
 ): string | undefined {
   const tab = new URLSearchParams(search).get("tab");
   const fitting = modules.filter((m) => {
@@ -26,7 +28,7 @@ export function activeModuleId(
   });
   const exact = fitting.find((m) => tab !== null && routeParts(m.route).tab === tab);
   if (exact) return exact.id;
-  return (fitting.find((m) => m.id === chosen) ?? fitting[0])?.id;
+  return (fitting.find((m) => m.id === chosen) ?? fitting.find((m) => m.id === owner) ?? fitting[0])?.id;
 }
 
 /** The navigation state that tells the sidebar which of several entries of one page was chosen. */

@@ -132,6 +132,11 @@ export function findModule(moduleId: string): CatalogModule | undefined {
   return byId.get(moduleId)?.module;
 }
 
+/** The module with its system, by id. */
+export function findModuleEntry(moduleId: string): { system: CatalogSystemEntry; module: CatalogModule } | undefined {
+  return byId.get(moduleId);
+}
+
 /** The first module of the catalog, in catalog order, whose route is exactly `path`. */
 export function moduleForPath(path: string): { system: CatalogSystemEntry; module: CatalogModule } | undefined {
   for (const s of moduleCatalog) {

@@ -48,13 +48,16 @@ describe("recent items", () => {
 
 describe("breadcrumb and grid moves", () => {
   it.each([
-    ["/analytics", "", "sales/dynamic_pricing"], // the first catalog entry with that route
-    ["/schedule", "", "production/schedule"],
-    ["/printer-monitor", "?tab=timelapse", "none"], // a path with a query shows the title
-    ["/", "", "none"],
-    ["/wizard", "", "none"],
-  ])("%s%s gives %s", (pathname, search, expected) => {
-    const crumb = breadcrumbFor(pathname, search);
+    ["/analytics", "", undefined, undefined, "sales/dynamic_pricing"], // nothing known of the page: the first catalog entry with that route
+    ["/analytics", "", undefined, "analytics", "accounting/analytics"], // the page's own module, as the launcher and the address open it
+    ["/analytics", "", "dynamic_pricing", "analytics", "sales/dynamic_pricing"], // the entry the user came by
+    ["/analytics", "", "orders", "analytics", "accounting/analytics"], // an entry of another page is not taken
+    ["/schedule", "", undefined, "schedule", "production/schedule"],
+    ["/printer-monitor", "?tab=timelapse", undefined, "printer_monitor", "none"], // a path with a query shows the title
+    ["/", "", undefined, "dashboard", "none"],
+    ["/wizard", "", undefined, "wizard", "none"],
+  ])("%s%s (came by %s, page of %s) gives %s", (pathname, search, chosen, owner, expected) => {
+    const crumb = breadcrumbFor(pathname, search, chosen, owner);
     expect(crumb ? `${crumb.system.id}/${crumb.module.id}` : "none").toBe(expected);
   });
 
