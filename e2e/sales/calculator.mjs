@@ -169,10 +169,21 @@ async function main() {
       expect(rows(host, "SELECT quantity FROM quote_details WHERE quote_id = ?", doc.id)[0]?.quantity === 10, "the details do not carry quantity 10");
     });
 
+    await t.step("an account without printers or filaments prices figures typed by hand from the empty state", async () => {
+      await signIn(host, browser, { role: "viewer", page });
+      await page.goto(`${new URL(host.url).origin}/#/calculator`);
+      await page.getByText("Brak kalkulacji").waitFor();
+      await shot(page, "calculator-empty");
+      await page.getByRole("button", { name: "Wpisz dane ręcznie" }).click();
+      await field("duration_minutes").fill("60");
+      await until(async () => (await amount("unit-cost")) !== "0,00 zł", "no unit cost for figures typed by hand");
+    });
+
     await t.step("a viewer sees the figures but no quote button", async () => {
       const { user: viewer } = await signIn(host, browser, { role: "viewer", page });
       withDb(host.dbPath, (db) => seed(db, viewer.id, "-viewer"));
       await page.goto(`${new URL(host.url).origin}/#/calculator`);
+      await page.reload();
       await page.getByTestId("row-setup").waitFor();
       await field("setup_cost").fill("5");
       await until(async () => (await amount("unit-cost")) !== "0,00 zł", "no unit cost for the viewer");
@@ -184,7 +195,7 @@ async function main() {
     await host.stop();
     rmSync(work, { recursive: true, force: true });
   }
-  t.finish(10);
+  t.finish(11);
 }
 
 main().catch((e) => {

@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { randomUUID } from "node:crypto";
 import {
-  builtAssetsArgs, checkScreen, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb,
+  builtAssetsArgs, expectRefusedField, checkScreen, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
 
 const ANON_ID = "3f9c2a1b-0000-4000-8000-00000000e2e0";
@@ -62,14 +62,21 @@ async function main() {
       await shot(page, "orders-list");
     });
 
-    await t.step("a blank customer shows the error, keeps the dialog and writes nothing", async () => {
+    await t.step("a blank customer or a negative amount is refused beside its field, the dialog kept, nothing written", async () => {
       await page.getByRole("button", { name: "Nowe zamówienie" }).click();
       await dialog.locator("input[name=customer_name]").fill("   ");
       await dialog.locator("input[name=total_amount]").fill("99");
       await dialog.getByRole("button", { name: "Zapisz" }).click();
-      await toast("Podaj nazwę klienta").waitFor();
+      await expectRefusedField(dialog, "customer_name", "Podaj nazwę klienta");
       expect(await dialog.locator("input[name=total_amount]").inputValue() === "99", "the dialog lost the typed amount");
+      await dialog.locator("input[name=customer_name]").fill("Klient Testowy");
+      await dialog.locator("input[name=total_amount]").fill("-50");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await expectRefusedField(dialog, "total_amount", "Kwota nie może być ujemna");
+      expect((await dialog.locator("input[name=customer_name]").getAttribute("aria-invalid")) === null, "the corrected customer is still marked");
+      await camera.shoot(page, "order-refused");
       expect(rows(host, "SELECT COUNT(*) AS n FROM orders WHERE user_id = ? AND id <> 'o-anon-e2e'", admin.id)[0].n === 0, "an order was written");
+      await page.keyboard.press("Escape");
     });
 
     await t.step("an order for a VIP contact takes the discount as it is typed and is stored discounted", async () => {
@@ -142,6 +149,8 @@ async function main() {
       await page.locator(".sales-page thead input[type=checkbox]").check();
       await page.getByTestId("bulk-status").selectOption("ready");
       await page.getByRole("button", { name: "Zmień status" }).click();
+      // The page reloads its rows and clears the selection meanwhile: the result still shows.
+      await toast("Wykonano: 3").waitFor();
       await until(() => rows(host, "SELECT COUNT(*) AS n FROM orders WHERE user_id = ? AND status <> 'ready'", admin.id)[0].n === 0, "every order ready");
       const audited = await until(() => {
         const n = rows(host, "SELECT COUNT(*) AS n FROM audit_log WHERE module = 'orders' AND operation = 'update'")[0].n;
@@ -194,10 +203,16 @@ async function main() {
       await page.getByRole("button", { name: "Dodaj kontakt" }).click();
       await dialog.locator("input[name=company_name]").fill("Nowa Drukarnia");
       await dialog.locator("input[name=email]").fill("biuro@nowa.pl");
+      // A tax number that is none goes onto no invoice: refused beside the field.
+      await dialog.locator("input[name=nip]").fill("123");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await expectRefusedField(dialog, "nip", "NIP musi mieć 10 cyfr");
+      expect(rows(host, "SELECT COUNT(*) AS n FROM contacts WHERE company_name = 'Nowa Drukarnia'")[0].n === 0, "a contact with NIP 123 was stored");
+      await dialog.locator("input[name=nip]").fill("526-284-00-92");
       await dialog.getByRole("button", { name: "Zapisz" }).click();
       await page.locator(".sales-page tbody tr").filter({ hasText: "Nowa Drukarnia" }).waitFor();
-      const [added] = rows(host, "SELECT email, country, type FROM contacts WHERE company_name = 'Nowa Drukarnia'");
-      expect(added.email === "biuro@nowa.pl" && added.country === "Polska" && added.type === "customer", JSON.stringify(added));
+      const [added] = rows(host, "SELECT email, country, type, nip FROM contacts WHERE company_name = 'Nowa Drukarnia'");
+      expect(added.email === "biuro@nowa.pl" && added.country === "Polska" && added.type === "customer" && added.nip === "526-284-00-92", JSON.stringify(added));
 
       await page.locator(".search-input").fill("wars");
       await until(async () => (await page.locator(".sales-page tbody tr").count()) === 2, "two contacts found").catch(async (e) => {
@@ -224,6 +239,15 @@ async function main() {
       const [s] = rows(host, "SELECT total_price, profit, margin_percent, net_price, vat_amount FROM sales WHERE id = 's-e2e'");
       expect(s.total_price === 75 && s.profit === 45 && s.margin_percent === 60 && s.net_price === 60.98 && s.vat_amount === 14.02, JSON.stringify(s));
       await shot(page, "sales-edited");
+    });
+
+    await t.step("an empty sales register leads to the stock page, where a sale is recorded", async () => {
+      run(host, "DELETE FROM sales WHERE user_id = ?", admin.id);
+      await page.reload();
+      await page.getByText("Brak sprzedaży").waitFor();
+      await shot(page, "sales-empty");
+      await page.getByRole("link", { name: "Sprzedaj z magazynu" }).click();
+      await until(() => new URL(page.url()).hash.startsWith("#/stock"), "the stock page");
     });
 
     await t.step("a viewer sees the lists without any write action", async () => {
@@ -255,7 +279,7 @@ async function main() {
     await host.stop();
     rmSync(work, { recursive: true, force: true });
   }
-  t.finish(12);
+  t.finish(13);
 }
 
 main().catch((e) => {

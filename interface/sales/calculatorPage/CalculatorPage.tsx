@@ -28,6 +28,8 @@ export default function CalculatorPage() {
   const [inputs, setInputs] = useState<CalculatorInputs>(initialInputs);
   const [autoFilled, setAutoFilled] = useState<Set<AutoFilled>>(new Set());
   const [quoteOpen, setQuoteOpen] = useState(false);
+  // Without printers and filaments the form still prices figures typed by hand, once asked for.
+  const [byHand, setByHand] = useState(false);
   const resolver = useRef(latestFeeResolver());
 
   useEffect(() => {
@@ -103,11 +105,14 @@ export default function CalculatorPage() {
 
   if (!user) return null;
   const header = <PageHeader title={t("calculator.title")} subtitle={t("calculator.subtitle")} />;
-  if (data && data.printers.length === 0 && !data.hasFilaments) {
+  if (data && data.printers.length === 0 && !data.hasFilaments && !byHand) {
+    const manual = (
+      <button type="button" className="btn btn-primary" onClick={() => setByHand(true)}>{t("calculator.empty.manual")}</button>
+    );
     return (
       <div className="calculator-page">
         {header}
-        <EmptyState icon={<Calculator size={40} aria-hidden />} title={t("calculator.empty.title")} hint={t("calculator.empty.hint")} />
+        <EmptyState icon={<Calculator size={40} aria-hidden />} title={t("calculator.empty.title")} hint={t("calculator.empty.hint")} action={manual} />
       </div>
     );
   }

@@ -1,6 +1,7 @@
 // The journal of sales from stock, page by page, with corrections and deletion.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
+import { Link } from "react-router";
 import { Download, Pencil, Trash2 } from "lucide-react";
 import { useAuth } from "../../shell/auth";
 import { usePermissions } from "../../shell/permissions";
@@ -118,7 +119,13 @@ export default function SalesPage() {
   );
   let body;
   if (loading && rows.length === 0) body = <Skeleton variant="line" count={8} />;
-  else if (shown.length === 0) body = <EmptyState illustration={<ReceiptIllustration />} title={t("sales.empty.title")} hint={t("sales.empty.hint")} />;
+  else if (shown.length === 0) {
+    // A sale is recorded where the goods are: the stock page's sale. The empty register leads there.
+    const firstSale = rows.length === 0 && canAccess("stock", "edit") && (
+      <Link className="btn btn-primary" to="/stock" state={{ module: "stock" }}>{t("sales.empty.sellFromStock")}</Link>
+    );
+    body = <EmptyState illustration={<ReceiptIllustration />} title={t("sales.empty.title")} hint={t("sales.empty.hint")} action={firstSale || undefined} />;
+  }
   else {
     body = (
       <DataTable
