@@ -1,7 +1,8 @@
 // Opens every page of a big farm in Debian's Chromium as a user does and
 // prints what the user waits for: from the sidebar click to the first rows
 // (revisits, median), one keystroke in the page's search box until the list
-// shows its result, and the bytes the page load carried across the bridge.
+// shows its result (median of as many tries), and the bytes the page load carried
+// across the bridge.
 // The farm is written straight into SQLite while the host is stopped, after
 // one start made the schema. Printed, not asserted.
 //
@@ -68,6 +69,15 @@ async function keystroke(page) {
   if (!(await search.count()) || !(await search.isVisible())) return null;
   await search.click();
   await search.fill("");
+  // The cleared box reloads the list: that settles before the timed key.
+  await page.evaluate(
+    async ({ rowSelector, watch }) => {
+      // eslint-disable-next-line no-new-func -- the watcher is handed over as its source text
+      const watcher = new Function(`return (${watch})`)();
+      await watcher({ t0: performance.now(), bytesAtStart: window.__farmProbe.bytes, quietMs: 400, timeoutMs: 30_000, rowSelector });
+    },
+    { rowSelector: ROW_SELECTOR, watch: watchUntilSettled.toString() },
+  );
   await page.evaluate(() => {
     const probe = window.__farmProbe;
     probe.keyAt = null;
@@ -107,7 +117,7 @@ try {
   const routes = pageRoutes.filter((r) => r !== "/wizard" && (!WANTED || WANTED.includes(r)));
   // The machine is shared: how busy it was belongs beside the times.
   console.log(`load average ${loadavg().map((l) => l.toFixed(1)).join(", ")} on ${availableParallelism()} processors`);
-  console.log(`${"page".padEnd(22)} ${"first rows".padStart(10)} ${"settled".padStart(9)} ${"keystroke".padStart(10)} ${"bytes".padStart(9)} ${"key bytes".padStart(9)}  (ms, median of ${VISITS} revisits)`);
+  console.log(`${"page".padEnd(22)} ${"first rows".padStart(10)} ${"settled".padStart(9)} ${"keystroke".padStart(10)} ${"bytes".padStart(9)} ${"key bytes".padStart(9)}  (ms, median of ${VISITS} revisits and keystrokes)`);
   for (const path of routes) {
     const bounce = BOUNCES.find((b) => b !== path);
     await visit(page, bounce);
@@ -117,7 +127,10 @@ try {
       await visit(page, bounce);
       timed.push(await visit(page, path));
     }
-    const key = await keystroke(page).catch((e) => ({ error: e.message }));
+    const keys = [];
+    for (let i = 0; i < VISITS; i++) keys.push(await keystroke(page).catch((e) => ({ error: e.message })));
+    const timedKeys = keys.filter((k) => k && !k.error);
+    const key = timedKeys.length ? { settledMs: median(timedKeys.map((k) => k.settledMs)), bytes: median(timedKeys.map((k) => k.bytes)) } : keys[0];
     const rows = median(timed.map((v) => v.firstRowsMs));
     const settled = median(timed.map((v) => v.settledMs));
     const bytes = median(timed.map((v) => v.bytes));
