@@ -29,7 +29,8 @@ export function ListingTextTool({ modelName, category, description, price }: Lis
   const provider = chosen ?? providers?.[0]?.id ?? null;
 
   const start = () => {
-    if (!providers || providers.length === 0) return toast.error(t("ai.noTextProviders"));
+    if (!providers) return; // still being read: the button waits disabled meanwhile
+    if (providers.length === 0) return toast.error(t("ai.noTextProviders"));
     setOpen(true);
   };
   const generate = async () => {
@@ -58,7 +59,7 @@ export function ListingTextTool({ modelName, category, description, price }: Lis
   const set = (key: keyof typeof fields) => (e: { target: { value: string } }) => setFields((f) => ({ ...f, [key]: e.target.value }));
   return (
     <>
-      <button type="button" className="btn" onClick={start}><Sparkles size={14} aria-hidden="true" /> {t("ai.generateDescription")}</button>
+      <button type="button" className="btn" disabled={providers === null} aria-busy={providers === null} onClick={start}><Sparkles size={14} aria-hidden="true" /> {t("ai.generateDescription")}</button>
       <Modal open={open} title={t("ai.generateDescription")} onClose={() => setOpen(false)} size="lg"
         footer={(
           <>

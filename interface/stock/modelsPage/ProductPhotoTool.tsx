@@ -32,7 +32,8 @@ export function ProductPhotoTool({ accountId, canvas, model, onPhotoSaved }: Pro
   const { providers, chosen, setChosen } = useProviderChoice("image_generation", true);
 
   const start = () => {
-    if (!providers || providers.length === 0) return toast.error(t("ai.noProviders"));
+    if (!providers) return; // still being read: the button waits disabled meanwhile
+    if (providers.length === 0) return toast.error(t("ai.noProviders"));
     try {
       setSource(canvas.toDataURL("image/png"));
     } catch {
@@ -77,7 +78,7 @@ export function ProductPhotoTool({ accountId, canvas, model, onPhotoSaved }: Pro
   };
   return (
     <>
-      <button type="button" className="btn" onClick={start}><Camera size={14} aria-hidden="true" /> {t("bria.generatePhoto")}</button>
+      <button type="button" className="btn" disabled={providers === null} aria-busy={providers === null} onClick={start}><Camera size={14} aria-hidden="true" /> {t("bria.generatePhoto")}</button>
       <Modal open={open} title={t("bria.generatePhoto")} onClose={() => setOpen(false)} size="lg"
         footer={(
           <>
