@@ -27,6 +27,7 @@ import {
 import { setPollLimits } from "./status/protocolPolls";
 import { startCloudPeers, type CloudPeers } from "./testing/cloudPeers";
 import { insertEndpoint, insertMonitorConfig, insertPrinter } from "./testing/fleetFixture";
+import { waitUntil } from "../shell/testing/waitDeadline";
 
 async function closedPort(): Promise<number> {
   const server = createServer();
@@ -247,7 +248,7 @@ describe.skipIf(!hostAvailable())(`printer status service (needs ${quorvaneBinar
       applyPushedStatus(printer, { printerId: printer, state, bedTemp: 20, hotendTemp: 21, progressPct: 40, jobName, remainingMinutes: null, consecutiveFailures: 0, cardColor: "green", lastPollAt: new Date() });
     push("printing", "plate_2");
     push("error", null);
-    await vi.waitFor(async () => expect(await countRows("printer_telemetry", "printer_id = ?", [printer])).toBe(2));
+    await waitUntil(async () => expect(await countRows("printer_telemetry", "printer_id = ?", [printer])).toBe(2));
     expect(events).toEqual([
       { type: "printer_error", printerId: printer, error: "MQTT state changed to error" },
       { type: "printer_finished", printerId: printer, jobFileName: "plate_2" },
@@ -265,13 +266,13 @@ describe.skipIf(!hostAvailable())(`printer status service (needs ${quorvaneBinar
     startPrinterMonitor(user, 60_000);
     startPrinterMonitor(other, 1_000);
     expect(isPrinterMonitorRunning()).toBe(true);
-    await vi.waitFor(() => expect(getAllPrinterStatuses().map((r) => r.printerId)).toEqual([mine]));
+    await waitUntil(() => expect(getAllPrinterStatuses().map((r) => r.printerId)).toEqual([mine]));
     vi.advanceTimersByTime(1_000);
     await new Promise((r) => setTimeout(r, 300));
     expect(getAllPrinterStatuses().map((r) => r.printerId)).toEqual([mine]);
     const seen = moon.requests.length;
     vi.advanceTimersByTime(59_000);
-    await vi.waitFor(() => expect(moon.requests.length).toBe(seen + 1));
+    await waitUntil(() => expect(moon.requests.length).toBe(seen + 1));
     expect(getAllPrinterStatuses().map((r) => r.printerId)).toEqual([mine]);
     stopPrinterMonitor();
     expect(isPrinterMonitorRunning()).toBe(false);

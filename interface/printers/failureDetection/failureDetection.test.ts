@@ -24,6 +24,7 @@ import {
   type ObicoConfig,
   type PrinterMapping,
 } from "./obicoClient";
+import { waitUntil } from "../../shell/testing/waitDeadline";
 
 const KEY = "obico-secret-key";
 const mapping = (printerId: string, fields: Partial<PrinterMapping> = {}): PrinterMapping => ({
@@ -219,13 +220,13 @@ describe.skipIf(!hostAvailable())(`failure detection (needs ${quorvaneBinary()})
     vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
     await startPolling();
     expect(isPollingActive()).toBe(true);
-    await vi.waitFor(() => expect(calls).toHaveLength(1));
+    await waitUntil(() => expect(calls).toHaveLength(1));
     vi.advanceTimersByTime(5_000);
     vi.advanceTimersByTime(5_000);
     await new Promise((r) => setTimeout(r, 100));
     expect(calls).toHaveLength(1);
     release();
-    await vi.waitFor(() => expect(release).toBeDefined());
+    await waitUntil(() => expect(release).toBeDefined());
     stopPolling();
     expect(isPollingActive()).toBe(false);
   });

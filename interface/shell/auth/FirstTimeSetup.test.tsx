@@ -8,6 +8,7 @@ import pl from "../i18n/pl.json";
 import { query } from "../data/db";
 import { createAccount, type AccountSummary } from "./accounts";
 import { FirstTimeSetup } from "./FirstTimeSetup";
+import { waitUntil } from "../testing/waitDeadline";
 
 let host: HeadlessHost;
 beforeAll(async () => {
@@ -60,21 +61,21 @@ describe("FirstTimeSetup", () => {
     expect(screen.getByLabelText(pl.auth.password)).toBe(field);
     expect(document.getElementById(field.getAttribute("aria-describedby")!)?.textContent).toBe(pl.auth.passwordRule);
     expect(pl.auth.passwordRule).toMatch(/10/);
-    if (created) await vi.waitFor(() => expect(onCreated).toHaveBeenCalledTimes(1), { timeout: 5_000 });
+    if (created) await waitUntil(() => expect(onCreated).toHaveBeenCalledTimes(1));
     else expect((await screen.findByRole("alert")).textContent).toMatch(/^⚠️ /);
     expect(onCreated).toHaveBeenCalledTimes(created ? 1 : 0);
   });
 
   it("creates the administrator with trimmed names", async () => {
     const onCreated = await submit({ username: " Boss ", password: strong, confirmation: strong });
-    await vi.waitFor(() => expect(onCreated).toHaveBeenCalledTimes(1), { timeout: 5_000 });
+    await waitUntil(() => expect(onCreated).toHaveBeenCalledTimes(1));
     expect(onCreated.mock.calls[0][0]).toMatchObject({ username: "boss", role: "admin" });
   });
 
   it("creates nothing and hands over the accounts when the list could not be read at first but accounts exist", async () => {
     const onAccountsFound = vi.fn();
     const onCreated = await submit({ username: "intruder", password: strong, confirmation: strong }, onAccountsFound);
-    await vi.waitFor(() => expect(onAccountsFound).toHaveBeenCalledTimes(1));
+    await waitUntil(() => expect(onAccountsFound).toHaveBeenCalledTimes(1));
     expect(onAccountsFound.mock.calls[0][0].map((a: AccountSummary) => a.username)).toContain("taken");
     expect(onCreated).not.toHaveBeenCalled();
     expect(await query("SELECT id FROM users WHERE username = 'intruder'")).toEqual([]);

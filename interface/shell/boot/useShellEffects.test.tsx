@@ -6,6 +6,7 @@ import { isFxAutoRefreshRunning } from "../../finance/fxAutoRefresh";
 import { eventBus } from "../notices/eventBus";
 import { isAllegroTokenRefreshRunning, startAllegroTokenRefresh } from "../../marketplaces/allegro/allegroTokenRefresh";
 import { useShellEffects, DAILY_SUMMARY_CHECK_MS } from "./useShellEffects";
+import { waitUntil } from "../testing/waitDeadline";
 
 const prune = vi.hoisted(() => vi.fn(async () => 0));
 const summary = vi.hoisted(() => vi.fn(async () => false));
@@ -31,7 +32,7 @@ describe("shell start-up effects", () => {
 
     rerender({ userId: "u1" });
     // The work's module is fetched at the first sign-in.
-    await vi.waitFor(() => expect(running()).toEqual({ printers: true, fx: true, workflowHandlers: 1 }));
+    await waitUntil(() => expect(running()).toEqual({ printers: true, fx: true, workflowHandlers: 1 }));
     expect(prune).toHaveBeenCalledTimes(1);
     expect(summary).toHaveBeenCalledTimes(1);
     await vi.advanceTimersByTimeAsync(DAILY_SUMMARY_CHECK_MS);
@@ -43,7 +44,7 @@ describe("shell start-up effects", () => {
     expect(summary).toHaveBeenCalledTimes(2);
 
     rerender({ userId: "u2" });
-    await vi.waitFor(() => expect(running()).toEqual({ printers: true, fx: true, workflowHandlers: 1 }));
+    await waitUntil(() => expect(running()).toEqual({ printers: true, fx: true, workflowHandlers: 1 }));
     expect(prune).toHaveBeenCalledTimes(2);
     expect(summary.mock.calls.at(-1)).toEqual(["u2"]);
     unmount();
@@ -53,7 +54,7 @@ describe("shell start-up effects", () => {
   it("stop the Allegro token refresh a page started, at sign-out and when another user signs in", async () => {
     vi.useFakeTimers();
     const { rerender, unmount } = renderHook(({ userId }) => useShellEffects(userId), { initialProps: { userId: "u1" as string | null } });
-    await vi.waitFor(() => expect(isPrinterMonitorRunning()).toBe(true));
+    await waitUntil(() => expect(isPrinterMonitorRunning()).toBe(true));
     await startAllegroTokenRefresh(() => []);
     expect(isAllegroTokenRefreshRunning()).toBe(true);
     rerender({ userId: "u2" });

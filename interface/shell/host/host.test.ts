@@ -1,6 +1,7 @@
-import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
 import { emit, invoke, listenEvent, type HostEvent } from "./host";
+import { waitUntil } from "../testing/waitDeadline";
 
 describe.skipIf(!hostAvailable())(`host calls and events (needs ${quorvaneBinary()})`, () => {
   let host: HeadlessHost;
@@ -20,7 +21,7 @@ describe.skipIf(!hostAvailable())(`host calls and events (needs ${quorvaneBinary
     const heard: HostEvent<{ percent: number }>[] = [];
     const stop = await listenEvent<{ percent: number }>("update://progress", (e) => heard.push(e));
     await emit("update://progress", { percent: 40 });
-    await vi.waitFor(() => expect(heard).toHaveLength(1));
+    await waitUntil(() => expect(heard).toHaveLength(1));
     await stop();
     await emit("update://progress", { percent: 80 });
     await invoke("get_api_port"); // events and replies keep the connection's order

@@ -1,8 +1,9 @@
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
-import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
 import { fetch } from "./http";
+import { waitUntil } from "../testing/waitDeadline";
 
 describe.skipIf(!hostAvailable())(`HTTP through the host (needs ${quorvaneBinary()})`, () => {
   let host: HeadlessHost;
@@ -47,7 +48,7 @@ describe.skipIf(!hostAvailable())(`HTTP through the host (needs ${quorvaneBinary
   it("rejects an aborted request without a status, and sends none for a signal aborted beforehand", async () => {
     const controller = new AbortController();
     const pending = fetch(`${base}/slow`, { signal: controller.signal });
-    await vi.waitFor(() => expect(slowSeen).toBe(1));
+    await waitUntil(() => expect(slowSeen).toBe(1));
     controller.abort();
     const error = await pending.catch((e: unknown) => e);
     expect(error).toBeInstanceOf(Error);

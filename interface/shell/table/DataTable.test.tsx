@@ -8,6 +8,7 @@ import { DataTable, defaultFormatValue } from "./DataTable";
 import { formatDateTime } from "../format";
 import type { Column, DataTableProps } from "./types";
 import { convertEditorText } from "./cellEditing";
+import { waitUntil } from "../testing/waitDeadline";
 
 type Item = { id: string; name: string | null; qty: number | null };
 
@@ -205,7 +206,7 @@ describe("empty state and drawing", () => {
       renderTable({ rows: items(1000), pageSize: 1000 });
       const body = document.querySelector("tbody")!;
       expect([bodyRows().length > 0, body.getAttribute("data-total-height"), measured.mock.calls.length]).toEqual([true, String(1000 * 44), 0]);
-      await vi.waitFor(() => expect(Number(body.getAttribute("data-total-height"))).toBeGreaterThan(1000 * 44));
+      await waitUntil(() => expect(Number(body.getAttribute("data-total-height"))).toBeGreaterThan(1000 * 44));
       // Only the drawn rows were measured; the rest keep the estimate.
       expect(Number(body.getAttribute("data-total-height"))).toBeLessThan(1000 * 44 + 100 * 16);
     } finally {
@@ -223,7 +224,7 @@ describe("empty state and drawing", () => {
         area.scrollTop = 44 * 500;
         fireEvent.scroll(area);
       });
-      await vi.waitFor(() => expect(column(0)).toContain("n505"));
+      await waitUntil(() => expect(column(0)).toContain("n505"));
       expect(column(0)).not.toContain("n0");
     } finally {
       rect.mockRestore();
