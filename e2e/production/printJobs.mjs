@@ -46,7 +46,8 @@ async function main() {
       ({ page, user: admin } = await signIn(host, browser, { path: "/print-jobs", seed: (db, user) => seed(db, user.id) }));
       page.on("console", (m) => { if (/context lost|CONTEXT_LOST|Too many active WebGL/i.test(m.text())) warnings.push(m.text()); });
       await page.getByText("Brak zleceń druku").waitFor();
-      await page.getByRole("button", { name: "Dodaj zlecenie" }).click();
+      // The empty list offers its first action itself.
+      await page.getByRole("button", { name: "Dodaj pierwsze zlecenie" }).click();
       const dialog = page.getByRole("dialog");
       await dialog.locator("select[name=model_id]").selectOption("m-vase");
       await dialog.locator("select[name=printer_id]").selectOption("p-mk4");

@@ -120,7 +120,13 @@ export default function PrintersPage() {
   const handlers = { canEdit, onOpen: setPanel, onEdit: (p: PrinterRow) => setDialog({ editing: p }), onDelete: (p: PrinterRow) => void remove(p) };
   let body;
   if (loading && printers.length === 0) body = <Skeleton variant="line" count={8} />;
-  else if (shown.length === 0) body = <EmptyState illustration={<Printer size={48} aria-hidden="true" />} title={t("printers.empty.title")} hint={t("printers.empty.hint")} />;
+  else if (shown.length === 0) {
+    // The first printer is added from here too; a filter that keeps nothing offers nothing to add.
+    const first = canEdit && printers.length === 0 && (
+      <button type="button" className="btn btn-primary" onClick={() => setDialog({ editing: null })}><Plus size={14} aria-hidden="true" /> {t("printers.empty.action")}</button>
+    );
+    body = <EmptyState illustration={<Printer size={48} aria-hidden="true" />} title={t("printers.empty.title")} hint={t("printers.empty.hint")} action={first || undefined} />;
+  }
   else if (view === "cards") body = <PrinterCards printers={shown} sources={sources} pictures={pictures} {...handlers} />;
   else body = <PrinterTableView printers={shown} sources={sources} {...handlers} />;
 

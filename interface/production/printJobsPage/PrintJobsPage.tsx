@@ -269,7 +269,14 @@ export default function PrintJobsPage() {
 
   let body;
   if (loading && rows.length === 0) body = <Skeleton variant="line" count={8} />;
-  else if (total === 0 && !search.trim()) body = <EmptyState title={t("printJobs.empty.title")} hint={t("printJobs.empty.hint")} />;
+  else if (total === 0 && !search.trim()) {
+    const first = canEdit && (
+      <button type="button" className="btn btn-primary" onClick={() => setDialog({ kind: "job", jobId: null, form: emptyPrintJobForm(refs.settings) })}>
+        <Plus size={14} aria-hidden="true" /> {t("printJobs.empty.action")}
+      </button>
+    );
+    body = <EmptyState title={t("printJobs.empty.title")} hint={t("printJobs.empty.hint")} action={first || undefined} />;
+  }
   else {
     body = (
       <DataTable

@@ -151,7 +151,12 @@ export default function ContactsPage() {
 
   let body;
   if (loading && rows.length === 0) body = <Skeleton variant="line" count={8} />;
-  else if (shown.length === 0) body = <EmptyState title={t("contacts.empty.title")} hint={t("contacts.empty.hint")} />;
+  else if (shown.length === 0) {
+    const first = canEdit && rows.length === 0 && (
+      <button type="button" className="btn btn-primary" onClick={() => setDialog({ editing: null })}><Plus size={14} aria-hidden="true" /> {t("contacts.empty.action")}</button>
+    );
+    body = <EmptyState title={t("contacts.empty.title")} hint={t("contacts.empty.hint")} action={first || undefined} />;
+  }
   else {
     body = (
       <DataTable

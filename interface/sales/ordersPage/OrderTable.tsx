@@ -1,7 +1,7 @@
 // The orders list: one page of orders with its columns, row actions and the bulk bar.
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Pencil, Printer, Repeat, Trash2 } from "lucide-react";
+import { Pencil, Plus, Printer, Repeat, Trash2 } from "lucide-react";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { BulkActionBar, type BulkResult } from "../../shell/components/BulkActionBar";
@@ -24,9 +24,11 @@ export interface OrderTableProps {
   onDelete(row: OrderRow): void;
   onPrintJob(row: OrderRow): void;
   onMakeRecurring(row: OrderRow): void;
+  /** Opens the dialog of a new order: the empty list's first action. */
+  onAdd(): void;
 }
 
-export function OrderTable({ accountId, list, shown, canEdit, showVip, vip, onEdit, onDelete, onPrintJob, onMakeRecurring }: OrderTableProps) {
+export function OrderTable({ accountId, list, shown, canEdit, showVip, vip, onEdit, onDelete, onPrintJob, onMakeRecurring, onAdd }: OrderTableProps) {
   const { t, i18n } = useTranslation();
   const [selected, setSelected] = useState<string[]>([]);
   const [target, setTarget] = useState("in_progress");
@@ -89,7 +91,10 @@ export function OrderTable({ accountId, list, shown, canEdit, showVip, vip, onEd
   };
 
   if (shown.length === 0 && !list.loading) {
-    return <EmptyState illustration={<ParcelIllustration />} title={t("orders.empty.title")} hint={t("orders.empty.hint")} />;
+    const first = canEdit && list.rows.length === 0 && (
+      <button type="button" className="btn btn-primary" onClick={onAdd}><Plus size={14} aria-hidden="true" /> {t("orders.empty.action")}</button>
+    );
+    return <EmptyState illustration={<ParcelIllustration />} title={t("orders.empty.title")} hint={t("orders.empty.hint")} action={first || undefined} />;
   }
   const bulk = canEdit && selected.length > 0 && (
     <div className="sales-toolbar">

@@ -115,6 +115,7 @@ export default function OrdersPage() {
           <OrderTable
             accountId={accountId} list={list} shown={shown} canEdit={canEdit} showVip={canViewScoring} vip={vip}
             onEdit={(row) => setDialog({ editing: row })} onDelete={remove} onPrintJob={printJob} onMakeRecurring={setRecurringFor}
+            onAdd={() => setDialog({ editing: null })}
           />
         )}
         <RecurringOrdersTab key={recurringEpoch} accountId={accountId} canEdit={canEditRecurring} onOrdersChanged={() => void list.reload()} />

@@ -159,7 +159,12 @@ export default function FilamentsPage() {
   );
   let body;
   if (loading && data.filaments.length === 0) body = <Skeleton variant="line" count={8} />;
-  else if (shown.length === 0) body = <EmptyState title={t(search.trim() ? "stock.noMatches" : "filaments.empty.title")} hint={t("filaments.empty.hint")} />;
+  else if (shown.length === 0) {
+    const first = canEdit && !search.trim() && (
+      <button type="button" className="btn btn-primary" onClick={() => setEditing("new")}><Plus size={14} aria-hidden="true" /> {t("filaments.empty.action")}</button>
+    );
+    body = <EmptyState title={t(search.trim() ? "stock.noMatches" : "filaments.empty.title")} hint={t("filaments.empty.hint")} action={first || undefined} />;
+  }
   else {
     body = (
       <DataTable key={epoch} columns={columns} rows={shown} rowKey={(f) => f.id} selectable={canEdit} onSelectionChange={setSelected} pageSize={pageSize}
