@@ -30,6 +30,16 @@ const freePort = async () => {
   await new Promise((r) => s.close(r));
   return port;
 };
+/** Every element of the page's content as its box relative to the content, rounded to whole pixels. */
+const contentLayout = (page) =>
+  page.locator(".calculator-page").evaluate((content) => {
+    const origin = content.getBoundingClientRect();
+    return [...content.querySelectorAll("*")].map((el) => {
+      const r = el.getBoundingClientRect();
+      return `${el.tagName.toLowerCase()}.${el.className} ${Math.round(r.left - origin.left)},${Math.round(r.top - origin.top)} ${Math.round(r.width)}×${Math.round(r.height)}`;
+    });
+  });
+
 const refused = (port) =>
   new Promise((resolve) => {
     const socket = connect(port, "127.0.0.1");
@@ -60,9 +70,23 @@ async function main() {
   const branding = async () => (await fetch(`http://127.0.0.1:${port}/api/branding`)).json();
   const reach = async (p) => p.getByTestId("portal-server").waitFor();
   try {
-    await t.step("a logo of 2,097,152 bytes is taken, one byte more is refused, and the branding is saved once", async () => {
+    await t.step("opened first and again after the settings page, the page lays out the same, its state a small badge", async () => {
       ({ page, user: admin } = await signIn(host, browser, { seed: (db, user) => seed(db, user.id), path: "/customer-portal" }));
       await reach(page);
+      const first = await contentLayout(page);
+      await camera.shoot(page, "customer-portal-first-visit");
+      await page.evaluate(() => (location.hash = "#/settings"));
+      await page.getByRole("button", { name: "Wczytaj dane demonstracyjne" }).waitFor();
+      await page.evaluate(() => (location.hash = "#/customer-portal"));
+      await reach(page);
+      const again = await contentLayout(page);
+      const moved = again.map((box, i) => (box === first[i] ? null : `${box} (first ${first[i]})`)).filter(Boolean);
+      expect(first.length === again.length && moved.length === 0, `the layout changed after the settings page:\n  ${moved.slice(0, 8).join("\n  ")}`);
+      const badge = await page.getByTestId("portal-status").boundingBox();
+      expect(badge.height <= 32 && badge.width <= 160, `the state badge is ${badge.width}×${badge.height}`);
+    });
+
+    await t.step("a logo of 2,097,152 bytes is taken, one byte more is refused, and the branding is saved once", async () => {
       await page.locator("input[name=portal_logo]").setInputFiles(bigLogo);
       await toast("Plik logo jest za duży (maks. 2 MB)").waitFor();
       expect((await page.getByTestId("portal-logo").count()) === 0, "the large logo was taken");
@@ -140,7 +164,7 @@ async function main() {
     await host.stop();
     rmSync(work, { recursive: true, force: true });
   }
-  t.finish(5);
+  t.finish(6);
 }
 
 main().catch((e) => {

@@ -13,6 +13,7 @@ import { formatDate, formatDateTime, formatNumber } from "../../shell/format";
 import { supportedCurrencies } from "../currencies";
 import { getLatestRates, refreshRates, type LatestRate } from "../fxRates";
 import { clampInterval, isStale, loadFxSettings, overrideModules, saveFxSettings, type FxSettings, type RateType } from "../fxSettings";
+import "../../sales/salesPages.css";
 import "../financePages.css";
 
 export default function FxRatesSection() {

@@ -19,6 +19,7 @@ import { AllegroConfigDialog } from "../connectionUi/AllegroConfigDialog";
 import { AllegroErrorCard, AllegroWaitingCard } from "../connectionUi/AllegroDeviceCards";
 import { listAllegroOffers, type AllegroOfferRow } from "./allegroOffers";
 import "../marketplaces.css";
+import "../../sales/salesPages.css";
 
 const PILL: Record<string, string> = { active: "pill-finished", draft: "pill-planned" };
 

@@ -132,15 +132,17 @@ export default function CustomerPortalPage() {
                 {t("customerPortal.port")}
                 <input type="number" name="portal_port" min={1024} max={65535} value={port} disabled={running || !canWrite} onChange={(e) => setPort(e.target.value)} />
               </label>
+            </div>
+            <div className="settings-actions">
               <span className={`tier-badge ${running ? "tier-badge--standard" : "tier-badge--low"}`} data-testid="portal-status">
                 {t(running ? "customerPortal.statusRunning" : "customerPortal.statusStopped")}
               </span>
+              {running ? (
+                <button type="button" className="btn btn-danger" onClick={stop} disabled={!canWrite}>{t("customerPortal.stop")}</button>
+              ) : (
+                <button type="button" className="btn btn-primary" onClick={start} disabled={!canWrite || !enabled}>{t("customerPortal.start")}</button>
+              )}
             </div>
-            {running ? (
-              <button type="button" className="btn btn-danger" onClick={stop} disabled={!canWrite}>{t("customerPortal.stop")}</button>
-            ) : (
-              <button type="button" className="btn btn-primary" onClick={start} disabled={!canWrite || !enabled}>{t("customerPortal.start")}</button>
-            )}
             {alert && <p className="portal-alert" role="alert">{t(alert.key, alert.values)}</p>}
           </section>
           <section className="calc-card" aria-labelledby="portal-branding">
