@@ -247,4 +247,4 @@ export async function expectRefusedField(scope, name, reason) {
 export { dictionaryText, languagePass, visibleTexts, LANGUAGES } from "./languagePass.mjs";
 export { accessibilityPass, showTheme, THEMES } from "./accessibilityPass.mjs";
 export { checkScreen, switchLanguage } from "./screenChecks.mjs";
-export { checkFrame } from "./layoutCheck.mjs";
+export { checkContentLayout, checkFrame, checkGlyphs } from "./layoutCheck.mjs";

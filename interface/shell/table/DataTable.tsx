@@ -14,6 +14,8 @@ import "./table.css";
 
 const NOTICE_MS = 5_000;
 const IGNORED_TARGETS = new Set(["INPUT", "TEXTAREA", "SELECT"]);
+// The column of row buttons (edit, delete...) by its key: it stays in view while a wide table scrolls sideways.
+const ACTIONS_KEY = "actions";
 
 /** A raw field as text; "—" when it is missing or no finite number. */
 export function defaultFormatValue(value: unknown, language?: string): ReactNode {
@@ -129,7 +131,7 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
   const cell = (row: R, index: number, column: Column<R>) => {
     const editable = edit.isEditable(column);
     const editingHere = edit.editing?.rowIndex === index && edit.editing.key === column.key;
-    const classes = [column.className, editable && "cell-editable", editingHere && "cell-editing"].filter(Boolean);
+    const classes = [column.className, column.key === ACTIONS_KEY && "table-actions-cell", editable && "cell-editable", editingHere && "cell-editing"].filter(Boolean);
     const value = (row as Record<string, unknown>)[column.key];
     return (
       <td
@@ -247,7 +249,7 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
                   <th
                     key={column.key}
                     style={column.width !== undefined ? { width: column.width } : undefined}
-                    className={[column.className, sortable && "sortable"].filter(Boolean).join(" ") || undefined}
+                    className={[column.className, column.key === ACTIONS_KEY && "table-actions-cell", sortable && "sortable"].filter(Boolean).join(" ") || undefined}
                     aria-sort={active ? (direction === "asc" ? "ascending" : "descending") : undefined}
                     onClick={sortable ? () => sortBy(column) : undefined}
                   >
