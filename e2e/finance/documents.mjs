@@ -232,6 +232,36 @@ async function main() {
       });
     });
 
+    await t.step("each tab lists the kind it names, and a new document's dialog is titled by what it makes", async () => {
+      await reachDocuments(page);
+      // Tabs stay mounted while hidden: only the shown panel counts.
+      const listed = async (where) => (await page.locator(`[role=tabpanel]:not([hidden]) ${where} tbody tr`).allInnerTexts()).join("\n");
+      const tab = async (name, where) => {
+        await page.getByRole("tab", { name, exact: true }).click();
+        await page.locator(`[role=tabpanel]:not([hidden]) ${where} tbody tr`).first().waitFor();
+        return listed(where);
+      };
+      const invoices = await tab("Faktury", ".doc-section");
+      expect(invoices.includes("FV/900/2026") && !/PZ\/001|WZ\/001|WYC\/001|PRO\//.test(invoices), `the invoices tab lists:\n${invoices}`);
+      const register = await tab("Magazynowe", ".doc-register");
+      expect(register.includes("PZ/001/2026") && register.includes("WZ/001/2026") && !/FV\/|WYC\//.test(register), `the warehouse tab lists:\n${register}`);
+      const kinds = await page.locator("select[name=registerType] option").allInnerTexts();
+      expect(kinds.includes("Oferta") && !kinds.includes("OFFER"), `the type filter offers ${kinds.join(", ")}`);
+      await page.locator("select[name=registerType]").selectOption({ label: "Wszystkie typy" });
+      await until(async () => (await listed(".doc-register")).includes("FV/900/2026"), "every type listed on request");
+      const proformas = await tab("Pro formy", ".doc-section");
+      expect(/PRO\//.test(proformas) && !/FV\/900|PZ\/001|WYC\/001/.test(proformas), `the pro forma tab lists:\n${proformas}`);
+      const quotes = await tab("Wyceny", ".doc-section");
+      expect(quotes.includes("WYC/001/2026") && !/FV\/900|PZ\/001/.test(quotes), `the quotes tab lists:\n${quotes}`);
+      for (const [button, title] of [["Nowa faktura", "Nowa faktura"], ["PZ", "Nowe przyjęcie zewnętrzne (PZ)"], ["WZ", "Nowe wydanie zewnętrzne (WZ)"]]) {
+        await page.locator(".page-header").getByRole("button", { name: button, exact: true }).click();
+        const heading = await page.getByRole("dialog").locator(".modal-title").innerText();
+        expect(heading === title, `the dialog of "${button}" is titled "${heading}"`);
+        await page.keyboard.press("Escape");
+        await page.getByRole("dialog").waitFor({ state: "detached" });
+      }
+    });
+
     await t.step("the finance page registers a payment and a cost", async () => {
       await page.goto(`${host.url.split("?")[0]}#/finance`);
       await page.getByRole("button", { name: "Zarejestruj płatność" }).click();
@@ -290,7 +320,7 @@ async function main() {
     await browser.close();
     await host.stop();
     rmSync(work, { recursive: true, force: true });
-    t.finish(10);
+    t.finish(11);
   }
 }
 

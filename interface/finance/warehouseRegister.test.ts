@@ -128,6 +128,8 @@ describe.skipIf(!hostAvailable())(`warehouse register (needs ${quorvaneBinary()}
 
     const ids = async (filter: object, page?: number, size?: number) => (await listDocuments(c, filter, page, size)).items.map((d) => d.id);
     expect(await ids({ type: "PRO" })).toEqual([pro2.id, pro1.id]);
+    expect(await ids({ types: ["FV", "ZZ"] })).toEqual([pct.id, fv.id]);
+    expect(await ids({ type: "PRO", types: ["FV"] })).toEqual([pro2.id, pro1.id]);
     expect(await ids({ counterpartyId: "521" })).toEqual([pro2.id, fv.id]);
     expect(await ids({ counterpartyId: "beta" })).toEqual([fv.id]);
     expect(await ids({ counterpartyId: "%" })).toEqual([pct.id]);

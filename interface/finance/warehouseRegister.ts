@@ -13,6 +13,8 @@ import type { DocumentRecord } from "./documentWrite";
 export const documentStatusChain = ["draft", "confirmed", "printed", "archived"] as const;
 export const warehouseRegisterTypes = ["FV", "FK", "PRO", "PZ", "WZ", "RW", "MM", "ZZ", "OFFER"] as const;
 export const stockEffectTypes = ["PZ", "WZ", "RW", "MM"] as const;
+/** The kinds the warehouse tab lists unless another type is chosen: notes that move or order goods. */
+export const warehouseKinds = ["PZ", "WZ", "RW", "PW", "MM", "ZZ"] as const;
 export const stockCheckedTypes = ["WZ", "RW"] as const;
 export const zzDeliveryStates = ["ordered", "partially_delivered", "fully_delivered", "cancelled"] as const;
 export type ZzDeliveryState = (typeof zzDeliveryStates)[number];
@@ -43,6 +45,8 @@ export function zzDeliveryStatus(notes: string | null | undefined): ZzDeliverySt
 
 export interface RegisterFilter {
   type?: string;
+  /** Any of these types (used when no single type is chosen). */
+  types?: readonly string[];
   status?: string;
   dateFrom?: string;
   dateTo?: string;
@@ -69,6 +73,7 @@ export async function listDocuments(accountId: string, filter: RegisterFilter = 
   const where = ["user_id = ?"];
   const params: SqlValue[] = [accountId];
   if (filter.type) { where.push("doc_type = ?"); params.push(filter.type); }
+  else if (filter.types?.length) { where.push(`doc_type IN (${filter.types.map(() => "?").join(", ")})`); params.push(...filter.types); }
   if (filter.status) { where.push("status = ?"); params.push(filter.status); }
   if (filter.dateFrom) { where.push("issue_date >= ?"); params.push(filter.dateFrom); }
   if (filter.dateTo) { where.push("issue_date <= ?"); params.push(filter.dateTo); }

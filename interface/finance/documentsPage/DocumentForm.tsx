@@ -16,7 +16,8 @@ import { emptyForm, formSuggestions, formTotals, formVerdict, issueDocument, tax
 import { DocumentLinesEditor } from "./DocumentLinesEditor";
 import { GtuPicker } from "./GtuPicker";
 
-const TITLES: Record<string, string> = { FV: "documents.invoice", PZ: "documents.pz", PRO: "documents.proforma.title" };
+// A dialog is titled by the one document it makes ("New invoice"), not by the heading of a list of them.
+const TITLES: Record<string, string> = { FV: "documents.newInvoice", PZ: "documents.newPz", PRO: "documents.proforma.newTitle", WZ: "documents.newWz" };
 const CONFIDENCE = { high: "jpk.mppConfidenceHigh", medium: "jpk.mppConfidenceMedium", low: "jpk.mppConfidenceLow" } as const;
 
 export interface DocumentFormProps {
@@ -90,7 +91,7 @@ export function DocumentForm({ type, accountId, proformas, currencies, onClose, 
     </div>
   );
   return (
-    <Modal open size="xl" title={`${t("common.new")}: ${t(TITLES[type] ?? "documents.wz")}`} onClose={onClose} onSubmit={submit} footer={footer}>
+    <Modal open size="xl" title={t(TITLES[type] ?? "documents.newWz")} onClose={onClose} onSubmit={submit} footer={footer}>
       <div className="sales-form">
         {type === "FV" && openProformas.length > 0 && (
           <label className="sales-field wide">{t("documents.proforma.basedOnProforma")}

@@ -3,7 +3,7 @@
 // and, with e-invoicing on, KSeF sends, acknowledgements and received invoices.
 import { lazy, Suspense, useCallback, useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Plus } from "lucide-react";
+import { BarChart3, ClipboardList, Plus } from "lucide-react";
 import { useAuth } from "../../shell/auth";
 import { usePermissions } from "../../shell/permissions";
 import { useToast } from "../../shell/notices/ToastProvider";
@@ -89,10 +89,10 @@ export default function DocumentsPage() {
   });
   const rowsOf = (key: DocumentListKey) => data?.lists[key].rows ?? [];
   const proformaSection = (
-    <DocumentSection title={t("documents.proforma.tabLabel")} icon="📋" rows={rowsOf("PRO")} columns={proformaColumns(context)} pager={pager("PRO")}
+    <DocumentSection title={t("documents.proforma.tabLabel")} icon={ClipboardList} rows={rowsOf("PRO")} columns={proformaColumns(context)} pager={pager("PRO")}
       action={mayCreate && <button type="button" className="btn" onClick={() => setForm("PRO")}><Plus size={14} aria-hidden="true" /> {t("documents.proforma.newButton")}</button>} />
   );
-  const quoteSection = <DocumentSection title={t("documents.quote.tabLabel")} icon="📊" rows={rowsOf("QUOTE")} columns={quoteColumns(context)} pager={pager("QUOTE")} />;
+  const quoteSection = <DocumentSection title={t("documents.quote.tabLabel")} icon={BarChart3} rows={rowsOf("QUOTE")} columns={quoteColumns(context)} pager={pager("QUOTE")} />;
 
   let first;
   if (loading && !data) first = <Skeleton variant="line" count={8} />;
@@ -100,15 +100,10 @@ export default function DocumentsPage() {
     first = <EmptyState illustration={<span className="doc-empty-mark" aria-hidden="true" translate="no">VAT</span>} title={t("documents.empty.title")} hint={t("documents.empty.hint")} />;
   } else {
     first = (
+      // Each tab holds the kind it names: warehouse notes are in the register, pro formas and quotes in their own tabs.
       <div className="doc-sections">
         <InvoiceSection context={context} rows={rowsOf("invoices")} pager={pager("invoices")} columns={invoiceColumns(context)} actions={actions}
           onChanged={() => setChanges((c) => c + 1)} />
-        {(["PZ", "WZ", "RW", "PW"] as const).map((key) => (
-          <DocumentSection key={key} title={t(`documents.${key.toLowerCase()}`)} icon={{ PZ: "📥", WZ: "📤", RW: "📋", PW: "📦" }[key]} rows={rowsOf(key)}
-            columns={invoiceColumns(context)} pager={pager(key)} />
-        ))}
-        {proformaSection}
-        {quoteSection}
         {ksef && <ReceivedInvoices rows={data.received} onDownload={actions.download} />}
       </div>
     );

@@ -15,7 +15,7 @@ import type { DocumentRecord } from "../documents";
 import { renderWarehouseDocumentHtml } from "../documentOutput";
 import { printInWindow } from "../printHtml";
 import {
-  advanceDocumentStatus, documentStatusChain, listDocuments, validateStockForDocument, warehouseRegisterTypes, zzDeliveryStatus,
+  advanceDocumentStatus, documentStatusChain, listDocuments, validateStockForDocument, warehouseKinds, warehouseRegisterTypes, zzDeliveryStatus,
   type RegisterFilter, type RegisterPage, type StockValidationResult,
 } from "../warehouseRegister";
 import { CorrectionDialog } from "./CorrectionDialog";
@@ -24,6 +24,10 @@ import { StockValidationDialog } from "./StockValidationDialog";
 import { ZzDeliveryDialog } from "./ZzDeliveryDialog";
 
 const PAGE_SIZE = 20;
+const ALL_TYPES = "*";
+/** The filter of a type choice: "" the warehouse kinds, "*" every type, else that one type. */
+const typeChoice = (value: string): RegisterFilter =>
+  value === "" ? { type: undefined, types: warehouseKinds } : value === ALL_TYPES ? { type: undefined, types: undefined } : { type: value, types: undefined };
 
 export default function DocumentsWarehouseTab({ changes, onChanged }: { changes: number; onChanged(): void }) {
   const { t, i18n } = useTranslation();
@@ -32,7 +36,7 @@ export default function DocumentsWarehouseTab({ changes, onChanged }: { changes:
   const toast = useToast();
   const { confirm } = useConfirm();
   const accountId = user?.id ?? "";
-  const [filter, setFilter] = useState<RegisterFilter>({});
+  const [filter, setFilter] = useState<RegisterFilter>({ types: warehouseKinds });
   const [page, setPage] = useState(1);
   const [data, setData] = useState<RegisterPage | null>(null);
   const [loading, setLoading] = useState(true);
@@ -106,7 +110,7 @@ export default function DocumentsWarehouseTab({ changes, onChanged }: { changes:
 
   const columns: Column<DocumentRecord>[] = [
     { key: "doc_number", header: t("docsExt.number"), sortable: true, render: (r) => <span translate="no">{r.doc_number}</span> },
-    { key: "doc_type", header: t("docsExt.type"), sortable: true },
+    { key: "doc_type", header: t("docsExt.type"), sortable: true, render: (r) => (i18n.exists(`docsExt.typeNames.${r.doc_type}`) ? t(`docsExt.typeNames.${r.doc_type}`) : r.doc_type) },
     { key: "status", header: t("common.status"), sortable: true, render: (r) => <span className={`pill status-${r.status}`}>{i18n.exists(`docsExt.status_${r.status}`) ? t(`docsExt.status_${r.status}`) : r.status}</span> },
     { key: "issue_date", header: t("docsExt.issueDate"), sortable: true, render: (r) => formatDate(r.issue_date, i18n.language) },
     { key: "counterparty_name", header: t("docsExt.counterparty"), render: (r) => (r.counterparty_name ? <span translate="no">{r.counterparty_name}</span> : "—") },
@@ -134,9 +138,10 @@ export default function DocumentsWarehouseTab({ changes, onChanged }: { changes:
   return (
     <div className="doc-register">
       <div className="sales-toolbar">
-        <select aria-label={t("docsExt.type")} name="registerType" value={filter.type ?? ""} onChange={(e) => changeFilter({ type: e.target.value || undefined })}>
-          <option value="">{t("docsExt.allTypes")}</option>
-          {warehouseRegisterTypes.map((c) => <option key={c} value={c}>{c}</option>)}
+        <select aria-label={t("docsExt.type")} name="registerType" value={filter.type ?? (filter.types ? "" : ALL_TYPES)} onChange={(e) => changeFilter(typeChoice(e.target.value))}>
+          <option value="">{t("docsExt.warehouseTypes")}</option>
+          <option value={ALL_TYPES}>{t("docsExt.allTypes")}</option>
+          {warehouseRegisterTypes.map((c) => <option key={c} value={c}>{t(`docsExt.typeNames.${c}`)}</option>)}
         </select>
         <select aria-label={t("common.status")} name="registerStatus" value={filter.status ?? ""} onChange={(e) => changeFilter({ status: e.target.value || undefined })}>
           <option value="">{t("docsExt.allStatuses")}</option>

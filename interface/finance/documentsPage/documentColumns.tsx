@@ -82,7 +82,7 @@ export function invoiceColumns(c: ColumnContext): Column<DocumentRecord>[] {
 }
 
 export function proformaColumns(c: ColumnContext): Column<DocumentRecord>[] {
-  const label = (s: string) => (["issued", "invoiced", "cancelled"].includes(s) ? c.t(`documents.proforma.status${s[0].toUpperCase()}${s.slice(1)}`) : s);
+  const label = (s: string) => (["issued", "invoiced", "cancelled", "sent", "draft"].includes(s) ? c.t(`documents.proforma.status${s[0].toUpperCase()}${s.slice(1)}`) : s);
   return [
     ...base(c), issue(c), party(c), { key: "counterparty_nip", header: "NIP", render: (r) => r.counterparty_nip || "—" }, gross(c),
     { key: "status", header: c.t("common.status"), render: (r) => label(r.status) },
