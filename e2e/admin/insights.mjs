@@ -34,7 +34,7 @@ async function main() {
         await button.click();
         await page.locator(".toast").filter({ hasText: "Dane demonstracyjne wczytane (16 zleceń druku)" }).first().waitFor();
       }
-      await page.getByTestId("demo-seed-summary").filter({ hasText: "15 printers / 10 filaments / 8 models / 16 print jobs" }).waitFor();
+      await page.getByTestId("demo-seed-summary").filter({ hasText: "15 drukarek / 10 filamentów / 8 modeli / 16 zleceń druku" }).waitFor();
       const [counts] = rows(
         host,
         `SELECT (SELECT COUNT(*) FROM printers WHERE user_id = ? AND id GLOB 'demo_*') AS printers,

@@ -10,15 +10,8 @@ import {
 const camera = screenshots("marketplace-connections");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 const STEPS = 7;
-// The page's texts that have no dictionary entry read the same in every language
-// (another page's dictionary may hold the same English words).
-const FIXED_ENGLISH = [
-  "Connections", "SKU Mappings", "Sync Log", "Unmapped Products", "Sync Settings", "Authentication failed", "Unreachable",
-  "Service unreachable", "Last sync", "Sync interval", "Configure", "Test Connection", "Testing connection...",
-  "Enable automatic synchronization", "Marketplace SKU", "Quorvane Model", "Refresh", "Sync Now", "Started", "Direction",
-  "Items Synced", "Skipped", "Errors", "Status", "Product Name", "Order ID", "Resolve", "Resolve Unmapped Product",
-  "Map to Quorvane Model", "— Select model —",
-];
+// A tab by its place (connections, mappings, sync log, unmapped): its name follows the language.
+const tab = (page, index) => page.getByRole("tab").nth(index);
 
 function seed(db, userId) {
   db.transaction(() => {
@@ -45,22 +38,24 @@ async function main() {
     for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
   };
   try {
-    await t.step("three unconfigured cards, 15 min and no last sync", async () => {
+    await t.step("three unconfigured cards, 15 min and no last sync, in the interface's language", async () => {
       ({ page, user: admin } = await signIn(host, browser, { seed: (db, user) => seed(db, user.id), path: "/marketplace" }));
       for (const platform of ["allegro", "amazon", "etsy"]) {
-        await card(platform).getByText("Nie skonfigurowano").waitFor();
+        // The state badge and the card's line both read in the language.
+        await card(platform).locator(".mp-badge").filter({ hasText: "Nie skonfigurowano" }).waitFor();
+        await card(platform).locator("p").filter({ hasText: "Nie skonfigurowano" }).waitFor();
         const text = await card(platform).innerText();
-        expect(text.includes("Sync interval: 15 min") && !text.includes("Last sync"), text);
+        expect(text.includes("Interwał synchronizacji: 15 min") && !text.includes("Ostatnia synchronizacja"), text);
       }
-      await checkScreen(page, "connections", { camera, allow: FIXED_ENGLISH, reach: (p) => p.getByTestId("connection-allegro").waitFor() });
+      await checkScreen(page, "connections", { camera, reach: (p) => p.getByTestId("connection-allegro").waitFor() });
     });
 
     await t.step("a test the core cannot answer shows Service unreachable and keeps Save disabled", async () => {
-      await card("amazon").getByRole("button", { name: "Configure" }).click();
+      await card("amazon").getByRole("button", { name: "Konfiguruj" }).click();
       await dialog().getByLabel("Seller ID").fill("A1B2C3");
       await dialog().getByLabel("MWS Auth Token").fill("amzn.mws.secret");
-      await dialog().getByRole("button", { name: "Test Connection" }).click();
-      await dialog().getByText("Service unreachable").waitFor();
+      await dialog().getByRole("button", { name: "Testuj połączenie" }).click();
+      await dialog().getByText("Usługa niedostępna").waitFor();
       expect(await dialog().getByRole("button", { name: "Zapisz" }).isDisabled(), "Save enabled after a failed test");
       await camera.shoot(page, "configure-unreachable");
       await dialog().getByRole("button", { name: "Anuluj" }).click();
@@ -68,7 +63,7 @@ async function main() {
     });
 
     await t.step("the SKU mappings list and its search", async () => {
-      await page.getByRole("tab", { name: "SKU Mappings" }).click();
+      await page.getByRole("tab", { name: "Mapowania SKU" }).click();
       await page.getByRole("cell", { name: "PLA-SPOOL" }).waitFor();
       await page.getByRole("searchbox", { name: "Szukaj" }).fill("smo");
       await page.getByRole("cell", { name: "Smok" }).waitFor();
@@ -76,26 +71,26 @@ async function main() {
       await page.getByRole("cell", { name: "PLA-SPOOL" }).waitFor({ state: "detached" });
       await page.getByRole("searchbox", { name: "Szukaj" }).fill("   ");
       await page.getByRole("cell", { name: "PLA-SPOOL" }).waitFor();
-      await checkScreen(page, "mappings", { camera, allow: FIXED_ENGLISH, reach: async (p) => { await p.getByRole("tab", { name: "SKU Mappings" }).click(); await p.getByRole("cell", { name: "PLA-SPOOL" }).waitFor(); } });
+      await checkScreen(page, "mappings", { camera, reach: async (p) => { await tab(p, 1).click(); await p.getByRole("cell", { name: "PLA-SPOOL" }).waitFor(); } });
     });
 
     await t.step("Sync Now fails as one batch: an error notice, a failed log row, nothing stamped", async () => {
-      await page.getByRole("tab", { name: "Sync Log" }).click();
-      await page.getByRole("button", { name: "Sync Now" }).click();
+      await page.getByRole("tab", { name: "Dziennik synchronizacji" }).click();
+      await page.getByRole("button", { name: "Synchronizuj teraz" }).click();
       await toast("Import failed").waitFor();
       await page.getByRole("cell", { name: "failed" }).waitFor();
       const [log] = rows(host, "SELECT status, errors_count, error_details FROM marketplace_sync_log WHERE user_id = ?", admin.id);
       expect(log.status === "failed" && log.errors_count === 1 && log.error_details === '[{"orderId":"batch","message":"Import failed"}]', JSON.stringify(log));
       await closeToasts();
-      await checkScreen(page, "sync-log", { camera, allow: FIXED_ENGLISH, reach: async (p) => { await p.getByRole("tab", { name: "Sync Log" }).click(); await p.getByRole("cell", { name: "failed" }).waitFor(); } });
+      await checkScreen(page, "sync-log", { camera, reach: async (p) => { await tab(p, 2).click(); await p.getByRole("cell", { name: "failed" }).waitFor(); } });
     });
 
     await t.step("an unmapped item is resolved and its SKU's other items follow", async () => {
-      await page.getByRole("tab", { name: /Unmapped Products/ }).click();
+      await page.getByRole("tab", { name: /Niezmapowane produkty/ }).click();
       const row = page.getByRole("row").filter({ hasText: "ALG-1" });
-      await row.getByRole("button", { name: "Resolve" }).click();
+      await row.getByRole("button", { name: "Przypisz" }).click();
       expect(await dialog().getByRole("button", { name: "Zapisz" }).isDisabled(), "Save enabled without a model");
-      await dialog().getByLabel("Map to Quorvane Model").selectOption({ label: "Smok" });
+      await dialog().getByLabel("Przypisz do modelu Quorvane").selectOption({ label: "Smok" });
       await dialog().getByRole("button", { name: "Zapisz" }).click();
       await page.getByRole("row").filter({ hasText: "ALG-1" }).waitFor({ state: "detached" });
       await page.getByRole("cell", { name: "B-9", exact: true }).waitFor();
@@ -104,7 +99,7 @@ async function main() {
       const [mapping] = rows(host, "SELECT model_id FROM sku_mappings WHERE user_id = ? AND marketplace = 'allegro' AND external_sku = 'A-7'", admin.id);
       expect(mapping?.model_id === "m-dragon", JSON.stringify(mapping));
       await closeToasts();
-      await checkScreen(page, "unmapped", { camera, allow: FIXED_ENGLISH, reach: async (p) => { await p.getByRole("tab", { name: /Unmapped Products/ }).click(); await p.getByRole("cell", { name: "B-9", exact: true }).waitFor(); } });
+      await checkScreen(page, "unmapped", { camera, reach: async (p) => { await tab(p, 3).click(); await p.getByRole("cell", { name: "B-9", exact: true }).waitFor(); } });
     });
 
     await t.step("an operator reads the page with every write disabled", async () => {
@@ -112,9 +107,9 @@ async function main() {
       await page.close();
       ({ page } = await signIn(host, browser, { role: "operator", page: next, path: "/marketplace" }));
       await card("allegro").waitFor();
-      expect(await card("allegro").getByRole("button", { name: "Configure" }).isDisabled(), "Configure enabled");
-      await page.getByRole("tab", { name: "Sync Log" }).click();
-      expect(await page.getByRole("button", { name: "Sync Now" }).isDisabled(), "Sync Now enabled");
+      expect(await card("allegro").getByRole("button", { name: "Konfiguruj" }).isDisabled(), "Configure enabled");
+      await page.getByRole("tab", { name: "Dziennik synchronizacji" }).click();
+      expect(await page.getByRole("button", { name: "Synchronizuj teraz" }).isDisabled(), "Sync Now enabled");
     });
 
     await t.step("a viewer gets the no-access state", async () => {

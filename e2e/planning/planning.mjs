@@ -60,7 +60,7 @@ async function main() {
     const toast = (text) => page.getByTestId("toast").filter({ hasText: text }).first().waitFor();
 
     await s.step("the Gantt chart takes a dropped job at the quarter hour and refuses an overlapping one", async () => {
-      await page.getByRole("tab", { name: "Auto-scheduler" }).click();
+      await page.getByRole("tab", { name: "Automatyczne planowanie" }).click();
       await page.getByRole("button", { name: "Godziny" }).click();
       const track = page.locator('.gantt-track[data-printer-id="e2e-alpha"]');
       await track.waitFor();
@@ -180,7 +180,7 @@ async function main() {
 
     await s.step("a viewer sees the planning pages without their editing actions", async () => {
       const { page: viewer } = await signIn(host, browser, { role: "viewer", path: "/schedule" });
-      await viewer.getByRole("tab", { name: "Auto-scheduler" }).click();
+      await viewer.getByRole("tab", { name: "Automatyczne planowanie" }).click();
       await viewer.getByRole("button", { name: "Dziś" }).waitFor();
       const absent = async (name) => expect((await viewer.getByRole("button", { name }).count()) === 0, `a viewer has the button ${name}`);
       await absent("Dodaj przerwę serwisową");

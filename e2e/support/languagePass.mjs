@@ -115,6 +115,11 @@ export async function languagePass(page, screen, language, { allow = [] } = {}) 
       faults.push(`${where}: the key "${text}"`);
       continue;
     }
+    // A stored code ("not_configured", "quote_requested") is no text of any language.
+    if (/^[a-z]+(_[a-z]+)+$/.test(text)) {
+      faults.push(`${where}: the stored code "${text}"`);
+      continue;
+    }
     const found = plain.get(text) ?? templates.find((t) => t.pattern.test(text));
     if (found) faults.push(`${where}: "${text}" is ${found.other} text (${found.key})`);
   }

@@ -1,18 +1,16 @@
 import { Database } from "lucide-react";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
+import type { TFunction } from "i18next";
 import { useAuth } from "../../shell/auth/AuthProvider";
 import { useToast } from "../../shell/notices";
 import { seedDemoData, type DemoSeedSummary } from "./demoSeed";
 
-/** "15 printers / 10 filaments / 8 models / 16 print jobs" */
-export function seedSummaryText(summary: DemoSeedSummary): string {
-  return [
-    `${summary.printers} printers`,
-    `${summary.filaments} filaments`,
-    `${summary.models} models`,
-    `${summary.printJobs} print jobs`,
-  ].join(" / ");
+const SUMMARY_PARTS = ["printers", "filaments", "models", "printJobs"] as const;
+
+/** "15 drukarek / 10 filamentów / 8 modeli / 16 zleceń druku" in the interface language. */
+export function seedSummaryText(summary: DemoSeedSummary, t: TFunction): string {
+  return SUMMARY_PARTS.map((part) => t(`settings.demoSeedCount.${part}`, { count: summary[part] })).join(" / ");
 }
 
 export default function DemoDataSection() {
@@ -50,7 +48,7 @@ export default function DemoDataSection() {
         </button>
         {summary && (
           <span className="muted" data-testid="demo-seed-summary">
-            {seedSummaryText(summary)}
+            {seedSummaryText(summary, t)}
           </span>
         )}
       </div>

@@ -84,7 +84,7 @@ export default function CompanyInfoSection() {
             name="invoice_notes"
             rows={3}
             value={record.invoice_notes ?? ""}
-            placeholder="np. Mechanizm podzielonej płatności..."
+            placeholder={t("documents.invoiceNotesPlaceholder")}
             onChange={(e) => set("invoice_notes", e.target.value)}
           />
         </label>

@@ -7,15 +7,8 @@ import { formatDate } from "../../shell/format";
 import { Modal } from "../../shell/components/Modal";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { testMarketplaceConnection, type ConnectionTest } from "../orderImport";
-import { ConnectionStatusBadge } from "./ConnectionStatusBadge";
+import { CONNECTION_STATUS_TEXT, ConnectionStatusBadge } from "./ConnectionStatusBadge";
 import { saveConnection, type ConnectionPlatform, type ConnectionSummary } from "./connectionsQueries";
-
-const CARD_TEXT: Record<string, [string, string]> = {
-  connected: ["marketplaces.connected", "Connected"],
-  not_configured: ["marketplaces.notConfigured", "Not configured"],
-  authentication_failed: ["marketplaces.authFailed", "Authentication failed"],
-  unreachable: ["marketplaces.unreachable", "Unreachable"],
-};
 
 const FIELDS: Record<ConnectionPlatform, [string, string, boolean, string?][]> = {
   allegro: [["clientId", "Client ID", false], ["clientSecret", "Client Secret", true], ["redirectUri", "Redirect URI", false, "https://..."]],
@@ -82,11 +75,10 @@ export function ConnectionsTab({ userId, cards, canEdit, onSaved }: { userId: st
     <>
       <div className="mp-cards">
         {cards.map((card) => {
-          const [key, fallback] = CARD_TEXT[card.status];
           return (
             <section key={card.marketplace} className="mp-card" data-testid={`connection-${card.marketplace}`}>
               <header className="mp-status-row"><h3>{card.label}</h3><ConnectionStatusBadge status={card.status} /></header>
-              <p>{t(key, fallback)}</p>
+              <p>{t(CONNECTION_STATUS_TEXT[card.status] ?? CONNECTION_STATUS_TEXT.not_configured)}</p>
               {card.lastSyncAt && <p className="mp-muted">{t("marketplaces.lastSync", "Last sync")}: {formatDate(card.lastSyncAt, i18n.language)}</p>}
               <p className="mp-muted">{t("marketplaces.syncInterval", "Sync interval")}: {card.syncIntervalMinutes} min</p>
               <div>

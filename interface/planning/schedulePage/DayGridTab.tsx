@@ -14,6 +14,8 @@ const BORDER: Record<string, string> = { in_progress: "var(--accent)", planned: 
 
 export function DayGridTab({ days, lastMutation }: TabProps & { days: number }) {
   const { t, i18n } = useTranslation();
+  // A stored state the dictionaries do not know shows as stored rather than as a key.
+  const stateText = (state: string | null) => (!state ? "—" : i18n.exists(`schedule.printerState.${state}`) ? t(`schedule.printerState.${state}`) : state);
   const { user } = useAuth();
   const toast = useToast();
   const [printers, setPrinters] = useState<SchedulePrinter[] | null>(null);
@@ -67,7 +69,7 @@ export function DayGridTab({ days, lastMutation }: TabProps & { days: number }) 
           {printers.map((p) => (
             <tr key={p.id}>
               <th scope="row">
-                <span translate="no">{p.name}</span> <span className="plan-pill" translate="no">{p.status ?? "—"}</span>
+                <span translate="no">{p.name}</span> <span className="plan-pill">{stateText(p.status)}</span>
               </th>
               {columns.map((d) => (
                 <td key={d.getTime()} className={localDateText(d) === todayText ? "today" : undefined}>

@@ -10,6 +10,9 @@ const capitalised = (key: string) => key.charAt(0).toUpperCase() + key.slice(1);
 
 export default function MarketplacePresetsSection() {
   const { t, i18n } = useTranslation();
+  // The built-in presets' notes come in the interface language; a note typed by the user as written.
+  const presetNote = (p: { id: string; notes: string | null }) =>
+    i18n.exists(`settings.mfp_notes.${p.id}`) ? t(`settings.mfp_notes.${p.id}`) : p.notes ? <span translate="no">{p.notes}</span> : "—";
   const { canAccess, permissionsReady } = usePermissions();
   const allowed = canAccess("marketplace_fee_presets", "view");
   const [presets, setPresets] = useState<FeePreset[] | null>(null);
@@ -49,7 +52,7 @@ export default function MarketplacePresetsSection() {
               <td className="num">{`${formatNumber(p.fee_pct, 2, i18n.language)}%`}</td>
               <td>{p.currency}</td>
               <td>{formatDate(p.applies_from, i18n.language)}</td>
-              <td lang="en" translate="no">{p.notes || "—"}</td>
+              <td>{presetNote(p)}</td>
             </tr>
           ))}
         </tbody>

@@ -47,7 +47,7 @@ export function AiProviderCard({ provider, state, busy, onSaveKey, onRemove, onE
   return (
     <article className={`settings-card ai-card${look}`} data-testid={`ai-card-${provider.id}`} aria-label={provider.name}>
       <h3 className="ai-card-title">{provider.name}</h3>
-      <p className="muted ai-card-text">{provider.description}</p>
+      <p className="muted ai-card-text">{t(`ai.providerDesc.${provider.id}`)}</p>
       <ul className="ai-card-caps" aria-label={t("ai.capabilities")}>
         {provider.capabilities.map((c) => (
           <li key={c} className="ai-cap">{t(`ai.cap_${c}`)}</li>
