@@ -3,13 +3,54 @@
 // window-level shortcuts (with the drawer's chord). The launcher, the search and
 // the drawer pass the language and accessibility checks in three languages, and
 // the frame keeps its footer in the window without scrolling as a whole.
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { checkFrame, checkScreen, dictionaryText, expect, launchChromium, root, screenshots, signIn, startHeadless, suite, until, withDb, routeOf } from "./support/harness.mjs";
+import {
+  LANGUAGES, checkContentLayout, checkFrame, checkGlyphs, checkScreen, dictionaryText, expect, languagePass, launchChromium, root, routeOf, screenshots, signIn,
+  startHeadless, suite, switchLanguage, until, withDb,
+} from "./support/harness.mjs";
 
 const s = suite("shell-navigation");
 const camera = screenshots("shell-navigation");
-const STEPS = 10;
+const STEPS = 13;
+// Every page route's address, as the shell lists them.
+const PAGE_PATHS = [...readFileSync(join(root, "interface/shell/boot/pageRoutes.tsx"), "utf8").matchAll(/route\(\s*"([^"]+)",\s*"\w+Page"/g)].map((m) => m[1]);
 const pl = (key) => dictionaryText(key, "pl");
+
+/** Opens a page through the address, as a link does, and waits until its content has loaded. */
+async function openPage(page, path) {
+  // The page shown before is marked, so that the wait below is for the new page's heading.
+  await page.evaluate(() => document.querySelector(".module-content h1")?.setAttribute("data-left", ""));
+  await page.evaluate((path) => (location.hash = `#${path}`), path);
+  if (path === "/") {
+    // "/" shows the launcher until a module is chosen there; the sidebar then opens the dashboard.
+    const launcher = page.locator('.system-tile[data-system="accounting"]');
+    await launcher.or(page.locator(".module-content h1:not([data-left])")).first().waitFor();
+    if (await launcher.count()) {
+      await launcher.click();
+      await page.locator('.module-tile[data-module="analytics"]').click();
+      await page.evaluate(() => document.querySelector(".module-content h1")?.setAttribute("data-left", ""));
+      await page.locator('.sidebar a[data-module="dashboard"]').click();
+    }
+  }
+  await page.locator(".module-content h1:not([data-left])").first().waitFor();
+  await until(() => page.evaluate(() => !document.querySelector(".module-content [aria-busy=true], .module-content .module-loading")), `${path} loaded`).catch(() => undefined);
+  for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
+}
+
+/** Runs `check(path)` on every page and reports every page's faults together. */
+async function onEveryPage(page, check) {
+  const faults = [];
+  for (const path of PAGE_PATHS) {
+    try {
+      await openPage(page, path);
+      await check(path);
+    } catch (e) {
+      faults.push(`${path}: ${e.message}`);
+    }
+  }
+  if (faults.length) throw new Error(faults.join("\n"));
+}
 
 /** The data-system (or data-module) of the focused element. */
 const focused = (page) =>
@@ -201,6 +242,40 @@ async function main() {
       const themeItem = page.getByRole("menuitem").first();
       expect((await themeItem.innerText()).trim() === pl("sidebar.lightTheme"), `the theme item says ${await themeItem.innerText()}`);
       await checkScreen(page, "user-menu", { camera, reach: open });
+    });
+
+    await s.step("with the demo farm loaded, every page shows its texts in pl, en and de only", async () => {
+      await page.keyboard.press("Escape");
+      // The pages are seen at their full width, without the drawer beside them.
+      const drawer = page.getByTestId("global-drawer");
+      if ((await drawer.getAttribute("class"))?.includes("global-drawer--open")) await page.keyboard.press("Control+Shift+N");
+      await until(async () => !(await drawer.getAttribute("class"))?.includes("global-drawer--open"), "the drawer closed");
+      await openPage(page, "/settings");
+      await page.getByRole("button", { name: "Wczytaj dane demonstracyjne" }).click();
+      await page.locator(".toast").filter({ hasText: "Dane demonstracyjne wczytane" }).first().waitFor({ timeout: 60_000 });
+      await onEveryPage(page, async (path) => {
+        const faults = [];
+        for (const language of [...LANGUAGES.slice(1), LANGUAGES[0]]) {
+          await switchLanguage(page, language);
+          await languagePass(page, path, language).catch((e) => faults.push(e.message));
+        }
+        if (faults.length) throw new Error(faults.join("\n"));
+      });
+    });
+
+    await s.step("with the demo farm loaded, every pictograph a page shows is drawn by an installed font", async () => {
+      await onEveryPage(page, () => checkGlyphs(page));
+    });
+
+    await s.step("with the demo farm loaded, every page at 1024×700 keeps its tables' row buttons and its title in view", async () => {
+      await onEveryPage(page, async (path) => {
+        const size = { width: 1024, height: 700 };
+        await page.setViewportSize(size);
+        await camera.shoot(page, `page${path.replace(/\//g, "-")}-1024`);
+        await checkContentLayout(page, size);
+        await checkFrame(page, size);
+      });
+      await page.setViewportSize({ width: 1280, height: 720 });
     });
   } finally {
     await browser.close();

@@ -98,7 +98,8 @@ async function main() {
       expect(rows(host, "SELECT COUNT(*) AS n FROM filaments WHERE name = 'Nylon CF Szary'")[0].n === 0, "a filament without a rate was saved");
       await dialog.getByRole("combobox", { name: "Waluta" }).selectOption("PLN");
       await dialog.getByRole("button", { name: "Zapisz", exact: true }).click();
-      await filamentRow("Nylon CF Szary").filter({ hasText: "⚙️ CF" }).waitFor();
+      await filamentRow("Nylon CF Szary").getByRole("img", { name: "Ścierny" }).filter({ hasText: "CF" }).waitFor();
+      await filamentRow("Nylon CF Szary").getByRole("img", { name: "Wymaga suszenia" }).waitFor();
       const [f] = rows(host, "SELECT material, is_abrasive, requires_drying, requires_chamber, color_primary, currency, fx_rate FROM filaments WHERE name = 'Nylon CF Szary'");
       expect(f.material === "PA-CF" && f.is_abrasive === 1 && f.requires_drying === 1 && f.requires_chamber === 0 && f.color_primary === "#5b6473" && f.fx_rate === 1, JSON.stringify(f));
     });

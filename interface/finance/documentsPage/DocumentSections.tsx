@@ -1,6 +1,7 @@
 // The cards of the documents page: a table of one kind of document, and the
 // invoices with their KSeF states, status filter and bulk actions.
-import { useMemo, useState, type ReactNode } from "react";
+import { useMemo, useState, type ComponentType, type ReactNode } from "react";
+import { FileText } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { BulkActionBar, type BulkAction } from "../../shell/components/BulkActionBar";
 import { DataTable } from "../../shell/table/DataTable";
@@ -13,18 +14,18 @@ import type { useDocumentActions } from "./useDocumentActions";
 
 export interface DocumentSectionProps {
   title: string;
-  icon: string;
+  icon: ComponentType<{ size?: number; "aria-hidden"?: "true" }>;
   rows: DocumentRecord[];
   columns: Column<DocumentRecord>[];
   pager: ServerPagination;
   action?: ReactNode;
 }
 
-export function DocumentSection({ title, icon, rows, columns, pager, action }: DocumentSectionProps) {
+export function DocumentSection({ title, icon: Icon, rows, columns, pager, action }: DocumentSectionProps) {
   return (
     <section className="doc-section card">
       <div className="doc-section-head">
-        <h2 className="sales-section-title"><span aria-hidden="true">{icon} </span>{title}</h2>
+        <h2 className="sales-section-title"><Icon size={16} aria-hidden="true" /> {title}</h2>
         {action}
       </div>
       {pager.total === 0 ? <p className="muted">—</p> : <DataTable columns={columns} rows={rows} rowKey={(r) => r.id} serverPagination={pager} />}
@@ -71,7 +72,7 @@ export function InvoiceSection({ context, rows, columns, pager, actions, onChang
   };
   return (
     <section className="doc-section card">
-      <h2 className="sales-section-title"><span aria-hidden="true">📄 </span>{t("documents.invoice")}</h2>
+      <h2 className="sales-section-title"><FileText size={16} aria-hidden="true" /> {t("documents.invoice")}</h2>
       {context.ksef && <KsefStatusBar counts={counts} filter={filter} onFilter={setFilter} />}
       {selected.length > 0 && context.canEdit && (
         <label className="sales-field inline">{t("bulk.selectStatus")}

@@ -1,5 +1,6 @@
 // The 13 GTU codes as a check list, with the codes the lines suggest offered as pills.
 import { useTranslation } from "react-i18next";
+import { Lightbulb } from "lucide-react";
 import { gtuCodes } from "../gtu";
 
 const number = (code: string) => code.slice(4);
@@ -27,7 +28,7 @@ export function GtuPicker({ selected, suggested, onChange }: GtuPickerProps) {
       </div>
       {open.length > 0 && (
         <div className="gtu-suggested">
-          <span aria-hidden="true">💡 </span>{t("jpk.gtuSuggested")}:
+          <Lightbulb size={14} aria-hidden="true" /> {t("jpk.gtuSuggested")}:
           {open.map((code) => (
             <button key={code} type="button" className="pill pill-inprogress gtu-pill" title={t(`jpk.gtu_${number(code)}`)} onClick={() => onChange([...selected, code])}>
               +{number(code)}

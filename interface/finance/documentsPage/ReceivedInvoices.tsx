@@ -1,7 +1,7 @@
 // Invoices received through KSeF, and the download of a date range of them.
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Download, Loader2 } from "lucide-react";
+import { Download, Inbox, Loader2 } from "lucide-react";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { formatCurrency, formatDate } from "../../shell/format";
@@ -34,7 +34,7 @@ export function ReceivedInvoices({ rows, onDownload }: ReceivedInvoicesProps) {
   ];
   return (
     <section className="doc-section card">
-      <h2 className="sales-section-title"><span aria-hidden="true">📨 </span>{t("ksef.download.sectionTitle")}</h2>
+      <h2 className="sales-section-title"><Inbox size={16} aria-hidden="true" /> {t("ksef.download.sectionTitle")}</h2>
       <div className="sales-toolbar">
         <label className="sales-field inline">{t("ksef.download.from")}<input type="date" name="receivedFrom" value={from} onChange={(e) => setFrom(e.target.value)} /></label>
         <label className="sales-field inline">{t("ksef.download.to")}<input type="date" name="receivedTo" value={to} onChange={(e) => setTo(e.target.value)} /></label>

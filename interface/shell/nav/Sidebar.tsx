@@ -3,7 +3,7 @@
 import { useEffect, useRef, type CSSProperties } from "react";
 import { Link, useLocation } from "react-router";
 import { useTranslation } from "react-i18next";
-import { ChevronDown, ChevronRight, Clock, LogOut, Star } from "lucide-react";
+import { ChevronDown, ChevronRight, Clock, LogOut, Moon, Star, Sun } from "lucide-react";
 import { useAuth } from "../auth/AuthProvider";
 import { useVisibleSystems } from "../permissions/usePermissions";
 import { KsefQueueIndicator } from "../../finance/KsefQueueIndicator";
@@ -175,7 +175,7 @@ export function Sidebar({ page }: { page?: string } = {}) {
             {language.code.toUpperCase()}
           </button>
           <button type="button" className="btn" onClick={toggleTheme} aria-label={t("sidebar.toggleTheme")} title={t("sidebar.toggleTheme")}>
-            {theme === "dark" ? "☀️" : "🌙"}
+            {theme === "dark" ? <Sun size={14} aria-hidden="true" /> : <Moon size={14} aria-hidden="true" />}
           </button>
           <button type="button" className="btn" data-testid="sign-out" onClick={logout} title={t("auth.logout")}>
             <LogOut size={14} aria-hidden="true" /> {!collapsed && t("auth.logout")}

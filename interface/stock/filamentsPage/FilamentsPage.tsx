@@ -3,7 +3,7 @@
 // reorder dialogs.
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Pencil, Plus, Scale, Trash2, Truck } from "lucide-react";
+import { Cog, Droplet, Pencil, Plus, Scale, Thermometer, Trash2, Truck } from "lucide-react";
 import { useAuth } from "../../shell/auth";
 import { usePermissions } from "../../shell/permissions";
 import { useToast } from "../../shell/notices/ToastProvider";
@@ -51,6 +51,13 @@ async function readSuggestions(accountId: string) {
   const [materials, brands] = await Promise.all([loadDistinct(accountId, "filaments", "material"), loadDistinct(accountId, "filaments", "brand")]);
   return { materials: materialSuggestions(materials), brands };
 }
+
+// Abrasive (carbon-fibre filled), needs drying, needs a heated chamber: drawn with the icon set, so they show without an emoji font.
+const PROPERTY_BADGES = [
+  { key: "is_abrasive", Icon: Cog, mark: " CF" },
+  { key: "requires_drying", Icon: Droplet, mark: "" },
+  { key: "requires_chamber", Icon: Thermometer, mark: "" },
+] as const;
 
 export default function FilamentsPage() {
   const { t, i18n } = useTranslation();
@@ -119,8 +126,14 @@ export default function FilamentsPage() {
     {
       key: "properties", header: t("filaments.properties"), sortable: false,
       render: (f) => {
-        const badges = [f.is_abrasive === 1 && "⚙️ CF", f.requires_drying === 1 && "💧", f.requires_chamber === 1 && "🌡️"].filter(Boolean);
-        return badges.length ? <span className="filament-badges" translate="no">{badges.join(" ")}</span> : "—";
+        const badges = PROPERTY_BADGES.filter(({ key }) => f[key] === 1);
+        return badges.length ? (
+          <span className="filament-badges">
+            {badges.map(({ key, Icon, mark }) => (
+              <span key={key} role="img" aria-label={t(`filaments.${key}`)} title={t(`filaments.${key}`)}><Icon size={14} aria-hidden="true" />{mark}</span>
+            ))}
+          </span>
+        ) : "—";
       },
     },
     {

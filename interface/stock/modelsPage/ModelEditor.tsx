@@ -23,7 +23,7 @@ export interface ModelEditorProps {
   onSaved(): void;
 }
 
-const PLATFORM_LABELS: Record<string, string> = { allegro: "🟠 Allegro", ebay: "🔵 eBay", etsy: "🟧 Etsy" };
+const PLATFORM_LABELS: Record<string, string> = { allegro: "Allegro", ebay: "eBay", etsy: "Etsy" };
 // The id a new model's mesh is stored under, and then the model itself.
 const stemOf = (path: string | null) => path?.match(/([A-Za-z0-9_-]+)\.stl$/)?.[1] ?? null;
 
@@ -113,7 +113,9 @@ export function ModelEditor({ accountId, editing, initial, onClose, onSaved }: M
               const current = categories.find((c) => c.platform === platform);
               return (
                 <div key={platform} className="model-category-row">
-                  <span className="model-category-platform" translate="no">{PLATFORM_LABELS[platform]}</span>
+                  <span className="model-category-platform" translate="no">
+                    <span className="platform-dot" style={{ background: `var(--mp-${platform})` }} aria-hidden="true" />{PLATFORM_LABELS[platform]}
+                  </span>
                   {picking === platform ? (
                     <MarketplaceCategoryPicker platform={platform} value={current?.categoryExternalId ?? ""} onChange={(id, path) => void choose(platform, id, path)} />
                   ) : current ? (

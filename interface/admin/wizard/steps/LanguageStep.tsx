@@ -3,10 +3,11 @@ import { getLanguage, setLanguage, type Language } from "../../../shell/i18n";
 import type { StepProps } from "../wizardTypes";
 import { StepFrame } from "./StepFrame";
 
-const TILES: Array<{ code: Language; flag: string; label: string }> = [
-  { code: "pl", flag: "🇵🇱", label: "Polski" },
-  { code: "en", flag: "🇬🇧", label: "English" },
-  { code: "de", flag: "🇩🇪", label: "Deutsch" },
+// Each language by its code and its own name; flags would need a colour emoji font to show.
+const TILES: Array<{ code: Language; label: string }> = [
+  { code: "pl", label: "Polski" },
+  { code: "en", label: "English" },
+  { code: "de", label: "Deutsch" },
 ];
 
 export default function LanguageStep(props: StepProps) {
@@ -17,7 +18,7 @@ export default function LanguageStep(props: StepProps) {
       <div className="wizard-tiles">
         {TILES.map((tile) => (
           <button key={tile.code} type="button" className="wizard-tile" aria-pressed={active === tile.code} onClick={() => setLanguage(tile.code)}>
-            <span aria-hidden="true">{tile.flag}</span> {tile.label}
+            <span className="wizard-tile-code" aria-hidden="true">{tile.code.toUpperCase()}</span> {tile.label}
           </button>
         ))}
       </div>
