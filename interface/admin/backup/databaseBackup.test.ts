@@ -6,7 +6,8 @@ import { fileURLToPath } from "node:url";
 import Database from "better-sqlite3";
 import { startHeadlessHost, type HeadlessHost } from "../../shell/testing/headlessHost";
 import { insertUser } from "../../shell/testing/testDb";
-import { execute, query } from "../../shell/data/db";
+import { DB_URL, execute, query } from "../../shell/data/db";
+import { sqlFacility } from "../../shell/data/hostSql";
 import { ensureNotesTable } from "../../shell/drawer/notes";
 import { backupFileName, createBackup, describeFailure, listBackups, nextBackupPath, restoreBackup } from "./databaseBackup";
 
@@ -70,7 +71,9 @@ describe("backup", () => {
     await ensureNotesTable();
     const [owner] = await query<{ id: string }>("SELECT id FROM users ORDER BY id LIMIT 1");
     const target = join(folder, "just-before.db");
-    const write = execute("INSERT INTO notes (id, user_id, title) VALUES ('note-last', ?, 'last change')", [owner.id]);
+    // Sent straight to the host, so that it is on the wire before the backup: `execute` itself
+    // first waits for transactions of this page, which lets the backup's call go out ahead of it.
+    const write = sqlFacility.execute(DB_URL, "INSERT INTO notes (id, user_id, title) VALUES ('note-last', ?, 'last change')", [owner.id]);
     await createBackup(target);
     await write;
     expect(readBackup<{ title: string }>(target, "SELECT title FROM notes")).toEqual([{ title: "last change" }]);
