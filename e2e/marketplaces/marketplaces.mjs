@@ -116,7 +116,7 @@ async function main() {
     await t.step("refreshing from Allegro says how many it fetched", async () => {
       await closeToasts();
       await status().getByRole("button", { name: "Odśwież" }).click();
-      await toast("Fetched 2").waitFor();
+      await toast("Pobrano 2").waitFor();
     });
 
     await t.step("eBay connects from the pasted redirect address", async () => {

@@ -136,8 +136,9 @@ export default function CategoryRulesSection() {
               {rules.map((rule) => (
                 <tr key={rule.id} data-rule-id={rule.id}>
                   <td>{`${markerOf(rule.platform)} ${rule.platform}`}</td>
-                  <td className="cut" title={rule.keywords}>{rule.keywords}</td>
-                  <td className="cut muted">{rule.categoryFullPath || "—"}</td>
+                  {/* The user's own keywords and the marketplace's category names: data, not interface texts. */}
+                  <td className="cut" title={rule.keywords} translate="no">{rule.keywords}</td>
+                  <td className="cut muted" translate="no">{rule.categoryFullPath || "—"}</td>
                   <td className="num">{rule.priority}</td>
                   <td className="num">{rule.matchCount}</td>
                   <td>
