@@ -111,7 +111,10 @@ async function main() {
     });
 
     await s.step("a new account's floor plan opens its creation dialog; the plan is made and a printer placed and dragged past the right wall stops on it", async () => {
-      await page.goto(`${new URL(host.url).origin}/#/printer-monitor?tab=floor`);
+      // The tab is chosen as a user does, once the reloaded page is there: a change of the address's query alone
+      // reaches a page that has already mounted only as a new address, not as a new tab.
+      await page.getByTestId("monitor-card-p-voron").waitFor();
+      await page.getByRole("tab", { name: "Plan hali" }).click();
       const dialog = page.getByRole("dialog").filter({ hasText: "Nowy plan hali" });
       await dialog.waitFor();
       await dialog.getByRole("button", { name: "Utwórz plan" }).click();
