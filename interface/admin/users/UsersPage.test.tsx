@@ -30,32 +30,32 @@ function mount(who: "admin" | "operator") {
 describe("users page", () => {
   it("shows an operator only the no-access card", async () => {
     mount("operator");
-    await screen.findByTestId("users-no-access", {}, { timeout: 8000 });
+    await screen.findByTestId("users-no-access");
     expect(screen.queryByRole("table")).toBeNull();
     expect(screen.queryByRole("button", { name: /Add user/ })).toBeNull();
   });
 
   it("adds an account through the dialog, keeping the typing after a refusal", async () => {
     mount("admin");
-    await screen.findByTestId("account-hand", {}, { timeout: 8000 });
+    await screen.findByTestId("account-hand");
     fireEvent.click(screen.getByRole("button", { name: /Add user/ }));
-    const dialog = within(await screen.findByRole("dialog", {}, { timeout: 8000 }));
+    const dialog = within(await screen.findByRole("dialog"));
     fireEvent.change(dialog.getByLabelText(/User name/), { target: { value: "Hand" } });
     fireEvent.change(dialog.getByLabelText(/Password/), { target: { value: "abcd" } });
     fireEvent.click(dialog.getByRole("button", { name: "Add user" }));
     // The password's own name stays short; the rule and the refusal describe it.
     const password = dialog.getByLabelText("Password *");
-    await waitFor(() => expect(password.getAttribute("aria-invalid")).toBe("true"), { timeout: 8000 });
+    await waitFor(() => expect(password.getAttribute("aria-invalid")).toBe("true"));
     expect(dialog.getByRole("alert").textContent).toBe("The password needs at least 10 characters.");
     expect(password.getAttribute("aria-describedby")).toContain(dialog.getByRole("alert").id);
     fireEvent.change(password, { target: { value: "Pakowanie-2026" } });
     fireEvent.click(dialog.getByRole("button", { name: "Add user" }));
-    await dialog.findByText("This user name is already taken.", {}, { timeout: 8000 });
+    await dialog.findByText("This user name is already taken.");
     expect((dialog.getByLabelText(/User name/) as HTMLInputElement).value).toBe("Hand");
     fireEvent.change(dialog.getByLabelText(/User name/), { target: { value: "Packer" } });
     fireEvent.change(dialog.getByLabelText(/^Role/), { target: { value: "viewer" } });
     fireEvent.click(dialog.getByRole("button", { name: "Add user" }));
-    await screen.findByTestId("account-packer", {}, { timeout: 8000 });
+    await screen.findByTestId("account-packer");
     expect(await query("SELECT role, display_name FROM users WHERE username = 'packer'")).toEqual([{ role: "viewer", display_name: "Packer" }]);
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(screen.getByTestId("account-boss").textContent).toContain("(you)");
@@ -63,11 +63,11 @@ describe("users page", () => {
 
   it("sets a system's level for a role from the permissions panel", async () => {
     mount("admin");
-    fireEvent.click(await screen.findByTestId("account-hand", {}, { timeout: 8000 }));
-    const choice = (await screen.findByLabelText("Printer fleet: Viewer", {}, { timeout: 8000 })) as HTMLSelectElement;
+    fireEvent.click(await screen.findByTestId("account-hand"));
+    const choice = (await screen.findByLabelText("Printer fleet: Viewer")) as HTMLSelectElement;
     fireEvent.change(choice, { target: { value: "full" } });
-    await screen.findByText("Modules updated: 6", {}, { timeout: 8000 });
-    await waitFor(() => expect((screen.getByLabelText("Printer fleet: Viewer") as HTMLSelectElement).value).toBe("full"), { timeout: 8000 });
+    await screen.findByText("Modules updated: 6");
+    await waitFor(() => expect((screen.getByLabelText("Printer fleet: Viewer") as HTMLSelectElement).value).toBe("full"));
     expect(await countRows("default_permissions", "role = 'viewer' AND level = 'full'")).toBe(6);
   });
 });
