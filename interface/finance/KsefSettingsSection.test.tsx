@@ -106,7 +106,7 @@ describe.skipIf(!hostAvailable())(`the e-invoicing settings section (needs ${quo
     fireEvent.click(button("Dalej"));
     fireEvent.click(button("Sprawdź token"));
     await screen.findByText("Token jest poprawny — konfiguracja zakończona");
-    await waitFor(() => expect(screen.queryByTestId("ksef-wizard")).toBeNull(), { timeout: 5_000 });
+    await waitFor(() => expect(screen.queryByTestId("ksef-wizard")).toBeNull());
     expect(await screen.findByText("KSeF skonfigurowany pomyślnie")).toBeTruthy();
     const config = (await getKsefConfig(id))!;
     expect(config).toMatchObject({ enabled: 1, nip: NIP, environment: "test", schema_version: "FA(3)", authentication_method: "token", certificate_path: "" });

@@ -46,7 +46,7 @@ describe.skipIf(!hostAvailable())(`category rules section (needs ${quorvaneBinar
 
   it("loads the defaults, deletes a rule at once, and reports 0 the second time", async () => {
     const user = await mountFor("rules-seed");
-    await screen.findByText(/No rules\. Click "Load defaults"/, {}, { timeout: 8000 });
+    await screen.findByText(/No rules\. Click "Load defaults"/);
     expect(screen.queryByText("Sync categories from platforms")).toBeNull();
     fireEvent.click(await screen.findByRole("button", { name: /Load defaults/ }));
     await screen.findByText("Loaded 25 default rules", {}, { timeout: 15_000 });
@@ -75,7 +75,7 @@ describe.skipIf(!hostAvailable())(`category rules section (needs ${quorvaneBinar
     for (let i = 0; i < 25; i += 1) await insertModel(user, i < 20 ? `Dragon ${i}` : `Plain ${i}`);
     cleanup();
     renderSection();
-    const row = await screen.findByText("dragon,vase", {}, { timeout: 8000 });
+    const row = await screen.findByText("dragon,vase");
     expect(row.closest("tr")!.textContent).toContain("—");
     expect(row.closest("tr")!.textContent).toContain("🟧 etsy");
     fireEvent.click(screen.getByRole("button", { name: /Categorize all models/ }));
@@ -95,7 +95,7 @@ describe.skipIf(!hostAvailable())(`category rules section (needs ${quorvaneBinar
     }
     cleanup();
     renderSection();
-    const ebay = await screen.findByRole("button", { name: "🔄 ebay (Old shop)" }, { timeout: 8000 });
+    const ebay = await screen.findByRole("button", { name: "🔄 ebay (Old shop)" });
     await execute("DELETE FROM marketplace_accounts WHERE id = ?", [gone]);
     fireEvent.click(ebay);
     await screen.findByText("No connected account for this platform", {}, { timeout: 15_000 });
@@ -119,7 +119,7 @@ describe.skipIf(!hostAvailable())(`category rules section (needs ${quorvaneBinar
       return { body: { results: [{ id: 1, name: "Home", children: [{ id: 2, name: "Vases" }] }] } };
     });
     renderSection();
-    const first = await screen.findByRole("button", { name: "🔄 etsy (Shop A)" }, { timeout: 8000 });
+    const first = await screen.findByRole("button", { name: "🔄 etsy (Shop A)" });
     fireEvent.click(first);
     await waitFor(() => expect(screen.getAllByRole("button", { name: "⏳ Fetching..." }).length).toBe(2), { timeout: 15_000 });
     for (const button of screen.getAllByRole("button", { name: "⏳ Fetching..." })) expect((button as HTMLButtonElement).disabled).toBe(true);

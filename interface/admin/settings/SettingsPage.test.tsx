@@ -76,7 +76,7 @@ describe("settings section table", () => {
 describe("settings page", () => {
   it("draws the e-invoicing section once Polish is chosen, and stores the choice on the device and in the account", async () => {
     mount("admin", "en");
-    await screen.findByTestId("profile-name", {}, { timeout: 8000 });
+    await screen.findByTestId("profile-name");
     expect(drawn()).not.toContain("KsefSettingsSection");
     fireEvent.click(await screen.findByRole("button", { name: "Deutsch" }));
     await waitFor(async () =>
@@ -92,7 +92,7 @@ describe("settings page", () => {
   it("keeps company fields it does not show when it saves the others", async () => {
     await saveCompanyInfo(ids.admin, { company_name: "Old name", website: "https://farm.example" });
     mount("admin");
-    const section = within(await screen.findByTestId("CompanyInfoSection", {}, { timeout: 8000 }));
+    const section = within(await screen.findByTestId("CompanyInfoSection"));
     const name = section.getByLabelText("Nazwa firmy") as HTMLInputElement;
     await waitFor(() => expect(name.value).toBe("Old name"));
     fireEvent.change(name, { target: { value: "Farma Trzy D" } });
@@ -118,7 +118,7 @@ describe("settings page", () => {
 
   it("shows an operator neither the backup nor the wizard restart", async () => {
     mount("operator");
-    await screen.findByTestId("profile-name", {}, { timeout: 8000 });
+    await screen.findByTestId("profile-name");
     await act(async () => {});
     expect(drawn()).toContain("KsefSettingsSection");
     expect(drawn()).not.toContain("BackupSection");

@@ -31,9 +31,9 @@ function mount(who: "admin" | "operator") {
 }
 
 const stepLine = () => screen.getByTestId("wizard-step").textContent;
-const next = async () => fireEvent.click(await screen.findByRole("button", { name: "Next" }, { timeout: 8000 }));
+const next = async () => fireEvent.click(await screen.findByRole("button", { name: "Next" }));
 // An administrator exists, so the account step passes by itself and is not counted: nine steps.
-const atStep = (n: number) => waitFor(() => expect(stepLine()).toBe(`Step ${n} of 9`), { timeout: 8000 });
+const atStep = (n: number) => waitFor(() => expect(stepLine()).toBe(`Step ${n} of 9`));
 
 describe("wizard page", () => {
   it("resumes where it was left, and an operator passes the account step without a form", async () => {
@@ -49,7 +49,7 @@ describe("wizard page", () => {
     await resetWizardState();
     mount("admin");
     await atStep(1);
-    fireEvent.click(await screen.findByRole("button", { name: /Deutsch/ }, { timeout: 8000 }));
+    fireEvent.click(await screen.findByRole("button", { name: /Deutsch/ }));
     await waitFor(() => expect(localStorage.getItem("quorvane:lang")).toBe("de"));
     setLanguage("en");
     await next();
@@ -64,12 +64,12 @@ describe("wizard page", () => {
     await atStep(3);
     expect(await query("SELECT company_name FROM company_info WHERE user_id = ?", [ids.admin])).toEqual([{ company_name: "Print Farm" }]);
     // The slicer search runs first; the step can be skipped at once.
-    fireEvent.click(await screen.findByRole("button", { name: "Skip" }, { timeout: 8000 }));
+    fireEvent.click(await screen.findByRole("button", { name: "Skip" }));
     await atStep(4);
-    await screen.findByText("First printer", {}, { timeout: 8000 });
-    fireEvent.click(await screen.findByRole("button", { name: "Skip" }, { timeout: 8000 }));
+    await screen.findByText("First printer");
+    fireEvent.click(await screen.findByRole("button", { name: "Skip" }));
     await atStep(5);
-    await screen.findByText("Cloud accounts", {}, { timeout: 8000 });
+    await screen.findByText("Cloud accounts");
     await next();
     await atStep(6);
     fireEvent.change(await screen.findByLabelText("Labour rate (PLN/h)"), { target: { value: "-3" } });
@@ -78,14 +78,14 @@ describe("wizard page", () => {
     fireEvent.change(screen.getByLabelText("Labour rate (PLN/h)"), { target: { value: "40" } });
     await next();
     await atStep(7);
-    await screen.findByLabelText("Warehouse name", {}, { timeout: 8000 });
+    await screen.findByLabelText("Warehouse name");
     await next();
     await atStep(8);
-    await screen.findByLabelText("Automatic backup", {}, { timeout: 8000 });
+    await screen.findByLabelText("Automatic backup");
     await next();
     await atStep(9);
     fireEvent.click(await screen.findByRole("button", { name: "Finish" }));
-    await waitFor(async () => expect(await needsFirstRunWizard()).toBe(false), { timeout: 8000 });
+    await waitFor(async () => expect(await needsFirstRunWizard()).toBe(false));
     const state = await getWizardState();
     expect([state?.completed, JSON.parse(state!.skipped_steps)]).toEqual([1, [3, 4]]);
     expect(await query("SELECT labor_cost_hour FROM pricing_defaults WHERE id = 1")).toEqual([{ labor_cost_hour: 40 }]);

@@ -38,7 +38,7 @@ describe.skipIf(!hostAvailable())(`exchange-rate section (needs ${quorvaneBinary
     setLanguage("en");
     saveSession({ id, username: name, display_name: null, language: "en", role, created_at: "" });
     render(<MemoryRouter><AuthProvider><ToastProvider><ConfirmProvider><FxRatesSection /></ConfirmProvider></ToastProvider></AuthProvider></MemoryRouter>);
-    await screen.findByText("Exchange rates", {}, { timeout: 8000 });
+    await screen.findByText("Exchange rates");
     return id;
   }
   const settingsRow = async () => (await query<{ active_currencies: string; refresh_interval_hours: number; module_rate_overrides: string }>(
@@ -82,7 +82,7 @@ describe.skipIf(!hostAvailable())(`exchange-rate section (needs ${quorvaneBinary
     expect(screen.queryByRole("button", { name: "Save" })).toBeNull();
     expect(screen.getAllByRole("checkbox").every((box) => (box as HTMLInputElement).disabled)).toBe(true);
     fireEvent.click(screen.getAllByRole("button", { name: "Refresh now" })[0]);
-    await screen.findByText("Rates updated successfully", {}, { timeout: 8000 });
+    await screen.findByText("Rates updated successfully");
     await waitFor(() => expect(screen.queryByText("Exchange rates may be outdated")).toBeNull());
     expect(screen.getByTestId("fx-rates").textContent).toContain("4.2512");
     expect((await query<{ fx_stale: number }>("SELECT fx_stale FROM currency_settings WHERE id = 1"))[0].fx_stale).toBe(0);

@@ -51,7 +51,7 @@ describe.skipIf(!hostAvailable())(`consent address opening (needs ${quorvaneBina
     const before = world.host.opened().length;
     render(<ToastProvider><SignIn /></ToastProvider>);
     fireEvent.click(screen.getByRole("button", { name: "go" }));
-    await screen.findByText("QWE-RTY", {}, { timeout: 8000 });
+    await screen.findByText("QWE-RTY");
     await waitFor(() => expect(world.host.opened().length - before).toBe(expected.opened));
     expect(world.host.opened().at(-1)).toEqual([CONSENT]);
     await waitFor(() => expect(tab.mock.calls.length).toBe(expected.tab));

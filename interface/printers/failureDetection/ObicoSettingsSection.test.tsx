@@ -52,7 +52,7 @@ describe.skipIf(!hostAvailable())(`failure-detection settings section (needs ${q
         </AuthProvider>
       </MemoryRouter>,
     );
-    await screen.findByText("Print failure detection (Obico)", {}, { timeout: 8000 });
+    await screen.findByText("Print failure detection (Obico)");
   }
   const field = (name: string) => document.querySelector<HTMLInputElement>(`[name="${name}"]`)!;
   const toasts = () => screen.queryAllByTestId("toast").map((el) => el.textContent);
@@ -91,7 +91,7 @@ describe.skipIf(!hostAvailable())(`failure-detection settings section (needs ${q
   it("fills from stored settings and tests at once, showing a refused key as disconnected", async () => {
     await saveObicoConfig({ server_url: server.origin, api_key: "stale-key", polling_interval_s: 30, auto_pause_threshold: 0.9, enabled: true });
     await mount();
-    await screen.findByText("● Disconnected", {}, { timeout: 8000 });
+    await screen.findByText("● Disconnected");
     expect(field("obico_server_url").value).toBe(server.origin);
     expect(field("obico_polling_interval").value).toBe("30");
     expect(field("obico_enabled").checked).toBe(true);

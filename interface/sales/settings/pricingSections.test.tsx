@@ -36,7 +36,7 @@ async function mount(Section: ComponentType, role = "admin", drawn = true) {
   const id = await insertUser(username, role);
   renderSignedIn(<Section />, { id, username, role });
   if (drawn) {
-    await waitFor(() => expect(document.querySelector('[aria-busy="false"]')).not.toBeNull(), { timeout: 8000 });
+    await waitFor(() => expect(document.querySelector('[aria-busy="false"]')).not.toBeNull());
   } else {
     // the account's levels are in: what is hidden now stays hidden
     await waitFor(() => expect(getPermissionCache()?.userId).toBe(id));

@@ -78,12 +78,12 @@ describe("route table", () => {
   ])("%s lands on %s", async (path, expected) => {
     renderAt(path, "admin");
     // "/" loads the dashboard's module on its first visit, which takes a while on a busy machine.
-    await waitFor(() => expect(where()).toBe(expected), { timeout: 10_000 });
+    await waitFor(() => expect(where()).toBe(expected));
   });
 
   it("loads a page on its first visit and shows its title", async () => {
     renderAt("/print-jobs", "admin");
-    expect(await screen.findByRole("heading", { name: pl.modules.print_jobs.name }, { timeout: 10_000 })).toBeTruthy();
+    expect(await screen.findByRole("heading", { name: pl.modules.print_jobs.name })).toBeTruthy();
   });
 
   it("shows a viewer the no-access state for a module seeded 'none', and its pages otherwise", async () => {
@@ -92,7 +92,7 @@ describe("route table", () => {
     cleanup();
     renderAt("/orders", "viewer");
     // The orders page is a module of its own, loaded on this first visit.
-    expect(await screen.findByRole("heading", { name: pl.modules.orders.name }, { timeout: 10_000 })).toBeTruthy();
+    expect(await screen.findByRole("heading", { name: pl.modules.orders.name })).toBeTruthy();
   });
 
   it("keeps a viewer's drawer closed on a channel the viewer may not open", async () => {
