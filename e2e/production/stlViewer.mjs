@@ -105,11 +105,12 @@ async function main() {
         }
         return bottom - top;
       });
-      const narrow = await cubeHeight();
+      // A resize clears the canvas; the view draws it again on its next frame.
+      const drawn = async (what) => until(async () => { const h = await cubeHeight(); return h > 20 ? h : 0; }, what);
+      const narrow = await drawn("the cube drawn in the narrower view");
       await page.setViewportSize({ width: 1000, height: 700 });
       await until(async () => (await size()).css[0] > after.css[0], "the view to follow the wider window");
-      await page.waitForTimeout(100);
-      const wide = await cubeHeight();
+      const wide = await drawn("the cube drawn in the wider view");
       expect(narrow > 20 && Math.abs(narrow - wide) <= 3, `the cube's height changed with the width: ${narrow} vs ${wide}`);
     });
 
