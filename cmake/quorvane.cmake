@@ -5,7 +5,7 @@ function(quorvane_area_library target dir)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC quorvane_core)
-  target_precompile_headers(${target} PRIVATE ${QUORVANE_PCH})
+  target_precompile_headers(${target} REUSE_FROM quorvane_core)
 endfunction()
 
 # quorvane_test(<target> sources... LIBS libs...): a GoogleTest executable under ctest.

@@ -17,7 +17,7 @@ add_custom_command(
 add_library(quorvane_sql STATIC ${QV_SQL_SOURCES} ${QV_MIGRATIONS_CPP})
 target_include_directories(quorvane_sql PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(quorvane_sql PUBLIC quorvane_core SQLite::SQLite3 OpenSSL::Crypto)
-target_precompile_headers(quorvane_sql PRIVATE ${QUORVANE_PCH})
+target_precompile_headers(quorvane_sql REUSE_FROM quorvane_core)
 
 # The host library's glob also found these units: they live in quorvane_sql.
 get_target_property(qv_host_sources quorvane_host SOURCES)
