@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
-import { execute, query, queryPaginated, transaction, whileDataLayerHeld } from "./db";
+import { COUNT_AHEAD, execute, query, queryPaginated, transaction, whileDataLayerHeld } from "./db";
+import { orderBy, type ListOrder, type ListSort } from "./listOrder";
 
 let host: HeadlessHost;
 beforeAll(async () => {
@@ -33,6 +34,63 @@ describe("queryPaginated", () => {
   it("binds the caller's parameters before its own", async () => {
     const page = await queryPaginated("SELECT n FROM t_numbers WHERE n <= ? ORDER BY n", [7], 2, 5);
     expect(page).toEqual({ rows: [{ n: 6 }, { n: 7 }], total: 7 });
+  });
+});
+
+describe("queryPaginated with a count that stops past the page", () => {
+  const matching = (below: number) => ({ matching: "SELECT 1 FROM t_numbers WHERE n <= ?", params: [below] });
+  it.each([
+    // 120 rows: far under the limit the count is exact; the limit grows with the page
+    [1, 10, 120, { total: 120, more: false }],
+    [2, 10, 20, { total: 20, more: false }],
+  ])("page %i of %i-row pages over %i rows", async (page, size, below, expected) => {
+    const result = await queryPaginated("SELECT n FROM t_numbers WHERE n <= ? ORDER BY n", [below], page, size, matching(below));
+    expect({ total: result.total, more: result.more }).toEqual(expected);
+  });
+
+  it("stops at the page's end plus the look-ahead and says there are more", async () => {
+    await execute(`WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ${2 * COUNT_AHEAD})
+      INSERT INTO t_numbers (n, label) SELECT 1000 + i, 'many' || i FROM k`);
+    try {
+      const first = await queryPaginated("SELECT n FROM t_numbers ORDER BY n", [], 1, 50, matching(1e9));
+      expect([first.rows.length, first.total, first.more]).toEqual([50, 50 + COUNT_AHEAD, true]);
+      // 120 + 2 * COUNT_AHEAD rows in all: page 21 starts at the 1001st and still sees more; the last page counts them all
+      const later = await queryPaginated("SELECT n FROM t_numbers ORDER BY n", [], 21, 50, matching(1e9));
+      expect([later.rows[0].n, later.total, later.more]).toEqual([1000 + 1000 - 120 + 1, 1000 + 50 + COUNT_AHEAD, true]);
+      const last = await queryPaginated("SELECT n FROM t_numbers ORDER BY n", [], 43, 50, matching(1e9));
+      expect([last.rows.length, last.total, last.more]).toEqual([20, 120 + 2 * COUNT_AHEAD, false]);
+    } finally {
+      await execute("DELETE FROM t_numbers WHERE n > 1000");
+    }
+  });
+});
+
+describe("orderBy", () => {
+  // The whole list in the chosen order, read page by page: the pages join up, missing values come last
+  // both ways, letters compare without case (Ł, Ä and Ś too) and ties keep the unsorted order.
+  const order: ListOrder = { columns: { name: "unicode_lower(name)", qty: "qty" }, unsorted: "id DESC" };
+  beforeAll(async () => {
+    await execute("CREATE TABLE t_sorted (id INTEGER PRIMARY KEY, name TEXT, qty REAL)");
+    await execute(`INSERT INTO t_sorted (id, name, qty) VALUES (1, 'łódź', 2), (2, 'Zebra', NULL), (3, NULL, 10),
+      (4, 'ÄRGER', 2), (5, 'Łódź', 3), (6, 'apfel', -1), (7, 'Śliwka', 2.5)`);
+  });
+  const ids = async (sort: ListSort | null) => {
+    const pages = [];
+    for (let page = 1; page <= 3; page++) pages.push(...(await queryPaginated<{ id: number }>(`SELECT id FROM t_sorted${orderBy(order, sort)}`, [], page, 3)).rows);
+    return pages.map((r) => r.id);
+  };
+  it.each<[ListSort | null, number[]]>([
+    [null, [7, 6, 5, 4, 3, 2, 1]],
+    [{ key: "qty", direction: "asc" }, [6, 4, 1, 7, 5, 3, 2]],
+    [{ key: "qty", direction: "desc" }, [3, 5, 7, 4, 1, 6, 2]],
+    // folded text compares by code point: letters past z (ä, ł, ś) after it
+    [{ key: "name", direction: "asc" }, [6, 2, 4, 5, 1, 7, 3]],
+    [{ key: "name", direction: "desc" }, [7, 5, 1, 4, 2, 6, 3]],
+    // a key the list cannot sort by, even one that looks like SQL, gives the unsorted order
+    [{ key: "id; DROP TABLE t_sorted", direction: "asc" }, [7, 6, 5, 4, 3, 2, 1]],
+    [{ key: "toString", direction: "asc" }, [7, 6, 5, 4, 3, 2, 1]],
+  ])("sorted by %j", async (sort, expected) => {
+    expect(await ids(sort)).toEqual(expected);
   });
 });
 

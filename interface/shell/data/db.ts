@@ -16,6 +16,8 @@ export interface DbHandle {
 export interface PageResult<T> {
   rows: T[];
   total: number;
+  /** Set by a count that stops past the page: true when the list has more rows than `total`. */
+  more?: boolean;
 }
 
 export interface TransactionStatement {
@@ -85,20 +87,47 @@ export interface CountedBy {
 }
 
 /**
+ * A count that stops a little past the page, for lists whose matches cost a walk
+ * over the whole table to count exactly: `matching` selects the list's rows (any
+ * column, without order), and at most so many of them are counted.
+ */
+export interface CountedUpTo {
+  matching: string;
+  params: SqlValue[];
+}
+
+/** How many rows past the page's last a stopping count looks for. */
+export const COUNT_AHEAD = 1000;
+
+async function countUpTo(count: CountedUpTo, limit: number): Promise<{ total: number; more: boolean }> {
+  const [row] = await query<{ total: number }>(`SELECT COUNT(*) AS total FROM (${count.matching} LIMIT ?)`, [...count.params, limit + 1]);
+  const counted = Number(row?.total ?? 0);
+  return counted > limit ? { total: limit, more: true } : { total: counted, more: false };
+}
+
+/**
  * One page (numbered from 1) of a SELECT, with the row count of the whole result.
  * The count and the page are two statements: counting with a window over the
  * whole result makes SQLite build all of it first, which costs far more than
  * the page itself. `count` replaces the derived count where the list joins or
- * computes what cannot change how many rows there are.
+ * computes what cannot change how many rows there are; a `CountedUpTo` makes
+ * the count stop past the page, its result then says whether there are `more`.
  */
 export async function queryPaginated<T extends Row = Row>(
   sql: string,
   params: SqlValue[] = [],
   page = 1,
   pageSize = 50,
-  count?: CountedBy,
+  count?: CountedBy | CountedUpTo,
 ): Promise<PageResult<T>> {
   const offset = (page - 1) * pageSize;
+  if (count && "matching" in count) {
+    const [counted, rows] = await Promise.all([
+      countUpTo(count, offset + pageSize + COUNT_AHEAD),
+      query<T>(`SELECT * FROM (${sql}) LIMIT ? OFFSET ?`, [...params, pageSize, offset]),
+    ]);
+    return { rows, ...counted };
+  }
   const [counted, rows] = await Promise.all([
     count
       ? query<{ total: number }>(count.sql, count.params)

@@ -9,6 +9,7 @@ export {
   whileDataLayerHeld,
   type HeldDb,
   type CountedBy,
+  type CountedUpTo,
   type DbHandle,
   type ExecuteResult,
   type PageResult,
@@ -16,3 +17,4 @@ export {
   type SqlValue,
   type TransactionStatement,
 } from "./db";
+export { orderBy, sortableKeys, type ListOrder, type ListSort, type SortDirection } from "./listOrder";

@@ -78,6 +78,36 @@ describe("sorting", () => {
   });
 });
 
+describe("sorting by the list's query", () => {
+  const rows: Item[] = [
+    { id: "a", name: "beta", qty: 3 },
+    { id: "c", name: "Alpha", qty: 10 },
+  ];
+  it("asks for the whole list's order and its first page, shows the rows as read and offers only the query's columns", () => {
+    const onChange = vi.fn();
+    const onPageChange = vi.fn();
+    const pager = (by: { key: string; direction: "asc" | "desc" } | null) => ({
+      page: 2, pageSize: 2, total: 4, onPageChange, sort: { by, keys: ["qty"], onChange },
+    });
+    const view = renderTable({ rows, serverPagination: pager(null) });
+    fireEvent.click(screen.getByText("Name"));
+    fireEvent.click(screen.getByText("Qty"));
+    expect([onChange.mock.calls, onPageChange.mock.calls]).toEqual([[[{ key: "qty", direction: "asc" }]], [[1]]]);
+    expect(column(0)).toEqual(["beta", "Alpha"]);
+    expect(screen.getByText("Name").closest("th")!.classList.contains("sortable")).toBe(false);
+
+    view.rerender(
+      <ToastProvider>
+        <DataTable<Item> columns={columns} rowKey={(r) => r.id} rows={rows} serverPagination={pager({ key: "qty", direction: "asc" })} />
+      </ToastProvider>,
+    );
+    expect(screen.getByText("Qty").closest("th")!.getAttribute("aria-sort")).toBe("ascending");
+    fireEvent.click(screen.getByText("Qty"));
+    expect(onChange.mock.lastCall).toEqual([{ key: "qty", direction: "desc" }]);
+    expect(column(0)).toEqual(["beta", "Alpha"]);
+  });
+});
+
 describe("paging", () => {
   it("pages 120 rows by 50 in the table: 1 / 3 (120), arrows disabled at the ends", () => {
     renderTable({ rows: items(120) });
@@ -105,6 +135,14 @@ describe("paging", () => {
     fireEvent.click(screen.getByRole("button", { name: en.table.nextPage }));
     fireEvent.change(screen.getByRole("combobox", { name: en.table.rowsPerPage }), { target: { value: "100" } });
     expect([onPageChange.mock.calls, onPageSizeChange.mock.calls]).toEqual([[[2]], [[100]]]);
+  });
+
+  it("after a count that stopped says there are more rows and keeps the next page open", () => {
+    const onPageChange = vi.fn();
+    renderTable({ rows: items(50), serverPagination: { page: 21, pageSize: 50, total: 1050, more: true, onPageChange } });
+    expect(screen.getByText("21 / 21+ (more than 1050)")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: en.table.nextPage }));
+    expect(onPageChange.mock.calls).toEqual([[22]]);
   });
 });
 

@@ -34,8 +34,13 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
   const { t, i18n } = useTranslation();
   const toast = useToast();
 
-  const [sortKey, setSortKey] = useState<string | null>(null);
-  const [direction, setDirection] = useState<SortDirection>("asc");
+  const [localKey, setLocalKey] = useState<string | null>(null);
+  const [localDirection, setLocalDirection] = useState<SortDirection>("asc");
+  // A list sorted by its query shows the order it was read in; the loaded rows are not sorted again.
+  const serverSort = serverPagination?.sort;
+  const sortKey = serverSort ? (serverSort.by?.key ?? null) : localKey;
+  const direction = serverSort ? (serverSort.by?.direction ?? "asc") : localDirection;
+  const canSort = (column: Column<R>) => column.sortable !== false && (!serverSort || serverSort.keys.includes(column.key));
   const [pageIndex, setPageIndex] = useState(0);
   const [selected, setSelected] = useState<Set<string>>(() => new Set());
   const [focused, setFocused] = useState(-1);
@@ -49,11 +54,12 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
   // and its index for the page's callbacks come from its position, found per drawn row, so a
   // long list is not walked before its first rows are drawn.
   const order = useMemo(() => {
+    if (serverSort) return null;
     const column = columns.find((c) => c.key === sortKey);
     if (!column) return null;
     const value = column.sortValue ?? ((row: R) => (row as Record<string, unknown>)[column.key]);
     return sortedPositions(rows, value, direction);
-  }, [rows, columns, sortKey, direction]);
+  }, [serverSort, rows, columns, sortKey, direction]);
 
   const clientPages = pageCount(rows.length, pageSize);
   const page = serverPagination ? 0 : Math.max(0, Math.min(pageIndex, clientPages - 1));
@@ -94,12 +100,15 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
   };
 
   const sortBy = (column: Column<R>) => {
-    if (column.sortable === false) return;
-    if (sortKey === column.key) setDirection((d) => (d === "asc" ? "desc" : "asc"));
-    else {
-      setSortKey(column.key);
-      setDirection("asc");
+    if (!canSort(column)) return;
+    const next: SortDirection = sortKey === column.key && direction === "asc" ? "desc" : "asc";
+    if (serverSort) {
+      serverSort.onChange({ key: column.key, direction: next });
+      if (serverPagination.page !== 1) serverPagination.onPageChange(1);
+      return;
     }
+    setLocalKey(column.key);
+    setLocalDirection(next);
     setPageIndex(0);
   };
 
@@ -205,6 +214,7 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
       onPage={serverPagination.onPageChange}
       pageSize={serverPagination.pageSize}
       onPageSizeChange={serverPagination.onPageSizeChange}
+      more={serverPagination.more}
     />
   ) : (
     <TablePager page={page + 1} pages={clientPages} total={rows.length} onPage={(p) => setPageIndex(p - 1)} />
@@ -243,7 +253,7 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
                 </th>
               )}
               {columns.map((column) => {
-                const sortable = column.sortable !== false;
+                const sortable = canSort(column);
                 const active = sortKey === column.key;
                 return (
                   <th

@@ -1,4 +1,4 @@
 export { DataTable, defaultFormatValue } from "./DataTable";
 export { sortRows, compareValues, pageCount } from "./sortRows";
 export { toggleOne, toggleAll, allSelected } from "./selection";
-export type { Column, DataTableProps, EditorKind, Option, Row, ServerPagination, SortDirection } from "./types";
+export type { Column, DataTableProps, EditorKind, ListSort, Option, Row, ServerPagination, ServerSort, SortDirection } from "./types";

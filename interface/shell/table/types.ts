@@ -1,4 +1,7 @@
 import type { HTMLAttributes, ReactNode } from "react";
+import type { ListSort, SortDirection } from "../data/listOrder";
+
+export type { ListSort, SortDirection };
 
 export type Row = Record<string, unknown>;
 
@@ -21,14 +24,26 @@ export interface Column<R = Row> {
   meta?: { options?: Option[] };
 }
 
-export type SortDirection = "asc" | "desc";
-
 export interface ServerPagination {
   page: number;
   pageSize: number;
   total: number;
+  /** The count stopped at `total`: the list has more rows than that. */
+  more?: boolean;
   onPageChange(page: number): void;
   onPageSizeChange?(size: number): void;
+  /**
+   * The list's order as its query sorts it. With it a header click asks for
+   * another order of the whole list (and its first page) instead of sorting
+   * the loaded rows; only the columns named in `keys` can be chosen.
+   */
+  sort?: ServerSort;
+}
+
+export interface ServerSort {
+  by: ListSort | null;
+  keys: readonly string[];
+  onChange(sort: ListSort): void;
 }
 
 export interface DataTableProps<R = Row> {
