@@ -7,30 +7,40 @@
 namespace quorvane::webhook {
 
 std::uint64_t HeaderWaiters::add(std::shared_ptr<Waiter> waiter) {
-  waiter->waiting = true;
+  waiter->state = State::Waiting;
   std::lock_guard lk(m_);
   const std::uint64_t key = next_key_++;
   waiting_.emplace(key, std::move(waiter));
   return key;
 }
 
-void HeaderWaiters::remove(std::uint64_t key) {
-  std::lock_guard lk(m_);
-  waiting_.erase(key);
-}
-
-bool HeaderWaiters::evict_oldest() {
-  std::shared_ptr<Waiter> oldest;
+bool HeaderWaiters::finish(std::uint64_t key, Waiter& waiter) {
   {
     std::lock_guard lk(m_);
-    if (waiting_.empty()) return false;
-    oldest = std::move(waiting_.begin()->second);
-    waiting_.erase(waiting_.begin());
+    waiting_.erase(key);
   }
-  auto strand = oldest->strand;
-  boost::asio::post(strand, [oldest = std::move(oldest)] {
-    if (!oldest->waiting) return;
-    if (auto deadline = oldest->deadline.lock()) deadline->expires_after(std::chrono::steady_clock::duration::zero());
+  return waiter.state.exchange(State::Idle) != State::Evicted;
+}
+
+bool HeaderWaiters::evict_oldest(std::uint64_t newcomer) {
+  std::shared_ptr<Waiter> evicted;
+  {
+    std::lock_guard lk(m_);
+    // One whose headers have just arrived is still listed until it finishes:
+    // it keeps its slot, and the next oldest gives way instead.
+    while (!waiting_.empty() && waiting_.begin()->first < newcomer && !evicted) {
+      auto oldest = std::move(waiting_.begin()->second);
+      waiting_.erase(waiting_.begin());
+      State expected = State::Waiting;
+      if (oldest->state.compare_exchange_strong(expected, State::Evicted)) evicted = std::move(oldest);
+    }
+  }
+  if (!evicted) return false;
+  auto strand = evicted->strand;
+  // A connection whose read has not started yet finds its state and closes;
+  // one that is reading has the read ended by its deadline.
+  boost::asio::post(strand, [evicted = std::move(evicted)] {
+    if (auto deadline = evicted->deadline.lock()) deadline->expires_after(std::chrono::steady_clock::duration::zero());
   });
   return true;
 }

@@ -6,6 +6,7 @@
 // their slots until their own time-outs.
 #include <boost/asio/any_io_executor.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,21 +18,24 @@ class SocketDeadline;
 
 class HeaderWaiters {
  public:
-  // What a connection shares with the list. `waiting` is touched on the
-  // connection's strand only: an eviction that arrives after the headers did
-  // finds it false and leaves the request alone.
+  enum class State { Idle, Waiting, Evicted };
+
+  // What a connection shares with the list. Whether its headers or an eviction
+  // came first is settled once, on `state`: an eviction counts as a freed slot
+  // only when it ended a connection that was still waiting.
   struct Waiter {
-    std::weak_ptr<SocketDeadline> deadline;
+    std::weak_ptr<SocketDeadline> deadline;  // set on the connection's strand
     boost::asio::any_io_executor strand;
-    bool waiting = false;
+    std::atomic<State> state{State::Idle};
   };
 
-  // On the connection's strand, when it starts to wait for headers; the key removes it again.
+  // When a connection starts to wait for headers (from its acceptance on); the key finishes it.
   std::uint64_t add(std::shared_ptr<Waiter> waiter);
-  // On the connection's strand, when the header read has ended; nothing when it was evicted already.
-  void remove(std::uint64_t key);
-  // Ends the oldest connection still waiting for headers; false when there is none.
-  bool evict_oldest();
+  // When the header read has ended: false when the connection was evicted first and must close.
+  bool finish(std::uint64_t key, Waiter& waiter);
+  // Ends the oldest connection still waiting for headers that was listed before
+  // `newcomer` (the one that needs its slot); false when there is none.
+  bool evict_oldest(std::uint64_t newcomer);
   std::size_t size();
   // Forgets every waiter; before the event loops their strands belong to are destroyed.
   void clear();

@@ -139,23 +139,28 @@ void log_line(bool to_stderr, const std::string& text) {
   std::fflush(f);
 }
 
-asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<ServerContext> ctx) {
+asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<ServerContext> ctx,
+                                       std::shared_ptr<HeaderWaiters::Waiter> waiter, std::uint64_t waiting) {
   SlotGuard slot{ctx};
   auto deadline = SocketDeadline::create(socket);
-  auto waiter = std::make_shared<HeaderWaiters::Waiter>();
   waiter->deadline = deadline;
-  waiter->strand = socket.get_executor();
   beast::flat_buffer buffer;
+  bool first = true;
   while (true) {
     Parser parser;
     parser.header_limit(kHeaderLimit);
     parser.body_limit(boost::none);  // checked by the route once the sender is accepted
     deadline->expires_after(ctx->options.header_timeout);
     // An idle keep-alive connection waits for headers too, and gives way like any other.
-    const auto waiting = ctx->header_waiters.add(waiter);
+    if (!first) waiting = ctx->header_waiters.add(waiter);
+    first = false;
+    if (waiter->state == HeaderWaiters::State::Evicted) {
+      ctx->header_waiters.finish(waiting, *waiter);
+      deadline->expires_after(std::chrono::steady_clock::duration::zero());
+      break;  // gave way before its first read began: closes at once
+    }
     auto [ec, n] = co_await http::async_read_header(socket, buffer, parser, use_tuple);
-    waiter->waiting = false;
-    ctx->header_waiters.remove(waiting);
+    if (!ctx->header_waiters.finish(waiting, *waiter)) break;  // its slot went to a newer connection
     if (deadline->expired() || ec == http::error::end_of_stream || ec == asio::error::connection_reset ||
         ec == asio::error::eof || ec == asio::error::operation_aborted) {
       break;

@@ -25,8 +25,10 @@ inline constexpr const char* kRoute = "/api/webhook/zapier";
 inline constexpr const char* kEvent = "webhook-job-received";
 
 // `socket` must run on a strand of its own: its reads, writes and time-outs
-// are then never handled on two threads at once.
-boost::asio::awaitable<void> serve_connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<ServerContext> ctx);
+// are then never handled on two threads at once. The connection waits for its
+// first headers from its acceptance on, as `waiter` under the key `waiting`.
+boost::asio::awaitable<void> serve_connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<ServerContext> ctx,
+                                              std::shared_ptr<HeaderWaiters::Waiter> waiter, std::uint64_t waiting);
 
 // Writes one line and a line feed at once, so concurrent lines do not mix.
 void log_line(bool to_stderr, const std::string& text);

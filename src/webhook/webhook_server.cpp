@@ -64,23 +64,30 @@ struct WebhookServer::Impl {
         if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
         continue;  // a failed accept (e.g. out of descriptors) does not end the server
       }
+      // Listed as waiting for headers before it is counted, so whoever reads the
+      // count of connections and then the count of those waiting never misses one.
+      auto strand = socket.get_executor();
+      auto waiter = std::make_shared<HeaderWaiters::Waiter>();
+      waiter->strand = strand;
+      const auto waiting = ctx->header_waiters.add(waiter);
       // At the bound the oldest connection still without its headers makes
       // room; only when every slot holds a whole request is the new one refused.
-      if (ctx->connections.fetch_add(1) >= ctx->options.max_connections && !ctx->header_waiters.evict_oldest()) {
+      if (ctx->connections.fetch_add(1) >= ctx->options.max_connections && !ctx->header_waiters.evict_oldest(waiting)) {
+        ctx->header_waiters.finish(waiting, *waiter);
         ctx->connections.fetch_sub(1);
         boost::system::error_code ignored;
         socket.close(ignored);  // over the bound: refuse rather than queue
         continue;
       }
-      auto strand = socket.get_executor();
-      asio::co_spawn(strand, serve_connection(std::move(socket), ctx), [](std::exception_ptr e) {
-        if (!e) return;
-        try {
-          std::rethrow_exception(e);
-        } catch (const std::exception& err) {
-          log_line(true, std::string("[Webhook] Connection failed: ") + err.what());
-        }
-      });
+      asio::co_spawn(strand, serve_connection(std::move(socket), ctx, std::move(waiter), waiting),
+                     [](std::exception_ptr e) {
+                       if (!e) return;
+                       try {
+                         std::rethrow_exception(e);
+                       } catch (const std::exception& err) {
+                         log_line(true, std::string("[Webhook] Connection failed: ") + err.what());
+                       }
+                     });
     }
   }
 

@@ -135,6 +135,7 @@ TEST_F(WebhookSlotsTest, RequestsWithCompleteHeadersKeepTheirSlots) {
       "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
       "\r\n\r\n";
   hold_every_slot(head);
+  // Connections first, then those waiting: a connection is listed as waiting before it is counted.
   ASSERT_TRUE(wait_until([&] { return server_->connections() == kSlots && server_->waiting_for_headers() == 0; }));
 
   // No slot holds a request without its headers: the newcomer is the one turned away.
