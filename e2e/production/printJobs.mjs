@@ -13,7 +13,7 @@ import {
 import { binaryCube, fileOfSize } from "../support/stlFiles.mjs";
 
 const s = suite("print-jobs");
-const STEPS = 10;
+const STEPS = 11;
 const camera = screenshots("print-jobs");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 
@@ -127,6 +127,23 @@ async function main() {
       expect(live === 0, `${live} live canvases remain`);
       expect(warnings.length === 0, warnings.join("\n"));
       await camera.shoot(page, "fifty-previews");
+    });
+
+    await s.step("sorting by a column orders every job, not the fifty loaded: the oldest job, on the second page, comes first", async () => {
+      withDb(host.dbPath, (db) => db.prepare("INSERT INTO print_jobs (id, user_id, model_id, quantity, status, created_at) VALUES ('j-many', ?, 'm-vase', 99, 'queued', '2001-01-01T00:00:00Z')").run(admin.id));
+      await page.reload();
+      await page.getByTestId("job-preview").first().waitFor();
+      expect(await jobRow("99").count() === 0, "the oldest job is on the first page before sorting");
+      const header = page.getByRole("columnheader", { name: "Ilość" });
+      await header.click();
+      await until(async () => (await header.getAttribute("aria-sort")) === "ascending", "sorted by quantity, ascending");
+      await header.click();
+      await until(async () => (await header.getAttribute("aria-sort")) === "descending", "sorted by quantity, descending");
+      await until(async () => (await page.locator("tbody tr").first().locator("td.prod-num").first().textContent()) === "99", "the job of 99 pieces first");
+      await camera.shoot(page, "sorted-by-quantity");
+      withDb(host.dbPath, (db) => db.prepare("DELETE FROM print_jobs WHERE id = 'j-many'").run());
+      await page.reload();
+      await page.getByTestId("job-preview").first().waitFor();
     });
 
     await s.step("bulk assignment puts the printer on the selected jobs", async () => {

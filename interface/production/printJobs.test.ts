@@ -6,6 +6,7 @@ import { execute, query } from "../shell/data/db";
 import { auditSettled } from "../shell/audit";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
 import { countRows, insertRow, insertUser } from "../shell/testing/testDb";
+import { sortRows } from "../shell/table/sortRows";
 import { calculateJobCost } from "./costModel";
 import { emptyPrintJobForm, jobCostInput, parseJobNumbers, readQcRecord, type PrintJobForm } from "./printJobRules";
 import { defaultSideEffects, getPrintJob, loadJobReferences, loadPrintJobs, recordQualityCheck, savePrintJob, type SideEffects } from "./printJobs";
@@ -210,5 +211,38 @@ describe.skipIf(!hostAvailable())(`print jobs in the database (needs ${quorvaneB
     expect((await loadPrintJobs(owner, 2, 50, "kubek")).rows).toHaveLength(12);
     expect(await found("nic takiego")).toEqual({ total: 0, models: [] });
     expect((await found("")).total).toBe(63);
+  });
+
+  it("finds exactly the jobs the page's rule keeps (the query in any text shown, in any letter case) and sorts the whole list", async () => {
+    const owner = await insertUser(fresh("jobs-rule"));
+    const named = async (table: string, names: string[]) => {
+      const made = names.map(() => fresh(table));
+      for (const [i, name] of names.entries()) await insertRow(table, { id: made[i], user_id: owner, name });
+      return made;
+    };
+    const models = await named("models", ["Größe Tasse", "STRAẞENSCHILD", "Äpfelkorb", "ŁÓDŹ", "żółw"]);
+    const printers = await named("printers", ["Übungsdrucker", "MK3S"]);
+    const filaments = await named("filaments", ["PLA Śnieżny", "ÖL-Grün", "Ćma"]);
+    for (let i = 0; i < 30; i++) {
+      await insertRow("print_jobs", {
+        id: fresh("j"), user_id: owner, model_id: i % 6 === 5 ? null : models[i % 6], printer_id: i % 3 === 2 ? null : printers[i % 3],
+        filament_id: filaments[i % 3], quantity: (i * 7) % 11, status: ["queued", "printing", "finished", "failed"][i % 4],
+        created_at: `2022-01-01T00:00:${String(i).padStart(2, "0")}Z`,
+      });
+    }
+    const all = (await loadPrintJobs(owner, 1, 100)).rows;
+    const byRule = (text: string) => all
+      .filter((j) => [j.model_name, j.printer_name, j.filament_name, j.status].some((t) => t?.toLocaleLowerCase().includes(text.trim().toLocaleLowerCase())))
+      .map((j) => j.id);
+    for (const text of ["größe", "GRÖSSE", "straße", "STRASSE", "ÄPF", "łódź", "ŻÓŁW", "śnie", "ÖL-g", "ü", "ćma", "MK3s ", "Queued", "e", "nic"]) {
+      const page = await loadPrintJobs(owner, 1, 100, text);
+      expect({ text, ids: page.rows.map((r) => r.id), total: page.total }).toEqual({ text, ids: byRule(text), total: byRule(text).length });
+    }
+    // Sorted by a column the whole list is in order across its pages, ties newest first, as the table sorts loaded rows.
+    for (const sort of [{ key: "quantity", direction: "desc" }, { key: "status", direction: "asc" }] as const) {
+      const pages = [];
+      for (let p = 1; p <= 5; p++) pages.push(...(await loadPrintJobs(owner, p, 7, "", sort)).rows.map((r) => r.id));
+      expect(pages).toEqual(sortRows(all, (r) => r[sort.key], sort.direction).map((r) => r.id));
+    }
   });
 });

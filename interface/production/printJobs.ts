@@ -3,6 +3,7 @@
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, type SqlValue } from "../shell/data/db";
 import { searchNeedle } from "../shell/data/textSearch";
+import { orderBy, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { createDocument } from "../finance/documents";
 import { localDateText } from "../planning/localTime";
 import { calculateJobCost, safeDivide, type JobCostBreakdown, type PricingSettings } from "./costModel";
@@ -43,33 +44,34 @@ const JOB_COLUMNS = `SELECT j.*, m.name AS model_name, m.stl_path AS stl_path, p
   LEFT JOIN printers p ON p.id = j.printer_id AND p.user_id = j.user_id
   LEFT JOIN filaments f ON f.id = j.filament_id AND f.user_id = j.user_id
   WHERE j.user_id = ?`;
-const JOB_ORDER = " ORDER BY j.created_at DESC, j.id DESC";
+/** The orders the jobs' table offers; newest first otherwise. */
+export const JOB_ORDER: ListOrder = {
+  columns: {
+    model_name: "unicode_lower(m.name)", printer_name: "unicode_lower(p.name)", quantity: "j.quantity", duration_minutes: "j.duration_minutes",
+    unit_cost: "j.unit_cost", total_cost: "j.total_cost", min_price: "j.min_price", status: "j.status",
+  },
+  unsorted: "j.created_at DESC, j.id DESC",
+};
 
 // A job matches when its model's, printer's or filament's name or its status word
-// contains the query. The page walks the jobs newest first and stops at its last row,
-// so it tests the joined names; the count must test every job, so it matches the
-// names in their own (small) tables first instead of joining each job.
-const JOB_SEARCH = ` AND (instr(unicode_lower(COALESCE(m.name, '')), ?) > 0 OR instr(unicode_lower(COALESCE(p.name, '')), ?) > 0
-  OR instr(unicode_lower(COALESCE(f.name, '')), ?) > 0 OR instr(unicode_lower(j.status), ?) > 0)`;
+// contains the query. The names are matched in their own (small) tables once, not
+// folded again for every job the page or its count walks past.
 const namedIn = (table: string) => `SELECT id FROM ${table} WHERE user_id = ? AND instr(unicode_lower(name), ?) > 0`;
-const JOB_COUNT_SEARCH = ` AND (j.model_id IN (${namedIn("models")}) OR j.printer_id IN (${namedIn("printers")})
+const JOB_SEARCH = ` AND (j.model_id IN (${namedIn("models")}) OR j.printer_id IN (${namedIn("printers")})
   OR j.filament_id IN (${namedIn("filaments")}) OR instr(unicode_lower(j.status), ?) > 0)`;
 
 /**
- * One page of the account's jobs, newest first, with the ones the search finds
- * among all of them (not only the page shown). The count leaves the names and
- * timelapse figures out: they cannot change how many jobs there are.
+ * One page of the account's jobs in the table's order (newest first unless a
+ * column is chosen), with the ones the search finds among all of them (not only
+ * the page shown). The count leaves the names and timelapse figures out (they
+ * cannot change how many jobs there are) and stops past the page.
  */
-export function loadPrintJobs(userId: string, page = 1, pageSize = 50, search = "") {
+export function loadPrintJobs(userId: string, page = 1, pageSize = 50, search = "", sort: ListSort | null = null) {
   const needle = searchNeedle(search);
-  if (!needle) {
-    return queryPaginated<PrintJobRow>(JOB_COLUMNS + JOB_ORDER, [userId], page, pageSize, {
-      sql: "SELECT COUNT(*) AS total FROM print_jobs j WHERE j.user_id = ?", params: [userId],
-    });
-  }
-  return queryPaginated<PrintJobRow>(JOB_COLUMNS + JOB_SEARCH + JOB_ORDER, [userId, needle, needle, needle, needle], page, pageSize, {
-    sql: `SELECT COUNT(*) AS total FROM print_jobs j WHERE j.user_id = ?${JOB_COUNT_SEARCH}`,
-    params: [userId, userId, needle, userId, needle, userId, needle, needle],
+  const where = needle ? JOB_SEARCH : "";
+  const params = needle ? [userId, userId, needle, userId, needle, userId, needle, needle] : [userId];
+  return queryPaginated<PrintJobRow>(JOB_COLUMNS + where + orderBy(JOB_ORDER, sort), params, page, pageSize, {
+    matching: `SELECT 1 FROM print_jobs j WHERE j.user_id = ?${where}`, params,
   });
 }
 

@@ -4,6 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { query } from "../shell/data/db";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
 import { countRows, insertRow, insertUser } from "../shell/testing/testDb";
+import { sortRows } from "../shell/table/sortRows";
 import {
   deleteProductionOrder, emptyProductionOrderForm, externalCostOf, isoToLocalInput, loadProductionOrders, localInputToIso,
   orderChoice, saveProductionOrder, searchModelChoices, searchOrderChoices, shouldAutoSchedule,
@@ -73,6 +74,33 @@ describe.skipIf(!hostAvailable())(`production orders in the database (needs ${qu
     const found = await loadProductionOrders(me, { page: 1, pageSize: 3, search: "DONICZ" });
     expect(found.rows.map((r) => r.model_name)).toEqual(["Doniczka"]);
     expect(found.total).toBe(1);
+  });
+
+  it("finds exactly the orders the page's rule keeps: the query in the model, printer or order named, in any letter case", async () => {
+    const owner = await insertUser("po-rule");
+    const models = ["Größe Tasse", "ŁÓDŹ", "żółw"];
+    const printers = ["Übungsdrucker", "MK3S"];
+    const orders = ["ZAM/ÄÖ/1", "ZAM/ŚĆ/2", null];
+    for (const [i, name] of models.entries()) await insertRow("models", { id: `por-m${i}`, user_id: owner, name });
+    for (const [i, name] of printers.entries()) await insertRow("printers", { id: `por-p${i}`, user_id: owner, name });
+    for (const [i, order_number] of orders.entries()) await insertRow("orders", { id: `por-o${i}`, user_id: owner, order_number, customer_name: "Klient" });
+    for (let i = 0; i < 20; i++) {
+      await insertRow("production_orders", {
+        id: `por-${i}`, user_id: owner, model_id: i % 4 === 3 ? null : `por-m${i % 4}`, printer_id: i % 3 === 2 ? null : `por-p${i % 3}`,
+        order_id: `por-o${i % 3}`, quantity: 1 + (i % 4), created_at: `2022-01-01T00:00:${String(i).padStart(2, "0")}Z`,
+      });
+    }
+    const all = (await loadProductionOrders(owner, { pageSize: 100 })).rows;
+    const byRule = (text: string) => all
+      .filter((o) => [o.model_name, o.printer_name, o.order_number].some((t) => t?.toLocaleLowerCase().includes(text.trim().toLocaleLowerCase())))
+      .map((o) => o.id);
+    for (const text of ["größe", "GRÖSSE", "łódź", "ŻÓŁ", "übung", "zam/äö", "śĆ", " mk3s", "e", "nic"]) {
+      const page = await loadProductionOrders(owner, { pageSize: 100, search: text });
+      expect({ text, ids: page.rows.map((r) => r.id), total: page.total }).toEqual({ text, ids: byRule(text), total: byRule(text).length });
+    }
+    const sorted = [];
+    for (let page = 1; page <= 3; page++) sorted.push(...(await loadProductionOrders(owner, { page, pageSize: 8, sort: { key: "quantity", direction: "asc" } })).rows.map((r) => r.id));
+    expect(sorted).toEqual(sortRows(all, (r) => r.quantity, "asc").map((r) => r.id));
   });
 
   it("the dialog's choices search the account's models and orders as the user types, in any letter case", async () => {

@@ -3,6 +3,7 @@
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, type SqlValue } from "../shell/data/db";
 import { searchNeedle } from "../shell/data/textSearch";
+import { orderBy, type ListOrder, type ListSort } from "../shell/data/listOrder";
 
 export const PRODUCTION_STATUSES = ["planned", "in_progress", "finished", "cancelled"];
 export const PRODUCTION_PRIORITIES = ["low", "normal", "high", "urgent"];
@@ -25,37 +26,45 @@ export const emptyProductionOrderForm = (): ProductionOrderForm => ({
   scheduled_start: "", scheduled_end: "", notes: "", external_cost: 0, external_cost_currency: "PLN",
 });
 
+const CUSTOMER_ORDER = " LEFT JOIN orders c ON c.id = o.order_id AND c.user_id = o.user_id";
 const BASE = `SELECT o.*, m.name AS model_name, p.name AS printer_name, c.order_number AS order_number
   FROM production_orders o
   LEFT JOIN models m ON m.id = o.model_id AND m.user_id = o.user_id
   LEFT JOIN printers p ON p.id = o.printer_id AND p.user_id = o.user_id
-  LEFT JOIN orders c ON c.id = o.order_id AND c.user_id = o.user_id
+ ${CUSTOMER_ORDER}
   WHERE o.user_id = ?`;
-// The page walks the plan newest first and stops at its last row, so it tests the joined
-// names; the count must test every row, so it matches the names in their own tables first.
-const SEARCH = ` AND (instr(unicode_lower(COALESCE(m.name, '')), ?) > 0 OR instr(unicode_lower(COALESCE(p.name, '')), ?) > 0
-  OR instr(unicode_lower(COALESCE(c.order_number, '')), ?) > 0)`;
-const matching = (table: string, column: string) => `SELECT id FROM ${table} WHERE user_id = ? AND instr(unicode_lower(${column}), ?) > 0`;
-const COUNT_SEARCH = ` AND (o.model_id IN (${matching("models", "name")}) OR o.printer_id IN (${matching("printers", "name")})
-  OR o.order_id IN (${matching("orders", "order_number")}))`;
-const ORDER = " ORDER BY o.created_at DESC, o.id DESC";
+// An order matches when its model's, printer's or customer order's name contains the query.
+// Models and printers (a few thousand at most) are matched in their own tables once, not
+// folded again for every row walked past; the customer orders grow with the plan, so
+// only the number of each row walked is looked at, and the walk stops with the page.
+const named = (table: string) => `SELECT id FROM ${table} WHERE user_id = ? AND instr(unicode_lower(name), ?) > 0`;
+const SEARCH = ` AND (o.model_id IN (${named("models")}) OR o.printer_id IN (${named("printers")})
+  OR instr(unicode_lower(c.order_number), ?) > 0)`;
 
-/** One page of the account's orders, newest first; the search runs over every row, not just the page. */
-export function loadProductionOrders(userId: string, { page = 1, pageSize = 50, search = "" } = {}) {
+/** The orders the plan's table offers; newest first otherwise. */
+export const PRODUCTION_ORDER_ORDER: ListOrder = {
+  columns: {
+    order_number: "unicode_lower(c.order_number)", model_name: "unicode_lower(m.name)", printer_name: "unicode_lower(p.name)",
+    quantity: "o.quantity", status: "o.status", priority: "o.priority", scheduled_start: "o.scheduled_start",
+  },
+  unsorted: "o.created_at DESC, o.id DESC",
+};
+
+/**
+ * One page of the account's orders in the table's order; the search runs over
+ * every row, not just the page, and the count stops past the page.
+ */
+export function loadProductionOrders(userId: string, { page = 1, pageSize = 50, search = "", sort = null as ListSort | null } = {}) {
   const q = searchNeedle(search);
-  if (!q) {
-    return queryPaginated<ProductionOrderRow>(BASE + ORDER, [userId], page, pageSize, {
-      sql: "SELECT COUNT(*) AS total FROM production_orders o WHERE o.user_id = ?", params: [userId],
-    });
-  }
-  return queryPaginated<ProductionOrderRow>(BASE + SEARCH + ORDER, [userId, q, q, q], page, pageSize, {
-    sql: `SELECT COUNT(*) AS total FROM production_orders o WHERE o.user_id = ?${COUNT_SEARCH}`,
-    params: [userId, userId, q, userId, q, userId, q],
+  const where = q ? SEARCH : "";
+  const params = q ? [userId, userId, q, userId, q, q] : [userId];
+  return queryPaginated<ProductionOrderRow>(BASE + where + orderBy(PRODUCTION_ORDER_ORDER, sort), params, page, pageSize, {
+    matching: `SELECT 1 FROM production_orders o${q ? CUSTOMER_ORDER : ""} WHERE o.user_id = ?${where}`, params,
   });
 }
 
 /** Every order of the account, for the spreadsheet. */
-export const allProductionOrders = (userId: string) => query<ProductionOrderRow>(BASE + ORDER, [userId]);
+export const allProductionOrders = (userId: string) => query<ProductionOrderRow>(BASE + orderBy(PRODUCTION_ORDER_ORDER), [userId]);
 
 const CHOICES_SHOWN = 50;
 

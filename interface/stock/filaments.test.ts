@@ -9,6 +9,7 @@ import { NEW_FILAMENT_FORM, checkedFilamentForm, type FilamentForm } from "./fil
 import { deleteFilaments, getFilament, latestMeasurements, listFilaments, listFilamentsPage, recentMeasurements, recordWeighing, saveFilament } from "./filaments";
 import { getConsumptionForecasts } from "../planning/analytics/consumption";
 import { refusedField } from "../shell/components/fieldError";
+import { sortRows } from "../shell/table/sortRows";
 
 describe("material defaults", () => {
   it.each([
@@ -172,5 +173,30 @@ describe("filaments over a real database", () => {
     expect(await getFilament(other, row.id)).toBeNull();
     expect((await getConsumptionForecasts(owner, undefined, [ids[0], ids[1]])).map((f) => f.filament_id).sort()).toEqual([ids[0], ids[1]].sort());
     expect([...(await latestMeasurements(owner, []))]).toEqual([]);
+  });
+
+  it("finds exactly the filaments the page's rule keeps (in any letter case) and sorts the whole list, not the page", async () => {
+    const owner = await insertUser(`filaments-rule-${uuidv4()}`);
+    const texts = [
+      { name: "Größe Rot", brand: "STRAẞE", color: "Grün", material: "PLA" }, { name: "Łódź", brand: "Äpfel", color: "Żółty", material: "PETG" },
+      { name: "Śnieg", brand: "", color: "biały", material: "ASA" }, { name: "ćma", brand: "Übung", color: "", material: "PLA" },
+    ];
+    for (let i = 0; i < 12; i++) {
+      const id = await saveFilament(owner, null, form({ ...texts[i % 4], weight_current_g: String(((i * 5) % 7) * 100) }));
+      await execute("UPDATE filaments SET created_at = ? WHERE id = ?", [`2026-02-${String(i + 1).padStart(2, "0")}T10:00:00Z`, id]);
+    }
+    const all = (await listFilamentsPage(owner, { pageSize: 100 })).rows;
+    const byRule = (text: string) => all
+      .filter((f) => [f.name, f.brand, f.color, f.material].some((t) => t?.toLocaleLowerCase().includes(text.trim().toLocaleLowerCase())))
+      .map((f) => f.id);
+    for (const text of ["größe", "GRÖSSE", "straße", "äPF", "łódź", "ŻÓŁ", "ŚNIEG", "übung", "ĆMA", "grün ", "e", "nic"]) {
+      const read = await listFilamentsPage(owner, { pageSize: 100, search: text });
+      expect({ text, ids: read.rows.map((f) => f.id), total: read.total }).toEqual({ text, ids: byRule(text), total: byRule(text).length });
+    }
+    const sorted = [];
+    for (let page = 1; page <= 3; page++) {
+      sorted.push(...(await listFilamentsPage(owner, { page, pageSize: 5, sort: { key: "weight_current_g", direction: "desc" } })).rows.map((f) => f.id));
+    }
+    expect(sorted).toEqual(sortRows(all, (f) => f.weight_current_g, "desc").map((f) => f.id));
   });
 });

@@ -3,6 +3,7 @@
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, transaction, type PageResult, type SqlValue, type TransactionStatement } from "../shell/data/db";
 import { containsAny, searchNeedle } from "../shell/data/textSearch";
+import { orderBy, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { logAudit, logAuditBulk } from "../shell/audit/auditLog";
 import { changedFields } from "../shell/components/changedFields";
 import { requireModuleLevel } from "../shell/permissions/permissions";
@@ -64,14 +65,27 @@ export type FilamentListRow = Pick<FilamentRow, "id" | "name" | "brand" | "mater
 const LIST_COLUMNS = `id, name, brand, material, color, color_mode, color_primary, color_secondary, color_tertiary, weight_initial_g,
   weight_current_g, reorder_point_g, purchase_price, currency, is_abrasive, requires_drying, requires_chamber`;
 
-/** One page of the account's filaments, newest first; the search keeps those whose name, brand, colour or material contains it. */
-export function listFilamentsPage(accountId: string, { page = 1, pageSize = 50, search = "" } = {}): Promise<PageResult<FilamentListRow>> {
+/** The orders the list's table offers (the price per gram as the page works it out: 0 without a weight); newest first otherwise. */
+export const FILAMENT_ORDER: ListOrder = {
+  columns: {
+    name: "unicode_lower(name)", brand: "unicode_lower(brand)", material: "unicode_lower(material)", weight_current_g: "weight_current_g",
+    price_per_gram: "CASE WHEN COALESCE(weight_initial_g, 0) = 0 THEN 0 ELSE COALESCE(purchase_price, 0) * 1.0 / weight_initial_g END",
+    measured: "(SELECT MAX(julianday(w.measured_at)) FROM weight_measurements w WHERE w.filament_id = filaments.id)",
+  },
+  unsorted: "julianday(created_at) DESC, rowid DESC",
+};
+
+/**
+ * One page of the account's filaments in the table's order; the search keeps those whose name, brand,
+ * colour or material contains it, and the count stops past the page.
+ */
+export function listFilamentsPage(accountId: string, { page = 1, pageSize = 50, search = "", sort = null as ListSort | null } = {}): Promise<PageResult<FilamentListRow>> {
   const needle = searchNeedle(search);
   const found = needle ? containsAny(["name", "brand", "color", "material"], needle) : null;
   const where = ` WHERE user_id = ?${found ? ` AND ${found.sql}` : ""}`;
   const params = [accountId, ...(found?.params ?? [])];
-  return queryPaginated<FilamentListRow>(`SELECT ${LIST_COLUMNS} FROM filaments${where}${NEWEST_FIRST}`, params, page, pageSize, {
-    sql: `SELECT COUNT(*) AS total FROM filaments${where}`, params,
+  return queryPaginated<FilamentListRow>(`SELECT ${LIST_COLUMNS} FROM filaments${where}${orderBy(FILAMENT_ORDER, sort)}`, params, page, pageSize, {
+    matching: `SELECT 1 FROM filaments${where}`, params,
   });
 }
 

@@ -4,6 +4,7 @@
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, transaction, type PageResult, type TransactionStatement } from "../shell/data/db";
 import { containsAny, searchNeedle } from "../shell/data/textSearch";
+import { orderBy, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { logAudit } from "../shell/audit/auditLog";
 import { changedFields } from "../shell/components/changedFields";
 import { requireModuleLevel } from "../shell/permissions/permissions";
@@ -48,20 +49,24 @@ export const modelFormOf = (m: ModelRow): ModelForm => ({
 });
 
 const MODEL_COLUMNS = "SELECT id, name, sku, category, description, default_price, notes, stl_path, stl_filename, photo_path, photo_prompt, updated_at FROM models";
-const MODEL_ORDER = " ORDER BY name COLLATE NOCASE, id";
+/** The orders the list view's table offers; by name otherwise. */
+export const MODEL_ORDER: ListOrder = {
+  columns: { name: "unicode_lower(name)", sku: "unicode_lower(sku)", category: "unicode_lower(category)", default_price: "default_price" },
+  unsorted: "name COLLATE NOCASE, id",
+};
 
 /** Every model of the account by name (the spreadsheet). */
 export function listModels(accountId: string): Promise<ModelRow[]> {
-  return query<ModelRow>(`${MODEL_COLUMNS} WHERE user_id = ?${MODEL_ORDER}`, [accountId]);
+  return query<ModelRow>(`${MODEL_COLUMNS} WHERE user_id = ?${orderBy(MODEL_ORDER)}`, [accountId]);
 }
 
-/** One page of the account's models by name; the search keeps those whose name, SKU or category contains it, among all of them. */
-export function listModelsPage(accountId: string, { page = 1, pageSize = 50, search = "" } = {}): Promise<PageResult<ModelRow>> {
+/** One page of the account's models by name (or the table's column); the search keeps those whose name, SKU or category contains it, among all of them. */
+export function listModelsPage(accountId: string, { page = 1, pageSize = 50, search = "", sort = null as ListSort | null } = {}): Promise<PageResult<ModelRow>> {
   const needle = searchNeedle(search);
   const found = needle ? containsAny(["name", "sku", "category"], needle) : null;
   const where = ` WHERE user_id = ?${found ? ` AND ${found.sql}` : ""}`;
   const params = [accountId, ...(found?.params ?? [])];
-  return queryPaginated<ModelRow>(`${MODEL_COLUMNS}${where}${MODEL_ORDER}`, params, page, pageSize, {
+  return queryPaginated<ModelRow>(`${MODEL_COLUMNS}${where}${orderBy(MODEL_ORDER, sort)}`, params, page, pageSize, {
     sql: `SELECT COUNT(*) AS total FROM models${where}`, params,
   });
 }

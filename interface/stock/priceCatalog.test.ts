@@ -4,6 +4,7 @@ import { execute } from "../shell/data/db";
 import { insertUser } from "../shell/testing/testDb";
 import { useSuiteHost } from "../sales/testing/salesRows";
 import { catalogCategoryNames, catalogCurrency, listCatalog, listCatalogPage, priceListHtml, priceListSheetRows, shownPrice, type CatalogRow } from "./priceCatalog";
+import { sortRows } from "../shell/table/sortRows";
 import { listPriceHistory, priceChangeText, priceDirection } from "./priceHistory";
 
 const row = (patch: Partial<CatalogRow>): CatalogRow => ({
@@ -94,6 +95,22 @@ describe("catalogue over a real database", () => {
     expect((await listCatalogPage(owner, {}, 2, 3)).rows.map((r) => r.name)).toEqual(["Łódka"]);
     expect((await listCatalogPage(owner, { search: "vas" }, 1, 2)).total).toBe(3);
     expect(await catalogCategoryNames(owner)).toEqual(["Home", "Homeware", "Zabawki"]);
+  });
+
+  it("sorts every model by the price shown (the catalogue's, else the default) and by stock, a page at a time", async () => {
+    const owner = await insertUser(`cat-sort-${uuidv4()}`);
+    const prices = [[10, 0, 0], [5, 30, 2], [20, 0, 7], [1, 15, 0], [8, 0, 2]];
+    for (const [i, [fallback, catalogue, stock]] of prices.entries()) {
+      const id = uuidv4();
+      await execute("INSERT INTO models (id, user_id, name, default_price, catalog_price) VALUES (?, ?, ?, ?, ?)", [id, owner, `M${i}`, fallback, catalogue]);
+      if (stock) await execute("INSERT INTO stock (id, user_id, model_id, quantity) VALUES (?, ?, ?, ?)", [uuidv4(), owner, id, stock]);
+    }
+    const all = await listCatalog(owner);
+    for (const [key, value] of [["catalog_price", shownPrice], ["stock_qty", (r: CatalogRow) => r.stock_qty]] as const) {
+      const names = [];
+      for (let page = 1; page <= 3; page++) names.push(...(await listCatalogPage(owner, {}, page, 2, { key, direction: "desc" })).rows.map((r) => r.name));
+      expect(names).toEqual(sortRows(all, value, "desc").map((r) => r.name));
+    }
   });
 
   it("converts at the newest stored rate, and keeps PLN and says so without one", async () => {

@@ -3,6 +3,7 @@
 // and the spreadsheet rows.
 import { query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
 import { containsAny, searchNeedle } from "../shell/data/textSearch";
+import { orderBy, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { formatCurrency, formatDate } from "../shell/format";
 import { roundMoney } from "../shell/money";
 import { getRateOnOrBefore } from "../finance/fxRates";
@@ -22,10 +23,18 @@ export interface CatalogRow {
   [column: string]: unknown;
 }
 
-const CATALOG = `SELECT m.id, m.name, m.sku, m.category, m.default_price, m.min_price, m.catalog_price,
-            COALESCE((SELECT SUM(s.quantity) FROM stock s WHERE s.model_id = m.id AND s.user_id = m.user_id), 0) AS stock_qty
+const STOCK_QTY = "COALESCE((SELECT SUM(s.quantity) FROM stock s WHERE s.model_id = m.id AND s.user_id = m.user_id), 0)";
+const CATALOG = `SELECT m.id, m.name, m.sku, m.category, m.default_price, m.min_price, m.catalog_price, ${STOCK_QTY} AS stock_qty
        FROM models m WHERE m.user_id = ?`;
-const CATALOG_ORDER = " ORDER BY m.category IS NULL, m.category COLLATE NOCASE, m.name COLLATE NOCASE, m.id";
+
+/** The orders the catalogue's table offers (its price as shown: the catalogue's, else the default); by category and name otherwise. */
+export const CATALOG_ORDER: ListOrder = {
+  columns: {
+    name: "unicode_lower(m.name)", sku: "unicode_lower(m.sku)", category: "unicode_lower(m.category)", min_price: "m.min_price",
+    catalog_price: "CASE WHEN m.catalog_price > 0 THEN m.catalog_price ELSE m.default_price END", default_price: "m.default_price", stock_qty: STOCK_QTY,
+  },
+  unsorted: "m.category IS NULL, m.category COLLATE NOCASE, m.name COLLATE NOCASE, m.id",
+};
 
 export interface CatalogFilter { category?: string; search?: string }
 
@@ -42,13 +51,13 @@ function catalogWhere({ category = "", search = "" }: CatalogFilter): { sql: str
 /** The account's models by category, then name, with the quantity of the account's own stock rows (the printed list and the sheet). */
 export function listCatalog(accountId: string, filter: CatalogFilter = {}): Promise<CatalogRow[]> {
   const where = catalogWhere(filter);
-  return query<CatalogRow>(CATALOG + where.sql + CATALOG_ORDER, [accountId, ...where.params]);
+  return query<CatalogRow>(CATALOG + where.sql + orderBy(CATALOG_ORDER), [accountId, ...where.params]);
 }
 
 /** One page of the catalogue with the filters applied to all of the account's models. */
-export function listCatalogPage(accountId: string, filter: CatalogFilter, page = 1, pageSize = 50): Promise<PageResult<CatalogRow>> {
+export function listCatalogPage(accountId: string, filter: CatalogFilter, page = 1, pageSize = 50, sort: ListSort | null = null): Promise<PageResult<CatalogRow>> {
   const where = catalogWhere(filter);
-  return queryPaginated<CatalogRow>(CATALOG + where.sql + CATALOG_ORDER, [accountId, ...where.params], page, pageSize, {
+  return queryPaginated<CatalogRow>(CATALOG + where.sql + orderBy(CATALOG_ORDER, sort), [accountId, ...where.params], page, pageSize, {
     sql: `SELECT COUNT(*) AS total FROM models m WHERE m.user_id = ?${where.sql}`, params: [accountId, ...where.params],
   });
 }

@@ -22,7 +22,8 @@ import {
   emptyPrintJobForm, matchFilament, matchPrinter, quorAssignProposals, readQcRecord, rowActions, slicerImportNotes,
   type PrintJobForm, type Proposal, type RowAction,
 } from "../printJobRules";
-import { loadJobReferences, loadPageReferences, loadPrintJobs, type JobReferences, type PrintJobRow } from "../printJobs";
+import { JOB_ORDER, loadJobReferences, loadPageReferences, loadPrintJobs, type JobReferences, type PrintJobRow } from "../printJobs";
+import { sortableKeys, type ListSort } from "../../shell/data/listOrder";
 import {
   applyAssignments, bulkAssignPrinter, bulkDeleteJobs, deleteJob, moveJobToStock, rejectJob, reprintJob, sendJobToPostproduction,
 } from "../printJobActions";
@@ -65,7 +66,8 @@ export default function PrintJobsPage() {
   const canEdit = canAccess("print_jobs", "edit");
   const canDelete = canAccess("print_jobs", "delete");
   const [rows, setRows] = useState<PrintJobRow[]>([]);
-  const [total, setTotal] = useState(0);
+  const [counted, setCounted] = useState({ total: 0, more: false });
+  const [sort, setSort] = useState<ListSort | null>(null);
   const [page, setPage] = useState(1);
   const [pageSize, setPageSize] = useState(50);
   const [loading, setLoading] = useState(true);
@@ -87,16 +89,16 @@ export default function PrintJobsPage() {
     const mine = ++latest.current;
     setLoading(true);
     try {
-      const list = await loadPrintJobs(accountId, page, pageSize, search);
+      const list = await loadPrintJobs(accountId, page, pageSize, search, sort);
       if (mine !== latest.current) return;
       setRows(list.rows);
-      setTotal(list.total);
+      setCounted({ total: list.total, more: list.more ?? false });
     } catch (error) {
       if (mine === latest.current) toast.error(errorText(error, t));
     } finally {
       if (mine === latest.current) setLoading(false);
     }
-  }, [accountId, page, pageSize, search]); // eslint-disable-line react-hooks/exhaustive-deps -- the notice texts do not reload the list
+  }, [accountId, page, pageSize, search, sort]); // eslint-disable-line react-hooks/exhaustive-deps -- the notice texts do not reload the list
 
   // The printers and settings are read with the page and after each change made here, not per keystroke.
   const [refsEpoch, setRefsEpoch] = useState(0);
@@ -269,7 +271,7 @@ export default function PrintJobsPage() {
 
   let body;
   if (loading && rows.length === 0) body = <Skeleton variant="line" count={8} />;
-  else if (total === 0 && !search.trim()) {
+  else if (counted.total === 0 && !search.trim()) {
     const first = canEdit && (
       <button type="button" className="btn btn-primary" onClick={() => setDialog({ kind: "job", jobId: null, form: emptyPrintJobForm(refs.settings) })}>
         <Plus size={14} aria-hidden="true" /> {t("printJobs.empty.action")}
@@ -282,7 +284,10 @@ export default function PrintJobsPage() {
       <DataTable
         key={epoch} columns={columns} rows={rows} rowKey={(r) => r.id} selectable={canEdit} onSelectionChange={setSelected} bulkActions={bulk}
         pageSize={pageSize}
-        serverPagination={{ page, pageSize, total, onPageChange: setPage, onPageSizeChange: (size) => { setPageSize(size); setPage(1); } }}
+        serverPagination={{
+          page, pageSize, ...counted, onPageChange: setPage, onPageSizeChange: (size) => { setPageSize(size); setPage(1); },
+          sort: { by: sort, keys: sortableKeys(JOB_ORDER), onChange: setSort },
+        }}
       />
     );
   }

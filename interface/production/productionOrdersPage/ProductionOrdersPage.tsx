@@ -18,8 +18,9 @@ import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { useAutoSchedule } from "../../planning/useAutoSchedule";
 import {
   allProductionOrders, deleteProductionOrder, emptyProductionOrderForm, isoToLocalInput, loadPrinterChoices, loadProductionOrders,
-  shouldAutoSchedule, type ProductionOrderForm, type ProductionOrderRow,
+  PRODUCTION_ORDER_ORDER, shouldAutoSchedule, type ProductionOrderForm, type ProductionOrderRow,
 } from "../productionOrders";
+import { sortableKeys, type ListSort } from "../../shell/data/listOrder";
 import { ProductionOrderDialog } from "./ProductionOrderDialog";
 import { priorityText, statusText } from "./orderTexts";
 import "../productionPages.css";
@@ -43,7 +44,8 @@ export default function ProductionOrdersPage() {
   const canEdit = canAccess("production_orders", "edit");
   const canDelete = canAccess("production_orders", "delete");
   const [rows, setRows] = useState<ProductionOrderRow[]>([]);
-  const [total, setTotal] = useState(0);
+  const [counted, setCounted] = useState({ total: 0, more: false });
+  const [sort, setSort] = useState<ListSort | null>(null);
   const [page, setPage] = useState(1);
   const [pageSize, setPageSize] = useState(50);
   const [search, setSearch] = useState("");
@@ -57,16 +59,16 @@ export default function ProductionOrdersPage() {
     const mine = ++latest.current;
     setLoading(true);
     try {
-      const list = await loadProductionOrders(accountId, { page, pageSize, search });
+      const list = await loadProductionOrders(accountId, { page, pageSize, search, sort });
       if (mine !== latest.current) return;
       setRows(list.rows);
-      setTotal(list.total);
+      setCounted({ total: list.total, more: list.more ?? false });
     } catch (error) {
       if (mine === latest.current) toast.error(errorText(error, t));
     } finally {
       if (mine === latest.current) setLoading(false);
     }
-  }, [accountId, page, pageSize, search]); // eslint-disable-line react-hooks/exhaustive-deps -- the notice texts do not reload the list
+  }, [accountId, page, pageSize, search, sort]); // eslint-disable-line react-hooks/exhaustive-deps -- the notice texts do not reload the list
 
   useEffect(() => {
     void load();
@@ -130,17 +132,20 @@ export default function ProductionOrdersPage() {
   const actions = (
     <div className="prod-row">
       <input type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
-      <button type="button" className="btn" disabled={total === 0} onClick={exportAll}><Download size={14} aria-hidden="true" /> {t("common.exportXlsx")}</button>
+      <button type="button" className="btn" disabled={counted.total === 0} onClick={exportAll}><Download size={14} aria-hidden="true" /> {t("common.exportXlsx")}</button>
       {canEdit && <button type="button" className="btn btn-primary" onClick={() => setDialog({ id: null, form: emptyProductionOrderForm() })}><Plus size={14} aria-hidden="true" /> {t("productionOrders.add")}</button>}
     </div>
   );
   let body;
   if (loading && rows.length === 0) body = <Skeleton variant="line" count={8} />;
-  else if (total === 0 && !search) body = <EmptyState title={t("productionOrders.empty")} hint={t("productionOrders.emptyHint")} />;
+  else if (counted.total === 0 && !search) body = <EmptyState title={t("productionOrders.empty")} hint={t("productionOrders.emptyHint")} />;
   else {
     body = (
       <DataTable columns={columns} rows={rows} rowKey={(r) => r.id} pageSize={pageSize}
-        serverPagination={{ page, pageSize, total, onPageChange: setPage, onPageSizeChange: (size) => { setPageSize(size); setPage(1); } }} />
+        serverPagination={{
+          page, pageSize, ...counted, onPageChange: setPage, onPageSizeChange: (size) => { setPageSize(size); setPage(1); },
+          sort: { by: sort, keys: sortableKeys(PRODUCTION_ORDER_ORDER), onChange: setSort },
+        }} />
     );
   }
   return (

@@ -24,7 +24,10 @@ import type { ConsumptionForecast } from "../../planning/analytics";
 import { colourPreview, materialSuggestions, stockoutTone, type ColourMode } from "../filamentRules";
 import { FILAMENT_EXPORT_WIDTHS, filamentSheetRows, pricePerGram } from "../filamentExport";
 import { loadDistinct } from "../../shell/components/useDistinct";
-import { deleteFilament, deleteFilaments, getFilament, latestMeasurements, listFilaments, listFilamentsPage, type FilamentListRow, type FilamentRow } from "../filaments";
+import {
+  deleteFilament, deleteFilaments, FILAMENT_ORDER, getFilament, latestMeasurements, listFilaments, listFilamentsPage, type FilamentListRow, type FilamentRow,
+} from "../filaments";
+import { sortableKeys, type ListSort } from "../../shell/data/listOrder";
 import { useAccountRows } from "../useAccountRows";
 import { FillBar } from "./FillBar";
 import { FilamentEditor } from "./FilamentEditor";
@@ -33,8 +36,8 @@ import { ReorderDialog } from "./ReorderDialog";
 import "../stockPages.css";
 
 // One page of the list first; the page's forecasts and weighings are extras whose failure leaves their columns empty.
-async function readFilaments(accountId: string, page: number, pageSize: number, search: string) {
-  const { rows: filaments, total } = await listFilamentsPage(accountId, { page, pageSize, search });
+async function readFilaments(accountId: string, page: number, pageSize: number, search: string, sort: ListSort | null) {
+  const { rows: filaments, total, more = false } = await listFilamentsPage(accountId, { page, pageSize, search, sort });
   const ids = filaments.map((f) => f.id);
   const forecasts = new Map<string, ConsumptionForecast>();
   try {
@@ -43,7 +46,7 @@ async function readFilaments(accountId: string, page: number, pageSize: number, 
     console.warn("[Filaments] forecasts could not be read:", error);
   }
   const measured = await latestMeasurements(accountId, ids).catch(() => new Map<string, string>());
-  return { filaments, total, forecasts, measured };
+  return { filaments, total, more, forecasts, measured };
 }
 
 // The editor's suggestions are the materials and brands already stored: a few distinct values, not the rows.
@@ -73,15 +76,16 @@ export default function FilamentsPage() {
   const [reordering, setReordering] = useState<FilamentListRow | null>(null);
   const [page, setPage] = useState(1);
   const [pageSize, setPageSize] = useState(50);
+  const [sort, setSort] = useState<ListSort | null>(null);
   const [selected, setSelected] = useState<string[]>([]);
   const [epoch, setEpoch] = useState(0);
   const clearSelection = () => {
     setSelected([]);
     setEpoch((e) => e + 1);
   };
-  const empty = { filaments: [] as FilamentListRow[], total: 0, forecasts: new Map<string, ConsumptionForecast>(), measured: new Map<string, string>() };
-  const { data, loading, reload } = useAccountRows(() => (accountId ? readFilaments(accountId, page, pageSize, search) : Promise.resolve(empty)), empty,
-    [accountId, page, pageSize, search], (error) => toast.error(errorText(error, t)));
+  const empty = { filaments: [] as FilamentListRow[], total: 0, more: false, forecasts: new Map<string, ConsumptionForecast>(), measured: new Map<string, string>() };
+  const { data, loading, reload } = useAccountRows(() => (accountId ? readFilaments(accountId, page, pageSize, search, sort) : Promise.resolve(empty)), empty,
+    [accountId, page, pageSize, search, sort], (error) => toast.error(errorText(error, t)));
   const noSuggestions = { materials: materialSuggestions([]), brands: [] as string[] };
   const suggestions = useAccountRows(() => (accountId && editing ? readSuggestions(accountId) : Promise.resolve(noSuggestions)), noSuggestions,
     [accountId, editing !== null], () => undefined).data;
@@ -181,7 +185,10 @@ export default function FilamentsPage() {
   else {
     body = (
       <DataTable key={epoch} columns={columns} rows={shown} rowKey={(f) => f.id} selectable={canEdit} onSelectionChange={setSelected} pageSize={pageSize}
-        serverPagination={{ page, pageSize, total: data.total, onPageChange: setPage, onPageSizeChange: (size) => { setPageSize(size); setPage(1); } }}
+        serverPagination={{
+          page, pageSize, total: data.total, more: data.more, onPageChange: setPage, onPageSizeChange: (size) => { setPageSize(size); setPage(1); },
+          sort: { by: sort, keys: sortableKeys(FILAMENT_ORDER), onChange: setSort },
+        }}
         rowProps={(f) => ({ "data-filament-id": f.id })}
         bulkActions={canEdit && selected.length > 0 ? (
           <BulkActionBar selectedCount={selected.length} selectedIds={selected}

@@ -16,7 +16,7 @@ import { modelsImportSchema } from "../../shell/spreadsheet/schemas";
 import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { errorText } from "../../sales/errorText";
 import {
-  MODEL_EXPORT_WIDTHS, deleteModel, listModelMappings, listModels, listModelsPage, modelSheetRows, type ModelForm, type ModelMapping, type ModelRow,
+  MODEL_EXPORT_WIDTHS, MODEL_ORDER, deleteModel, listModelMappings, listModels, listModelsPage, modelSheetRows, type ModelForm, type ModelMapping, type ModelRow,
 } from "../models";
 import { useAccountRows } from "../useAccountRows";
 import { thumbnailCache } from "./stlThumbnails";
@@ -27,11 +27,12 @@ import { RdHoursDialog } from "./RdHoursDialog";
 import { SendToSlicerDialog } from "./SendToSlicerDialog";
 import { ImportFromUrlDialog } from "./ImportFromUrlDialog";
 import { ModelBrowserTab } from "./ModelBrowserTab";
+import { sortableKeys, type ListSort } from "../../shell/data/listOrder";
 import "../stockPages.css";
 
 // One page of cards or rows at a time, with the marketplace categories of that page only.
-const readLibrary = async (accountId: string, page: number, pageSize: number, search: string) => {
-  const models = await listModelsPage(accountId, { page, pageSize, search });
+const readLibrary = async (accountId: string, page: number, pageSize: number, search: string, sort: ListSort | null) => {
+  const models = await listModelsPage(accountId, { page, pageSize, search, sort });
   const mappings = await listModelMappings(accountId, models.rows.map((m) => m.id)).catch(() => new Map<string, ModelMapping[]>());
   return { models: models.rows, total: models.total, mappings };
 };
@@ -53,12 +54,16 @@ export default function ModelsPage() {
   const [changes, setChanges] = useState(0);
   const [page, setPage] = useState(1);
   const [pageSize, setPageSize] = useState(50);
+  const [sort, setSort] = useState<ListSort | null>(null);
   // One cache per visit: each mesh is read once whatever the searches.
   const thumbnail = useRef(thumbnailCache()).current;
   const empty = { models: [] as ModelRow[], total: 0, mappings: new Map<string, ModelMapping[]>() };
-  const { data, loading, reload } = useAccountRows(() => (accountId ? readLibrary(accountId, page, pageSize, search) : Promise.resolve(empty)), empty,
-    [accountId, changes, page, pageSize, search], (error) => toast.error(errorText(error, t)));
-  const pager = { page, pageSize, total: data.total, onPageChange: setPage, onPageSizeChange: (size: number) => { setPageSize(size); setPage(1); } };
+  const { data, loading, reload } = useAccountRows(() => (accountId ? readLibrary(accountId, page, pageSize, search, sort) : Promise.resolve(empty)), empty,
+    [accountId, changes, page, pageSize, search, sort], (error) => toast.error(errorText(error, t)));
+  const pager = {
+    page, pageSize, total: data.total, onPageChange: setPage, onPageSizeChange: (size: number) => { setPageSize(size); setPage(1); },
+    sort: { by: sort, keys: sortableKeys(MODEL_ORDER), onChange: setSort },
+  };
   if (!user) return null;
 
   const act = async (action: ModelAction, model: ModelRow) => {

@@ -17,9 +17,10 @@ import { errorText } from "../../sales/errorText";
 import { printHtml } from "../../finance/printHtml";
 import { saveTableFile } from "../../finance/saveTableFile";
 import {
-  CATALOG_SHEET_WIDTHS, catalogCategoryNames, catalogCurrency, catalogTexts, convert, listCatalog, listCatalogPage, priceListHtml,
+  CATALOG_ORDER, CATALOG_SHEET_WIDTHS, catalogCategoryNames, catalogCurrency, catalogTexts, convert, listCatalog, listCatalogPage, priceListHtml,
   priceListSheetRows, shownPrice, type CatalogCurrency, type CatalogRow,
 } from "../priceCatalog";
+import { sortableKeys, type ListSort } from "../../shell/data/listOrder";
 import { useAccountRows } from "../useAccountRows";
 import { PriceHistoryPanel } from "./PriceHistoryPanel";
 import "../stockPages.css";
@@ -37,10 +38,11 @@ export default function PriceCatalogPage() {
   const [panel, setPanel] = useState<{ open: boolean; model: CatalogRow | null }>({ open: false, model: null });
   const [page, setPage] = useState(1);
   const [pageSize, setPageSize] = useState(50);
+  const [sort, setSort] = useState<ListSort | null>(null);
   // One page of the list at a time; the printed list and the sheet read every row the filters keep.
   const empty = { rows: [] as CatalogRow[], total: 0 };
-  const { data: listed, loading } = useAccountRows(() => (user ? listCatalogPage(user.id, { category, search }, page, pageSize) : Promise.resolve(empty)), empty,
-    [user?.id, category, search, page, pageSize], (error) => toast.error(errorText(error, t)));
+  const { data: listed, loading } = useAccountRows(() => (user ? listCatalogPage(user.id, { category, search }, page, pageSize, sort) : Promise.resolve(empty)), empty,
+    [user?.id, category, search, page, pageSize, sort], (error) => toast.error(errorText(error, t)));
   const categories = useAccountRows(() => (user ? catalogCategoryNames(user.id) : Promise.resolve([])), [] as string[], [user?.id], () => undefined).data;
   const rows = listed.rows;
   const filtered = Boolean(category || search.trim());
@@ -97,7 +99,10 @@ export default function PriceCatalogPage() {
   else {
     body = (
       <DataTable columns={columns} rows={rows} rowKey={(r) => r.id} onRowClick={(r) => setPanel({ open: true, model: r })} pageSize={pageSize}
-        serverPagination={{ page, pageSize, total: listed.total, onPageChange: setPage, onPageSizeChange: (size) => { setPageSize(size); setPage(1); } }} />
+        serverPagination={{
+          page, pageSize, total: listed.total, onPageChange: setPage, onPageSizeChange: (size) => { setPageSize(size); setPage(1); },
+          sort: { by: sort, keys: sortableKeys(CATALOG_ORDER), onChange: setSort },
+        }} />
     );
   }
   return (
