@@ -1,7 +1,7 @@
 import { useTranslation } from "react-i18next";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
-import { pageSkuMappings, type SkuMappingRow } from "./mappingsQueries";
+import { pageSkuMappings, SKU_MAPPING_ORDER, type SkuMappingRow } from "./mappingsQueries";
 import { usePagedRows } from "../../shell/components/usePagedRows";
 
 export const capitalised = (text: string) => (text ? text[0].toUpperCase() + text.slice(1) : text);
@@ -9,7 +9,7 @@ export const capitalised = (text: string) => (text ? text[0].toUpperCase() + tex
 /** The account's SKU mappings, filtered by the header's search. */
 export function SkuMappingsTab({ userId, search, epoch }: { userId: string; search: string; epoch: number }) {
   const { t } = useTranslation();
-  const { rows, pager } = usePagedRows((page, size) => pageSkuMappings(userId, search, page, size), [userId, search], epoch);
+  const { rows, pager } = usePagedRows((page, size, sort) => pageSkuMappings(userId, search, page, size, sort), [userId, search], epoch, SKU_MAPPING_ORDER);
   const columns: Column<SkuMappingRow>[] = [
     { key: "marketplace", header: t("marketplaces.selectPlatform"), render: (r) => capitalised(r.marketplace) },
     { key: "external_sku", header: t("marketplaces.externalSku", "Marketplace SKU"), render: (r) => <span translate="no">{r.external_sku}</span> },

@@ -7,7 +7,7 @@ import { useToast } from "../../shell/notices/ToastProvider";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { useSavingSubmit } from "../connectionUi/useSavingSubmit";
-import { listAccountModels, pageUnmappedItems, resolveUnmapped, type UnmappedItem } from "./mappingsQueries";
+import { listAccountModels, pageUnmappedItems, resolveUnmapped, UNMAPPED_ORDER, type UnmappedItem } from "./mappingsQueries";
 import { capitalised } from "./SkuMappingsTab";
 import { usePagedRows } from "../../shell/components/usePagedRows";
 
@@ -22,7 +22,7 @@ export interface UnmappedTabProps {
 export function UnmappedTab({ userId, canEdit, epoch, onResolved }: UnmappedTabProps) {
   const { t } = useTranslation();
   const toast = useToast();
-  const { rows, pager } = usePagedRows((page, size) => pageUnmappedItems(userId, page, size), [userId], epoch);
+  const { rows, pager } = usePagedRows((page, size, sort) => pageUnmappedItems(userId, page, size, sort), [userId], epoch, UNMAPPED_ORDER);
   const [models, setModels] = useState<{ id: string; name: string }[]>([]);
   const [resolving, setResolving] = useState<UnmappedItem | null>(null);
   const [modelId, setModelId] = useState("");

@@ -2,6 +2,7 @@
 // the search in SQL, and resolving an item's SKU to a model.
 import { v4 as uuidv4 } from "uuid";
 import { query, queryPaginated, transaction } from "../../shell/data/db";
+import { orderBy, type ListOrder, type ListSort } from "../../shell/data/listOrder";
 import { requireModuleLevel } from "../../shell/permissions/permissions";
 
 export interface SkuMappingRow {
@@ -22,14 +23,19 @@ export interface UnmappedItem {
   [key: string]: unknown;
 }
 
+/** The orders the mappings' table offers; by marketplace and SKU otherwise. */
+export const SKU_MAPPING_ORDER: ListOrder = {
+  columns: { marketplace: "s.marketplace", external_sku: "unicode_lower(s.external_sku)", model_name: "unicode_lower(m.name)" },
+  unsorted: "s.marketplace, s.external_sku, s.id",
+};
+
 /** The account's mappings; a search that is blank once trimmed shows all, else matches SKU, model or marketplace as typed. */
-export function pageSkuMappings(userId: string, search: string, page: number, pageSize: number) {
+export function pageSkuMappings(userId: string, search: string, page: number, pageSize: number, sort: ListSort | null = null) {
   const filtered = search.trim() !== "";
   return queryPaginated<SkuMappingRow>(
     `SELECT s.id, s.external_sku, s.marketplace, s.model_id, m.name AS model_name
        FROM sku_mappings s LEFT JOIN models m ON m.id = s.model_id AND m.user_id = s.user_id
-      WHERE s.user_id = ?${filtered ? " AND (instr(lower(s.external_sku), lower(?)) > 0 OR instr(lower(coalesce(m.name, '')), lower(?)) > 0 OR instr(lower(s.marketplace), lower(?)) > 0)" : ""}
-      ORDER BY s.marketplace, s.external_sku`,
+      WHERE s.user_id = ?${filtered ? " AND (instr(lower(s.external_sku), lower(?)) > 0 OR instr(lower(coalesce(m.name, '')), lower(?)) > 0 OR instr(lower(s.marketplace), lower(?)) > 0)" : ""}${orderBy(SKU_MAPPING_ORDER, sort)}`,
     filtered ? [userId, search, search, search] : [userId],
     page, pageSize,
   );
@@ -38,9 +44,14 @@ export function pageSkuMappings(userId: string, search: string, page: number, pa
 const UNMAPPED = `FROM order_items i JOIN orders o ON o.id = i.order_id
   WHERE o.user_id = ? AND i.model_id IS NULL AND o.marketplace IS NOT NULL`;
 
-export const pageUnmappedItems = (userId: string, page: number, pageSize: number) =>
+export const UNMAPPED_ORDER: ListOrder = {
+  columns: { marketplace: "o.marketplace", sku: "unicode_lower(i.sku)", name: "unicode_lower(i.description)", order_external_id: "o.external_id" },
+  unsorted: "o.marketplace, i.sku, i.id",
+};
+
+export const pageUnmappedItems = (userId: string, page: number, pageSize: number, sort: ListSort | null = null) =>
   queryPaginated<UnmappedItem>(
-    `SELECT i.id AS order_item_id, i.sku, i.description AS name, o.marketplace, o.external_id AS order_external_id ${UNMAPPED} ORDER BY o.marketplace, i.sku`,
+    `SELECT i.id AS order_item_id, i.sku, i.description AS name, o.marketplace, o.external_id AS order_external_id ${UNMAPPED}${orderBy(UNMAPPED_ORDER, sort)}`,
     [userId], page, pageSize,
   );
 

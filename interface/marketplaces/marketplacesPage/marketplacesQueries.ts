@@ -1,6 +1,7 @@
 // The Marketplaces page's reads and writes: a platform's listings of the
 // account, the account's default fee, and a listing's fee override.
 import { execute, query, queryPaginated, type PageResult } from "../../shell/data/db";
+import { orderBy, type ListOrder, type ListSort } from "../../shell/data/listOrder";
 import { requireModuleLevel } from "../../shell/permissions/permissions";
 
 export interface ListingRow {
@@ -20,14 +21,22 @@ export interface ListingRow {
   [key: string]: unknown;
 }
 
-/** A page of the account's listings on the platform, over all its accounts there, newest first. */
-export function pagePlatformListings(userId: string, platform: string, page = 1, pageSize = 50): Promise<PageResult<ListingRow>> {
+/** The orders the listings' table offers; newest first otherwise. */
+export const LISTING_ORDER: ListOrder = {
+  columns: {
+    title: "unicode_lower(l.title)", model_name: "unicode_lower(m.name)", price: "l.price", quantity: "l.quantity", status: "l.status",
+    external_id: "l.external_id",
+  },
+  unsorted: "julianday(l.created_at) DESC, l.rowid DESC",
+};
+
+/** A page of the account's listings on the platform, over all its accounts there, in the table's order. */
+export function pagePlatformListings(userId: string, platform: string, page = 1, pageSize = 50, sort: ListSort | null = null): Promise<PageResult<ListingRow>> {
   return queryPaginated<ListingRow>(
     `SELECT l.id, l.external_id, l.external_url, l.title, l.status, l.price, l.currency, l.fx_rate_at_listing, l.quantity,
             l.model_id, l.fee_override, l.platform, m.name AS model_name
        FROM marketplace_listings l LEFT JOIN models m ON m.id = l.model_id AND m.user_id = l.user_id
-      WHERE l.user_id = ? AND l.platform = ?
-      ORDER BY julianday(l.created_at) DESC, l.rowid DESC`,
+      WHERE l.user_id = ? AND l.platform = ?${orderBy(LISTING_ORDER, sort)}`,
     [userId, platform], page, pageSize,
   );
 }

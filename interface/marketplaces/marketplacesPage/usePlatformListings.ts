@@ -6,7 +6,7 @@ import { todayIso } from "../../finance/currencies";
 import { listActiveFeePresets } from "../../sales/marketplaceFees";
 import type { MarketplaceAccount } from "../types";
 import type { FeePresetLike } from "./listingFees";
-import { loadDefaultFeePct, pagePlatformListings, type ListingRow } from "./marketplacesQueries";
+import { LISTING_ORDER, loadDefaultFeePct, pagePlatformListings, type ListingRow } from "./marketplacesQueries";
 
 const NONE = Promise.resolve({ rows: [] as ListingRow[], total: 0 });
 
@@ -16,7 +16,7 @@ export function usePlatformListings(userId: string, platform: string, account: M
   const [epoch, setEpoch] = useState(0);
   const hasAccount = account !== null;
   const { rows, pager } = usePagedRows(
-    (page, size) => (hasAccount ? pagePlatformListings(userId, platform, page, size) : NONE), [userId, platform, hasAccount], epoch,
+    (page, size, sort) => (hasAccount ? pagePlatformListings(userId, platform, page, size, sort) : NONE), [userId, platform, hasAccount], epoch, LISTING_ORDER,
   );
   useEffect(() => {
     listActiveFeePresets(todayIso()).then(setPresets, () => undefined);
