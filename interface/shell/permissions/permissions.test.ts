@@ -1,11 +1,11 @@
 // @vitest-environment jsdom
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
 import { insertUser } from "../testing/testDb";
 import { execute } from "../data/db";
 import { createElement, type ReactNode } from "react";
-import { renderHook, waitFor } from "@testing-library/react";
-import { AuthProvider } from "../auth/AuthProvider";
+import { act, renderHook, waitFor } from "@testing-library/react";
+import { AuthProvider, useAuth } from "../auth/AuthProvider";
 import { saveSession } from "../auth/session";
 import { moduleCatalog } from "../nav/moduleCatalog";
 import {
@@ -116,5 +116,68 @@ describe("visible systems", () => {
     await waitFor(() => expect(result.current?.p.permissionsReady).toBe(true));
     expect(result.current.v.visibleSystems.map((s) => s.id)).toEqual(moduleCatalog.map((s) => s.id));
     expect(result.current.v.visibleModulesOf("admin")).toHaveLength(moduleCatalog.find((s) => s.id === "admin")!.modules.length);
+  });
+});
+
+describe("the signed-in account's levels", () => {
+  const wrapper = ({ children }: { children: ReactNode }) => createElement(AuthProvider, null, children);
+  const session = (id: string, role: string) => ({ id, username: role, display_name: null, language: "pl", role, created_at: "" });
+  const accountReads = (spy: { mock: { calls: unknown[][] } }) =>
+    spy.mock.calls.filter(([, args]) => String((args as { query?: string }).query).startsWith("SELECT role, permission_profile_id FROM users")).length;
+  // As many components as the shell mounts at sign-in, each with its own hook.
+  const useShell = () => ({
+    auth: useAuth(),
+    hooks: [usePermissions(), usePermissions(), usePermissions(), usePermissions(), usePermissions(), usePermissions(), usePermissions()],
+  });
+
+  it("reads them once for all the components that mount at sign-in, and again at the next sign-in", async () => {
+    setPermissionCache(null);
+    saveSession(session(operatorId, "operator"));
+    const reads = vi.spyOn(host.client, "invoke");
+    try {
+      const { result } = renderHook(useShell, { wrapper });
+      await waitFor(() => expect(result.current?.hooks.every((p) => p.permissionsReady)).toBe(true));
+      expect(result.current.hooks.map((p) => p.canAccess("stock", "edit"))).toEqual(Array(7).fill(false));
+      expect(result.current.hooks.map((p) => p.canAccess("stock", "read"))).toEqual(Array(7).fill(true));
+      expect(accountReads(reads)).toBe(1);
+
+      // The profile is edited while the operator is signed in; signing in again reads it afresh.
+      await execute("UPDATE module_permissions SET access_level = 'edit' WHERE id = 'mp1'");
+      act(() => result.current.auth.logout());
+      act(() => result.current.auth.setUser(session(operatorId, "operator")));
+      await waitFor(() => expect(result.current.hooks.every((p) => p.canAccess("stock", "edit"))).toBe(true));
+      expect(accountReads(reads)).toBe(2);
+    } finally {
+      reads.mockRestore();
+      await execute("UPDATE module_permissions SET access_level = 'read' WHERE id = 'mp1'");
+    }
+  });
+
+  it("never shows the next account the levels of the one before, even while that one's read is still running", async () => {
+    setPermissionCache(null);
+    saveSession(session(operatorId, "operator"));
+    // Every render's view of the rights: who is signed in, ready, and a level only the operator has.
+    const seen: { who: string | undefined; ready: boolean; editsJobs: boolean }[] = [];
+    const { result } = renderHook(
+      () => {
+        const s = useShell();
+        for (const p of s.hooks) seen.push({ who: s.auth.user?.id, ready: p.permissionsReady, editsJobs: p.canAccess("print_jobs", "edit") });
+        return s;
+      },
+      { wrapper },
+    );
+    // Switched as soon as the operator's read has started, then once more after it has answered.
+    await waitFor(() => expect(result.current).not.toBeNull());
+    act(() => result.current.auth.setUser(session(viewerId, "viewer")));
+    await waitFor(() => expect(result.current.hooks.every((p) => p.permissionsReady)).toBe(true));
+    act(() => result.current.auth.setUser(session(operatorId, "operator")));
+    await waitFor(() => expect(result.current.hooks.every((p) => p.canAccess("print_jobs", "edit"))).toBe(true));
+    act(() => result.current.auth.setUser(session(viewerId, "viewer")));
+    await waitFor(() => expect(result.current.hooks.every((p) => p.permissionsReady)).toBe(true));
+
+    const viewerRenders = seen.filter((r) => r.who === viewerId);
+    expect(viewerRenders.some((r) => r.ready)).toBe(true);
+    expect(viewerRenders.filter((r) => r.editsJobs)).toEqual([]);
+    expect(getPermissionCache()).toMatchObject({ userId: viewerId, role: "viewer" });
   });
 });

@@ -29,20 +29,39 @@ let cache: PermissionCache | null = null;
 // was set by hand, as at sign-out) must not put an older account's levels back.
 let loadsStarted = 0;
 let newestWritten = 0;
+// The read that is filling the cache for the signed-in account: every
+// component that mounts meanwhile waits for this one instead of reading again.
+let signInRead: { userId: string; levels: Promise<PermissionCache> } | null = null;
+const listeners = new Set<() => void>();
 
 export function getPermissionCache(): PermissionCache | null {
   return cache;
 }
 
+/** Calls `listener` whenever the cache changes; returns the unsubscribe. */
+export function subscribePermissionCache(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => {
+    listeners.delete(listener);
+  };
+}
+
+function replaceCache(next: PermissionCache | null): void {
+  if (next === cache) return;
+  cache = next;
+  for (const listener of [...listeners]) listener();
+}
+
 export function setPermissionCache(next: PermissionCache | null): void {
   newestWritten = loadsStarted;
-  cache = next;
+  signInRead = null;
+  replaceCache(next);
 }
 
 function fill(load: number, next: PermissionCache): PermissionCache {
   if (load > newestWritten) {
     newestWritten = load;
-    cache = next;
+    replaceCache(next);
   }
   return next;
 }
@@ -78,11 +97,36 @@ async function readAccountLevels(userId: string): Promise<AccountLevels | null> 
   return { role: account.role, profileId, modules };
 }
 
-export async function loadModulePermissions(userId: string, now: () => number = Date.now): Promise<PermissionCache> {
-  const load = ++loadsStarted;
+async function readIntoCache(load: number, userId: string, now: () => number): Promise<PermissionCache> {
   const levels = await readAccountLevels(userId);
   if (!levels) return fill(load, { userId, role: "viewer", profileId: null, modules: {}, loadedAt: now() });
   return fill(load, { userId, ...levels, loadedAt: now() });
+}
+
+export function loadModulePermissions(userId: string, now: () => number = Date.now): Promise<PermissionCache> {
+  return readIntoCache(++loadsStarted, userId, now);
+}
+
+/**
+ * Fills the cache for the signed-in account once per sign-in: callers while
+ * the read runs share it, and callers after it find the cache. A read that
+ * fails leaves the role rules alone (no module levels) and says so once.
+ */
+export function loadSignedInPermissions(userId: string, role: string): Promise<PermissionCache> {
+  if (cache?.userId === userId) return Promise.resolve(cache);
+  if (signInRead?.userId === userId) return signInRead.levels;
+  const load = ++loadsStarted;
+  const levels = readIntoCache(load, userId, Date.now).catch((error: unknown) => {
+    console.warn("usePermissions: failed to load module permissions, falling back to role-only", error);
+    return fill(load, { userId, role, profileId: null, modules: {}, loadedAt: Date.now() });
+  });
+  const read = { userId, levels };
+  signInRead = read;
+  // Done either way: a later sign-in of the same account reads afresh.
+  void levels.finally(() => {
+    if (signInRead === read) signInRead = null;
+  });
+  return levels;
 }
 
 /** Raised by a write that the account's level does not admit; the message is a dictionary key. */

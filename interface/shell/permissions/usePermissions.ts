@@ -1,7 +1,7 @@
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useSyncExternalStore } from "react";
 import { useAuth } from "../auth/AuthProvider";
 import { moduleCatalog, type CatalogModule, type CatalogSystemEntry } from "../nav/moduleCatalog";
-import { accessFor, getPermissionCache, loadModulePermissions, roleCan, setPermissionCache } from "./permissions";
+import { accessFor, getPermissionCache, loadSignedInPermissions, roleCan, setPermissionCache, subscribePermissionCache } from "./permissions";
 
 export interface Permissions {
   role: string;
@@ -18,48 +18,24 @@ export interface Permissions {
 export function usePermissions(): Permissions {
   const { user } = useAuth();
   const userId = user?.id ?? null;
-  const [ready, setReady] = useState(() => userId !== null && getPermissionCache()?.userId === userId);
+  const role = (user?.role as string | undefined) || "viewer";
+  // Every component reads the one cache, so one read per sign-in serves them all.
+  const levels = useSyncExternalStore(subscribePermissionCache, getPermissionCache);
+  const ready = userId !== null && levels?.userId === userId;
 
   useEffect(() => {
-    let live = true;
     if (!userId) {
-      setPermissionCache(null);
-      setReady(false);
+      if (getPermissionCache()) setPermissionCache(null);
       return;
     }
-    if (getPermissionCache()?.userId === userId) {
-      setReady(true);
-      return;
-    }
-    setReady(false);
-    loadModulePermissions(userId).then(
-      (levels) => {
-        if (!live) return;
-        // Still wanted for this account: make sure they are the ones cached.
-        if (getPermissionCache()?.userId !== userId) setPermissionCache(levels);
-        setReady(true);
-      },
-      (error) => {
-        console.warn("usePermissions: failed to load module permissions, falling back to role-only", error);
-        if (!live) return;
-        setPermissionCache({ userId, role: user?.role ?? "viewer", profileId: null, modules: {}, loadedAt: Date.now() });
-        setReady(true);
-      },
-    );
-    return () => {
-      live = false;
-    };
+    void loadSignedInPermissions(userId, role);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [userId]);
 
-  const role = (user?.role as string | undefined) || "viewer";
   const can = useCallback((action: string) => roleCan(role, action), [role]);
   const canAccess = useCallback(
-    (moduleKey: string, level = "view") => {
-      const levels = getPermissionCache();
-      return accessFor(role, ready && levels?.userId === userId, levels, moduleKey, level);
-    },
-    [role, ready, userId],
+    (moduleKey: string, level = "view") => accessFor(role, ready, levels, moduleKey, level),
+    [role, ready, levels],
   );
 
   return useMemo(
