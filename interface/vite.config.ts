@@ -2,13 +2,15 @@ import { availableParallelism } from "node:os";
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import { precompressPlugin } from "./scripts/precompress.mjs";
+import { preloadShellPlugin } from "./scripts/preloadShell.mjs";
 
 // The interface is served from the executable's embedded assets, so every
 // path is relative and the build is one folder (dist/).
 export default defineConfig({
   base: "./",
-  // Brotli and gzip copies of the text files, served to browsers that accept them.
-  plugins: [react(), precompressPlugin()],
+  // Brotli and gzip copies of the text files, served to browsers that accept them; the shell
+  // that the entry loads once it has asked for the database is fetched with the page.
+  plugins: [react(), preloadShellPlugin(), precompressPlugin()],
   build: {
     outDir: "dist",
     emptyOutDir: true,

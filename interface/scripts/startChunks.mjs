@@ -1,6 +1,7 @@
 // Builds the interface with its own vite configuration into a given folder and tells which
-// script chunks the start page loads before anything is clicked: the entry chunk and every
-// chunk it imports statically. Everything else loads with the page that uses it.
+// script chunks the start page loads before anything is clicked: the entry chunk, the shell
+// it loads at once, and every chunk they import statically. Everything else loads with the
+// page that uses it.
 import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
@@ -25,7 +26,8 @@ export async function buildStartChunks(outDir) {
   });
   const chunks = new Map(Object.values(bundle).filter((c) => c.type === "chunk").map((c) => [c.fileName, c]));
   const entry = [...chunks.values()].find((c) => c.isEntry);
-  const start = staticClosure(chunks, entry.fileName);
+  // The entry loads the shell at once, once it has asked for the database.
+  const start = [entry.fileName, ...entry.dynamicImports].reduce((seen, name) => staticClosure(chunks, name, seen), new Set());
   const bytes = (names) => [...names].reduce((sum, n) => sum + Buffer.byteLength(chunks.get(n).code), 0);
   // Module paths relative to the interface folder, npm packages as "node_modules/<package>/...".
   const modulesOf = (names) =>

@@ -73,6 +73,17 @@ export function reachedFiles(entry, { dynamic = false } = {}) {
   return seen;
 }
 
+/**
+ * The files the start page loads before anything is clicked: the entry, the shell that the
+ * entry loads at once (its own dynamic imports), and everything they import statically.
+ */
+export function startPageFiles() {
+  const entry = "shell/boot/main.tsx";
+  const seen = reachedFiles(entry);
+  for (const shell of importsOf(resolve(interfaceRoot, entry)).dynamic) for (const f of reachedFiles(shell)) seen.add(f);
+  return seen;
+}
+
 /** The dynamic imports made by any of `files` that lead outside them. */
 export function dynamicImportsOf(files) {
   return [...new Set([...files].flatMap((f) => importsOf(f).dynamic))].filter((f) => !files.has(f));

@@ -3,14 +3,14 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { interfaceRoot, reachedFiles } from "../../scripts/textUse.mjs";
+import { interfaceRoot, reachedFiles, startPageFiles } from "../../scripts/textUse.mjs";
 import { borrowedClasses, sheetsImportedBy } from "../../scripts/styleUse.mjs";
 
 const pageModules = [...readFileSync(join(interfaceRoot, "shell/boot/pageRoutes.tsx"), "utf8").matchAll(
   /route\(\s*"([^"]+)",\s*"\w+",\s*"\w+",\s*\(\)\s*=>\s*import\("\.\.\/\.\.\/([^"]+)"\)/g,
 )].map((m) => [m[1], `${m[2]}.tsx`] as const);
 
-const shellSheets = sheetsImportedBy(reachedFiles("shell/boot/main.tsx"));
+const shellSheets = sheetsImportedBy(startPageFiles());
 
 describe("the style sheets of each page", () => {
   it("finds the 32 page modules and the shell's own sheets", () => {

@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, relative } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
-import { dictionariesNeeded, dynamicImportsOf, interfaceRoot, keysNamedIn, reachedFiles } from "../../scripts/textUse.mjs";
+import { dictionariesNeeded, dynamicImportsOf, interfaceRoot, keysNamedIn, reachedFiles, startPageFiles } from "../../scripts/textUse.mjs";
 import { pageRoutes } from "./pageRoutes";
 import { SIGNED_IN_WORK_TEXTS } from "./signedInWork.constants";
 
@@ -40,13 +40,13 @@ describe("keysNamedIn", () => {
 
 describe("dictionaries of the parts that load on their own", () => {
   it("the start page's modules name only the shell's texts", () => {
-    const files = reachedFiles("shell/boot/main.tsx");
+    const files = startPageFiles();
     expect(files.size).toBeGreaterThan(50);
     expect(describeNeeds(dictionariesNeeded(files), [])).toEqual([]);
   });
 
   it("every module the start page loads later is a page route or the signed-in work", () => {
-    const later = dynamicImportsOf(reachedFiles("shell/boot/main.tsx")).map((f) => relative(interfaceRoot, f));
+    const later = dynamicImportsOf(startPageFiles()).map((f) => relative(interfaceRoot, f));
     const known = new Set([...pageModules.values(), "shell/boot/signedInWork.ts"]);
     expect(later.filter((f) => !known.has(f))).toEqual([]);
   });

@@ -200,6 +200,31 @@ describe("host client over the headless bridge", () => {
     client.close();
   });
 
+  it("tells when the calls made so far have left, and never keeps its caller waiting", async () => {
+    const onTheSocket: string[] = [];
+    class Watched extends WebSocket {
+      override send(data: string) {
+        onTheSocket.push((JSON.parse(data) as { cmd: string }).cmd);
+        super.send(data);
+      }
+    }
+    const client = new HostClient(webSocketTransport(core.bridgeUrl, Watched as unknown as WebSocketFactory));
+    const port = client.invoke("get_api_port");
+    expect(onTheSocket).toEqual([]);
+    await client.whenOpen();
+    expect(onTheSocket).toEqual(["get_api_port"]);
+    expect(await port).toBe(47321);
+    await client.whenOpen(); // once open, at once
+    client.close();
+
+    // A connection that is refused, and a transport open from the start.
+    const refused = connectHost(`ws://127.0.0.1:${core.port}/bridge`, WS);
+    await refused.whenOpen();
+    await expect(refused.invoke("get_api_port")).rejects.toBeInstanceOf(HostError);
+    const window = new HostClient({ send: () => {}, onMessage: () => {}, onClose: () => {}, close: () => {} });
+    await window.whenOpen();
+  });
+
   it("cannot connect without the token", async () => {
     const client = connectHost(`ws://127.0.0.1:${core.port}/bridge`, WS);
     await expect(client.invoke("get_api_port")).rejects.toBeInstanceOf(HostError);

@@ -77,10 +77,24 @@ export class HostClient {
   private retryTimer: ReturnType<typeof setTimeout> | null = null;
   /** Calls made while a new connection is being opened; sent once it is. */
   private waiting: Map<number, string> | null = null;
+  /** Whether a connection was open at some time (a transport without an opening step is open from the start). */
+  private wasOpen: boolean;
+  /** Waiting for the first connection to open or fail. */
+  private openWaiters: Array<() => void> = [];
 
   constructor(transport: Transport, private readonly reconnect?: ReconnectOptions) {
     this.transport = transport;
+    this.wasOpen = transport.onOpen === undefined;
     this.attach(transport);
+  }
+
+  /**
+   * Resolves once the connection is open and the calls made so far are on
+   * their way, or once it failed: whoever waits for it never waits forever.
+   */
+  whenOpen(): Promise<void> {
+    if (this.wasOpen || this.closedReason !== null) return Promise.resolve();
+    return new Promise((resolve) => this.openWaiters.push(resolve));
   }
 
   /** Calls a core command or a facility operation ("sql|select"); resolves with its value. */
@@ -166,7 +180,9 @@ export class HostClient {
 
   private connected(): void {
     this.everOpened = true;
+    this.wasOpen = true;
     this.attempt = 0;
+    this.releaseOpenWaiters();
     const queued = this.waiting;
     this.waiting = null;
     if (queued === null) return;
@@ -227,6 +243,11 @@ export class HostClient {
     this.closedReason ??= reason;
     this.waiting = null;
     this.rejectPending(this.closedReason);
+    this.releaseOpenWaiters();
+  }
+
+  private releaseOpenWaiters(): void {
+    for (const resolve of this.openWaiters.splice(0)) resolve();
   }
 
   /** Fails the calls that were sent; those still waiting for a connection keep waiting. */

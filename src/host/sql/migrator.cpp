@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace quorvane::host::sql {
 
@@ -36,6 +37,31 @@ nlohmann::ordered_json select(Connection& conn, std::string_view sql,
 void roll_back(Connection& conn) {
   if (!sqlite3_get_autocommit(conn.get())) sqlite3_exec(conn.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
+
+// While versions are applied their commits wait for no flush to the disk.
+// With a write-ahead log a power cut can then only undo the versions applied
+// last, each whole with its bookkeeping row, and the next opening applies them
+// again; the log is still flushed before any checkpoint copies it into the
+// file, and the next commit that flushes it keeps these versions too. Without
+// a log (the rollback journal) commits stay flushed.
+class UnflushedVersions {
+ public:
+  explicit UnflushedVersions(Connection& conn) : conn_(conn) {
+    auto mode = nlohmann::ordered_json::array();
+    run_statements(conn_, "PRAGMA journal_mode", nlohmann::json::array(), &mode);
+    active_ = !mode.empty() && mode[0].value("journal_mode", "") == "wal";
+    if (active_) run_script(conn_, "PRAGMA synchronous = NORMAL");
+  }
+  ~UnflushedVersions() {
+    if (active_) sqlite3_exec(conn_.get(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+  }
+  UnflushedVersions(const UnflushedVersions&) = delete;
+  UnflushedVersions& operator=(const UnflushedVersions&) = delete;
+
+ private:
+  Connection& conn_;
+  bool active_ = false;
+};
 
 void apply_one(Connection& conn, const Migration& m, const Checksum& sum) {
   const auto started = std::chrono::steady_clock::now();
@@ -100,10 +126,12 @@ void apply_migrations(Connection& conn, std::vector<Migration> migrations) {
                      " was previously applied but is missing in the resolved migrations");
   }
 
+  std::optional<UnflushedVersions> unflushed;
   for (const auto& m : migrations) {
     const Checksum sum = migration_checksum(m.sql);
     auto it = applied.find(m.version);
     if (it == applied.end()) {
+      if (!unflushed) unflushed.emplace(conn);
       apply_one(conn, m, sum);
     } else if (it->second.size() != sum.size() || std::memcmp(it->second.data(), sum.data(), sum.size()) != 0) {
       throw SqlError("migration " + std::to_string(m.version) + " was previously applied but has been modified");

@@ -72,6 +72,11 @@ TEST_F(Migrations, NewInstallationCreatesFolderFileAndAppliesEveryVersion) {
   EXPECT_EQ(raw.count("SELECT typeof(checksum) = 'blob' AND length(checksum) = 48 FROM "
                       "schema_migrations WHERE version = 1"),
             1);
+
+  // The versions were committed without a flush each; the page's own commits flush again.
+  Reply sync = h.select("PRAGMA synchronous");
+  ASSERT_TRUE(sync.ok) << sync.error;
+  EXPECT_EQ(sync.value, json::parse(R"([{"synchronous":2}])"));
 }
 
 TEST_F(Migrations, SecondStartChangesNothing) {
