@@ -86,6 +86,48 @@ describe("validateJpk", () => {
     expect(result).toEqual({ valid: true, errors: [], warnings });
   });
 
+  // Corrections count as their change, so a month whose corrections outweigh
+  // its sales has sales figures below 0 and is still sound; a figure below 0
+  // for any other reason stays an error.
+  const fk = (number: string, over: Partial<JpkSalesInput>) =>
+    sale({ dowod_sprzedazy: number, korekta: true, kwota_netto_23: undefined, kwota_vat_23: undefined, ...over });
+  const below = (key: string, value: number, names: string) =>
+    warn(`deklaracja.${key}`, `${key.toUpperCase()} jest ujemne (wartość: ${value}), bo korekty zmniejszają je bardziej, niż zwiększa je sprzedaż miesiąca: ${names}`);
+  it.each<[string, JpkSalesInput[], Partial<JpkValidationInput>, boolean, JpkValidationIssue[], JpkValidationIssue[]]>([
+    // 70 -> 60 at 23 %: -10 net, 16.10 - 13.80 = -2.30 VAT; P_38 = -2.30
+    ["only a correction lowering an earlier month's invoice", [fk("FK/1/06/2026", { kwota_netto_23: -10, kwota_vat_23: -2.3 })], {}, true, [],
+      [below("p_10", -10, '"FK/1/06/2026"'), below("p_11", -2.3, '"FK/1/06/2026"'), below("p_38", -2.3, '"FK/1/06/2026"')]],
+    // 100 at 23 % sold, an earlier 200 corrected to 50: P_10 = 100 - 150 = -50, P_11 = P_38 = 23 - 34.50 = -11.50
+    ["a correction outweighing the month's sale", [sale(), fk("FK/2", { kwota_netto_23: -150, kwota_vat_23: -34.5 })], {}, true, [],
+      [below("p_10", -50, '"FK/2"'), below("p_11", -11.5, '"FK/2"'), below("p_38", -11.5, '"FK/2"')]],
+    // P_12 = -200 and P_13 = -16 from the 8 % correction alone; P_38 = 23 - 4.60 - 16 = 2.40 stays above 0
+    ["two corrections, only one of them taking a rate below 0",
+      [sale(), fk("FK/3", { kwota_netto_23: -20, kwota_vat_23: -4.6 }), fk("FK/4", { kwota_netto_8: -200, kwota_vat_8: -16 })], {}, true, [],
+      [below("p_12", -200, '"FK/4"'), below("p_13", -16, '"FK/4"')]],
+    // no correction: an invoice below 0 is wrong, in its row and in the figures
+    ["an invoice below 0", [sale({ kwota_netto_23: -10, kwota_vat_23: -2.3 })], {}, false,
+      [err("deklaracja.p_10", "P_10 nie może być ujemne (wartość: -10)"), err("deklaracja.p_11", "P_11 nie może być ujemne (wartość: -2.3)"),
+        err("deklaracja.p_38", "P_38 nie może być ujemne (wartość: -2.3)"),
+        err("sprzedaz.kwota_netto_23", "Kwota netto 23% nie może być ujemna (wartość: -10)", 0), err("sprzedaz.kwota_vat_23", "Kwota VAT 23% nie może być ujemna (wartość: -2.3)", 0)], []],
+    // the invoices alone are -100 / -23 below 0, so the corrections do not explain the figures
+    ["an invoice below 0 beside a correction", [sale({ kwota_netto_23: -100, kwota_vat_23: -23 }), fk("FK/5", { kwota_netto_23: -10, kwota_vat_23: -2.3 })], {}, false,
+      [err("deklaracja.p_10", "P_10 nie może być ujemne (wartość: -110)"), err("deklaracja.p_11", "P_11 nie może być ujemne (wartość: -25.3)"),
+        err("deklaracja.p_38", "P_38 nie może być ujemne (wartość: -25.3)"),
+        err("sprzedaz.kwota_netto_23", "Kwota netto 23% nie może być ujemna (wartość: -100)", 0), err("sprzedaz.kwota_vat_23", "Kwota VAT 23% nie może być ujemna (wartość: -23)", 0)], []],
+    // the rows give P_10 = -10, the figure says -50: not what the rows sum to
+    ["a figure the rows do not add up to", [fk("FK/6", { kwota_netto_23: -10, kwota_vat_23: -2.3 })],
+      { deklaracja: { p_10: -50, p_11: -2.3, p_38: -2.3, p_48: 11.5, p_51: -13.8 } }, false,
+      [err("deklaracja.p_10", "P_10 nie może być ujemne (wartość: -50)")], [below("p_11", -2.3, '"FK/6"'), below("p_38", -2.3, '"FK/6"')]],
+    // purchases have no corrections: input VAT below 0 is wrong
+    ["purchase figures below 0", [fk("FK/7", { kwota_netto_23: -10, kwota_vat_23: -2.3 })],
+      { deklaracja: { p_10: -10, p_11: -2.3, p_38: -2.3, p_42: -50, p_43: -11.5, p_48: -11.5, p_51: 9.2 } }, false,
+      [err("deklaracja.p_42", "P_42 nie może być ujemne (wartość: -50)"), err("deklaracja.p_43", "P_43 nie może być ujemne (wartość: -11.5)"),
+        err("deklaracja.p_48", "P_48 nie może być ujemne (wartość: -11.5)")],
+      [below("p_10", -10, '"FK/7"'), below("p_11", -2.3, '"FK/7"'), below("p_38", -2.3, '"FK/7"')]],
+  ])("sales figures below 0: %s", (_name, sprzedaz, over, valid, errors, warnings) => {
+    expect(validateJpk(input({ sprzedaz, ...over }))).toEqual({ valid, errors, warnings });
+  });
+
   it("passes split payment as a procedure and GTU-7 as a code", () => {
     expect(validateJpk(input({ sprzedaz: [sale({ procedury: ["MPP"], gtu: ["GTU-7", " 12 "] })] })).errors).toEqual([]);
   });

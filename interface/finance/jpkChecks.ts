@@ -109,6 +109,28 @@ export const noRateMessage = (currency: string, number: string) =>
 const num = (value: number) => String(value);
 const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 const DUE_VAT_FIELDS = ["p_11", "p_13", "p_15", "p_22", "p_24", "p_26", "p_28", "p_30", "p_35", "p_37"] as const;
+// The sales figures and the row amounts each one adds up.
+const SALES_FIGURE_AMOUNTS: Partial<Record<`p_${number}`, (keyof JpkSalesInput)[]>> = {
+  p_10: ["kwota_netto_23"], p_11: ["kwota_vat_23"], p_12: ["kwota_netto_8"], p_13: ["kwota_vat_8"], p_14: ["kwota_netto_5"],
+  p_15: ["kwota_vat_5"], p_16: ["kwota_netto_0"], p_18: ["kwota_zwolniona"], p_38: ["kwota_vat_23", "kwota_vat_8", "kwota_vat_5"],
+};
+
+/**
+ * The corrections that take a sales figure below 0 in a sound month: the
+ * figure is the sum of the rows and would be 0 or more without them. Null
+ * when the figure is below 0 for any other reason, which is an error.
+ */
+function correctionsBelowZero(key: `p_${number}`, value: number, sales: readonly JpkSalesInput[]): string[] | null {
+  const amounts = SALES_FIGURE_AMOUNTS[key];
+  if (!amounts) return null;
+  const of = (row: JpkSalesInput) => amounts.reduce((a, k) => a + ((row[k] as number | undefined) ?? 0), 0);
+  const corrections = sales.filter((row) => row.korekta);
+  const lowering = corrections.filter((row) => of(row) < 0).map((row) => row.dowod_sprzedazy.trim());
+  const fromRows = sum2(sales.map(of));
+  const withoutCorrections = sum2(sales.filter((row) => !row.korekta).map(of));
+  if (lowering.length === 0 || Math.abs(toCents(value) - toCents(fromRows)) > 1 || withoutCorrections < 0) return null;
+  return lowering;
+}
 
 export function validateJpk(input: JpkValidationInput): JpkValidationResult {
   const errors: JpkValidationIssue[] = [];
@@ -131,7 +153,12 @@ export function validateJpk(input: JpkValidationInput): JpkValidationResult {
   const d = input.deklaracja;
   for (const key of [...Array.from({ length: 34 }, (_, i) => `p_${i + 10}` as const), "p_48" as const]) {
     const value = d[key];
-    if (value !== undefined && value < 0) error(`deklaracja.${key}`, `${key.toUpperCase()} nie może być ujemne (wartość: ${num(value)})`);
+    if (value === undefined || value >= 0) continue;
+    // Corrections count as their change, so a month they outweigh is sound.
+    const corrections = correctionsBelowZero(key, value, input.sprzedaz);
+    if (corrections) {
+      warn(`deklaracja.${key}`, `${key.toUpperCase()} jest ujemne (wartość: ${num(value)}), bo korekty zmniejszają je bardziej, niż zwiększa je sprzedaż miesiąca: ${corrections.map((n) => `"${n}"`).join(", ")}`);
+    } else error(`deklaracja.${key}`, `${key.toUpperCase()} nie może być ujemne (wartość: ${num(value)})`);
   }
   const dueSum = roundMoney(DUE_VAT_FIELDS.reduce((a, k) => a + (d[k] ?? 0), 0));
   const p38 = d.p_38 ?? 0;

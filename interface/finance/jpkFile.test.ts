@@ -192,9 +192,17 @@ describe.skipIf(!hostAvailable())(`the JPK_V7M file (needs ${quorvaneBinary()})`
         .toEqual({ valid: true, errors: [], warnings: [] });
 
       // June holds only the last correction: 60 - 70 = -10, VAT 13.80 - 16.10 = -2.30; P_51 = -2.30, so P_54 = 2.30
-      const june = buildJpkV7m({ year: 2026, month: 6 }, await loadJpkPeriod(owner, 2026, 6), 1, NOW);
+      const juneData = await loadJpkPeriod(owner, 2026, 6);
+      const june = buildJpkV7m({ year: 2026, month: 6 }, juneData, 1, NOW);
       expect(rowsOf(june).map((r) => [r.K_19, r.K_20])).toEqual([["-10.00", "-2.30"]]);
       expect(june).toContain("<P_38>-2.30</P_38><P_48>0.00</P_48><P_51>-2.30</P_51><P_53>0.00</P_53><P_54>2.30</P_54>");
+      // a sound month: P_10 = -10, P_11 = P_38 = -2.30 come from the correction alone, a warning naming it
+      const juneRows = jpkCheckRows(juneData);
+      const juneCheck = validateJpk({ period: { year: 2026, month: 6 }, purpose: 1, company: juneData.company, deklaracja: buildJpkDeclaration(juneRows.sprzedaz, juneRows.zakup, 0), ...juneRows });
+      const fkNumber = juneData.documents[0].doc_number;
+      expect([juneCheck.valid, juneCheck.errors, juneCheck.warnings.map((w) => [w.field, w.message.includes(`"${fkNumber}"`)])]).toEqual([true, [], [
+        ["deklaracja.p_10", true], ["deklaracja.p_11", true], ["deklaracja.p_38", true],
+      ]]);
     });
 
     it("converts nothing at a rate of 1: a foreign document without a rate is an error of the check and the export refuses it", async () => {
