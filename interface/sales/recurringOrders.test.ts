@@ -50,7 +50,7 @@ describe.skipIf(!hostAvailable())(`recurring orders in the database (needs ${quo
     await expect(createRecurringOrder(await insertUser("rec-viewer", "viewer"), template(), now)).rejects.toThrow("common.notAllowed");
   });
 
-  it("generates an order with its lines, advances the template and audits it as an update", async () => {
+  it("generates an order with its lines, advances the template and audits it as a generation", async () => {
     const account = await insertUser("rec-gen");
     const model = await insertModel(account, "Uchwyt");
     const items = [{ model_id: model, quantity: 2, unit_price: 25.5 }, { model_id: null, quantity: 1, unit_price: 10 }];
@@ -72,8 +72,8 @@ describe.skipIf(!hostAvailable())(`recurring orders in the database (needs ${quo
     const after = await getRecurringOrder(made.id, account);
     expect(after).toMatchObject({ next_due_date: "2026-03-28", total_generated: 2, order_id: second, last_generated_at: now.toISOString() });
     expect((await getRecurringHistory(made.id, account)).map((h) => h.id).sort()).toEqual([first, second].sort());
-    const audit = (await auditRows(account, "recurring_orders")).filter((r) => r.operation === "update" && r.record_id === made.id);
-    expect(audit).toHaveLength(2);
+    const audit = (await auditRows(account, "recurring_orders")).filter((r) => r.record_id === made.id && r.operation !== "create");
+    expect(audit.map((r) => r.operation)).toEqual(["generate_next", "generate_next"]);
     expect(JSON.parse(audit.find((r) => r.changed_fields!.includes(first))!.changed_fields!)).toEqual([
       { field: "order_id", oldValue: null, newValue: first },
       { field: "next_due_date", oldValue: "2026-01-31", newValue: "2026-02-28" },
@@ -164,6 +164,12 @@ describe.skipIf(!hostAvailable())(`recurring orders in the database (needs ${quo
     const entries = await generateDueOrders(account, now);
     expect(entries.map((e) => [e.recurring_order_id, e.items_count, e.total_value])).toEqual([[due.id, 2, 61], [today.id, 2, 61]]);
     expect((await getRecurringOrder(due.id, account))?.next_due_date).toBe("2026-05-08");
+    // the daily run audits each generation as the button does
+    const generated = (await auditRows(account, "recurring_orders")).filter((r) => r.record_id === due.id || r.record_id === today.id);
+    expect(generated.filter((r) => r.operation !== "create").map((r) => [r.record_id, r.operation, JSON.parse(r.changed_fields!)[1]])).toEqual(
+      [[due.id, "generate_next", { field: "next_due_date", oldValue: "2026-05-01", newValue: "2026-05-08" }],
+        [today.id, "generate_next", { field: "next_due_date", oldValue: "2026-05-27", newValue: "2026-06-27" }]].sort((a, b) => (String(a[0]) < String(b[0]) ? -1 : 1)),
+    );
   });
 
   it("lists upcoming templates with overdue ones and forecasts the flat monthly revenue", async () => {

@@ -165,7 +165,7 @@ async function generateNext(template: RecurringOrder, now: Date): Promise<string
     if (index === 0 && result.rowsAffected !== 1) throw new Error(`Recurring order ${id} was generated or changed meanwhile; no order was generated`);
   });
   void logAudit({
-    userId: accountId, module: "recurring_orders", recordId: id, operation: "update",
+    userId: accountId, module: "recurring_orders", recordId: id, operation: "generate_next",
     changedFields: [
       { field: "order_id", oldValue: null, newValue: orderId },
       { field: "next_due_date", oldValue: template.next_due_date, newValue: next },

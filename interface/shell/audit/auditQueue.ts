@@ -3,7 +3,7 @@
 import { v4 as uuidv4 } from "uuid";
 import type { ExecuteResult, SqlValue } from "../data/db";
 
-export type AuditOperation = "create" | "update" | "delete" | "login" | "login_failed" | "logout";
+export type AuditOperation = "create" | "update" | "delete" | "login" | "login_failed" | "logout" | "generate_next";
 
 export interface ChangedField {
   field: string;
