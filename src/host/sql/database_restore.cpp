@@ -1,5 +1,6 @@
 #include "host/sql/database_restore.h"
 
+#include "host/sql/backup_parts.h"
 #include "host/sql/durable_files.h"
 #include "host/sql/migrator.h"
 #include "host/sql/restore_check.h"
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace quorvane::host::sql {
 
@@ -226,6 +228,7 @@ nlohmann::ordered_json write_backup(const fs::path& live, const fs::path& target
   const fs::path folder = target.parent_path();
   remove_database_files(part);
   std::uint64_t bytes = 0;
+  std::optional<BackupPartRecord> record;  // outlives the cleanup below
   try {
     // A connection of its own reads one snapshot of the database, the
     // changes in its log included, while the pages go on writing.
@@ -236,6 +239,7 @@ nlohmann::ordered_json write_backup(const fs::path& live, const fs::path& target
     bytes = rows.at(0)["bytes"].get<std::uint64_t>();
     require_free_space(folder, bytes + kMigrationRoom);
     if (auto error = make_database_private(part); !error.empty()) throw SqlError(error);
+    record.emplace(live, part);
     {
       RawTarget copy(part);
       sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");

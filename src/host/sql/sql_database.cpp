@@ -1,5 +1,6 @@
 #include "host/sql/sql_database.h"
 
+#include "host/sql/backup_parts.h"
 #include "host/sql/database_restore.h"
 #include "host/sql/durable_files.h"
 #include "host/sql/migrator.h"
@@ -56,6 +57,8 @@ Reply SqlDatabase::load(const std::string& db) {
     if (!recovered_) {
       const std::string done = recover_interrupted_restore(RestoreFiles{file()});
       if (!done.empty()) std::cerr << "quorvane: " << done << "\n";
+      const std::string swept = sweep_killed_backups(file());
+      if (!swept.empty()) std::cerr << "quorvane: " << swept << "\n";
       recovered_ = true;
     }
     conn_ = open_migrated();

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -296,6 +297,24 @@ INSTANTIATE_TEST_SUITE_P(AtEachStep, KilledRestore,
                                            KillCase{RestoreStep::Swapped, "BeforeTheOldOneIsArchived", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A backup of `target` in a child process killed once its copy is written
+// under the temporary name; true when the child ended at that step.
+bool backup_killed_once_written(const fs::path& root, const fs::path& target) {
+  const pid_t child = fork_alone();
+  if (child < 0) return false;
+  if (child == 0) {
+    quorvane::host::sql::set_restore_step_hook([](RestoreStep reached) {
+      if (reached == RestoreStep::BackupWritten) ::kill(::getpid(), SIGKILL);
+    });
+    SqlHarness h(root, real_migrations());
+    h.load();
+    h.call("sql|backup", path_args(target));
+    _exit(0);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+}
+
 TEST(KilledBackup, LeavesNoFileUnderTheChosenName) {
   TempDir tmp, outside;
   const fs::path target = outside.path() / "chosen.db";
@@ -304,20 +323,7 @@ TEST(KilledBackup, LeavesNoFileUnderTheChosenName) {
     ASSERT_TRUE(h.load().ok);
     add_user(h, "kept");
   }
-  const pid_t child = fork_alone();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    quorvane::host::sql::set_restore_step_hook([](RestoreStep reached) {
-      if (reached == RestoreStep::BackupWritten) ::kill(::getpid(), SIGKILL);
-    });
-    SqlHarness h(tmp.path(), real_migrations());
-    h.load();
-    h.call("sql|backup", path_args(target));
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the child was not killed at its step";
+  ASSERT_TRUE(backup_killed_once_written(tmp.path(), target)) << "the child was not killed at its step";
   EXPECT_FALSE(fs::exists(target));
   // The next backup to the same name replaces what the killed one left.
   SqlHarness h(tmp.path(), real_migrations());
@@ -326,6 +332,99 @@ TEST(KilledBackup, LeavesNoFileUnderTheChosenName) {
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(usernames_in(target), (std::vector<std::string>{"kept"}));
   EXPECT_FALSE(fs::exists(outside.path() / "chosen.db.part"));
+}
+
+// A child process backing up `target` that stops once its copy is written
+// (its temporary file and the record of it in place) until released; killed
+// and reaped if the test ends first.
+class HeldBackup {
+ public:
+  HeldBackup(const fs::path& root, const fs::path& target) {
+    int written[2], release[2];
+    if (::pipe(written) != 0 || ::pipe(release) != 0) return;
+    child_ = fork_alone();
+    if (child_ == 0) {
+      ::close(written[0]);
+      ::close(release[1]);
+      quorvane::host::sql::set_restore_step_hook([&](RestoreStep reached) {
+        if (reached != RestoreStep::BackupWritten) return;
+        char byte = 1, answer = 0;
+        if (::write(written[1], &byte, 1) != 1) _exit(3);
+        (void)!::read(release[0], &answer, 1);  // returns when the test closes its end
+      });
+      SqlHarness h(root, real_migrations());
+      _exit(h.load().ok && h.call("sql|backup", path_args(target)).ok ? 0 : 1);
+    }
+    ::close(written[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char byte = 0;
+    reached_ = child_ > 0 && ::read(written[0], &byte, 1) == 1;
+    ::close(written[0]);
+  }
+  ~HeldBackup() {
+    if (child_ <= 0) return;
+    ::kill(child_, SIGKILL);
+    finish();
+  }
+  bool reached() const { return reached_; }
+  // Lets the backup go on; its exit status.
+  int finish() {
+    if (release_ >= 0) ::close(release_);
+    release_ = -1;
+    int status = 0;
+    if (child_ > 0 && waitpid(child_, &status, 0) == child_) child_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t child_ = -1;
+  int release_ = -1;
+  bool reached_ = false;
+};
+
+std::string text_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The start after a killed backup removes the temporary file it left, and
+// only that: a user's files of the same kind, the file of a backup still
+// running and the live database stay.
+TEST(KilledBackup, TheNextStartRemovesOnlyWhatItLeft) {
+  TempDir tmp, outside;
+  const fs::path folder = SqlHarness::folder_for(tmp.path());
+  {
+    SqlHarness h(tmp.path(), real_migrations());
+    ASSERT_TRUE(h.load().ok);
+    add_user(h, "kept");
+  }
+  const fs::path users_part = outside.path() / "notes.db.part";
+  const fs::path users_in_backups = folder / "backups" / "mine.db.part";
+  fs::create_directories(folder / "backups");
+  for (const auto& file : {users_part, users_in_backups}) std::ofstream(file) << "the user's own";
+
+  HeldBackup running(tmp.path(), outside.path() / "running.db");
+  ASSERT_TRUE(running.reached());
+  const fs::path killed = outside.path() / "killed.db";
+  ASSERT_TRUE(backup_killed_once_written(tmp.path(), killed)) << "the child was not killed at its step";
+  ASSERT_TRUE(fs::exists(outside.path() / "killed.db.part"));
+  ASSERT_TRUE(fs::exists(outside.path() / "running.db.part"));
+
+  SqlHarness h(tmp.path(), real_migrations());
+  ASSERT_TRUE(h.load().ok);
+  EXPECT_FALSE(fs::exists(outside.path() / "killed.db.part"));
+  EXPECT_FALSE(fs::exists(outside.path() / "killed.db.part-journal"));
+  EXPECT_TRUE(fs::exists(outside.path() / "running.db.part")) << "a running backup's file was removed";
+  EXPECT_EQ(text_of(users_part), "the user's own");
+  EXPECT_EQ(text_of(users_in_backups), "the user's own");
+  EXPECT_EQ(usernames(h), (std::vector<std::string>{"kept"}));
+  EXPECT_EQ(leftovers(folder).size(), 1u) << "only the running backup's record is left";
+
+  EXPECT_EQ(running.finish(), 0);
+  EXPECT_EQ(usernames_in(outside.path() / "running.db"), (std::vector<std::string>{"kept"}));
+  EXPECT_FALSE(fs::exists(outside.path() / "running.db.part"));
+  EXPECT_EQ(leftovers(folder), std::vector<std::string>{});
 }
 
 // Another page writes one row after another while this page restores; every
