@@ -1,5 +1,7 @@
 #include "lib/json_reader.h"
 
+#include "lib/utf8.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -49,24 +51,6 @@ bool valid_utf8(std::string_view s) {
     i += n + 1;
   }
   return true;
-}
-
-void push_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 int hex_value(unsigned char c) {
@@ -274,7 +258,7 @@ void Reader::parse_escape(std::string& out, bool keep) {
   if (!keep) return;  // skipped strings are not checked for surrogate pairs
   if (n1 >= 0xDC00 && n1 <= 0xDFFF) fail(ErrorKind::Syntax, "lone leading surrogate in hex escape");
   if (n1 < 0xD800 || n1 > 0xDBFF) {
-    push_utf8(out, n1);
+    append_utf8(out, n1);
     return;
   }
   for (char expected : {'\\', 'u'}) {
@@ -284,7 +268,7 @@ void Reader::parse_escape(std::string& out, bool keep) {
   }
   const std::uint16_t n2 = hex_escape();
   if (n2 < 0xDC00 || n2 > 0xDFFF) fail(ErrorKind::Syntax, "lone leading surrogate in hex escape");
-  push_utf8(out, ((static_cast<std::uint32_t>(n1 - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+  append_utf8(out, ((static_cast<std::uint32_t>(n1 - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
 }
 
 std::string Reader::parse_string() {

@@ -1,6 +1,7 @@
 #include "lib/response_json.h"
 
 #include "lib/json_reader.h"
+#include "lib/utf8.h"
 
 #include <iconv.h>
 
@@ -131,25 +132,6 @@ std::string decode_utf8(std::string_view in) {
   return out;
 }
 
-void push_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-    return;
-  }
-  if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-  } else {
-    if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    }
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-  }
-  out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-}
-
 std::string decode_utf16(std::string_view in, bool little) {
   std::string out;
   auto unit = [&](std::size_t i) -> std::uint32_t {
@@ -164,12 +146,12 @@ std::string decode_utf16(std::string_view in, bool little) {
       const std::uint32_t v = unit(i);
       if (v >= 0xDC00 && v <= 0xDFFF) {
         i += 2;
-        push_utf8(out, ((u - 0xD800) << 10) + (v - 0xDC00) + 0x10000);
+        append_utf8(out, ((u - 0xD800) << 10) + (v - 0xDC00) + 0x10000);
         continue;
       }
     }
     if (u >= 0xD800 && u <= 0xDFFF) out += kReplacement;
-    else push_utf8(out, u);
+    else append_utf8(out, u);
   }
   if (i < in.size()) out += kReplacement;  // an odd byte at the end
   return out;

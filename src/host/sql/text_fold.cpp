@@ -1,5 +1,7 @@
 #include "host/sql/text_fold.h"
 
+#include "lib/utf8.h"
+
 #include <locale.h>
 #include <wctype.h>
 
@@ -28,24 +30,6 @@ std::pair<char32_t, std::size_t> decode(std::string_view s, std::size_t at) {
     cp = (cp << 6) | (b(i) & 0x3F);
   }
   return {cp, len};
-}
-
-void encode(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 void unicode_lower(sqlite3_context* context, int, sqlite3_value** argv) {
@@ -81,7 +65,7 @@ std::string lower_text(std::string_view text) {
       ++at;
       continue;
     }
-    encode(loc ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), loc)) : cp, out);
+    append_utf8(out, loc ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), loc)) : cp);
     at += len;
   }
   return out;
