@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -48,38 +49,76 @@ bool wait_for(const std::function<bool()>& ready, int ms = 10000) {
   return false;
 }
 
-// A session bus of this test's own: dbus-daemon on a socket in a temporary folder.
+// One session bus of this test process's own: dbus-daemon on a socket in a
+// temporary folder, for as long as the process runs. The desktop libraries
+// keep the first session-bus connection they make for the life of the
+// process, so a bus for each test would leave a later test of the same run
+// talking to a bus that is gone. It starts no service by itself: the
+// machine's session bus would start a keyring daemon of its own (without the
+// test's password) for a call that comes before the test's daemon owns its
+// name, and that daemon could take the name and refuse every store.
 class PrivateBus {
  public:
-  explicit PrivateBus(const fs::path& dir) : socket_(dir / "bus") {
-    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket_.string()).c_str(), 1);
-    children_.push_back(
-        start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket_.string()}));
-    ready_ = wait_for([&] { return fs::exists(socket_); });
+  static PrivateBus& shared() {
+    static PrivateBus bus;
+    return bus;
+  }
+  bool ready() const { return ready_; }
+  const fs::path& dir() const { return dir_; }
+
+ private:
+  PrivateBus() {
+    char tmpl[] = "/tmp/quorvane-bus-XXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) return;
+    dir_ = tmpl;
+    const fs::path socket = dir_ / "bus", config = dir_ / "bus.conf";
+    ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket.string()).c_str(), 1);
+    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig><type>session</type><listen>unix:path=" +
+                                 socket.string() +
+                                 "</listen><auth>EXTERNAL</auth>"
+                                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+    daemon_ = start({"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--nopidfile"});
+    ready_ = daemon_ > 0 && wait_for([&] { return fs::exists(socket); });
   }
   ~PrivateBus() {
+    if (daemon_ > 0) {
+      ::kill(daemon_, SIGTERM);
+      ::waitpid(daemon_, nullptr, 0);
+    }
+    std::error_code ec;
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+  fs::path dir_;
+  pid_t daemon_ = -1;
+  bool ready_ = false;
+};
+
+// The services a test starts on the bus, stopped when the test ends.
+class Services {
+ public:
+  ~Services() {
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
       ::kill(*it, SIGTERM);
       ::waitpid(*it, nullptr, 0);
     }
   }
-  bool ready() const { return ready_; }
   void adopt(pid_t child) { children_.push_back(child); }
 
  private:
-  fs::path socket_;
   std::vector<pid_t> children_;
-  bool ready_ = false;
 };
 
 TEST(NotificationFacility, ReachesTheNotificationServiceWithTitleAndBody) {
   FacilityHarness h;
-  PrivateBus bus(h.root());
-  ASSERT_TRUE(bus.ready());
+  ASSERT_TRUE(PrivateBus::shared().ready());
+  Services services;
   auto log = h.root() / "notifications.jsonl";
   auto ready = h.root() / "recorder.out";
-  bus.adopt(start({QUORVANE_TEST_RECORDER, log.string()}, "", ready));
+  services.adopt(start({QUORVANE_TEST_RECORDER, log.string()}, "", ready));
   ASSERT_TRUE(wait_for([&] { return read_file(ready).find("ready") != std::string::npos; }));
 
   auto r = h.call("notification|notify", {{"title", "Druk zakończony"}, {"body", "Printer \"MK4\" finished"}});
@@ -95,9 +134,9 @@ TEST(NotificationFacility, ReachesTheNotificationServiceWithTitleAndBody) {
 
 TEST(SecretFacility, SetGetDeleteThroughGnomeKeyring) {
   FacilityHarness h;
-  PrivateBus bus(h.root());
-  ASSERT_TRUE(bus.ready());
-  bus.adopt(start({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, "test-password"));
+  ASSERT_TRUE(PrivateBus::shared().ready());
+  Services services;
+  services.adopt(start({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, "test-password"));
   // The keyring answers once it owns its name, but a store before it has made
   // the login collection from the piped password asks for a prompt and fails:
   // wait for both.
