@@ -39,13 +39,15 @@ import "../stockPages.css";
 async function readFilaments(accountId: string, page: number, pageSize: number, search: string, sort: ListSort | null) {
   const { rows: filaments, total, more = false } = await listFilamentsPage(accountId, { page, pageSize, search, sort });
   const ids = filaments.map((f) => f.id);
-  const forecasts = new Map<string, ConsumptionForecast>();
-  try {
-    for (const f of await getConsumptionForecasts(accountId, undefined, ids)) forecasts.set(f.filament_id, f);
-  } catch (error) {
-    console.warn("[Filaments] forecasts could not be read:", error);
-  }
-  const measured = await latestMeasurements(accountId, ids).catch(() => new Map<string, string>());
+  // Both extras read only the page's filaments: they go out together.
+  const [forecast, measured] = await Promise.all([
+    getConsumptionForecasts(accountId, undefined, ids).catch((error: unknown) => {
+      console.warn("[Filaments] forecasts could not be read:", error);
+      return [];
+    }),
+    latestMeasurements(accountId, ids).catch(() => new Map<string, string>()),
+  ]);
+  const forecasts = new Map(forecast.map((f) => [f.filament_id, f]));
   return { filaments, total, more, forecasts, measured };
 }
 
