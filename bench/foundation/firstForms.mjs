@@ -1,7 +1,8 @@
 // What a user waits for from the start address, in Chromium with a browser profile of
 // its own per run (nothing cached): the first-run form on a new home, then on the home
 // that form made, a fresh process's sign-in form (the profile picker) and the sign-in
-// itself (password sent to the signed-in shell). ASSETS=<dist folder> measures another
+// itself (the form's submission to the signed-in shell). Each end is when the page itself
+// saw the element appear. ASSETS=<dist folder> measures another
 // build of the interface. Printed, not asserted. Also the bytes the first-run form
 // carried over the wire.
 import { BIN, CHROMIUM_ARGS, requireFromInterface, startHeadless } from "../../e2e/support/harness.mjs";
@@ -13,6 +14,22 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const assets = process.env.ASSETS ? ["--assets-dir", process.env.ASSETS] : [];
 const { chromium } = requireFromInterface("playwright-core");
 const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: CHROMIUM_ARGS });
+
+// When each watched element first appeared, and when a form was submitted, in
+// milliseconds since the epoch, recorded by the page itself: the test driver's
+// own waits poll, sometimes only every 500 ms, which is not what a user waits for.
+const WATCHED = { firstRun: "form.first-time-setup", picker: ".profile-picker button", signedIn: '[data-testid="sign-out"]' };
+async function watchPage(context) {
+  await context.addInitScript((watched) => {
+    const now = () => performance.timeOrigin + performance.now();
+    const seen = (window.__seen = {});
+    new MutationObserver(() => {
+      for (const [name, selector] of Object.entries(watched)) if (!seen[name] && document.querySelector(selector)) seen[name] = now();
+    }).observe(document, { childList: true, subtree: true });
+    document.addEventListener("submit", () => (seen.submitted = now()), true);
+  }, WATCHED);
+}
+const seenAt = (page) => page.evaluate(() => window.__seen);
 
 // The same home again, in a new process: resolves with its start address.
 function restart(home) {
@@ -36,12 +53,13 @@ try {
   for (let i = 0; i < RUNS; i++) {
     const core = await startHeadless(["--port", "0", ...assets]);
     let context = await browser.newContext();
+    await watchPage(context);
     let page = await context.newPage();
     page.setDefaultTimeout(60_000);
     let t = Date.now();
     await page.goto(core.url);
     await page.locator("form.first-time-setup").waitFor();
-    firstRun.push(Date.now() - t);
+    firstRun.push(Math.round((await seenAt(page)).firstRun - t));
     // What crossed the wire for it (compressed where the browser took compression).
     carried.push(await page.evaluate(() => [...performance.getEntriesByType("navigation"), ...performance.getEntriesByType("resource")]
       .reduce((sum, e) => sum + (e.transferSize || 0), 0)));
@@ -58,19 +76,20 @@ try {
     delete home.env.DISPLAY;
     const again = await restart(home);
     context = await browser.newContext();
+    await watchPage(context);
     page = await context.newPage();
     page.setDefaultTimeout(60_000);
     t = Date.now();
     await page.goto(again.url);
     const tile = page.locator(".profile-picker button").first();
     await tile.waitFor();
-    signInForm.push(Date.now() - t);
+    signInForm.push(Math.round((await seenAt(page)).picker - t));
     await tile.click();
     await page.locator("form input[type=password]").fill(PASSWORD);
-    t = Date.now();
     await page.locator("form button[type=submit]").click();
     await page.getByTestId("sign-out").waitFor();
-    signingIn.push(Date.now() - t);
+    const signIn = await seenAt(page);
+    signingIn.push(Math.round(signIn.signedIn - signIn.submitted));
     await context.close();
     await again.stop();
     await core.stop();
