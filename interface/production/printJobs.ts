@@ -1,7 +1,7 @@
 // The account's print jobs: one page of them with their timelapse counts, the
 // reference lists, and saving a job with its costs, stamps and side effects.
 import { v4 as uuidv4 } from "uuid";
-import { execute, query, queryPaginated, type SqlValue } from "../shell/data/db";
+import { execute, query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
 import { searchNeedle } from "../shell/data/textSearch";
 import { orderBy, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { createDocument } from "../finance/documents";
@@ -60,19 +60,31 @@ const namedIn = (table: string) => `SELECT id FROM ${table} WHERE user_id = ? AN
 const JOB_SEARCH = ` AND (j.model_id IN (${namedIn("models")}) OR j.printer_id IN (${namedIn("printers")})
   OR j.filament_id IN (${namedIn("filaments")}) OR instr(unicode_lower(j.status), ?) > 0)`;
 
+// The jobs in a chosen column's order: only what the order and the search read. Sorting
+// every job with its names and timelapse figures would work them out for each one first.
+const JOB_KEYS = `SELECT j.id FROM print_jobs j
+  LEFT JOIN models m ON m.id = j.model_id AND m.user_id = j.user_id
+  LEFT JOIN printers p ON p.id = j.printer_id AND p.user_id = j.user_id
+  WHERE j.user_id = ?`;
+
 /**
  * One page of the account's jobs in the table's order (newest first unless a
  * column is chosen), with the ones the search finds among all of them (not only
  * the page shown). The count leaves the names and timelapse figures out (they
  * cannot change how many jobs there are) and stops past the page.
  */
-export function loadPrintJobs(userId: string, page = 1, pageSize = 50, search = "", sort: ListSort | null = null) {
+export async function loadPrintJobs(userId: string, page = 1, pageSize = 50, search = "", sort: ListSort | null = null): Promise<PageResult<PrintJobRow>> {
   const needle = searchNeedle(search);
   const where = needle ? JOB_SEARCH : "";
   const params = needle ? [userId, userId, needle, userId, needle, userId, needle, needle] : [userId];
-  return queryPaginated<PrintJobRow>(JOB_COLUMNS + where + orderBy(JOB_ORDER, sort), params, page, pageSize, {
-    matching: `SELECT 1 FROM print_jobs j WHERE j.user_id = ?${where}`, params,
-  });
+  const count = { matching: `SELECT 1 FROM print_jobs j WHERE j.user_id = ?${where}`, params };
+  // Newest first walks the index and stops with the page: one statement does it all.
+  if (!sort) return queryPaginated<PrintJobRow>(JOB_COLUMNS + where + orderBy(JOB_ORDER), params, page, pageSize, count);
+  const keys = await queryPaginated<{ id: string }>(JOB_KEYS + where + orderBy(JOB_ORDER, sort), params, page, pageSize, count);
+  if (keys.rows.length === 0) return { ...keys, rows: [] };
+  const rows = await query<PrintJobRow>(`${JOB_COLUMNS} AND j.id IN (${keys.rows.map(() => "?").join(", ")})`, [userId, ...keys.rows.map((k) => k.id)]);
+  const byId = new Map(rows.map((r) => [r.id, r]));
+  return { ...keys, rows: keys.rows.flatMap((k) => byId.get(k.id) ?? []) };
 }
 
 export async function getPrintJob(userId: string, id: string): Promise<PrintJobRow | null> {
