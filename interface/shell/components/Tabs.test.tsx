@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
+import { HashRouter, Link } from "react-router";
 import { initI18n } from "../i18n/i18n";
 import pl from "../i18n/pl.json";
 import { Tabs, type TabDefinition } from "./Tabs";
@@ -64,6 +65,46 @@ describe("Tabs and the page address", () => {
     expect(tab("Items").getAttribute("aria-selected")).toBe("true");
     fireEvent.click(tab("Files"));
     expect(hash()).toBe("#/orders?tab=notes");
+  });
+});
+
+describe("Tabs follow the address after mount", () => {
+  const selected = () => screen.getAllByRole("tab").find((t) => t.getAttribute("aria-selected") === "true")?.textContent;
+
+  it("a link to another tab of the page already shown switches to it; clicks still write the address", () => {
+    render(
+      <HashRouter>
+        <Link to="/orders?tab=files">to files</Link>
+        <Link to="/orders?tab=notes">to notes</Link>
+        <Link to="/orders?tab=secret">to secret</Link>
+        <Page />
+      </HashRouter>,
+    );
+    expect(selected()).toBe("Items3");
+    fireEvent.click(screen.getByText("to files"));
+    expect(selected()).toBe("Files0");
+    fireEvent.click(tab("Items"));
+    expect(hash()).toBe("#/orders?tab=items");
+    fireEvent.click(screen.getByText("to files")); // the same link again, after a click moved away
+    expect(selected()).toBe("Files0");
+    fireEvent.click(screen.getByText("to secret")); // a hidden tab is not shown; the address names the shown one
+    expect(selected()).toBe("Files0");
+    expect(hash()).toBe("#/orders?tab=files");
+    expect(changes).toEqual(["files", "items", "files"]);
+  });
+
+  it("outside a router, an address changed by Back or by hand is followed too", () => {
+    render(<Page />);
+    act(() => {
+      window.history.replaceState(null, "", "/index.html#/orders?tab=notes");
+      window.dispatchEvent(new PopStateEvent("popstate"));
+    });
+    expect(selected()).toBe("Notes");
+    act(() => {
+      window.history.replaceState(null, "", "/index.html#/orders?tab=files");
+      window.dispatchEvent(new HashChangeEvent("hashchange"));
+    });
+    expect(selected()).toBe("Files0");
   });
 });
 
