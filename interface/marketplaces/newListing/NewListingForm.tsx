@@ -43,7 +43,7 @@ export function NewListingForm({ platform, account, onSuccess, onCancel }: NewLi
     }
     const adapter = getMarketplaceAdapter(platform);
     if (!adapter) {
-      toast.error("Adapter not available");
+      toast.error(t("marketplaces.adapterMissing"));
       return;
     }
     setSaving(true);

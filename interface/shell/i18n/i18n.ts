@@ -7,6 +7,7 @@ import en from "./en.json";
 import de from "./de.json";
 import type { DictionaryTree } from "./mergeDictionaries";
 import { createTextLoader, subsystemsOf } from "./textLoader";
+import { recentTextsProcessor } from "./recentTexts";
 
 export const LANGUAGES = ["pl", "en", "de"] as const;
 export type Language = (typeof LANGUAGES)[number];
@@ -53,7 +54,7 @@ let initialised = false;
 export function initI18n(language: Language = storedLanguage()) {
   if (!initialised) {
     initialised = true;
-    void i18next.use(initReactI18next).init({
+    void i18next.use(initReactI18next).use(recentTextsProcessor).init({
       resources: Object.fromEntries(LANGUAGES.map((l) => [l, { translation: loader.texts(l) }])),
       lng: language,
       fallbackLng: "pl",
@@ -61,6 +62,8 @@ export function initI18n(language: Language = storedLanguage()) {
       initAsync: false,
       returnNull: false,
       returnEmptyString: true,
+      // Notices remember what they were made of, to follow a change of language while they show.
+      postProcess: [recentTextsProcessor.name],
       interpolation: {
         // The component toolkit escapes text itself; a placeholder without a value stays as written.
         escapeValue: false,

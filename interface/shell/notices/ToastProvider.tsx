@@ -1,6 +1,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { AlertCircle, CheckCircle2, Info, X } from "lucide-react";
+import { joinPieces, piecesOf, type TextPiece } from "../i18n/recentTexts";
 
 export type ToastKind = "info" | "success" | "error";
 
@@ -12,8 +13,9 @@ export interface ToastAction {
 export interface Toast {
   id: number;
   kind: ToastKind;
-  message: string;
-  action?: ToastAction;
+  /** The message as the dictionary texts it was made of, so that it follows a change of language. */
+  message: TextPiece[];
+  action?: ToastAction & { text: TextPiece[] };
 }
 
 export const TOAST_DURATION_MS = 4_000;
@@ -46,7 +48,8 @@ export function ToastProvider({ children }: { children: ReactNode }) {
   const push = useCallback(
     (message: string, kind: ToastKind, durationMs: number, action?: ToastAction) => {
       const id = nextId.current++;
-      setToasts((list) => [...list, { id, kind, message, action }]);
+      const toast: Toast = { id, kind, message: piecesOf(message), action: action && { ...action, text: piecesOf(action.label) } };
+      setToasts((list) => [...list, toast]);
       timers.current.set(id, setTimeout(() => remove(id), durationMs));
     },
     [remove],
@@ -82,7 +85,7 @@ export function ToastProvider({ children }: { children: ReactNode }) {
           return (
             <div key={toast.id} className={`toast toast-${toast.kind}`} data-testid="toast">
               <Icon size={18} aria-hidden="true" />
-              <span className="toast-message">{toast.message}</span>
+              <span className="toast-message">{joinPieces(toast.message, t)}</span>
               {toast.action && (
                 <button
                   type="button"
@@ -92,7 +95,7 @@ export function ToastProvider({ children }: { children: ReactNode }) {
                     remove(toast.id);
                   }}
                 >
-                  {toast.action.label}
+                  {joinPieces(toast.action.text, t)}
                 </button>
               )}
               <button type="button" className="toast-close" aria-label={t("common.close")} onClick={() => remove(toast.id)}>

@@ -4,12 +4,14 @@ import { act, cleanup, fireEvent, render, renderHook, screen } from "@testing-li
 import type { ReactNode } from "react";
 import { initI18n } from "../i18n/i18n";
 import en from "../i18n/en.json";
+import de from "../i18n/de.json";
 import { ToastProvider, useToast, type ToastApi } from "./ToastProvider";
 import { ConfirmProvider, useConfirm } from "./ConfirmProvider";
 
 beforeAll(() => initI18n("en"));
 afterEach(() => {
   cleanup();
+  initI18n("en");
   vi.useRealTimers();
 });
 
@@ -68,6 +70,19 @@ describe("toasts", () => {
     expect(shown()).toEqual(["other"]);
     fireEvent.click(screen.getByLabelText(en.common.close));
     expect(shown()).toEqual([]);
+  });
+
+  it("a notice made of dictionary texts follows a change of language while it shows; the caller's own words stay", async () => {
+    const api = renderToasts();
+    const i18n = initI18n("en");
+    const { t } = i18n;
+    act(() => api().success(`${t("common.saved")}: PLA Matte White, ${t("bulk.success", { count: 3 })}`));
+    act(() => api().notifyWithAction(t("common.success"), { label: t("common.close"), onClick: () => {} }));
+    await act(() => i18n.changeLanguage("de"));
+    expect(shown()).toEqual([`${de.common.saved}: PLA Matte White, ${de.bulk.success.replace("{{count}}", "3")}`, de.common.success]);
+    expect(document.querySelector(".toast-action")?.textContent).toBe(de.common.close);
+    await act(() => i18n.changeLanguage("en"));
+    expect(shown()[0]).toBe(`${en.common.saved}: PLA Matte White, Done: 3`);
   });
 
   it("refuses use outside its provider", () => {
