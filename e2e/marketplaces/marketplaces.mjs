@@ -97,6 +97,8 @@ async function main() {
       await camera.shoot(page, "new-listing");
       await dialog().getByRole("button", { name: "Zapisz" }).click();
       await page.getByRole("cell", { name: "Wazon spiralny" }).first().waitFor();
+      // the stored state "draft" in the interface's words
+      await page.locator("tr").filter({ hasText: "Wazon spiralny" }).getByText("Szkic", { exact: true }).waitFor();
       const [listing] = rows(host, "SELECT title, category_external_id, price, external_id, model_id FROM marketplace_listings WHERE user_id = ?", admin.id);
       expect(listing.category_external_id === "515" && listing.external_id === "offer-777" && listing.model_id === "m-vase" && listing.price === 59.9, JSON.stringify(listing));
       const [sent] = peers.allegro.requestsTo("POST /sale/product-offers");

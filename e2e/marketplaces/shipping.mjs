@@ -49,6 +49,7 @@ async function main() {
     await t.step("the orders list passes both checks", async () => {
       ({ page, user: admin } = await signIn(host, browser, { seed: (db, user) => seed(db, user.id), path: "/shipping" }));
       await row("ZAM/1").waitFor();
+      await row("ZAM/1").getByText("Nowe", { exact: true }).waitFor(); // the order's stored "new" in words
       await checkScreen(page, "orders", { camera, reach: (p) => p.getByRole("row").filter({ hasText: "ZAM/1" }).waitFor() });
     });
 

@@ -127,6 +127,7 @@ async function main() {
       expect((await busy.innerText()).includes("80,0%") && (await busy.getAttribute("class")).includes("fleet-bad"), await busy.innerText());
       const lan = page.getByTestId("stats-p-lan").getByTestId("success-rate");
       expect((await lan.innerText()).includes("100,0%") && (await lan.getAttribute("class")).includes("fleet-good"), await lan.innerText());
+      await page.getByTestId("stats-p-busy").locator(".fleet-pill").getByText("konserwacja", { exact: true }).waitFor(); // a stored "broken" read as the printers page reads it
       await checkScreen(page, "printer-panel-stats", { camera, reach: async (p) => {
         await p.locator("tbody tr", { hasText: "Stara Ender" }).click();
         await p.getByTestId("stats-p-busy").waitFor();

@@ -67,6 +67,13 @@ export function orderStatusKey(status: string): string {
   return `orders.status${status.split("_").map((p) => p.charAt(0).toUpperCase() + p.slice(1)).join("")}`;
 }
 
+/** The label of a status word; a word without a dictionary entry as it stands. */
+export function orderStatusText(status: string, t: (key: string) => string): string {
+  const key = orderStatusKey(status);
+  const text = t(key);
+  return text && text !== key ? text : status;
+}
+
 export function orderPriorityKey(priority: string): string {
   return `orders.priority${priority.charAt(0).toUpperCase()}${priority.slice(1)}`;
 }

@@ -7,6 +7,7 @@ import type { Column, ServerPagination } from "../../shell/table/types";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { formatCurrency } from "../../shell/format";
 import { errorText } from "../types";
+import { listingStatusText } from "../listingStatus";
 import { EditFeeDialog } from "./EditFeeDialog";
 import { FeeBadge } from "./FeeBadge";
 import { listingCurrency, listingPriceHint, presetFeeOf, resolveListingFee, type FeePresetLike } from "./listingFees";
@@ -35,10 +36,11 @@ export function ListingsSection({ userId, platform, listings, pager, presets, de
     const shown = money(row.price, currency);
     const hint = listingPriceHint(row, platform);
     if (!hint) return shown;
-    const title = `Fee ${hint.feePct}% = ${money(hint.payout.feeForeign, currency)}; net seller ≈ ${money(hint.payout.netPln, "PLN")}`;
+    const net = money(hint.payout.netPln, "PLN");
+    const title = t("marketplaces.priceFeeHint", { pct: hint.feePct, fee: money(hint.payout.feeForeign, currency), net });
     return (
       <span title={title}>
-        {shown} <small className="mp-muted">≈ {money(hint.payout.netPln, "PLN")} net</small>
+        {shown} <small className="mp-muted">≈ {t("marketplaces.priceNet", { net })}</small>
       </span>
     );
   };
@@ -47,7 +49,7 @@ export function ListingsSection({ userId, platform, listings, pager, presets, de
     { key: "model_name", header: t("printJobs.model"), render: (r) => (r.model_name ? <span translate="no">{r.model_name}</span> : "—") },
     { key: "price", header: t("common.price"), className: "num", render: price },
     { key: "quantity", header: t("common.quantity"), className: "num", render: (r) => r.quantity },
-    { key: "status", header: t("common.status"), render: (r) => <span className={`pill ${r.status === "active" ? "pill-finished" : "pill-planned"}`} translate="no">{r.status}</span> },
+    { key: "status", header: t("common.status"), render: (r) => <span className={`pill ${r.status === "active" ? "pill-finished" : "pill-planned"}`} >{listingStatusText(r.status, t)}</span> },
     {
       key: "fee", header: t("marketplaces.effective_fee"), width: 110, sortable: false,
       render: (r) => {

@@ -7,6 +7,7 @@ import { DataTable } from "../../shell/table/DataTable";
 import type { Column, ServerPagination } from "../../shell/table/types";
 import { buildTrackingUrl, carrierNames, isCarrier } from "../shipping/shippingRules";
 import type { ShippingOrderRow } from "../shipping/shippingQueries";
+import { orderStatusText } from "../../sales/orders";
 
 // No order status is "shipped" yet; "delivered" is the other one a parcel reaches.
 const SENT = new Set(["shipped", "delivered"]);
@@ -26,7 +27,7 @@ export function ShippingOrdersTab({ rows, pager, canEdit, epoch, onSelectionChan
   const columns: Column<ShippingOrderRow>[] = [
     { key: "order_number", header: t("shipping.orderNumber"), render: (r) => <span translate="no">{r.order_number || r.id.slice(0, 8)}</span> },
     { key: "customer_name", header: t("shipping.customer"), render: (r) => <span translate="no">{r.customer_name}</span> },
-    { key: "status", header: t("shipping.status"), render: (r) => <span className={`mp-badge ${SENT.has(r.status) ? "mp-badge-success" : "mp-badge-muted"}`} translate="no">{r.status}</span> },
+    { key: "status", header: t("shipping.status"), render: (r) => <span className={`mp-badge ${SENT.has(r.status) ? "mp-badge-success" : "mp-badge-muted"}`} >{orderStatusText(r.status, t)}</span> },
     { key: "carrier", header: t("shipping.carrier"), render: (r) => (isCarrier(r.carrier) ? carrierNames[r.carrier] : "—") },
     {
       key: "tracking", header: t("shipping.tracking"), sortable: false,

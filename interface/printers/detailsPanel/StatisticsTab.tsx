@@ -6,6 +6,7 @@ import { Skeleton } from "../../shell/components/Skeleton";
 import { formatCount, formatCurrency, formatDateTime, formatNumber } from "../../shell/format";
 import { getPrinterProfitability } from "../../planning/analytics/profitability";
 import type { PrinterProfitability } from "../../planning/analytics/types";
+import { statusLook } from "../register/printerRules";
 import { panelDetections, printerStatistics, successRate, type PanelDetection, type PrinterStatistics } from "./panelQueries";
 
 type View = "stats" | "detections" | "revenue";
@@ -22,7 +23,7 @@ function StatCards({ rows }: { rows: PrinterStatistics[] }) {
           <div key={r.id} className="fleet-card-body fleet-stat" data-testid={`stats-${r.id}`}>
             <span className="fleet-card-name" translate="no">{r.name}</span>
             <span className="fleet-card-meta" translate="no">{r.brand ?? "—"}</span>
-            <span className="fleet-pill" translate="no">{r.status}</span>
+            <span className="fleet-pill">{t(`printers.statusWord.${statusLook(r.status)}`)}</span>
             <span>{`${t("printerStats.hours")}: ${formatNumber(r.total_print_hours, 1, lang)}h`}</span>
             <span>{`${t("printerStats.jobs")}: ${formatCount(r.total_jobs, lang)}`}</span>
             <span>{`${t("printerStats.avgJob")}: ${formatNumber(Math.round(r.avg_job_minutes), 0, lang)} min`}</span>

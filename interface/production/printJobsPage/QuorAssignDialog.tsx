@@ -5,6 +5,7 @@ import { Modal } from "../../shell/components/Modal";
 import { useConfirm } from "../../shell/notices/ConfirmProvider";
 import type { Proposal } from "../printJobRules";
 import type { JobPrinter, PrintJobRow } from "../printJobs";
+import { statusLook } from "../../printers/register/printerRules";
 
 export function QuorAssignDialog({ proposals, jobs, printers, onClose, onApply }: {
   proposals: Proposal[]; jobs: PrintJobRow[]; printers: JobPrinter[]; onClose(): void; onApply(chosen: Proposal[], full: boolean): Promise<void>;
@@ -36,7 +37,7 @@ export function QuorAssignDialog({ proposals, jobs, printers, onClose, onApply }
                 <select aria-label={t("jobsPage.assign.printer")} value={p.printerId ?? ""} onChange={(e) => setRows(rows.map((r, k) => (k === i ? { ...r, printerId: e.target.value || null } : r)))}>
                   <option value="">{t("jobsPage.assign.none")}</option>
                   {printers.map((pr) => (
-                    <option key={pr.id} value={pr.id} translate="no">{pr.name}{pr.status && pr.status !== "free" ? ` (${pr.status})` : ""}</option>
+                    <option key={pr.id} value={pr.id} translate="no">{pr.name}{pr.status && pr.status !== "free" ? ` (${t(`printers.statusWord.${statusLook(pr.status)}`)})` : ""}</option>
                   ))}
                 </select>
               </td>

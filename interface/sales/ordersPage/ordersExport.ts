@@ -1,15 +1,10 @@
 // The orders sheet: one row per order of the loaded page, columns in the sheet's order.
 import type { SheetRow } from "../../shell/spreadsheet/exportWorkbook";
-import { orderPriorityKey, orderStatusKey, type OrderRow } from "../orders";
+import { orderPriorityKey, orderStatusText, type OrderRow } from "../orders";
 
 export const ORDER_EXPORT_WIDTHS = [14, 22, 18, 14, 12, 14, 10, 14, 30];
 
-/** The label of a status word; a word without a dictionary entry as it stands. */
-export function statusLabel(status: string, t: (key: string) => string): string {
-  const key = orderStatusKey(status);
-  const text = t(key);
-  return text && text !== key ? text : status;
-}
+export const statusLabel = orderStatusText;
 
 export function orderSheetRows(rows: OrderRow[], t: (key: string) => string): SheetRow[] {
   return rows.map((r) => ({
