@@ -101,12 +101,28 @@ async function main() {
       expect(config.protocol === "moonraker" && config.poll_interval_seconds === 5 && !config.api_key.includes("moon-key"), JSON.stringify(config));
       await page.getByTestId("monitor-card-p-voron").waitFor();
       await page.getByTestId("monitor-add-config").click();
+      // Each refusal is shown beside its field with its reason, the form kept as typed, nothing stored.
+      const refusals = [
+        ["base_url", "ftp://printer.local", "Adres musi zaczynać się od http:// lub https://"],
+        ["poll_interval", "4", "Podaj pełną liczbę sekund, co najmniej 5"],
+        ["printer_id", "p-voron", "Ta drukarka ma już konfigurację monitorowania"],
+      ];
       await form.locator('[name="printer_id"]').selectOption("p-voron");
-      await form.locator('[name="base_url"]').fill(peer.origin);
-      await form.getByRole("button", { name: "Zapisz" }).click();
-      await toast("Błąd").waitFor();
+      for (const [field, value, reason] of refusals) {
+        await form.locator('[name="base_url"]').fill(field === "base_url" ? value : peer.origin);
+        await form.locator('[name="poll_interval"]').fill(field === "poll_interval" ? value : "30");
+        await form.getByRole("button", { name: "Zapisz" }).click();
+        const input = form.locator(`[name="${field}"]`);
+        await until(async () => (await input.getAttribute("aria-invalid")) === "true", `${field} is not marked`);
+        const describedBy = await input.getAttribute("aria-describedby");
+        expect((await page.locator(`[id="${describedBy}"]`).innerText()) === reason, `${field}: ${await page.locator(`[id="${describedBy}"]`).innerText()}`);
+        expect(await input.evaluate((el) => el === document.activeElement), `${field} has not the focus`);
+      }
+      expect((await form.locator('[name="base_url"]').inputValue()) === peer.origin, "the form lost what was typed");
+      expect((await page.locator(".toast").filter({ hasText: /^Błąd$/ }).count()) === 0, "a bare error notice");
       expect(rows(host, "SELECT COUNT(*) AS n FROM printer_monitor_config")[0].n === 1, "a second configuration was stored");
       await page.clock.resume();
+      await checkScreen(page, "monitor-config-refused", { camera });
       await page.reload();
     });
 

@@ -58,17 +58,21 @@ describe.skipIf(!hostAvailable())(`monitor reads and writes (needs ${quorvaneBin
     expect(isSealed(raw.api_key)).toBe(true);
     expect(await openSecret(raw.api_key)).toBe("klipper-key");
     expect(raw).toMatchObject({ base_url: "http://192.168.1.40:7125", enabled: 1 });
-    await expect(addMonitorConfig(user, input)).rejects.toThrow(/UNIQUE/);
-    const refusals: [Partial<typeof input>, RegExp][] = [
-      [{ baseUrl: "" }, /base URL are required/],
-      [{ baseUrl: "file:///etc" }, /Not an http/],
-      [{ protocol: "telnet" }, /Unknown protocol/],
-      [{ pollIntervalSeconds: 3 }, /at least 5/],
+    const refused = (field: string, reason: string) => ({ field, message: `printerMonitorPage.errors.${reason}` });
+    await expect(addMonitorConfig(user, input)).rejects.toMatchObject(refused("printer_id", "alreadyMonitored"));
+    const refusals: [Partial<typeof input>, ReturnType<typeof refused>][] = [
+      [{ printerId: "" }, refused("printer_id", "printerRequired")],
+      [{ baseUrl: "  " }, refused("base_url", "baseUrlRequired")],
+      [{ baseUrl: "file:///etc" }, refused("base_url", "addressInvalid")],
+      [{ webcamUrl: "javascript:alert(1)" }, refused("webcam_url", "addressInvalid")],
+      [{ protocol: "telnet" }, refused("protocol", "protocolUnknown")],
+      [{ pollIntervalSeconds: 3 }, refused("poll_interval", "intervalInvalid")],
+      [{ pollIntervalSeconds: Number.NaN }, refused("poll_interval", "intervalInvalid")], // "abc" typed
     ];
     const other = await insertPrinter(user);
-    for (const [change, message] of refusals) await expect(addMonitorConfig(user, { ...input, printerId: other, ...change })).rejects.toThrow(message);
+    for (const [change, refusal] of refusals) await expect(addMonitorConfig(user, { ...input, printerId: other, ...change })).rejects.toMatchObject(refusal);
     const stranger = await insertUser(`o${Math.random().toString(36).slice(2, 10)}`);
-    await expect(addMonitorConfig(stranger, { ...input, printerId: other })).rejects.toThrow(/Printer not found/);
+    await expect(addMonitorConfig(stranger, { ...input, printerId: other })).rejects.toMatchObject(refused("printer_id", "printerNotFound"));
     await expect(deleteMonitorConfig(stranger, id)).rejects.toThrow(/not found/);
     expect(await listMonitorConfigs(user)).toHaveLength(1);
     await deleteMonitorConfig(user, id);

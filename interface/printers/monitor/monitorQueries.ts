@@ -4,6 +4,7 @@
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, type SqlValue } from "../../shell/data/db";
 import { sealSecret } from "../../shell/secrets";
+import { FieldError } from "../../shell/components/fieldError";
 
 export type MonitorConfig = {
   id: string;
@@ -32,17 +33,20 @@ export interface NewMonitorConfig {
 
 const httpAddress = (text: string) => /^https?:\/\/[^\s/?#]+(\/[^\s]*)?$/.test(text);
 
-/** Adds an enabled configuration; the key is sealed. One configuration per printer. */
+/** Adds an enabled configuration; the key is sealed. One configuration per printer. A refusal names its form field. */
 export async function addMonitorConfig(userId: string, input: NewMonitorConfig): Promise<string> {
   const baseUrl = input.baseUrl.trim();
-  if (!input.printerId || !baseUrl) throw new Error("A printer and a base URL are required");
-  if (!httpAddress(baseUrl)) throw new Error(`Not an http(s) address: ${baseUrl}`);
-  if (input.protocol !== "octoprint" && input.protocol !== "moonraker") throw new Error(`Unknown protocol: ${input.protocol}`);
-  if (!Number.isInteger(input.pollIntervalSeconds) || input.pollIntervalSeconds < 5) throw new Error("The poll interval must be at least 5 seconds");
+  if (!input.printerId) throw new FieldError("printer_id", "printerMonitorPage.errors.printerRequired");
+  if (input.protocol !== "octoprint" && input.protocol !== "moonraker") throw new FieldError("protocol", "printerMonitorPage.errors.protocolUnknown");
+  if (!baseUrl) throw new FieldError("base_url", "printerMonitorPage.errors.baseUrlRequired");
+  if (!httpAddress(baseUrl)) throw new FieldError("base_url", "printerMonitorPage.errors.addressInvalid");
+  if (!Number.isInteger(input.pollIntervalSeconds) || input.pollIntervalSeconds < 5) throw new FieldError("poll_interval", "printerMonitorPage.errors.intervalInvalid");
   const webcam = input.webcamUrl.trim();
-  if (webcam && !httpAddress(webcam)) throw new Error(`Not an http(s) address: ${webcam}`);
+  if (webcam && !httpAddress(webcam)) throw new FieldError("webcam_url", "printerMonitorPage.errors.addressInvalid");
   const owned = await query("SELECT 1 FROM printers WHERE id = ? AND user_id = ?", [input.printerId, userId]);
-  if (owned.length === 0) throw new Error(`Printer not found: ${input.printerId}`);
+  if (owned.length === 0) throw new FieldError("printer_id", "printerMonitorPage.errors.printerNotFound");
+  const monitored = await query("SELECT 1 FROM printer_monitor_config WHERE printer_id = ? AND user_id = ?", [input.printerId, userId]);
+  if (monitored.length > 0) throw new FieldError("printer_id", "printerMonitorPage.errors.alreadyMonitored");
   const key = input.apiKey.trim() ? await sealSecret(input.apiKey.trim()) : null;
   const id = uuidv4();
   await execute(

@@ -7,7 +7,8 @@ import { refusedField } from "./fieldError";
 
 interface Refusal {
   field: string;
-  text: string;
+  /** Kept as it came, so that the reason is read in the language of the moment. */
+  error: unknown;
 }
 
 export interface FieldErrors {
@@ -46,7 +47,7 @@ export function useFieldErrors(resetOn?: unknown): FieldErrors {
     take(error) {
       const field = refusedField(error);
       if (field === null || !drawn.current.has(field)) return false;
-      setRefusal({ field, text: errorText(error, t) });
+      setRefusal({ field, error });
       return true;
     },
     clear: () => setRefusal(null),
@@ -57,7 +58,7 @@ export function useFieldErrors(resetOn?: unknown): FieldErrors {
     },
     message(field) {
       if (refusal?.field !== field) return null;
-      return <span id={messageId(field)} className="field-error" role="alert">{refusal.text}</span>;
+      return <span id={messageId(field)} className="field-error" role="alert">{errorText(refusal.error, t)}</span>;
     },
     field: refusal?.field ?? null,
   };
