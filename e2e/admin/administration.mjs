@@ -50,6 +50,14 @@ async function main() {
     await s.step("the permissions panel makes a profile with every module at read", async () => {
       await page.getByTestId("account-packer").getByText("packer", { exact: true }).click();
       await page.getByRole("button", { name: "Nowy profil" }).click();
+      // A blank name is refused beside the field, the dialog kept, nothing stored.
+      const profiles = rows(host, "SELECT COUNT(*) AS n FROM permission_profiles")[0].n;
+      await page.getByRole("dialog").getByLabel(/Nazwa profilu/).fill("   ");
+      await page.getByRole("dialog").getByRole("button", { name: "Zapisz" }).click();
+      const name = page.getByRole("dialog").getByLabel(/Nazwa profilu/);
+      await until(async () => (await name.getAttribute("aria-invalid")) === "true", "the blank name is not marked");
+      expect((await page.locator(`[id="${await name.getAttribute("aria-describedby")}"]`).innerText()) === "Podaj nazwę profilu", "no reason beside the name");
+      expect(rows(host, "SELECT COUNT(*) AS n FROM permission_profiles")[0].n === profiles, "a profile was stored");
       await page.getByRole("dialog").getByLabel(/Nazwa profilu/).fill("Pakowanie");
       await page.getByRole("dialog").getByRole("button", { name: "Zapisz" }).click();
       await page.getByRole("button", { name: "Pakowanie 0 przypisanych" }).waitFor();

@@ -3,6 +3,8 @@ import { useTranslation } from "react-i18next";
 import { useAuth } from "../../shell/auth";
 import { usePermissions } from "../../shell/permissions";
 import { useToast } from "../../shell/notices";
+import { errorText } from "../../shell/notices/errorText";
+import type { FieldErrors } from "../../shell/components/useFieldErrors";
 import { query } from "../../shell/data/db";
 import { AdminOnlyCard } from "./UsersPage";
 import { RoleDefaultsTable } from "./RoleDefaultsTable";
@@ -43,7 +45,7 @@ export function PermissionsPanel({ selectedUserId, onMutate }: { selectedUserId:
       ]);
       setData({ keys, profiles, accounts, defaults });
     } catch (error) {
-      toast.error(`${t("common.error")}: ${String(error)}`);
+      toast.error(`${t("permissions.loadFailed")}: ${errorText(error, t)}`);
     }
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
@@ -55,16 +57,19 @@ export function PermissionsPanel({ selectedUserId, onMutate }: { selectedUserId:
   if (!user || !isAdmin) return <AdminOnlyCard />;
   if (!data) return <p className="muted">{t("common.loading")}</p>;
 
-  /** Runs a write, then the notice and a reload; a refusal shows its text. */
-  const act = async (write: () => Promise<unknown>, notice: string, alsoPage = false) => {
+  /** Runs a write, then the notice and a reload; a refusal shows its text, beside its field when `fields` shows it. True when written. */
+  const act: Act = async (write, notice, alsoPage = false, fields) => {
+    let done = false;
     try {
       await write();
       toast.success(notice);
+      done = true;
     } catch (error) {
-      toast.error(error instanceof UsersError ? t(error.key) : `${t("common.error")}: ${String(error)}`);
+      if (!fields?.take(error)) toast.error(error instanceof UsersError ? t(error.key) : `${t("common.error")}: ${errorText(error, t)}`);
     }
     await reload();
     if (alsoPage) onMutate();
+    return done;
   };
 
   const selectedProfile = data.profiles.find((p) => p.id === profileId) ?? null;
@@ -89,4 +94,4 @@ export function PermissionsPanel({ selectedUserId, onMutate }: { selectedUserId:
   );
 }
 
-export type Act = (write: () => Promise<unknown>, notice: string, alsoPage?: boolean) => Promise<void>;
+export type Act = (write: () => Promise<unknown>, notice: string, alsoPage?: boolean, fields?: FieldErrors) => Promise<boolean>;

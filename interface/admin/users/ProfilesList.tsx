@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Plus, Trash2 } from "lucide-react";
-import { Modal } from "../../shell/components";
+import { Modal, useFieldErrors } from "../../shell/components";
 import { useConfirm } from "../../shell/notices";
 import type { Act } from "./PermissionsPanel";
 import { createProfile, deleteProfile, type ProfileRow } from "./permissionsQueries";
@@ -21,10 +21,12 @@ export function ProfilesList({ actorId, profiles, selectedId, onSelect, onDelete
   const [creating, setCreating] = useState(false);
   const [name, setName] = useState("");
   const [description, setDescription] = useState("");
+  const fields = useFieldErrors(creating);
 
   const create = async () => {
-    if (name.trim() === "") return;
-    await act(() => createProfile(actorId, name, description), t("common.success"));
+    fields.clear();
+    // A refusal keeps the dialog with what was typed.
+    if (!(await act(() => createProfile(actorId, name, description), t("common.success"), false, fields))) return;
     setCreating(false);
     setName("");
     setDescription("");
@@ -84,7 +86,8 @@ export function ProfilesList({ actorId, profiles, selectedId, onSelect, onDelete
         <div className="users-form">
           <label className="settings-field">
             {t("permissions.profileName")} *
-            <input name="profileName" value={name} onChange={(e) => setName(e.target.value)} autoFocus />
+            <input name="profileName" value={name} onChange={(e) => setName(e.target.value)} autoFocus {...fields.input("profileName")} />
+            {fields.message("profileName")}
           </label>
           <label className="settings-field">
             {t("permissions.profileDescription")}

@@ -66,7 +66,7 @@ export function sharedLevel(defaults: RoleDefaults, role: string, modules: reado
 export async function setSystemLevel(actorId: string, role: string, modules: readonly string[], level: string): Promise<number> {
   await requireAdmin(actorId);
   if (!(ROLES as readonly string[]).includes(role) || !(SYSTEM_LEVELS as readonly string[]).includes(level)) {
-    throw new UsersError("common.error");
+    throw new UsersError(ROLES.includes(role as never) ? "permissions.levelUnknown" : "users.roleUnknown");
   }
   await transaction(
     modules.map((module) => ({
@@ -78,9 +78,10 @@ export async function setSystemLevel(actorId: string, role: string, modules: rea
 }
 
 /** A new profile with every module at "read"; null for a blank name. */
-export async function createProfile(actorId: string, name: string, description: string): Promise<string | null> {
+/** A blank name is refused, naming the dialog's field: the administrator is told why nothing was made. */
+export async function createProfile(actorId: string, name: string, description: string): Promise<string> {
   await requireAdmin(actorId);
-  if (name.trim() === "") return null;
+  if (name.trim() === "") throw new UsersError("permissions.nameRequired", "profileName");
   const id = uuidv4();
   const keys = await moduleKeys();
   await transaction([
@@ -123,7 +124,7 @@ export async function profileLevels(profileId: string): Promise<Record<string, s
 export async function saveProfileLevels(actorId: string, profileId: string, levels: Record<string, string>): Promise<void> {
   await requireAdmin(actorId);
   const bad = Object.values(levels).find((l) => !(PROFILE_LEVELS as readonly string[]).includes(l));
-  if (bad !== undefined) throw new UsersError("common.error");
+  if (bad !== undefined) throw new UsersError("permissions.levelUnknown");
   const statements: TransactionStatement[] = [
     { sql: "DELETE FROM module_permissions WHERE profile_id = ?", params: [profileId] },
     ...Object.entries(levels).map(([key, level]) => ({

@@ -79,7 +79,7 @@ describe("roles and deletion", () => {
     { who: "self", role: "operator", outcome: "users.cantDemoteSelf", stored: "admin" },
     { who: "self", role: "admin", outcome: "accepted", stored: "admin" },
     { who: "other", role: "viewer", outcome: "accepted", stored: "viewer" },
-    { who: "other", role: "owner", outcome: "common.error", stored: "viewer" },
+    { who: "other", role: "owner", outcome: "users.roleUnknown", stored: "viewer" },
   ])("$who to $role: $outcome", async ({ who, role, outcome, stored }) => {
     const target = who === "self" ? admin : operator;
     expect(await refusal(changeRole(admin, target, role))).toBe(outcome);
@@ -90,6 +90,7 @@ describe("roles and deletion", () => {
     expect(await refusal(deleteAccount(admin, admin))).toBe("users.cantDeleteSelf");
     const gone = await addAccount(admin, { username: "leaver", password: "Warsztat-2026" });
     await deleteAccount(admin, gone);
+    expect(await refusal(deleteAccount(admin, gone))).toBe("users.accountMissing"); // deleted meanwhile, in another window
     expect([await countRows("users", "id = ?", [gone]), await countRows("settings", "user_id = ?", [gone])]).toEqual([0, 0]);
     expect(await countRows("users", "id = ?", [admin])).toBe(1);
   });
@@ -114,14 +115,16 @@ describe("role defaults per system", () => {
     expect(sharedLevel({ admin: {}, operator: {}, viewer: {} }, "viewer", ["a", "b"])).toBe("none");
   });
 
-  it("refuses a level not offered for a whole system", async () => {
-    expect(await refusal(setSystemLevel(admin, "viewer", ["printers"], "read"))).toBe("common.error");
+  it("refuses a level not offered for a whole system, and a role that does not exist", async () => {
+    expect(await refusal(setSystemLevel(admin, "viewer", ["printers"], "read"))).toBe("permissions.levelUnknown");
+    expect(await refusal(setSystemLevel(admin, "owner", ["printers"], "edit"))).toBe("users.roleUnknown");
   });
 });
 
 describe("profiles", () => {
   it("starts a profile with every module at read, and a save without changes writes the same rows", async () => {
-    expect(await createProfile(admin, "   ", "ignored")).toBeNull();
+    await expect(createProfile(admin, "   ", "ignored")).rejects.toMatchObject({ key: "permissions.nameRequired", field: "profileName" });
+    expect(await countRows("permission_profiles", "description = 'ignored'")).toBe(0);
     const id = (await createProfile(admin, " Packers ", " "))!;
     const keys = await moduleKeys();
     expect(keys).toEqual([...keys].sort());

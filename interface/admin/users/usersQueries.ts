@@ -35,7 +35,7 @@ export async function requireAdmin(actorId: string): Promise<void> {
 }
 
 function checkedRole(role: string): AccountRole {
-  if (!(ROLES as readonly string[]).includes(role)) throw new UsersError("common.error");
+  if (!(ROLES as readonly string[]).includes(role)) throw new UsersError("users.roleUnknown");
   return role as AccountRole;
 }
 
@@ -86,7 +86,7 @@ export async function changeRole(actorId: string, accountId: string, role: strin
   const next = checkedRole(role);
   if (accountId === actorId && next !== "admin") throw new UsersError("users.cantDemoteSelf");
   const result = await execute("UPDATE users SET role = ? WHERE id = ?", [next, accountId]);
-  if (result.rowsAffected !== 1) throw new UsersError("common.error");
+  if (result.rowsAffected !== 1) throw new UsersError("users.accountMissing");
 }
 
 /** Deletes the account; its data goes with it through the schema's cascades. */
@@ -99,5 +99,5 @@ export async function deleteAccount(actorId: string, accountId: string): Promise
     // A picture that cannot be removed does not keep the account.
   }
   const result = await execute("DELETE FROM users WHERE id = ?", [accountId]);
-  if (result.rowsAffected !== 1) throw new UsersError("common.error");
+  if (result.rowsAffected !== 1) throw new UsersError("users.accountMissing");
 }
