@@ -43,7 +43,9 @@ async function main() {
       const dialog = page.getByRole("dialog");
       await dialog.locator('[name="title"]').fill("Kalibracja stołu");
       await dialog.getByRole("button", { name: "Zapisz" }).click();
-      await toast("Błąd").waitFor();
+      const printer = dialog.locator('[name="printer_id"]');
+      await until(async () => (await printer.getAttribute("aria-invalid")) === "true", "the missing printer is not marked");
+      expect((await page.locator(`[id="${await printer.getAttribute("aria-describedby")}"]`).innerText()) === "Wybierz drukarkę", "no reason beside the printer");
       expect(rows(host, "SELECT id FROM maintenance_log WHERE title = 'Kalibracja stołu'").length === 0, "stored without a printer");
       await dialog.locator('[name="printer_id"]').selectOption("p-mk4");
       await dialog.locator('[name="type"]').selectOption("calibration");

@@ -42,7 +42,7 @@ export function AccountingSyncTab({ lastMutation, onMutate }: AccountingSyncTabP
   const seen = useRef(lastMutation);
   const userId = user?.id ?? null;
   const lang = i18n.language;
-  const errorText = (error: unknown) => (error instanceof Error && error.message ? error.message : t("common.error"));
+  const errorText = (error: unknown) => (error instanceof Error && error.message ? error.message : t("common.errorNoReason"));
 
   const load = useCallback(async () => {
     if (!userId) return;

@@ -81,7 +81,7 @@ export function JpkExportTab({ lastMutation, onMutate }: JpkExportTabProps) {
   const documents = data?.documents ?? [];
   const summary = jpkSummary(data ?? { documents: [], vat: new Map() });
   const purpose = correction ? 2 : 1;
-  const errorText = (error: unknown) => (error instanceof Error && error.message ? error.message : t("common.error"));
+  const errorText = (error: unknown) => (error instanceof Error && error.message ? error.message : t("common.errorNoReason"));
 
   const validate = () => {
     if (!data) return;

@@ -95,5 +95,5 @@ export async function saveFxSettings(accountId: string, settings: FxSettings, op
     },
   ]);
   // Nothing written is no save.
-  if (results[0].rowsAffected !== 1) throw new Error("common.error");
+  if (results[0].rowsAffected !== 1) throw new Error("currencies.settings.notStored");
 }

@@ -15,6 +15,7 @@ import { KpiTab } from "./KpiTab";
 import { ReportsTab } from "./ReportsTab";
 import { ForecastTab } from "./ForecastTab";
 import "./analytics.css";
+import { failureNotice } from "../../shell/notices/errorText";
 
 export default function AnalyticsPage() {
   const { t } = useTranslation();
@@ -36,7 +37,7 @@ export default function AnalyticsPage() {
       await exportKpiSheet(data, t);
     } catch (error) {
       console.error("[Analytics] export failed:", error);
-      toast.error(t("common.error"));
+      toast.error(failureNotice(error, t));
     }
   };
   const actions = (

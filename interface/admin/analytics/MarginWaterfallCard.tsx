@@ -7,6 +7,7 @@ import { useToast } from "../../shell/notices";
 import { waterfallSteps } from "./analyticsRules";
 import { readWaterfallSums } from "./analyticsQueries";
 import { WaterfallChart } from "./charts/WaterfallChart";
+import { failureNotice } from "../../shell/notices/errorText";
 
 /** Revenue of the completed jobs in a period, less its four costs, as a waterfall. */
 export function MarginWaterfallCard({ userId }: { userId: string }) {
@@ -30,7 +31,7 @@ export function MarginWaterfallCard({ userId }: { userId: string }) {
       );
     } catch (error) {
       console.error("[Analytics] waterfall failed:", error);
-      toast.error(t("common.error"));
+      toast.error(failureNotice(error, t));
     } finally {
       setBusy(false);
     }
@@ -47,7 +48,7 @@ export function MarginWaterfallCard({ userId }: { userId: string }) {
       });
     } catch (error) {
       console.error("[Analytics] waterfall export failed:", error);
-      toast.error(t("common.error"));
+      toast.error(failureNotice(error, t));
     }
   };
   return (

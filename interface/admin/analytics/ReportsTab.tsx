@@ -6,6 +6,7 @@ import { readProductionReport, readSalesReport, readStockReport } from "./analyt
 import { exportProductionReport, exportSalesReport, exportStockReport } from "./analyticsExport";
 import { MarginWaterfallCard } from "./MarginWaterfallCard";
 import { useToast } from "../../shell/notices";
+import { failureNotice } from "../../shell/notices/errorText";
 
 const PERIOD_LABEL: Record<ReportPeriod, string> = {
   "7": "reports.periodLast7", "30": "reports.periodLast30", "90": "reports.periodLast90", all: "reports.periodAll",
@@ -27,7 +28,7 @@ export function ReportsTab({ userId }: { userId: string }) {
       else await exportProductionReport(await readProductionReport(userId, since), t);
     } catch (error) {
       console.error("[Analytics] report failed:", error);
-      toast.error(t("common.error"));
+      toast.error(failureNotice(error, t));
     } finally {
       setBusy(null);
     }

@@ -3,6 +3,7 @@ import { useAuth } from "../../shell/auth";
 import { useToast } from "../../shell/notices";
 import { getLanguage, setLanguage, type Language } from "../../shell/i18n";
 import { saveAccountLanguage } from "./profileQueries";
+import { failureNotice } from "../../shell/notices/errorText";
 
 const CHOICES: Array<{ code: Language; label: string }> = [
   { code: "pl", label: "Polski" },
@@ -22,8 +23,8 @@ export default function AppearanceSection() {
     try {
       await saveAccountLanguage(user.id, code);
       setUser({ ...user, language: code });
-    } catch {
-      toast.error(t("common.error"));
+    } catch (error) {
+      toast.error(failureNotice(error, t));
     }
   };
 

@@ -7,6 +7,7 @@ import { open } from "../../shell/host/dialog";
 import { AVATAR_TYPES } from "../../shell/theme";
 import { readAvatarPath } from "./profileQueries";
 import { roleLabelKey } from "../roles";
+import { failureNotice } from "../../shell/notices/errorText";
 
 
 export default function MyProfileSection() {
@@ -29,7 +30,7 @@ export default function MyProfileSection() {
       await refresh();
       toast.success(t("auth.avatar.upload"));
     } catch (error) {
-      toast.error(String(error).includes("Invalid") ? t("auth.avatar.invalidFormat") : t("common.error"));
+      toast.error(String(error).includes("Invalid") ? t("auth.avatar.invalidFormat") : failureNotice(error, t));
     } finally {
       setBusy(false);
     }
@@ -43,8 +44,8 @@ export default function MyProfileSection() {
       await removeAvatar(user.id);
       await refresh();
       toast.success(t("auth.avatar.remove"));
-    } catch {
-      toast.error(t("common.error"));
+    } catch (error) {
+      toast.error(failureNotice(error, t));
     } finally {
       setBusy(false);
     }

@@ -4,6 +4,7 @@ import { useNavigate } from "react-router";
 import { useConfirm, useToast } from "../../shell/notices";
 import { usePermissions } from "../../shell/permissions";
 import { deleteFirstRunMarker, resetWizardState } from "../firstRun";
+import { failureNotice } from "../../shell/notices/errorText";
 
 export default function RerunWizardSection() {
   const { t } = useTranslation();
@@ -26,7 +27,7 @@ export default function RerunWizardSection() {
       navigate("/wizard");
     } catch (error) {
       console.error("[Settings] Re-run wizard failed:", error);
-      toast.error(t("common.error"));
+      toast.error(failureNotice(error, t));
     }
   };
 

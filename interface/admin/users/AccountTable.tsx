@@ -7,6 +7,7 @@ import { UserAvatar, uploadAvatar, removeAvatar, AVATAR_TYPES } from "../../shel
 import { open } from "../../shell/host/dialog";
 import { formatDate } from "../../shell/format";
 import { changeRole, deleteAccount, ROLES, UsersError, type AccountListRow, roleLabelKey } from "./usersQueries";
+import { failureNotice } from "../../shell/notices/errorText";
 
 
 function RoleIcon({ role }: { role: string }) {
@@ -59,7 +60,7 @@ export function AccountTable({ accounts, selfId, onChanged, onSelect }: Props) {
       await uploadAvatar(account.id, picked);
       toast.success(t("auth.avatar.upload"));
     } catch (error) {
-      toast.error(String(error).includes("Invalid") ? t("auth.avatar.invalidFormat") : t("common.error"));
+      toast.error(String(error).includes("Invalid") ? t("auth.avatar.invalidFormat") : failureNotice(error, t));
     }
     await onChanged();
   };
@@ -71,8 +72,8 @@ export function AccountTable({ accounts, selfId, onChanged, onSelect }: Props) {
     try {
       await removeAvatar(account.id);
       toast.success(t("auth.avatar.remove"));
-    } catch {
-      toast.error(t("common.error"));
+    } catch (error) {
+      toast.error(failureNotice(error, t));
     }
     await onChanged();
   };

@@ -47,7 +47,7 @@ export function SyncLogTab({ userId, canEdit, onImported }: SyncLogTabProps) {
       await reload();
       await onImported();
     } catch (error) {
-      toast.error(errorText(error) || t("common.error"));
+      toast.error(errorText(error) || t("common.errorNoReason"));
     } finally {
       setSyncing(false);
     }

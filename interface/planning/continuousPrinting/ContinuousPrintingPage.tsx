@@ -13,6 +13,7 @@ import { loadSchedulePrinters, type SchedulePrinter } from "../schedule/schedule
 import { CYCLE_STATUSES, cycleFigures, listAutoPrintCycles, type CycleFilters, type CycleRow } from "../autoprint/cycleLog";
 import "../../sales/salesPages.css";
 import "../planningPages.css";
+import { failureNotice } from "../../shell/notices/errorText";
 
 const STATUS_TEXT: Record<string, string> = {
   completed: "continuousPrinting.statusSuccess", failed: "continuousPrinting.statusFailed",
@@ -37,7 +38,7 @@ export default function ContinuousPrintingPage() {
     if (!userId) return;
     listAutoPrintCycles(userId, filters).then(setRows, (error) => {
       console.error("[ContinuousPrinting] Failed to load logs:", error);
-      toast.error(t("common.error"));
+      toast.error(failureNotice(error, t));
     });
   }, [userId, filters, reloads]); // eslint-disable-line react-hooks/exhaustive-deps -- reload when the filters change
   if (!userId) return null;
@@ -59,8 +60,8 @@ export default function ContinuousPrintingPage() {
         [t("continuousPrinting.failureReason")]: r.failure_reason ?? "—",
       })));
       if (saved) toast.success(t("continuousPrinting.exported"));
-    } catch {
-      toast.error(t("common.error"));
+    } catch (error) {
+      toast.error(failureNotice(error, t));
     }
   };
   const columns: Column<CycleRow>[] = [

@@ -19,6 +19,7 @@ import { bedOf, loadQueuedJobBoxes, loadSchedulePrinters, type QueuedJobBox, typ
 import { NestDialog } from "./NestDialog";
 import { layoutItemOf, nestingItemOf } from "./queueItems";
 import type { TabProps } from "./SchedulePage";
+import { failureNotice } from "../../shell/notices/errorText";
 
 const TIER_RANK = { vip: 3, standard: 2, low: 1 };
 
@@ -75,7 +76,7 @@ export function PrintQueueTab({ lastMutation, onMutate }: TabProps) {
       changed();
     } catch (error) {
       console.error("[PrintQueue] reorder failed", error);
-      toast.error(t("common.error"));
+      toast.error(failureNotice(error, t));
     }
   };
   const reset = async () => {
@@ -110,7 +111,7 @@ export function PrintQueueTab({ lastMutation, onMutate }: TabProps) {
       changed();
     } catch (error) {
       console.error("[PrintQueue] createBatch failed", error);
-      toast.error(t("common.error"));
+      toast.error(failureNotice(error, t));
     }
   };
 

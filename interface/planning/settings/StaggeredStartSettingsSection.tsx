@@ -10,6 +10,7 @@ import {
   savePowerSection, type PowerStatus, type StartPriority,
 } from "../power/powerSettings";
 import "../planningPages.css";
+import { failureNotice } from "../../shell/notices/errorText";
 
 type Field = keyof typeof POWER_LIMITS;
 const FIELDS: [Field, string, number][] = [
@@ -77,8 +78,8 @@ export default function StaggeredStartSettingsSection() {
       );
       setValues((v) => ({ ...v, ...Object.fromEntries(FIELDS.map(([f]) => [f, String(n(f))])) }));
       toast.success(t("settings.saved"));
-    } catch {
-      toast.error(t("common.error"));
+    } catch (error) {
+      toast.error(failureNotice(error, t));
     } finally {
       setSaving(false);
     }

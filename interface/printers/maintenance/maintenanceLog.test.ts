@@ -59,15 +59,17 @@ describe.skipIf(!hostAvailable())(`service book (needs ${quorvaneBinary()})`, ()
     const other = await insertUser(`o${Math.random().toString(36).slice(2, 10)}`);
     const theirs = await insertPrinter(other);
     const base = { ...newMaintenanceForm(), printer_id: printer, title: "Smarowanie" };
-    const refusals: [typeof base, RegExp][] = [
-      [{ ...base, printer_id: "" }, /Choose a printer/],
-      [{ ...base, title: "  " }, /title is required/],
-      [{ ...base, cost: "dużo" }, /Cost: "dużo" is not a number/],
-      [{ ...base, duration_minutes: "-5" }, /Duration/],
-      [{ ...base, next_due_at: "jutro" }, /next due date/],
-      [{ ...base, printer_id: theirs }, /Choose a printer/],
+    const refusals: [typeof base, string, string][] = [
+      [{ ...base, printer_id: "" }, "printer_id", "printerRequired"],
+      [{ ...base, title: "  " }, "title", "titleRequired"],
+      [{ ...base, cost: "dużo" }, "cost", "numberInvalid"],
+      [{ ...base, duration_minutes: "-5" }, "duration_minutes", "numberInvalid"],
+      [{ ...base, next_due_at: "jutro" }, "next_due_at", "dateInvalid"],
+      [{ ...base, printer_id: theirs }, "printer_id", "printerRequired"],
     ];
-    for (const [form, message] of refusals) await expect(saveMaintenance(user, null, form)).rejects.toThrow(message);
+    for (const [form, field, reason] of refusals) {
+      await expect(saveMaintenance(user, null, form)).rejects.toMatchObject({ field, message: `maintenance.errors.${reason}` });
+    }
     expect(await listMaintenance(user)).toEqual([]);
     const id = await saveMaintenance(user, null, base);
     await expect(deleteMaintenance(other, id)).rejects.toThrow(/not found/);

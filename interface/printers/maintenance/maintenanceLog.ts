@@ -4,6 +4,7 @@ import { v4 as uuidv4 } from "uuid";
 import { execute, query, type SqlValue } from "../../shell/data/db";
 import { logAudit } from "../../shell/audit";
 import { changedFields } from "../../shell/components/changedFields";
+import { FieldError } from "../../shell/components/fieldError";
 import { localToday } from "../../shell/spreadsheet/exportWorkbook";
 
 export const MAINTENANCE_TYPES = ["preventive", "repair", "upgrade", "calibration", "cleaning"] as const;
@@ -70,33 +71,34 @@ export function searchMaintenance(entries: MaintenanceEntry[], text: string): Ma
   return entries.filter((e) => [e.title, e.printer_name, e.type].some((v) => (v ?? "").toLowerCase().includes(needle)));
 }
 
-export class MaintenanceFormError extends Error {}
+/** A refused entry: the dialog's field and the reason's key. */
+export class MaintenanceFormError extends FieldError {}
 
 const DATE = /^\d{4}-\d{2}-\d{2}$/;
 
 function columnsOf(form: MaintenanceForm): Record<string, SqlValue> {
-  if (!form.printer_id) throw new MaintenanceFormError("Choose a printer");
-  if (!form.title.trim()) throw new MaintenanceFormError("A title is required");
-  const number = (label: string, text: string) => {
-    const value = Number(text.trim().replace(",", ".") || "0");
-    if (!Number.isFinite(value) || value < 0) throw new MaintenanceFormError(`${label}: "${text}" is not a number of at least 0`);
+  if (!form.printer_id) throw new MaintenanceFormError("printer_id", "maintenance.errors.printerRequired");
+  if (!form.title.trim()) throw new MaintenanceFormError("title", "maintenance.errors.titleRequired");
+  const number = (field: "cost" | "duration_minutes") => {
+    const value = Number(form[field].trim().replace(",", ".") || "0");
+    if (!Number.isFinite(value) || value < 0) throw new MaintenanceFormError(field, "maintenance.errors.numberInvalid");
     return value;
   };
-  if (!DATE.test(form.performed_at)) throw new MaintenanceFormError("The performed date must be a date");
-  if (form.next_due_at && !DATE.test(form.next_due_at)) throw new MaintenanceFormError("The next due date must be a date");
-  if (!(MAINTENANCE_TYPES as readonly string[]).includes(form.type)) throw new MaintenanceFormError(`Unknown type: ${form.type}`);
-  if (!(MAINTENANCE_STATUSES as readonly string[]).includes(form.status)) throw new MaintenanceFormError(`Unknown status: ${form.status}`);
+  if (!DATE.test(form.performed_at)) throw new MaintenanceFormError("performed_at", "maintenance.errors.dateInvalid");
+  if (form.next_due_at && !DATE.test(form.next_due_at)) throw new MaintenanceFormError("next_due_at", "maintenance.errors.dateInvalid");
+  if (!(MAINTENANCE_TYPES as readonly string[]).includes(form.type)) throw new MaintenanceFormError("type", "maintenance.errors.choiceUnknown");
+  if (!(MAINTENANCE_STATUSES as readonly string[]).includes(form.status)) throw new MaintenanceFormError("status", "maintenance.errors.choiceUnknown");
   return {
     printer_id: form.printer_id, type: form.type, title: form.title.trim(), description: form.description.trim() || null,
-    cost: number("Cost", form.cost), parts_used: form.parts_used.trim() || null, performed_at: form.performed_at,
-    next_due_at: form.next_due_at || null, duration_minutes: Math.round(number("Duration", form.duration_minutes)), status: form.status,
+    cost: number("cost"), parts_used: form.parts_used.trim() || null, performed_at: form.performed_at,
+    next_due_at: form.next_due_at || null, duration_minutes: Math.round(number("duration_minutes")), status: form.status,
   };
 }
 
 export async function saveMaintenance(userId: string, existing: MaintenanceEntry | null, form: MaintenanceForm): Promise<string> {
   const columns = columnsOf(form);
   const owned = await query("SELECT 1 FROM printers WHERE id = ? AND user_id = ?", [columns.printer_id, userId]);
-  if (owned.length === 0) throw new MaintenanceFormError("Choose a printer");
+  if (owned.length === 0) throw new MaintenanceFormError("printer_id", "maintenance.errors.printerRequired");
   if (!existing) {
     const id = uuidv4();
     const keys = Object.keys(columns);

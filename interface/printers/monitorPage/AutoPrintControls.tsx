@@ -36,7 +36,7 @@ export function AutoPrintControls({ accountId, printerId, view, printsToday, can
       await work();
       toast.success(t(done));
     } catch (error) {
-      toast.error(error instanceof Error && error.message ? error.message : t("common.error"));
+      toast.error(error instanceof Error && error.message ? error.message : t("common.errorNoReason"));
     }
     onChanged();
   };

@@ -7,6 +7,7 @@ import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { resolveDetection } from "../failureDetection/obicoClient";
 import { FAILURE_TYPES } from "../failureDetection/obicoDetections";
 import { detectionHistory, type DetectionFilters, type HistoryDetection } from "../monitor/monitorQueries";
+import { failureNotice } from "../../shell/notices/errorText";
 
 export function DetectionHistory({ accountId, printers }: { accountId: string; printers: { id: string; name: string }[] }) {
   const { t, i18n } = useTranslation();
@@ -24,8 +25,8 @@ export function DetectionHistory({ accountId, printers }: { accountId: string; p
     try {
       await resolveDetection(row.id, accountId);
       toast.success(t("printerMonitorPage.detectionResolved"));
-    } catch {
-      toast.error(t("common.error"));
+    } catch (error) {
+      toast.error(failureNotice(error, t));
     }
     load();
   };
@@ -37,8 +38,8 @@ export function DetectionHistory({ accountId, printers }: { accountId: string; p
         [t("failureDetection.confidence")]: r.confidence, [t("failureDetection.action")]: r.action_taken, [t("common.status")]: stateText(r),
         [t("failureDetection.resolvedAt")]: r.resolved_at ?? "", [t("common.notes")]: r.notes ?? "",
       })));
-    } catch {
-      toast.error(t("common.error"));
+    } catch (error) {
+      toast.error(failureNotice(error, t));
     }
   };
   return (

@@ -8,6 +8,7 @@ import { getObicoConfig, pausePrint } from "../failureDetection/obicoClient";
 import { deleteMonitorConfig, obicoIdOfPrinter, resolvePrinterDetections, type MonitorConfig, type OpenAlert } from "../monitor/monitorQueries";
 import { PrinterMonitorCard } from "./PrinterMonitorCard";
 import type { AutoPrintView } from "./AutoPrintControls";
+import { failureNotice } from "../../shell/notices/errorText";
 
 export interface LiveOverviewProps {
   accountId: string;
@@ -37,16 +38,16 @@ export function LiveOverview(props: LiveOverviewProps) {
       if (!obicoId) return toast.error(t("printerMonitorPage.obicoNotMapped"));
       await pausePrint(config, obicoId);
       toast.success(t("printerMonitorPage.printPaused"));
-    } catch {
-      toast.error(t("common.error"));
+    } catch (error) {
+      toast.error(failureNotice(error, t));
     }
   };
   const resolve = async (alert: OpenAlert) => {
     try {
       await resolvePrinterDetections(accountId, alert.printer_id, accountId);
       toast.success(t("printerMonitorPage.detectionResolved"));
-    } catch {
-      toast.error(t("common.error"));
+    } catch (error) {
+      toast.error(failureNotice(error, t));
     }
     onChanged();
   };
@@ -54,8 +55,8 @@ export function LiveOverview(props: LiveOverviewProps) {
     try {
       await deleteMonitorConfig(accountId, config.id);
       toast.success(t("common.success"));
-    } catch {
-      toast.error(t("common.error"));
+    } catch (error) {
+      toast.error(failureNotice(error, t));
     }
     onChanged();
   };

@@ -13,6 +13,7 @@ import { BED_TYPES, brandLifetimeHours, CLEAR_BED_TEMPLATES, NOZZLE_MATERIALS, P
 import { NEW_PRINTER_FORM, printerExtras, printerFormOf, savePrinter, type PrinterForm, type PrinterRow } from "../register/printersQueries";
 import { PrinterPictureDialog } from "./PrinterPictureDialog";
 import { failureText } from "../fleetErrors";
+import { failureNotice } from "../../shell/notices/errorText";
 
 export interface PrinterDialogProps {
   open: boolean;
@@ -81,7 +82,7 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, brands
     try {
       await savePrinterMapping(editing.id, value || null, accountId);
     } catch (error) {
-      toast.error(error instanceof Error ? error.message : t("common.error"));
+      toast.error(failureNotice(error, t));
     }
   };
   const testClearBed = async () => {

@@ -6,6 +6,7 @@ import { useToast } from "../../shell/notices/ToastProvider";
 import { open as openDialog } from "../../shell/host/dialog";
 import { PICTURE_TYPES, pictureFromFile, pictureFromUrl } from "../register/printerPictures";
 import { setPrinterImage, type PrinterRow } from "../register/printersQueries";
+import { errorText } from "../../shell/notices/errorText";
 
 export interface PrinterPictureDialogProps {
   open: boolean;
@@ -31,6 +32,7 @@ export function PrinterPictureDialog({ open, accountId, printer, onClose, onChan
       toast.error(t("printers.image.selectError", "Failed to select file"));
     }
   };
+  /** `failed` names what did not happen; the notice adds why. */
   const run = async (work: () => Promise<unknown>, done: string, failed: string) => {
     setBusy(true);
     try {
@@ -39,7 +41,7 @@ export function PrinterPictureDialog({ open, accountId, printer, onClose, onChan
       onChanged();
       onClose();
     } catch (error) {
-      toast.error(error instanceof Error && error.message ? error.message : failed);
+      toast.error(`${failed}: ${errorText(error, t)}`);
     } finally {
       setBusy(false);
     }
@@ -65,7 +67,7 @@ export function PrinterPictureDialog({ open, accountId, printer, onClose, onChan
               type="button"
               className="btn btn-primary"
               disabled={!file || busy}
-              onClick={() => void run(() => pictureFromFile(accountId, printer.id, file!), t("printers.image.saved", "Image saved"), "Upload failed")}
+              onClick={() => void run(() => pictureFromFile(accountId, printer.id, file!), t("printers.image.saved", "Image saved"), t("printers.image.uploadFailed"))}
             >
               {t("common.save")}
             </button>
@@ -77,14 +79,14 @@ export function PrinterPictureDialog({ open, accountId, printer, onClose, onChan
               type="button"
               className="btn btn-primary"
               disabled={!url.trim() || busy}
-              onClick={() => void run(() => pictureFromUrl(accountId, printer.id, url), t("printers.image.downloaded", "Image downloaded"), "Download failed")}
+              onClick={() => void run(() => pictureFromUrl(accountId, printer.id, url), t("printers.image.downloaded", "Image downloaded"), t("printers.image.downloadFailed"))}
             >
               {t("printers.image.download", "Download")}
             </button>
           </label>
         )}
         {printer.image_path && (
-          <button type="button" className="btn wide" disabled={busy} onClick={() => void run(() => setPrinterImage(accountId, printer.id, null), t("common.success"), t("common.error"))}>
+          <button type="button" className="btn wide" disabled={busy} onClick={() => void run(() => setPrinterImage(accountId, printer.id, null), t("common.success"), t("printers.image.removeFailed"))}>
             {t("common.remove")}
           </button>
         )}

@@ -15,6 +15,7 @@ import type { DocumentRecord } from "../../finance/documents";
 import { renderQuoteSnapshots } from "../quoteSnapshots";
 import "../settings/pricingSections.css";
 import { DEFAULT_TIERS, MAX_QUOTE_STL_BYTES, nextTier, tierLines } from "../quoteTiers";
+import { failureNotice } from "../../shell/notices/errorText";
 
 export interface QuoteOpening {
   quantity: number;
@@ -164,8 +165,7 @@ export function DetailedQuoteDialog({ open, userId, initialResult, opening, sett
       onSaved(result.doc);
       onClose();
     } catch (error) {
-      const message = error instanceof Error ? error.message : "";
-      toast.error(message ? t(message) : t("common.error"));
+      toast.error(failureNotice(error, t));
     } finally {
       setSaving(false);
     }

@@ -11,6 +11,7 @@ import {
 } from "../portal/portalSettings";
 import { PORTAL_KEY } from "../portal/instantQuote";
 import { InstantQuotePanel } from "./InstantQuotePanel";
+import { failureNotice } from "../../shell/notices/errorText";
 import "../pricingDesk.css";
 import "../settings/pricingSections.css";
 
@@ -95,7 +96,7 @@ export default function CustomerPortalPage() {
       await pushBrandingIfRunning(branding);
       toast.success(t("common.success"));
     } catch (error) {
-      toast.error(message(error) ? t(message(error)) : t("common.error"));
+      toast.error(failureNotice(error, t));
     } finally {
       setSaving(null);
     }
@@ -107,7 +108,7 @@ export default function CustomerPortalPage() {
       await savePortalQuoteConfig(user.id, config);
       toast.success(t("common.saved"));
     } catch (error) {
-      toast.error(message(error) ? t(message(error)) : t("common.error"));
+      toast.error(failureNotice(error, t));
     } finally {
       setSaving(null);
     }

@@ -8,6 +8,7 @@ import { portalLayerHeights, priceInstantQuote, requestPortalOrder, saveInstantQ
 import { SearchableSelect, type Choice } from "../../shell/components";
 import { checkQuoteRateLimit, recordQuoteTimestamp } from "../portal/quoteRateLimit";
 import type { PortalQuoteConfig } from "../portal/portalSettings";
+import { failureNotice } from "../../shell/notices/errorText";
 
 export interface InstantQuotePanelProps {
   userId: string;
@@ -77,7 +78,7 @@ export function InstantQuotePanel({ userId, quoteConfig, canWrite }: InstantQuot
       toast.success(t("customerPortal.quoteReady"));
     } catch (error) {
       console.error("[CustomerPortal] Quote error:", error);
-      toast.error(t("common.error"));
+      toast.error(failureNotice(error, t));
     } finally {
       setBusy(false);
     }
@@ -91,7 +92,7 @@ export function InstantQuotePanel({ userId, quoteConfig, canWrite }: InstantQuot
       toast.success(t("customerPortal.orderRequested"));
     } catch (error) {
       console.error("[CustomerPortal] Order request error:", error);
-      toast.error(t("common.error"));
+      toast.error(failureNotice(error, t));
     }
   };
 

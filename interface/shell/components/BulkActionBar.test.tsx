@@ -112,7 +112,7 @@ describe("BulkActionBar", () => {
     expect(bar()).toBeNull();
   });
 
-  it("50 rows show a spinner instead; a thrown failure gives the error notice", async () => {
+  it("50 rows show a spinner instead; a thrown failure gives the error notice with its reason", async () => {
     const pending = deferred();
     renderBar(50, () => pending.promise);
     fireEvent.click(screen.getByRole("button", { name: "Archive" }));
@@ -122,7 +122,7 @@ describe("BulkActionBar", () => {
     await act(async () => pending.reject(new Error("db down")));
     expect(document.querySelector(".bulk-spinner")).toBeNull();
     const toast = screen.getByTestId("toast");
-    expect(toast.textContent).toBe("Error");
+    expect(toast.textContent).toBe("Error: db down");
     expect(toast.classList.contains("toast-error")).toBe(true);
   });
 
@@ -142,7 +142,7 @@ describe("BulkActionBar", () => {
 
   it.each([
     ["a result", async () => ({ success: 1, skipped: 0, failed: 1 }), "Done: 1, Failed: 1"],
-    ["a thrown failure", async () => Promise.reject(new Error("locked")), "Error"],
+    ["a thrown failure", async () => Promise.reject(new Error("locked")), "Error: locked"],
   ])("%s is reported after the page unmounted the bar, then the page is told", async (_name, outcome, message) => {
     const onSettled = vi.fn();
     render(<ToastProvider><ConfirmProvider><PageDroppingTheBar outcome={outcome} onSettled={onSettled} /></ConfirmProvider></ToastProvider>);

@@ -4,6 +4,7 @@ import type { TFunction } from "i18next";
 import { X } from "lucide-react";
 import { useConfirm, useToast } from "../notices";
 import type { BulkResult } from "./bulkResult";
+import { failureNotice } from "../notices/errorText";
 
 export interface BulkAction {
   id: string;
@@ -91,8 +92,8 @@ export function BulkActionBar({ selectedCount, actions, onAction, onClear, selec
     try {
       const result = await onAction(action.id, selectedIds);
       toast.notify(resultMessage(result, t), result.failed > 0 ? "error" : "success", BULK_NOTICE_MS);
-    } catch {
-      toast.notify(t("common.error"), "error", BULK_NOTICE_MS);
+    } catch (error) {
+      toast.notify(failureNotice(error, t), "error", BULK_NOTICE_MS);
     } finally {
       stopTicker();
       if (alive.current) {

@@ -3,15 +3,12 @@
 // dialog's content left as it was when it fails.
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import i18next from "i18next";
+import { errorText } from "../notices/errorText";
 import { useToast } from "../notices/ToastProvider";
 import type { FieldErrors } from "./useFieldErrors";
 
-export function failureText(error: unknown, t: (key: string) => string): string {
-  const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
-  if (!message) return t("common.error");
-  return i18next.exists(message) ? t(message) : message;
-}
+/** The failure's text (the dictionary's when its message is a key). */
+export const failureText = errorText;
 
 /** With `fields`, a refusal that names a field of the form is shown beside it instead of as a notice. */
 export function useSavingAction(fields?: FieldErrors): { saving: boolean; save(work: () => Promise<unknown>, onDone?: () => void): Promise<boolean> } {

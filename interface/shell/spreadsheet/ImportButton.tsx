@@ -59,7 +59,7 @@ export function ImportButton({ schema, onDone, importOptions }: Props) {
     } catch (error) {
       if (controller.signal.aborted) toast.notify(t("common.importCancelled"));
       else if (error instanceof WorkbookRefusal) toast.error(t(error.key, error.params));
-      else toast.error(error instanceof Error && error.message ? error.message : t("common.error"));
+      else toast.error(error instanceof Error && error.message ? error.message : t("common.errorNoReason"));
     } finally {
       abort.current = null;
       setProgress(null);

@@ -82,7 +82,7 @@ export function useCellEditing<R extends object>({ columns, shown, identity, pro
         savingRef.current = false;
         proceed();
       } catch (error) {
-        const message = error instanceof Error && error.message ? error.message : t("common.error");
+        const message = error instanceof Error && error.message ? error.message : t("common.errorNoReason");
         toast.error(message, NOTICE_MS);
         show(null);
       } finally {

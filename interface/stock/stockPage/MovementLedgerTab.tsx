@@ -54,7 +54,7 @@ export function MovementLedgerTab({ accountId, preFilterWarehouseId, lastMutatio
       const result = await exportMovements(accountId, filter);
       if (result.fileName) toast.success(t("common.success"));
     } catch (error) {
-      toast.error(errorText(error, t) || t("common.error"));
+      toast.error(errorText(error, t) || t("common.errorNoReason"));
     }
   };
 
