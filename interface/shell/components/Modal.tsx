@@ -3,6 +3,7 @@ import { createPortal } from "react-dom";
 import { useTranslation } from "react-i18next";
 import { X } from "lucide-react";
 import { useLatest } from "./useLatest";
+import { useBrowserChecks } from "./useBrowserChecks";
 
 export type ModalSize = "sm" | "md" | "lg" | "xl";
 export const MODAL_WIDTHS: Record<ModalSize, number> = { sm: 420, md: 560, lg: 760, xl: 960 };
@@ -21,6 +22,11 @@ export function Modal({ open, title, onClose, onSubmit, children, footer, size =
   const { t } = useTranslation();
   const titleId = useId();
   const close = useLatest(onClose);
+  const checks = useBrowserChecks();
+  const { clear } = checks;
+  useEffect(() => {
+    if (!open) clear();
+  }, [open, clear]);
 
   useEffect(() => {
     if (!open) return;
@@ -59,12 +65,14 @@ export function Modal({ open, title, onClose, onSubmit, children, footer, size =
         {onSubmit ? (
           <form
             className="modal-form"
+            {...checks.handlers}
             onSubmit={(event) => {
               event.preventDefault();
               onSubmit(event);
             }}
           >
             {content}
+            {checks.messages}
           </form>
         ) : (
           content
