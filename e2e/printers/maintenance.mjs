@@ -49,7 +49,16 @@ async function main() {
       expect(rows(host, "SELECT id FROM maintenance_log WHERE title = 'Kalibracja stołu'").length === 0, "stored without a printer");
       await dialog.locator('[name="printer_id"]').selectOption("p-mk4");
       await dialog.locator('[name="type"]').selectOption("calibration");
-      await dialog.locator('[name="cost"]').fill("15.5");
+      // A cost under the field's minimum: the reason beside the field in the interface's words, no bubble, nothing stored.
+      const cost = dialog.locator('[name="cost"]');
+      await cost.fill("-5");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await until(async () => (await cost.getAttribute("aria-invalid")) === "true", "the negative cost is not marked");
+      expect((await page.locator(`[id="${await cost.getAttribute("aria-describedby")}"]`).innerText()) === "Podaj co najmniej 0", "no reason beside the cost");
+      await checkScreen(page, "maintenance-cost-refused", { camera });
+      expect(rows(host, "SELECT id FROM maintenance_log WHERE title = 'Kalibracja stołu'").length === 0, "stored with a negative cost");
+      await cost.fill("15.5");
+      expect((await cost.getAttribute("aria-invalid")) === null, "the cost stays marked after a change");
       await camera.shoot(page, "maintenance-dialog");
       await dialog.getByRole("button", { name: "Zapisz" }).click();
       await toast("Gotowe").waitFor();
