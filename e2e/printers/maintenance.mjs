@@ -55,7 +55,7 @@ async function main() {
       await dialog.getByRole("button", { name: "Zapisz" }).click();
       await until(async () => (await cost.getAttribute("aria-invalid")) === "true", "the negative cost is not marked");
       expect((await page.locator(`[id="${await cost.getAttribute("aria-describedby")}"]`).innerText()) === "Podaj co najmniej 0", "no reason beside the cost");
-      await checkScreen(page, "maintenance-cost-refused", { camera });
+      await camera.shoot(page, "maintenance-cost-refused");
       expect(rows(host, "SELECT id FROM maintenance_log WHERE title = 'Kalibracja stołu'").length === 0, "stored with a negative cost");
       await cost.fill("15.5");
       expect((await cost.getAttribute("aria-invalid")) === null, "the cost stays marked after a change");
