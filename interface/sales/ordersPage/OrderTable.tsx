@@ -35,7 +35,7 @@ export function OrderTable({ accountId, list, shown, canEdit, showVip, vip, onEd
   const [epoch, setEpoch] = useState(0);
 
   const columns: Column<OrderRow>[] = [
-    { key: "order_number", header: t("orders.orderNumber"), render: (r) => (r.order_number ? <span translate="no">{r.order_number}</span> : "—") },
+    { key: "order_number", header: t("orders.orderNumber"), className: "cell-nowrap", render: (r) => (r.order_number ? <span translate="no">{r.order_number}</span> : "—") },
     { key: "customer_name", header: t("orders.customer"), render: (r) => <span translate="no">{r.customer_name}</span> },
     {
       key: "status", header: t("orders.status"),
