@@ -5,7 +5,7 @@
 import { mkdtempSync, readdirSync, rmSync, writeFileSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { builtAssetsArgs, expect, launchChromium, signIn, startHeadless, suite, until, withDb, screenshots } from "../support/harness.mjs";
+import { builtAssetsArgs, expect, expectRefusedField, launchChromium, signIn, startHeadless, suite, until, withDb, screenshots } from "../support/harness.mjs";
 
 const s = suite("administration");
 const STEPS = 4;
@@ -54,9 +54,7 @@ async function main() {
       const profiles = rows(host, "SELECT COUNT(*) AS n FROM permission_profiles")[0].n;
       await page.getByRole("dialog").getByLabel(/Nazwa profilu/).fill("   ");
       await page.getByRole("dialog").getByRole("button", { name: "Zapisz" }).click();
-      const name = page.getByRole("dialog").getByLabel(/Nazwa profilu/);
-      await until(async () => (await name.getAttribute("aria-invalid")) === "true", "the blank name is not marked");
-      expect((await page.locator(`[id="${await name.getAttribute("aria-describedby")}"]`).innerText()) === "Podaj nazwę profilu", "no reason beside the name");
+      await expectRefusedField(page.getByRole("dialog"), "profileName", "Podaj nazwę profilu");
       expect(rows(host, "SELECT COUNT(*) AS n FROM permission_profiles")[0].n === profiles, "a profile was stored");
       await page.getByRole("dialog").getByLabel(/Nazwa profilu/).fill("Pakowanie");
       await page.getByRole("dialog").getByRole("button", { name: "Zapisz" }).click();

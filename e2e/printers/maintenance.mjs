@@ -1,7 +1,7 @@
 // Browser flows of the service book: the overdue count with an entry due today
 // and a completed one past due, a save without a printer refused, an entry
 // added, its due date cleared (the mark goes), and one deleted.
-import { builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
+import { builtAssetsArgs, checkScreen, expect, expectRefusedField, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
 
 const s = suite("maintenance");
 const STEPS = 4;
@@ -43,18 +43,16 @@ async function main() {
       const dialog = page.getByRole("dialog");
       await dialog.locator('[name="title"]').fill("Kalibracja stołu");
       await dialog.getByRole("button", { name: "Zapisz" }).click();
-      const printer = dialog.locator('[name="printer_id"]');
-      await until(async () => (await printer.getAttribute("aria-invalid")) === "true", "the missing printer is not marked");
-      expect((await page.locator(`[id="${await printer.getAttribute("aria-describedby")}"]`).innerText()) === "Wybierz drukarkę", "no reason beside the printer");
+      await expectRefusedField(dialog, "printer_id", "Wybierz drukarkę");
       expect(rows(host, "SELECT id FROM maintenance_log WHERE title = 'Kalibracja stołu'").length === 0, "stored without a printer");
       await dialog.locator('[name="printer_id"]').selectOption("p-mk4");
+      expect((await dialog.locator('[name="printer_id"]').getAttribute("aria-invalid")) === null, "the printer stays refused once chosen");
       await dialog.locator('[name="type"]').selectOption("calibration");
       // A cost under the field's minimum: the reason beside the field in the interface's words, no bubble, nothing stored.
       const cost = dialog.locator('[name="cost"]');
       await cost.fill("-5");
       await dialog.getByRole("button", { name: "Zapisz" }).click();
-      await until(async () => (await cost.getAttribute("aria-invalid")) === "true", "the negative cost is not marked");
-      expect((await page.locator(`[id="${await cost.getAttribute("aria-describedby")}"]`).innerText()) === "Podaj co najmniej 0", "no reason beside the cost");
+      await expectRefusedField(dialog, "cost", "Podaj co najmniej 0");
       await camera.shoot(page, "maintenance-cost-refused");
       expect(rows(host, "SELECT id FROM maintenance_log WHERE title = 'Kalibracja stołu'").length === 0, "stored with a negative cost");
       await cost.fill("15.5");

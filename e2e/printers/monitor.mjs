@@ -5,7 +5,7 @@
 // dialog, a printer dragged against the wall, a storage zone in amber, the
 // zoom's floor and the saved layout.
 import { randomUUID } from "node:crypto";
-import { builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
+import { builtAssetsArgs, checkScreen, expect, expectRefusedField, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
 import { startRecordingPeer } from "../../interface/shell/testing/recordingPeer.mjs";
 
 const s = suite("printer-monitor");
@@ -112,11 +112,8 @@ async function main() {
         await form.locator('[name="base_url"]').fill(field === "base_url" ? value : peer.origin);
         await form.locator('[name="poll_interval"]').fill(field === "poll_interval" ? value : "30");
         await form.getByRole("button", { name: "Zapisz" }).click();
-        const input = form.locator(`[name="${field}"]`);
-        await until(async () => (await input.getAttribute("aria-invalid")) === "true", `${field} is not marked`);
-        const describedBy = await input.getAttribute("aria-describedby");
-        expect((await page.locator(`[id="${describedBy}"]`).innerText()) === reason, `${field}: ${await page.locator(`[id="${describedBy}"]`).innerText()}`);
-        expect(await input.evaluate((el) => el === document.activeElement), `${field} has not the focus`);
+        await expectRefusedField(form, field, reason);
+        expect(await form.locator(`[name="${field}"]`).evaluate((el) => el === document.activeElement), `${field} has not the focus`);
       }
       expect((await form.locator('[name="base_url"]').inputValue()) === peer.origin, "the form lost what was typed");
       expect((await page.locator(".toast").filter({ hasText: /^Błąd$/ }).count()) === 0, "a bare error notice");

@@ -25,7 +25,7 @@ function Form({ failure }: { failure: unknown }) {
 }
 
 describe("a refusal beside its field", () => {
-  it("marks the field, describes it by the reason, focuses it, and reads the reason in the language of the moment", async () => {
+  it("marks the field, describes it by the reason, focuses it, reads the reason in the language of the moment, until the field is changed", async () => {
     const i18n = initI18n("en");
     render(<Form failure={new FieldError("name", "common.error")} />);
     fireEvent.click(screen.getByText("save"));
@@ -35,6 +35,9 @@ describe("a refusal beside its field", () => {
     expect(document.activeElement).toBe(input);
     await act(() => i18n.changeLanguage("de"));
     expect(screen.getByRole("alert").textContent).toBe(de.common.error);
+    fireEvent.input(input, { target: { value: "Vase" } });
+    expect(input.hasAttribute("aria-invalid")).toBe(false);
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 
   it("leaves a failure of a field the form does not show to the caller", () => {

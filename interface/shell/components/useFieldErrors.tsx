@@ -1,5 +1,6 @@
 // The refusal of a dialog's save shown where the input was written: the field
-// is marked invalid, described by the reason under it, and takes the focus.
+// is marked invalid, described by the reason under it, and takes the focus,
+// until the field is changed or the next save.
 import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { errorText } from "../notices/errorText";
@@ -16,7 +17,7 @@ export interface FieldErrors {
   take(error: unknown): boolean;
   clear(): void;
   /** Attributes for the input of `field`: its id, and the marks while it is refused. */
-  input(field: string): { id: string; "aria-invalid"?: true; "aria-describedby"?: string };
+  input(field: string): { id: string; "aria-invalid"?: true; "aria-describedby"?: string; onInput?: () => void };
   /** The reason under the field while it is the refused one. */
   message(field: string): ReactNode;
   /** The refused field, if any. */
@@ -54,7 +55,8 @@ export function useFieldErrors(resetOn?: unknown): FieldErrors {
     input(field) {
       drawn.current.add(field);
       if (refusal?.field !== field) return { id: inputId(field) };
-      return { id: inputId(field), "aria-invalid": true, "aria-describedby": messageId(field) };
+      // The reason holds until the field is changed.
+      return { id: inputId(field), "aria-invalid": true, "aria-describedby": messageId(field), onInput: () => setRefusal(null) };
     },
     message(field) {
       if (refusal?.field !== field) return null;
