@@ -6,7 +6,6 @@ import { listen } from "../shell/host";
 import { execute } from "../shell/data/db";
 import { useAuth } from "../shell/auth/AuthProvider";
 import { useToast } from "../shell/notices/ToastProvider";
-import { errorText } from "../shell/notices/errorText";
 import { usePermissions } from "../shell/permissions/usePermissions";
 
 export interface WebhookPayload {
@@ -68,8 +67,7 @@ export function useWebhookJobListener(): void {
         },
         (error) => {
           console.error("Failed to process webhook:", error);
-          const { toast, t } = notices.current;
-          toast.error(`${t("printJobs.webhookFailed")}: ${errorText(error, t)}`);
+          notices.current.toast.error("Błąd podczas przetwarzania webhooka");
         },
       );
     }).then(

@@ -32,7 +32,7 @@ export function PrinterPictureDialog({ open, accountId, printer, onClose, onChan
       toast.error(t("printers.image.selectError", "Failed to select file"));
     }
   };
-  /** `failed` names what did not happen; the notice adds why. */
+  /** A failure shows its own message in words, else `failed`. */
   const run = async (work: () => Promise<unknown>, done: string, failed: string) => {
     setBusy(true);
     try {
@@ -41,7 +41,7 @@ export function PrinterPictureDialog({ open, accountId, printer, onClose, onChan
       onChanged();
       onClose();
     } catch (error) {
-      toast.error(`${failed}: ${errorText(error, t)}`);
+      toast.error(error instanceof Error && error.message ? errorText(error, t) : failed);
     } finally {
       setBusy(false);
     }
