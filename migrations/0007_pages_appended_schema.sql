@@ -46,6 +46,11 @@ CREATE INDEX IF NOT EXISTS idx_production_orders_user_created_id ON production_o
 CREATE INDEX IF NOT EXISTS idx_models_user_name ON models(user_id, name COLLATE NOCASE, id);
 CREATE INDEX IF NOT EXISTS idx_filaments_user_created_instant ON filaments(user_id, julianday(created_at) DESC);
 
+-- The orders and shipping pages list an account's orders newest first with both stored time forms
+-- compared as instants; the rowid every index ends in breaks ties, so a page needs no sort.
+CREATE INDEX IF NOT EXISTS idx_orders_user_instant ON orders(user_id, julianday(created_at));
+-- The shipping cost report's customer filter: an account's distinct customer names in order.
+CREATE INDEX IF NOT EXISTS idx_orders_user_customer ON orders(user_id, customer_name);
 -- Indexes for the documents page, the warehouse register and the finance figures.
 
 -- One account's documents of a type, newest first (the page's lists), their ids read on the index alone.

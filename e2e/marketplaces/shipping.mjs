@@ -3,13 +3,13 @@
 // check, the cost report with its last day whole, and a viewer who may only look.
 import { randomUUID } from "node:crypto";
 import {
-  builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, withDb,
+  builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
 
 const camera = screenshots("shipping");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 const ODD_ORDER = "A&B#1234-0000-4000-8000-000000000001";
-const STEPS = 6;
+const STEPS = 7;
 
 function seed(db, userId) {
   db.transaction(() => {
@@ -112,6 +112,40 @@ async function main() {
           await p.getByTestId("cost-report").waitFor();
         },
       });
+    });
+
+    await t.step("the search finds an order beyond the first page, and the report's customer is searched as typed", async () => {
+      // Sixty newer orders push the seeded ones off the first page of 50.
+      withDb(host.dbPath, (db) => {
+        const add = db.prepare("INSERT INTO orders (id, user_id, order_number, customer_name, created_at) VALUES (?, ?, ?, ?, ?)");
+        db.transaction(() => {
+          for (let i = 0; i < 60; i++) add.run(randomUUID(), admin.id, `HURT/${i}`, `Hurtownia ${i}`, `2099-01-01T00:00:${String(i).padStart(2, "0")}.000Z`);
+        })();
+      });
+      await page.reload();
+      await page.getByRole("tab", { name: "Zamówienia" }).click();
+      await row("HURT/59").waitFor();
+      expect(await row("ZAM/2").count() === 0, "a seeded order is still on the first page");
+      await page.locator(".search-input").fill("KOWALSKI");
+      await row("ZAM/2").waitFor();
+      await until(async () => (await page.locator("tbody").getByRole("row").count()) === 1, "only Jan Kowalski's order found");
+      await checkScreen(page, "orders-search", {
+        camera,
+        reach: async (p) => {
+          await p.locator(".search-input").fill("KOWALSKI");
+          await p.getByRole("row").filter({ hasText: "ZAM/2" }).waitFor();
+        },
+      });
+      await page.locator(".search-input").fill("");
+      await page.getByRole("tab", { name: "Raport kosztów" }).click();
+      await page.getByLabel("Klient: Szukaj").fill("ewa");
+      await page.locator("select[name=customer]").selectOption({ label: "Ewa Lis" });
+      await page.getByRole("button", { name: "Generuj raport" }).click();
+      const report = page.getByTestId("cost-report");
+      await report.getByRole("cell", { name: "DHL" }).waitFor();
+      const text = await report.innerText();
+      expect(/InPost\s+2\s+19,75\szł/.test(text) && /DHL\s+2\s+0,00\szł/.test(text), text);
+      await camera.shoot(page, "cost-report-customer");
     });
 
     await t.step("a viewer sees the orders with the label and batch buttons disabled", async () => {

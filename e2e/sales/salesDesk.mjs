@@ -123,7 +123,7 @@ async function main() {
       await orderRow("ZAM/1").getByRole("button", { name: "Ustaw jako cykliczne" }).click();
       const item = dialog.getByTestId("recurring-item");
       await item.first().waitFor();
-      expect(await item.locator("input").nth(1).inputValue() === "180", "the item did not start at the order's amount");
+      expect(await item.locator("input[type=number]").nth(1).inputValue() === "180", "the item did not start at the order's amount");
       await dialog.locator("select[name=frequency]").selectOption("weekly");
       await dialog.getByRole("button", { name: "Zapisz" }).click();
       await dialog.waitFor({ state: "detached" });
@@ -196,6 +196,32 @@ async function main() {
       await orderRow("IMP/1").filter({ hasText: "W realizacji" }).waitFor();
       const imported = rows(host, "SELECT customer_name, total_amount, status, currency, contact_id FROM orders WHERE order_number LIKE 'IMP/%'");
       expect(JSON.stringify(imported) === JSON.stringify([{ customer_name: "Import Sp. z o.o.", total_amount: 120.5, status: "in_progress", currency: "PLN", contact_id: null }]), JSON.stringify(imported));
+    });
+
+    await t.step("the search finds an order beyond the first page, and the pager reaches it too", async () => {
+      // Sixty newer orders push every earlier one off the first page of 50.
+      withDb(host.dbPath, (db) => {
+        const add = db.prepare("INSERT INTO orders (id, user_id, order_number, customer_name, created_at) VALUES (?, ?, ?, ?, ?)");
+        db.transaction(() => {
+          for (let i = 0; i < 60; i++) add.run(randomUUID(), admin.id, `HURT/${i}`, `Hurtownia ${i}`, `2099-01-01 00:00:${String(i).padStart(2, "0")}`);
+        })();
+      });
+      await page.reload();
+      await orderRow("Hurtownia 59").waitFor();
+      expect(await orderRow("IMP/1").count() === 0, "the imported order is still on the first page");
+      await page.locator(".search-input").fill("imp/");
+      await orderRow("IMP/1").waitFor();
+      await until(async () => (await page.locator(".sales-page tbody tr").count()) === 1, "only the imported order found");
+      await shot(page, "orders-search-beyond-page");
+      await page.locator(".search-input").fill("hurtownia");
+      await orderRow("Hurtownia 59").waitFor();
+      await page.getByRole("button", { name: "Następna strona" }).click();
+      await orderRow("Hurtownia 9").waitFor();
+      await until(async () => (await page.locator(".sales-page tbody tr").count()) === 10, "the ten older matches on page 2");
+      await page.locator(".search-input").fill("");
+      await page.getByRole("button", { name: "Następna strona" }).click();
+      await orderRow("IMP/1").waitFor();
+      await shot(page, "orders-second-page");
     });
 
     await t.step("contacts: add one, search \"wars\", anonymise another with its orders", async () => {
@@ -279,7 +305,7 @@ async function main() {
     await host.stop();
     rmSync(work, { recursive: true, force: true });
   }
-  t.finish(13);
+  t.finish(14);
 }
 
 main().catch((e) => {

@@ -4,7 +4,7 @@ import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } f
 import { insertUser } from "../shell/testing/testDb";
 import { startNbpPeer, tablePath, tableReply, useNbpBaseUrl, type NbpPeer } from "../finance/testing/nbpPeer";
 import {
-  NEW_ORDER_FORM, createPrintJobFromOrder, deleteOrder, filterOrders, getOrder, listOrders, loadVipData, saveOrder, type OrderForm, type VipData,
+  NEW_ORDER_FORM, createPrintJobFromOrder, deleteOrder, getContactRef, getOrder, getOrdersByIds, listOrders, searchContactRefs, loadVipData, saveOrder, type OrderForm, type VipData,
 } from "./orders";
 import { runOrdersBulkAction } from "./ordersBulk";
 import { amountBeforeDiscount } from "./orderVip";
@@ -132,7 +132,7 @@ describe.skipIf(!hostAvailable())(`orders in the database (needs ${quorvaneBinar
   });
 
   describe("list and delete", () => {
-    it("pages newest first across both stored time forms and searches the loaded page only", async () => {
+    it("pages newest first across both stored time forms and searches every order of the account", async () => {
       const account = await insertUser("list-admin");
       await insertOrder(account, { customer_name: "Stary", created_at: "2026-05-02 09:00:00" });
       await insertOrder(account, { customer_name: "Nowszy", order_number: "ZAM/9", created_at: "2026-05-02T10:00:00.000Z" });
@@ -141,10 +141,56 @@ describe.skipIf(!hostAvailable())(`orders in the database (needs ${quorvaneBinar
       const first = await listOrders(account, 1, 2);
       expect([first.total, first.rows.map((r) => r.customer_name)]).toEqual([3, ["Najnowszy", "Nowszy"]]);
       expect((await listOrders(account, 2, 2)).rows.map((r) => r.customer_name)).toEqual(["Stary"]);
-      expect(await listOrders(account, 3, 2)).toEqual({ rows: [], total: 3 });
-      expect(filterOrders(first.rows, "zam/9").map((r) => r.customer_name)).toEqual(["Nowszy"]);
-      expect(filterOrders(first.rows, "BIURO").map((r) => r.customer_name)).toEqual(["Najnowszy"]);
-      expect(filterOrders(first.rows, "stary")).toEqual([]);
+      expect(await listOrders(account, 3, 2)).toEqual({ rows: [], total: 3, more: false });
+      const found = async (text: string) => {
+        const result = await listOrders(account, 1, 2, text);
+        return [result.total, result.rows.map((r) => r.customer_name)];
+      };
+      expect(await found("zam/9")).toEqual([1, ["Nowszy"]]);
+      expect(await found("  BIURO ")).toEqual([1, ["Najnowszy"]]);
+      // On the second page of the list, found all the same; another account's order never.
+      expect(await found("stary")).toEqual([1, ["Stary"]]);
+      expect(await found("cudzy")).toEqual([0, []]);
+      expect(await found("   ")).toEqual([3, ["Najnowszy", "Nowszy"]]);
+    });
+
+    it("finds an order beyond the first page of 50 by any letter's case and pages the matches", async () => {
+      const account = await insertUser("search-admin");
+      const oldest = await insertOrder(account, { customer_name: "ŁÓDZKA Drukarnia", order_number: "ZAM/2020/7", created_at: "2020-01-01 08:00:00" });
+      for (let i = 0; i < 60; i++) {
+        await insertOrder(account, { customer_name: `Hurtownia ${i}`, customer_contact: `hurt${i}@example.com`, created_at: `2021-01-01T00:00:${String(i).padStart(2, "0")}.000Z` });
+      }
+      expect((await listOrders(account, 1, 50)).rows.some((r) => r.id === oldest)).toBe(false);
+      for (const text of ["łódzka", "DRUKARNIA", "zam/2020"]) {
+        const result = await listOrders(account, 1, 50, text);
+        expect([result.total, result.rows.map((r) => r.id)]).toEqual([1, [oldest]]);
+      }
+      const hurt = await listOrders(account, 2, 50, "HURT");
+      expect([hurt.total, hurt.rows.length, hurt.rows[0].customer_name]).toEqual([60, 10, "Hurtownia 9"]);
+      // A header's order covers every order, not the page shown; the search's count stops past the page.
+      const byCustomer = async (direction: "asc" | "desc") =>
+        (await listOrders(account, 1, 2, "", { key: "customer_name", direction })).rows.map((r) => r.customer_name);
+      expect(await byCustomer("desc")).toEqual(["ŁÓDZKA Drukarnia", "Hurtownia 9"]);
+      expect(await byCustomer("asc")).toEqual(["Hurtownia 0", "Hurtownia 1"]);
+      expect(hurt.more).toBe(false);
+      // The list carries the columns it shows; the export reads the whole orders of the page, in its order.
+      expect(Object.keys(hurt.rows[0])).not.toContain("notes");
+      const whole = await getOrdersByIds(account, [hurt.rows[1].id, oldest, hurt.rows[0].id]);
+      expect(whole.map((r) => [r.customer_name, r.customer_contact])).toEqual([
+        ["Hurtownia 8", "hurt8@example.com"], ["ŁÓDZKA Drukarnia", null], ["Hurtownia 9", "hurt9@example.com"],
+      ]);
+    });
+
+    it("the contact picker finds the account's contacts by display name as the user types", async () => {
+      const account = await insertUser("picker-admin");
+      const firm = await insertContact(account, { company_name: "Śląska Spółka" });
+      await insertContact(account, { company_name: "  ", contact_name: "Anna Nowak" });
+      const theirs = await insertContact(await insertUser("picker-other"), { company_name: "Śląsk Obcy" });
+      expect((await searchContactRefs(account, "")).map((c) => c.name)).toEqual(["Anna Nowak", "Śląska Spółka"]);
+      expect(await searchContactRefs(account, "ŚLĄSK")).toEqual([{ id: firm, name: "Śląska Spółka" }]);
+      expect(await searchContactRefs(account, "nowak")).toHaveLength(1);
+      expect(await getContactRef(account, firm)).toEqual({ id: firm, name: "Śląska Spółka" });
+      expect(await getContactRef(account, theirs)).toBeNull();
     });
 
     it("deletes the order with its lines and clears a template's link; another account's order stays", async () => {

@@ -1,12 +1,13 @@
 // The orders register: every statement of the orders page, scoped to one account.
 import { v4 as uuidv4 } from "uuid";
-import { execute, query, transaction, type PageResult } from "../shell/data/db";
-import { pageByInstant } from "./pagedByInstant";
+import { execute, query, queryPaginated, transaction, type PageResult } from "../shell/data/db";
+import { containsAny, searchNeedle } from "../shell/data/textSearch";
+import { orderBy, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { resolveDocumentFx } from "../finance/documentFx";
 import { isSupportedCurrency, todayIso } from "../finance/currencies";
 import { DEFAULT_VIP_PERCENT, notesWithVipMarker, vipFigures } from "./orderVip";
-import { SalesInputError, contactDisplayNameSql, matchesSearch, parseDecimal, textOrNull } from "./salesInput";
+import { SalesInputError, contactDisplayNameSql, parseDecimal, textOrNull } from "./salesInput";
 
 export const ORDER_STATUSES = ["new", "in_progress", "ready", "delivered", "cancelled"] as const;
 export const ORDER_PRIORITIES = ["low", "normal", "high", "urgent"] as const;
@@ -78,18 +79,66 @@ export function orderPriorityKey(priority: string): string {
   return `orders.priority${priority.charAt(0).toUpperCase()}${priority.slice(1)}`;
 }
 
-/** One page of the account's orders, newest first (timestamps of both stored forms compared as instants). */
-export function listOrders(accountId: string, page: number, pageSize: number): Promise<PageResult<OrderRow>> {
-  return pageByInstant<OrderRow>({ table: "orders", column: "created_at" }, accountId, page, pageSize);
+/** What a row of the list shows and its actions need; the dialog reads the whole order when it opens. */
+export type OrderListRow = Pick<OrderRow, "id" | "order_number" | "customer_name" | "contact_id" | "status" | "priority" | "total_amount"
+  | "currency" | "fx_rate" | "vip_discount_applied" | "due_date"> & { [column: string]: unknown };
+
+const LIST_COLUMNS = `o.id, o.order_number, o.customer_name, o.contact_id, o.status, o.priority, o.total_amount, o.currency, o.fx_rate,
+  o.vip_discount_applied, o.due_date`;
+// Unsorted, newest first with both stored time forms ("YYYY-MM-DD HH:MM:SS" and ISO text with "Z")
+// compared as instants: the account's index on that expression (its rowid the tie-break) gives
+// the order without a sort. A header click sorts the whole list by its column.
+export const ORDER_LIST_ORDER: ListOrder = {
+  columns: {
+    order_number: "unicode_lower(o.order_number)", customer_name: "unicode_lower(o.customer_name)", status: "o.status",
+    priority: "CASE o.priority WHEN 'low' THEN 1 WHEN 'normal' THEN 2 WHEN 'high' THEN 3 WHEN 'urgent' THEN 4 END",
+    total_amount: "o.total_amount", vip_discount_applied: "o.vip_discount_applied", due_date: "o.due_date",
+  },
+  unsorted: "julianday(o.created_at) DESC, o.rowid DESC",
+};
+const SEARCHED = ["o.customer_name", "o.order_number", "o.customer_contact"];
+
+/**
+ * One page of the account's orders in the table's order, with the ones the search
+ * finds among all of them: a customer name, number or contact text that holds it.
+ * The count stops past the page: neither a keystroke nor a farm of a million orders
+ * walks every order to say how many there are.
+ */
+export function listOrders(accountId: string, page: number, pageSize: number, search = "", sort: ListSort | null = null): Promise<PageResult<OrderListRow>> {
+  const needle = searchNeedle(search);
+  const match = needle ? containsAny(SEARCHED, needle) : null;
+  const where = `o.user_id = ?${match ? ` AND ${match.sql}` : ""}`;
+  const params = [accountId, ...(match?.params ?? [])];
+  const sql = `SELECT ${LIST_COLUMNS} FROM orders o WHERE ${where}${orderBy(ORDER_LIST_ORDER, sort)}`;
+  return queryPaginated<OrderListRow>(sql, params, page, pageSize, { matching: `SELECT 1 FROM orders o WHERE ${where}`, params });
 }
 
-export function listContactRefs(accountId: string): Promise<NamedRef[]> {
+const CHOICES_SHOWN = 50;
+
+/** The first contacts of the account, by display name, whose name holds the text (the order form's picker). */
+export function searchContactRefs(accountId: string, text: string): Promise<NamedRef[]> {
   const name = contactDisplayNameSql("c");
-  return query<NamedRef>(`SELECT c.id, ${name} AS name FROM contacts c WHERE c.user_id = ? ORDER BY ${name} COLLATE NOCASE`, [accountId]);
+  const needle = searchNeedle(text);
+  return query<NamedRef>(
+    `SELECT c.id, ${name} AS name FROM contacts c WHERE c.user_id = ?${needle ? ` AND instr(unicode_lower(${name}), ?) > 0` : ""}
+      ORDER BY ${name} COLLATE NOCASE LIMIT ${CHOICES_SHOWN}`,
+    needle ? [accountId, needle] : [accountId],
+  );
 }
 
-export function listModelRefs(accountId: string): Promise<NamedRef[]> {
-  return query<NamedRef>("SELECT id, name FROM models WHERE user_id = ? ORDER BY name COLLATE NOCASE", [accountId]);
+/** The account's contact as the picker names it; null when it is not the account's. */
+export async function getContactRef(accountId: string, contactId: string): Promise<NamedRef | null> {
+  if (!contactId) return null;
+  const [row] = await query<NamedRef>(`SELECT c.id, ${contactDisplayNameSql("c")} AS name FROM contacts c WHERE c.id = ? AND c.user_id = ?`, [contactId, accountId]);
+  return row ?? null;
+}
+
+/** The account's orders with these ids, whole, in the order of the ids (the export of the loaded page). */
+export async function getOrdersByIds(accountId: string, ids: readonly string[]): Promise<OrderRow[]> {
+  if (ids.length === 0) return [];
+  const rows = await query<OrderRow>(`SELECT * FROM orders WHERE user_id = ? AND id IN (${ids.map(() => "?").join(", ")})`, [accountId, ...ids]);
+  const byId = new Map(rows.map((r) => [r.id, r]));
+  return ids.flatMap((id) => byId.get(id) ?? []);
 }
 
 /** VIP contacts and the VIP percent; without the right to view scoring, or on failure, none and the default percent. */
@@ -107,11 +156,6 @@ export async function loadVipData(accountId: string, canViewScoring: boolean): P
   } catch {
     return none;
   }
-}
-
-/** Rows of the loaded page whose customer, number or contact text holds the search text. */
-export function filterOrders<R extends Pick<OrderRow, "customer_name" | "order_number" | "customer_contact">>(rows: R[], text: string): R[] {
-  return rows.filter((r) => matchesSearch([r.customer_name, r.order_number, r.customer_contact], text));
 }
 
 export interface SaveOrderInput {
@@ -235,6 +279,7 @@ export async function createPrintJobFromOrder(accountId: string, orderId: string
 
 export interface OrderLine {
   model_id: string | null;
+  model_name: string | null;
   quantity: number;
   unit_price: number;
   [column: string]: unknown;
@@ -243,7 +288,8 @@ export interface OrderLine {
 /** The order's lines in their order, only when the order is the account's. */
 export function listOrderLines(accountId: string, orderId: string): Promise<OrderLine[]> {
   return query<OrderLine>(
-    `SELECT i.model_id, i.quantity, i.unit_price FROM order_items i JOIN orders o ON o.id = i.order_id
+    `SELECT i.model_id, m.name AS model_name, i.quantity, i.unit_price FROM order_items i JOIN orders o ON o.id = i.order_id
+       LEFT JOIN models m ON m.id = i.model_id AND m.user_id = o.user_id
       WHERE o.id = ? AND o.user_id = ? ORDER BY COALESCE(i.position, 2147483647), i.rowid`,
     [orderId, accountId],
   );

@@ -9,7 +9,7 @@ import { hostAvailable, quorvaneBinary } from "../../shell/testing/headlessHost"
 import { insertUser } from "../../shell/testing/testDb";
 import { freshAccountPerTest } from "../testing/freshAccount";
 import { createBatchShippingLabels, createShippingLabel, getShippingCostReport, searchParcelLockers } from "./shipping";
-import { addressOf, pageShippingOrders, type ShippingOrderRow } from "./shippingQueries";
+import { addressOf, pageShippingOrders, searchShippingCustomers, type ShippingOrderRow } from "./shippingQueries";
 import { buildTrackingUrl, summarizeShippingCosts, validateShippingAddress } from "./shippingRules";
 
 describe("shipping rules", () => {
@@ -80,6 +80,23 @@ describe.skipIf(!hostAvailable())(`shipping labels (needs ${quorvaneBinary()})`,
     expect(rows[0]).toMatchObject({ id: order, carrier: "inpost", tracking_number: "STUB-4f1c2a9b", label_created: 1 });
     expect((await pageShippingOrders(user, "stub-4F1C", 1, 50)).total).toBe(1);
     expect((await pageShippingOrders(user, "other", 1, 50)).total).toBe(0);
+  });
+
+  it("searches every order of the account in any letter case, sorts them all, and names customers as the user types", async () => {
+    const other = await insertUser(`sq${Math.random().toString(36).slice(2, 10)}`);
+    const oldest = await addOrder(user, { customer: "ŁUKASZ Żak", createdAt: "2020-01-01 00:00:00" });
+    for (let i = 0; i < 55; i++) await addOrder(user, { customer: `Sklep ${i}`, createdAt: `2026-05-01T10:00:${String(i).padStart(2, "0")}.000Z` });
+    await addOrder(other, { customer: "Łukasz Obcy" });
+    const first = await pageShippingOrders(user, "", 1, 50);
+    expect([first.total, first.rows.some((r) => r.id === oldest)]).toEqual([56, false]);
+    const found = await pageShippingOrders(user, "łukasz", 1, 50);
+    expect([found.total, found.rows.map((r) => r.id)]).toEqual([1, [oldest]]);
+    expect((await pageShippingOrders(user, "SKLEP", 2, 50)).rows.map((r) => r.customer_name)).toEqual(["Sklep 4", "Sklep 3", "Sklep 2", "Sklep 1", "Sklep 0"]);
+    expect((await pageShippingOrders(user, "", 1, 1, { key: "customer_name", direction: "desc" })).rows[0].id).toBe(oldest);
+    expect((await pageShippingOrders(user, "", 1, 1, { key: "created_at", direction: "asc" })).rows[0].id).toBe(oldest);
+    expect(await searchShippingCustomers(user, "żak")).toEqual(["ŁUKASZ Żak"]);
+    expect(await searchShippingCustomers(user, "")).toHaveLength(50);
+    expect((await searchShippingCustomers(user, "sklep 5")).sort()).toEqual(["Sklep 5", "Sklep 50", "Sklep 51", "Sklep 52", "Sklep 53", "Sklep 54"]);
   });
 
   it("refuses an order of another account, and a viewer, before the command", async () => {

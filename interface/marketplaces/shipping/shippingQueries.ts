@@ -1,6 +1,8 @@
 // The shipping page's order list: the account's orders with their contact's
 // address and newest label, a page at a time with the search in SQL.
 import { query, queryPaginated } from "../../shell/data/db";
+import { containsAny, searchNeedle } from "../../shell/data/textSearch";
+import { orderBy, type ListOrder, type ListSort } from "../../shell/data/listOrder";
 
 export interface ShippingOrderRow {
   id: string;
@@ -25,29 +27,48 @@ export interface ShippingOrderRow {
 const NEWEST_LABEL = `(SELECT id FROM shipping_labels s WHERE s.order_id = o.id AND +s.user_id = o.user_id AND s.status <> 'error'
   ORDER BY julianday(s.created_at) DESC, s.rowid DESC LIMIT 1)`;
 
-export function pageShippingOrders(userId: string, search: string, page: number, pageSize: number) {
-  const text = search.trim();
-  const filter = text
-    ? ` AND (instr(lower(coalesce(o.order_number, '')), lower(?)) > 0 OR instr(lower(o.customer_name), lower(?)) > 0
-         OR instr(lower(coalesce(l.tracking_number, '')), lower(?)) > 0)`
-    : "";
+const FROM_ORDERS = `FROM orders o
+       LEFT JOIN contacts c ON c.id = o.contact_id AND c.user_id = o.user_id
+       LEFT JOIN shipping_labels l ON l.id = ${NEWEST_LABEL}`;
+const SEARCHED = ["o.order_number", "o.customer_name", "l.tracking_number"];
+
+/** The orders the table offers: by a column over every order, else newest first along the account's index. */
+export const SHIPPING_ORDER: ListOrder = {
+  columns: {
+    order_number: "unicode_lower(COALESCE(NULLIF(o.order_number, ''), substr(o.id, 1, 8)))", customer_name: "unicode_lower(o.customer_name)",
+    status: "o.status", carrier: "l.carrier", total_amount: "o.total_amount", created_at: "julianday(o.created_at)",
+  },
+  unsorted: "julianday(o.created_at) DESC, o.rowid DESC",
+};
+
+/**
+ * One page of the account's orders in the table's order (unsorted, newest first with both
+ * stored time forms compared as instants), with the ones the search finds among all of them.
+ * The count needs the label only for a search, and stops past the page: neither a keystroke
+ * nor a farm of a million orders walks every order to say how many there are.
+ */
+export function pageShippingOrders(userId: string, search: string, page: number, pageSize: number, sort: ListSort | null = null) {
+  const needle = searchNeedle(search);
+  const match = needle ? containsAny(SEARCHED, needle) : null;
+  const where = `WHERE o.user_id = ?${match ? ` AND ${match.sql}` : ""}`;
+  const params = [userId, ...(match?.params ?? [])];
   return queryPaginated<ShippingOrderRow>(
     `SELECT o.id, o.order_number, o.customer_name, o.status, o.total_amount, o.created_at,
             c.street AS contact_street, c.city AS contact_city, c.postal_code AS contact_postal_code, c.phone AS contact_phone,
             c.country AS contact_country, l.tracking_number, l.carrier, CASE WHEN l.id IS NULL THEN 0 ELSE 1 END AS label_created
-       FROM orders o
-       LEFT JOIN contacts c ON c.id = o.contact_id AND c.user_id = o.user_id
-       LEFT JOIN shipping_labels l ON l.id = ${NEWEST_LABEL}
-      WHERE o.user_id = ?${filter}
-      ORDER BY julianday(o.created_at) DESC, o.rowid DESC`,
-    text ? [userId, text, text, text] : [userId],
-    page, pageSize,
+       ${FROM_ORDERS} ${where}${orderBy(SHIPPING_ORDER, sort)}`,
+    params, page, pageSize,
+    { matching: `SELECT 1 FROM orders o${match ? ` LEFT JOIN shipping_labels l ON l.id = ${NEWEST_LABEL}` : ""} ${where}`, params },
   );
 }
 
-export async function listShippingCustomers(userId: string): Promise<string[]> {
+/** The first customer names of the account's orders, sorted, that hold the text (the cost report's filter). */
+export async function searchShippingCustomers(userId: string, text: string): Promise<string[]> {
+  const needle = searchNeedle(text);
   const rows = await query<{ name: string }>(
-    "SELECT DISTINCT customer_name AS name FROM orders WHERE user_id = ? AND customer_name IS NOT NULL ORDER BY customer_name", [userId],
+    `SELECT DISTINCT customer_name AS name FROM orders WHERE user_id = ? AND customer_name IS NOT NULL
+      ${needle ? "AND instr(unicode_lower(customer_name), ?) > 0" : ""} ORDER BY customer_name LIMIT 50`,
+    needle ? [userId, needle] : [userId],
   );
   return rows.map((r) => r.name);
 }

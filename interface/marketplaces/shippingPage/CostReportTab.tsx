@@ -2,10 +2,12 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { formatCurrency } from "../../shell/format";
+import { SearchableSelect } from "../../shell/components/SearchableSelect";
 import { getShippingCostReport, type CostReportFilters } from "../shipping/shipping";
 import { CARRIERS, carrierNames, isCarrier, type ShippingCostSummary } from "../shipping/shippingRules";
+import { searchShippingCustomers } from "../shipping/shippingQueries";
 
-export function CostReportTab({ userId, customers }: { userId: string; customers: string[] }) {
+export function CostReportTab({ userId }: { userId: string }) {
   const { t, i18n } = useTranslation();
   const [filters, setFilters] = useState<CostReportFilters>({});
   const [report, setReport] = useState<ShippingCostSummary | null>(null);
@@ -27,10 +29,11 @@ export function CostReportTab({ userId, customers }: { userId: string; customers
         </select>
         <input type="date" aria-label={t("shipping.dateFrom")} placeholder={t("shipping.dateFrom")} value={filters.dateFrom ?? ""} onChange={(e) => set("dateFrom", e.target.value)} />
         <input type="date" aria-label={t("shipping.dateTo")} placeholder={t("shipping.dateTo")} value={filters.dateTo ?? ""} onChange={(e) => set("dateTo", e.target.value)} />
-        <select aria-label={t("shipping.customer")} value={filters.customerName ?? ""} onChange={(e) => set("customerName", e.target.value)}>
-          <option value="">{t("shipping.allCustomers")}</option>
-          {customers.map((c) => <option key={c} value={c}>{c}</option>)}
-        </select>
+        {/* An account has thousands of customers: the names are searched as the user types. */}
+        <SearchableSelect name="customer" label={t("shipping.customer")} value={filters.customerName ?? ""} emptyLabel={t("shipping.allCustomers")}
+          current={filters.customerName ? { id: filters.customerName, name: filters.customerName } : null}
+          search={async (text) => (await searchShippingCustomers(userId, text)).map((name) => ({ id: name, name }))}
+          onChange={(name) => set("customerName", name)} />
         <button type="button" className="btn btn-primary" onClick={() => void run()}>{t("shipping.generateReport")}</button>
       </div>
       {report && report.byCarrier.length > 0 && (

@@ -1,6 +1,6 @@
 // The shipping page: the account's orders with labels, tracking and address
 // checks, batch labels, and the cost report.
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useAuth } from "../../shell/auth";
 import { PageHeader } from "../../shell/components/PageHeader";
@@ -8,7 +8,7 @@ import { Skeleton } from "../../shell/components/Skeleton";
 import { Tabs } from "../../shell/components/Tabs";
 import { usePermissions } from "../../shell/permissions";
 import { usePagedRows } from "../../shell/components/usePagedRows";
-import { listShippingCustomers, pageShippingOrders, type ShippingOrderRow } from "../shipping/shippingQueries";
+import { SHIPPING_ORDER, pageShippingOrders, type ShippingOrderRow } from "../shipping/shippingQueries";
 import { AddressDialog } from "./AddressDialog";
 import { BatchLabelsDialog } from "./BatchLabelsDialog";
 import { CostReportTab } from "./CostReportTab";
@@ -28,17 +28,13 @@ export default function ShippingPage() {
   const [labelFor, setLabelFor] = useState<ShippingOrderRow | null>(null);
   const [addressFor, setAddressFor] = useState<ShippingOrderRow | null>(null);
   const [batchOpen, setBatchOpen] = useState(false);
-  const [customers, setCustomers] = useState<string[]>([]);
   const [loaded, setLoaded] = useState(false);
   const writable = canEdit && canAccess("shipping", "edit");
-  const { rows, pager } = usePagedRows(async (page, size) => {
-    const result = await pageShippingOrders(userId, search, page, size);
+  const { rows, pager } = usePagedRows(async (page, size, sort) => {
+    const result = await pageShippingOrders(userId, search, page, size, sort);
     setLoaded(true);
     return result;
-  }, [userId, search], epoch);
-  useEffect(() => {
-    if (userId) listShippingCustomers(userId).then(setCustomers, () => undefined);
-  }, [userId, epoch]);
+  }, [userId, search], epoch, SHIPPING_ORDER);
   if (!user) return null;
 
   const reload = () => setEpoch((e) => e + 1);
@@ -59,7 +55,7 @@ export default function ShippingPage() {
         {loaded ? (
           <ShippingOrdersTab rows={rows} pager={pager} canEdit={writable} epoch={epoch} onSelectionChange={setSelected} onLabel={setLabelFor} onAddress={setAddressFor} />
         ) : <Skeleton variant="line" count={8} />}
-        <CostReportTab userId={user.id} customers={customers} />
+        <CostReportTab userId={user.id} />
       </Tabs>
       <LabelDialog userId={user.id} order={labelFor} onClose={() => setLabelFor(null)} onCreated={() => { setLabelFor(null); reload(); }} />
       <AddressDialog order={addressFor} onClose={() => setAddressFor(null)} />

@@ -3,10 +3,12 @@ import { useEffect, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
+import { SearchableSelect, type Choice } from "../../shell/components/SearchableSelect";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { roundMoney } from "../../shell/money";
 import { todayIso } from "../../finance/currencies";
-import { listOrderLines, type NamedRef, type OrderRow } from "../orders";
+import { listOrderLines, type OrderRow } from "../orders";
+import { searchModelChoices } from "../../production/productionOrders";
 import { createRecurringOrder } from "../recurringOrders";
 import { frequencyKey, type RecurringItem } from "../recurringSchedule";
 import { SalesInputError, parseDecimal } from "../salesInput";
@@ -16,12 +18,16 @@ const FREQUENCIES = ["weekly", "biweekly", "monthly", "quarterly"] as const;
 
 interface ItemDraft {
   model_id: string;
+  /** The line's model as the picker names it before any search holds it. */
+  model?: Choice | null;
   quantity: string;
   unit_price: string;
 }
 
 /** The order's amount in PLN: a foreign-currency order counts at the rate it was saved with. */
-function amountInPln(order: OrderRow): number {
+type RecurringSource = Pick<OrderRow, "id" | "contact_id" | "currency" | "fx_rate" | "total_amount">;
+
+function amountInPln(order: RecurringSource): number {
   if (order.currency && order.currency !== "PLN" && order.fx_rate) return roundMoney(order.total_amount * order.fx_rate);
   return order.total_amount;
 }
@@ -36,13 +42,12 @@ function toItems(drafts: ItemDraft[]): RecurringItem[] {
 
 export interface MakeRecurringDialogProps {
   accountId: string;
-  order: OrderRow | null;
-  models: NamedRef[];
+  order: RecurringSource | null;
   onClose(): void;
   onSaved(): void;
 }
 
-export function MakeRecurringDialog({ accountId, order, models, onClose, onSaved }: MakeRecurringDialogProps) {
+export function MakeRecurringDialog({ accountId, order, onClose, onSaved }: MakeRecurringDialogProps) {
   const { t } = useTranslation();
   const toast = useToast();
   const [frequency, setFrequency] = useState("monthly");
@@ -65,7 +70,10 @@ export function MakeRecurringDialog({ accountId, order, models, onClose, onSaved
       (lines) => {
         if (!live || lines.length === 0) return;
         const rate = order.currency && order.currency !== "PLN" && order.fx_rate ? order.fx_rate : 1;
-        setItems(lines.map((l) => ({ model_id: l.model_id ?? "", quantity: String(l.quantity), unit_price: String(roundMoney(l.unit_price * rate)) })));
+        setItems(lines.map((l) => ({
+          model_id: l.model_id ?? "", model: l.model_id && l.model_name != null ? { id: l.model_id, name: l.model_name } : null,
+          quantity: String(l.quantity), unit_price: String(roundMoney(l.unit_price * rate)),
+        })));
       },
       () => undefined, // the single line at the order's amount stays
     );
@@ -117,12 +125,8 @@ export function MakeRecurringDialog({ accountId, order, models, onClose, onSaved
           <div className="sales-section-title">{t("orders.items")}</div>
           {items.map((item, i) => (
             <div className="items-row" key={i} data-testid="recurring-item">
-              <label className="sales-field">{t("orders.itemModel")}
-                <select value={item.model_id} onChange={(e) => setItem(i, { model_id: e.target.value })}>
-                  <option value="">{t("orders.noModel")}</option>
-                  {models.map((m) => <option key={m.id} value={m.id} translate="no">{m.name}</option>)}
-                </select>
-              </label>
+              <SearchableSelect className="sales-field" name={`item_model_${i}`} label={t("orders.itemModel")} value={item.model_id} current={item.model}
+                emptyLabel={t("orders.noModel")} search={(text) => searchModelChoices(accountId, text)} onChange={(id, model) => setItem(i, { model_id: id, model })} />
               <label className="sales-field">{t("orders.itemQuantity")}
                 <input type="number" min={1} step={1} required value={item.quantity} onChange={(e) => setItem(i, { quantity: e.target.value })} />
               </label>

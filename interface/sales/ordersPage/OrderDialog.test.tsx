@@ -1,19 +1,24 @@
 // @vitest-environment jsdom
 // The order form while the page's data is still arriving: what was typed stays.
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { initI18n } from "../../shell/i18n";
 import { ToastProvider } from "../../shell/notices/ToastProvider";
 import type { VipData } from "../orders";
 import { OrderDialog, type OrderDialogProps } from "./OrderDialog";
 
-const contacts = [{ id: "c-gold", name: "Złota Firma" }];
+// The picker searches the account's contacts as the user types; here it finds one.
+vi.mock("../orders", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("../orders")>()),
+  searchContactRefs: async () => [{ id: "c-gold", name: "Złota Firma" }],
+}));
+
 const noVip: VipData = { contactIds: new Set(), percent: 10 };
 const goldVip: VipData = { contactIds: new Set(["c-gold"]), percent: 10 };
 
 function dialog(vip: VipData) {
   const props: OrderDialogProps = {
-    open: true, accountId: "a-1", editing: null, contacts, vip, canViewScoring: true, currencies: ["PLN"],
+    open: true, accountId: "a-1", editing: null, vip, canViewScoring: true, currencies: ["PLN"],
     onClose: () => undefined, onSaved: () => undefined,
   };
   return (
@@ -30,8 +35,9 @@ describe("order dialog", () => {
   it.each([
     { name: "VIP data arriving after the contact was chosen", first: noVip, then: goldVip },
     { name: "the same VIP data loaded again", first: goldVip, then: { ...goldVip, contactIds: new Set(goldVip.contactIds) } },
-  ])("keeps the typed order and shows the discount with $name", ({ first, then }) => {
+  ])("keeps the typed order and shows the discount with $name", async ({ first, then }) => {
     const view = render(dialog(first));
+    await screen.findByRole("option", { name: "Złota Firma" });
     fireEvent.change(document.querySelector("select[name=contact_id]")!, { target: { value: "c-gold" } });
     fireEvent.change(document.querySelector("input[name=order_number]")!, { target: { value: "ZAM/1" } });
     fireEvent.change(document.querySelector("input[name=total_amount]")!, { target: { value: "200" } });
@@ -39,5 +45,7 @@ describe("order dialog", () => {
     expect((document.querySelector("select[name=contact_id]") as HTMLSelectElement).value).toBe("c-gold");
     expect((document.querySelector("input[name=order_number]") as HTMLInputElement).value).toBe("ZAM/1");
     expect(screen.getByTestId("vip-final").textContent).toContain("180,00");
+    // Choosing the contact named the customer after it.
+    expect((document.querySelector("input[name=customer_name]") as HTMLInputElement).value).toBe("Złota Firma");
   });
 });

@@ -4,12 +4,13 @@ import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { CurrencyPicker } from "../../shell/components/CurrencyPicker";
+import { SearchableSelect, type Choice } from "../../shell/components/SearchableSelect";
 import { useFieldErrors } from "../../shell/components/useFieldErrors";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { formatCurrency } from "../../shell/format";
 import {
-  NEW_ORDER_FORM, ORDER_PRIORITIES, ORDER_STATUSES, orderPriorityKey, saveOrder,
-  type NamedRef, type OrderForm, type OrderRow, type VipData,
+  NEW_ORDER_FORM, ORDER_PRIORITIES, ORDER_STATUSES, getContactRef, orderPriorityKey, saveOrder, searchContactRefs,
+  type OrderForm, type OrderRow, type VipData,
 } from "../orders";
 import { amountBeforeDiscount, hasVipMarker, vipFigures } from "../orderVip";
 import { parseDecimal } from "../salesInput";
@@ -20,7 +21,6 @@ export interface OrderDialogProps {
   open: boolean;
   accountId: string;
   editing: OrderRow | null;
-  contacts: NamedRef[];
   vip: VipData;
   canViewScoring: boolean;
   currencies: readonly string[];
@@ -37,12 +37,14 @@ function formOf(row: OrderRow): OrderForm {
   };
 }
 
-export function OrderDialog({ open, accountId, editing, contacts, vip, canViewScoring, currencies, onClose, onSaved }: OrderDialogProps) {
+export function OrderDialog({ open, accountId, editing, vip, canViewScoring, currencies, onClose, onSaved }: OrderDialogProps) {
   const { t, i18n } = useTranslation();
   const toast = useToast();
   const [form, setForm] = useState<OrderForm>(NEW_ORDER_FORM);
   const [applyVip, setApplyVip] = useState(true);
   const [saving, setSaving] = useState(false);
+  // The edited order's contact, named in the picker before any search holds it.
+  const [contact, setContact] = useState<Choice | null>(null);
   // The VIP data may arrive while the dialog is open: it must never reset what was typed.
   const vipNow = useRef(vip);
   vipNow.current = vip;
@@ -52,13 +54,19 @@ export function OrderDialog({ open, accountId, editing, contacts, vip, canViewSc
     if (!open) return;
     if (editing) {
       setForm(formOf(editing));
+      setContact(null);
+      let live = true;
+      if (editing.contact_id) void getContactRef(accountId, editing.contact_id).then((c) => live && setContact(c), () => undefined);
       const known = vipNow.current.contactIds;
       setApplyVip(editing.vip_discount_applied > 0 || hasVipMarker(editing.notes) || (!!editing.contact_id && known.has(editing.contact_id)));
-    } else {
-      setForm({ ...NEW_ORDER_FORM, total_amount: "0" });
-      setApplyVip(true);
+      return () => {
+        live = false;
+      };
     }
-  }, [open, editing]);
+    setForm({ ...NEW_ORDER_FORM, total_amount: "0" });
+    setContact(null);
+    setApplyVip(true);
+  }, [open, editing, accountId]);
 
   const set = <K extends keyof OrderForm>(key: K, value: OrderForm[K]) => setForm((f) => ({ ...f, [key]: value }));
   const vipApplicable = canViewScoring && !!form.contact_id && vip.contactIds.has(form.contact_id);
@@ -71,8 +79,7 @@ export function OrderDialog({ open, accountId, editing, contacts, vip, canViewSc
   const figures = vipFigures(typed, vip.percent, vipApplicable && applyVip);
   const money = (v: number) => formatCurrency(v, form.currency, i18n.language);
 
-  const chooseContact = (id: string) => {
-    const chosen = contacts.find((c) => c.id === id);
+  const chooseContact = (id: string, chosen: Choice | null) => {
     setForm((f) => ({ ...f, contact_id: id, customer_name: chosen?.name || f.customer_name }));
     // On by default for every chosen contact: the box shows (and the save applies it) only for a VIP.
     setApplyVip(!!id);
@@ -106,13 +113,11 @@ export function OrderDialog({ open, accountId, editing, contacts, vip, canViewSc
             {...fields.input("customer_name")} />
           {fields.message("customer_name")}
         </label>
-        <label className="sales-field">{t("contacts.title")}
-          <select name="contact_id" value={form.contact_id} onChange={(e) => chooseContact(e.target.value)}>
-            <option value="">{`— ${t("common.new")} —`}</option>
-            {contacts.map((c) => <option key={c.id} value={c.id} translate="no">{c.name}</option>)}
-          </select>
+        <div className="sales-field">
+          <SearchableSelect name="contact_id" label={t("contacts.title")} value={form.contact_id} current={contact} emptyLabel={`— ${t("common.new")} —`}
+            search={(text) => searchContactRefs(accountId, text)} onChange={chooseContact} />
           {vipApplicable && <span className="pill pill-vip" data-testid="vip-pill">{`VIP -${vip.percent}%`}</span>}
-        </label>
+        </div>
         <label className="sales-field">{t("orders.contact")}
           <input name="customer_contact" value={form.customer_contact} onChange={(e) => set("customer_contact", e.target.value)} />
         </label>

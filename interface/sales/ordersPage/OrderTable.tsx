@@ -7,7 +7,8 @@ import type { Column } from "../../shell/table/types";
 import { BulkActionBar, type BulkResult } from "../../shell/components/BulkActionBar";
 import { EmptyState } from "../../shell/components/EmptyState";
 import { formatCurrency, formatDate } from "../../shell/format";
-import { ORDER_STATUSES, orderPriorityKey, type OrderRow, type VipData } from "../orders";
+import { sortableKeys } from "../../shell/data/listOrder";
+import { ORDER_LIST_ORDER, ORDER_STATUSES, orderPriorityKey, type OrderListRow, type VipData } from "../orders";
 import { runOrdersBulkAction, type OrdersBulkAction } from "../ordersBulk";
 import { ParcelIllustration } from "../salesIllustrations";
 import { statusLabel } from "./ordersExport";
@@ -16,25 +17,26 @@ import type { OrdersList } from "./useOrdersList";
 export interface OrderTableProps {
   accountId: string;
   list: OrdersList;
-  shown: OrderRow[];
   canEdit: boolean;
   showVip: boolean;
   vip: VipData;
-  onEdit(row: OrderRow): void;
-  onDelete(row: OrderRow): void;
-  onPrintJob(row: OrderRow): void;
-  onMakeRecurring(row: OrderRow): void;
+  onEdit(row: OrderListRow): void;
+  onDelete(row: OrderListRow): void;
+  onPrintJob(row: OrderListRow): void;
+  onMakeRecurring(row: OrderListRow): void;
   /** Opens the dialog of a new order: the empty list's first action. */
   onAdd(): void;
 }
 
-export function OrderTable({ accountId, list, shown, canEdit, showVip, vip, onEdit, onDelete, onPrintJob, onMakeRecurring, onAdd }: OrderTableProps) {
+const SORTABLE = sortableKeys(ORDER_LIST_ORDER);
+
+export function OrderTable({ accountId, list, canEdit, showVip, vip, onEdit, onDelete, onPrintJob, onMakeRecurring, onAdd }: OrderTableProps) {
   const { t, i18n } = useTranslation();
   const [selected, setSelected] = useState<string[]>([]);
   const [target, setTarget] = useState("in_progress");
   const [epoch, setEpoch] = useState(0);
 
-  const columns: Column<OrderRow>[] = [
+  const columns: Column<OrderListRow>[] = [
     { key: "order_number", header: t("orders.orderNumber"), className: "cell-nowrap", render: (r) => (r.order_number ? <span translate="no">{r.order_number}</span> : "—") },
     { key: "customer_name", header: t("orders.customer"), render: (r) => <span translate="no">{r.customer_name}</span> },
     {
@@ -90,8 +92,9 @@ export function OrderTable({ accountId, list, shown, canEdit, showVip, vip, onEd
     setEpoch((e) => e + 1);
   };
 
-  if (shown.length === 0 && !list.loading) {
-    const first = canEdit && list.rows.length === 0 && (
+  if (list.rows.length === 0 && !list.loading) {
+    // A search that finds nothing is no reason to offer the first order.
+    const first = canEdit && !list.search.trim() && (
       <button type="button" className="btn btn-primary" onClick={onAdd}><Plus size={14} aria-hidden="true" /> {t("orders.empty.action")}</button>
     );
     return <EmptyState illustration={<ParcelIllustration />} title={t("orders.empty.title")} hint={t("orders.empty.hint")} action={first || undefined} />;
@@ -124,12 +127,15 @@ export function OrderTable({ accountId, list, shown, canEdit, showVip, vip, onEd
     <DataTable
       key={epoch}
       columns={columns}
-      rows={shown}
+      rows={list.rows}
       rowKey={(r) => r.id}
       selectable={canEdit}
       onSelectionChange={setSelected}
       bulkActions={bulk || undefined}
-      serverPagination={{ page: list.page, pageSize: list.pageSize, total: list.total, onPageChange: list.setPage, onPageSizeChange: list.setPageSize }}
+      serverPagination={{
+        page: list.page, pageSize: list.pageSize, total: list.total, more: list.more, onPageChange: list.setPage, onPageSizeChange: list.setPageSize,
+        sort: { by: list.sort, keys: SORTABLE, onChange: list.setSort },
+      }}
     />
   );
 }

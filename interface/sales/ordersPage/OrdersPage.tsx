@@ -1,5 +1,5 @@
 // The orders page: the register of customer orders and, in its second tab, the recurring templates.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Download, Plus } from "lucide-react";
 import { useAuth } from "../../shell/auth";
@@ -15,7 +15,7 @@ import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { getUserActiveCurrencies } from "../../finance/documentFx";
 import { defaultActiveCurrencies } from "../../finance/currencies";
 import { DEFAULT_VIP_PERCENT } from "../orderVip";
-import { createPrintJobFromOrder, deleteOrder, filterOrders, loadVipData, type OrderRow, type VipData } from "../orders";
+import { createPrintJobFromOrder, deleteOrder, getOrder, getOrdersByIds, loadVipData, type OrderListRow, type OrderRow, type VipData } from "../orders";
 import { errorText } from "../errorText";
 import { OrderDialog } from "./OrderDialog";
 import { OrderTable } from "./OrderTable";
@@ -33,9 +33,8 @@ export default function OrdersPage() {
   const { confirm } = useConfirm();
   const accountId = user?.id ?? null;
   const [tab, setTab] = useState("orders");
-  const [search, setSearch] = useState("");
   const [dialog, setDialog] = useState<{ editing: OrderRow | null } | null>(null);
-  const [recurringFor, setRecurringFor] = useState<OrderRow | null>(null);
+  const [recurringFor, setRecurringFor] = useState<OrderListRow | null>(null);
   const [vip, setVip] = useState<VipData>({ contactIds: new Set(), percent: DEFAULT_VIP_PERCENT });
   const [currencies, setCurrencies] = useState<readonly string[]>(defaultActiveCurrencies);
   const [recurringEpoch, setRecurringEpoch] = useState(0);
@@ -55,10 +54,9 @@ export default function OrdersPage() {
     };
   }, [accountId, permissionsReady, canViewScoring]);
 
-  const shown = useMemo(() => filterOrders(list.rows, search), [list.rows, search]);
   if (!accountId) return null;
 
-  const remove = async (row: OrderRow) => {
+  const remove = async (row: OrderListRow) => {
     const yes = await confirm({ message: t("common.confirmDelete"), danger: true, confirmText: t("common.delete") });
     if (!yes) return;
     try {
@@ -69,7 +67,18 @@ export default function OrdersPage() {
     }
   };
 
-  const printJob = async (row: OrderRow) => {
+  // The form edits every column of the order; the list row holds only those it shows.
+  const edit = async (row: OrderListRow) => {
+    try {
+      const order = await getOrder(accountId, row.id);
+      if (order) setDialog({ editing: order });
+      else await list.reload();
+    } catch (error) {
+      toast.error(errorText(error, t));
+    }
+  };
+
+  const printJob = async (row: OrderListRow) => {
     try {
       await createPrintJobFromOrder(accountId, row.id);
       await list.reload();
@@ -81,7 +90,9 @@ export default function OrdersPage() {
 
   const exportRows = async () => {
     try {
-      await exportToExcel("orders", t("orders.title"), orderSheetRows(list.rows, t), ORDER_EXPORT_WIDTHS);
+      // The list carries only the columns it shows; the sheet has the contact text and notes too.
+      const whole = await getOrdersByIds(accountId, list.rows.map((r) => r.id));
+      await exportToExcel("orders", t("orders.title"), orderSheetRows(whole, t), ORDER_EXPORT_WIDTHS);
     } catch (error) {
       toast.error(errorText(error, t));
     }
@@ -89,7 +100,7 @@ export default function OrdersPage() {
 
   const actions = tab === "orders" && (
     <div className="sales-toolbar">
-      <input className="search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
+      <input className="search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={list.search} onChange={(e) => list.setSearch(e.target.value)} />
       <button type="button" className="btn" onClick={exportRows} disabled={list.rows.length === 0}>
         <Download size={14} aria-hidden="true" /> {t("common.exportXlsx")}
       </button>
@@ -113,15 +124,15 @@ export default function OrdersPage() {
           <Skeleton variant="line" count={8} />
         ) : (
           <OrderTable
-            accountId={accountId} list={list} shown={shown} canEdit={canEdit} showVip={canViewScoring} vip={vip}
-            onEdit={(row) => setDialog({ editing: row })} onDelete={remove} onPrintJob={printJob} onMakeRecurring={setRecurringFor}
+            accountId={accountId} list={list} canEdit={canEdit} showVip={canViewScoring} vip={vip}
+            onEdit={edit} onDelete={remove} onPrintJob={printJob} onMakeRecurring={setRecurringFor}
             onAdd={() => setDialog({ editing: null })}
           />
         )}
         <RecurringOrdersTab key={recurringEpoch} accountId={accountId} canEdit={canEditRecurring} onOrdersChanged={() => void list.reload()} />
       </Tabs>
       <OrderDialog
-        open={!!dialog} accountId={accountId} editing={dialog?.editing ?? null} contacts={list.contacts} vip={vip}
+        open={!!dialog} accountId={accountId} editing={dialog?.editing ?? null} vip={vip}
         canViewScoring={canViewScoring} currencies={currencies} onClose={() => setDialog(null)}
         onSaved={() => {
           setDialog(null);
@@ -129,7 +140,7 @@ export default function OrdersPage() {
         }}
       />
       <MakeRecurringDialog
-        accountId={accountId} order={recurringFor} models={list.models} onClose={() => setRecurringFor(null)}
+        accountId={accountId} order={recurringFor} onClose={() => setRecurringFor(null)}
         onSaved={() => {
           setRecurringFor(null);
           setRecurringEpoch((e) => e + 1);
