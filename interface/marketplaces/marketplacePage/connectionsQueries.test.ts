@@ -47,7 +47,7 @@ describe.skipIf(!hostAvailable())(`connections page rows (needs ${quorvaneBinary
     expect(readSyncSettings({ getItem: (key) => stored[key] ?? null })).toEqual(settings);
   });
 
-  it("searches mappings by SKU, model or marketplace in any case; blanks show all", async () => {
+  it("searches mappings by SKU, model or marketplace in any letter case, Polish and German ones included; blanks show all", async () => {
     const model = await insertModel(user, "Uchwyt PLA");
     await execute("INSERT INTO sku_mappings (id, user_id, marketplace, external_sku, model_id) VALUES (?, ?, 'etsy', 'X-1', ?), (?, ?, 'allegro', 'pla-roll', NULL), (?, ?, 'amazon', 'Z-9', NULL)",
       [uuidv4(), user, model, uuidv4(), user, uuidv4(), user]);
@@ -56,6 +56,11 @@ describe.skipIf(!hostAvailable())(`connections page rows (needs ${quorvaneBinary
     expect(await skus("PLA")).toEqual(["pla-roll", "X-1"]);
     expect(await skus("AMAZ")).toEqual(["Z-9"]);
     expect(await skus("%")).toEqual([]);
+    await insertModel(user, "Stojak łódź Ärger").then((other) =>
+      execute("INSERT INTO sku_mappings (id, user_id, marketplace, external_sku, model_id) VALUES (?, ?, 'etsy', 'ŻÓŁW-2', ?)", [uuidv4(), user, other]));
+    expect(await skus("ŁÓDŹ")).toEqual(["ŻÓŁW-2"]);
+    expect(await skus("ärg")).toEqual(["ŻÓŁW-2"]);
+    expect(await skus("żółw")).toEqual(["ŻÓŁW-2"]);
   });
 
   it("resolves a SKU for the account's own items of that marketplace only, replacing its earlier mapping", async () => {

@@ -3,6 +3,7 @@
 import { v4 as uuidv4 } from "uuid";
 import { query, queryPaginated, transaction } from "../../shell/data/db";
 import { orderBy, type ListOrder, type ListSort } from "../../shell/data/listOrder";
+import { containsAny } from "../../shell/data/textSearch";
 import { requireModuleLevel } from "../../shell/permissions/permissions";
 
 export interface SkuMappingRow {
@@ -31,12 +32,12 @@ export const SKU_MAPPING_ORDER: ListOrder = {
 
 /** The account's mappings; a search that is blank once trimmed shows all, else matches SKU, model or marketplace as typed. */
 export function pageSkuMappings(userId: string, search: string, page: number, pageSize: number, sort: ListSort | null = null) {
-  const filtered = search.trim() !== "";
+  const found = search.trim() !== "" ? containsAny(["s.external_sku", "m.name", "s.marketplace"], search.toLocaleLowerCase()) : null;
   return queryPaginated<SkuMappingRow>(
     `SELECT s.id, s.external_sku, s.marketplace, s.model_id, m.name AS model_name
        FROM sku_mappings s LEFT JOIN models m ON m.id = s.model_id AND m.user_id = s.user_id
-      WHERE s.user_id = ?${filtered ? " AND (instr(lower(s.external_sku), lower(?)) > 0 OR instr(lower(coalesce(m.name, '')), lower(?)) > 0 OR instr(lower(s.marketplace), lower(?)) > 0)" : ""}${orderBy(SKU_MAPPING_ORDER, sort)}`,
-    filtered ? [userId, search, search, search] : [userId],
+      WHERE s.user_id = ?${found ? ` AND ${found.sql}` : ""}${orderBy(SKU_MAPPING_ORDER, sort)}`,
+    [userId, ...(found?.params ?? [])],
     page, pageSize,
   );
 }
