@@ -8,7 +8,7 @@
 //
 //   QUORVANE_BIN=path/to/quorvane node bench/farm/bench_farm.mjs   (build the interface first)
 //   FARM_ROWS (100,000) sizes the big tables, FARM_TELEMETRY (1,000,000) the printer samples; FARM_VISITS (3) the timed revisits;
-//   FARM_PAGES (all) a comma list of routes to time; FARM_ASSETS an interface build to serve
+//   FARM_PAGES (all) a comma list of routes to time; FARM_CALLS=1 lists each page's heaviest bridge calls; FARM_ASSETS an interface build to serve
 //   instead of interface/dist (to time an earlier build against the same host).
 import { existsSync } from "node:fs";
 import { availableParallelism, loadavg } from "node:os";
@@ -21,6 +21,7 @@ const ROWS = Number(process.env.FARM_ROWS || 100_000);
 const TELEMETRY = Number(process.env.FARM_TELEMETRY || 1_000_000);
 const VISITS = Number(process.env.FARM_VISITS || 3);
 const WANTED = process.env.FARM_PAGES ? process.env.FARM_PAGES.split(",") : null;
+const CALLS = Boolean(process.env.FARM_CALLS);
 // Where the page is left between two timed visits: a small page of its own (another for itself).
 const BOUNCES = ["/users", "/workflows"];
 const ASSETS = process.env.FARM_ASSETS ? ["--assets-dir", process.env.FARM_ASSETS] : builtAssetsArgs();
@@ -96,6 +97,17 @@ async function keystroke(page) {
   );
 }
 
+/** The last visit's bridge calls, the heaviest first: bytes both ways, time to the reply, start of the call's text. */
+async function printCalls(page, path) {
+  const calls = await page.evaluate(() => [...window.__farmProbe.calls.values()]);
+  calls.sort((a, b) => b.sentBytes + b.replyBytes - (a.sentBytes + a.replyBytes));
+  console.log(`  ${path}: ${calls.length} calls`);
+  for (const c of calls.slice(0, 15)) {
+    const text = c.text.replace(/\s+/g, " ").replace(/^\{"id":\d+,/, "");
+    console.log(`    ${String(c.sentBytes + c.replyBytes).padStart(8)} B ${(c.ms === null ? "-" : `${Math.round(c.ms)} ms`).padStart(8)}  ${text.slice(0, 130)}`);
+  }
+}
+
 const home = tempHome("quorvane-bench-farm-");
 const browser = await launchChromium();
 let host;
@@ -125,8 +137,10 @@ try {
     const timed = [];
     for (let i = 0; i < VISITS; i++) {
       await visit(page, bounce);
+      await page.evaluate(() => window.__farmProbe.calls.clear());
       timed.push(await visit(page, path));
     }
+    if (CALLS) await printCalls(page, path);
     const keys = [];
     for (let i = 0; i < VISITS; i++) keys.push(await keystroke(page).catch((e) => ({ error: e.message })));
     const timedKeys = keys.filter((k) => k && !k.error);

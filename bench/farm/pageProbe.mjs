@@ -5,7 +5,8 @@
 /** Runs in the page before its scripts: counts the bridge's traffic. */
 export function installBridgeCounter() {
   const Native = window.WebSocket;
-  const probe = { bytes: 0, pending: new Set(), lastReplyAt: 0, lastMutationAt: 0 };
+  // `calls`: each call's start of text, its bytes both ways and its time to the reply (read by FARM_CALLS).
+  const probe = { bytes: 0, pending: new Set(), lastReplyAt: 0, lastMutationAt: 0, calls: new Map() };
   window.__farmProbe = probe;
   const idOf = (text) => /"id":(\d+)/.exec(text.slice(0, 64))?.[1];
   window.WebSocket = class CountedWebSocket extends Native {
@@ -18,6 +19,8 @@ export function installBridgeCounter() {
         if (id !== undefined && !text.startsWith('{"event"')) {
           probe.pending.delete(id);
           probe.lastReplyAt = performance.now();
+          const call = probe.calls.get(id);
+          if (call) Object.assign(call, { replyBytes: text.length, ms: probe.lastReplyAt - call.at });
         }
       });
     }
@@ -25,7 +28,10 @@ export function installBridgeCounter() {
       if (typeof data === "string") {
         probe.bytes += data.length;
         const id = idOf(data);
-        if (id !== undefined) probe.pending.add(id);
+        if (id !== undefined) {
+          probe.pending.add(id);
+          probe.calls.set(id, { text: data.slice(0, 160), sentBytes: data.length, replyBytes: 0, at: performance.now(), ms: null });
+        }
       }
       super.send(data);
     }

@@ -19,5 +19,6 @@ export {
   logAutoPrintEvent,
 } from "./autoprint/autoPrintSessions";
 export { checkAutoPrintEligibility, insideDailyWindow, cooldownMinutesLeft } from "./autoprint/autoPrintEligibility";
+export { getAutoPrintViews, type AutoPrintView } from "./autoprint/autoPrintViews";
 export { getAutoPrintStats } from "./autoprint/autoPrintStats";
 export { sendAutoPrintDailySummary, buildAutoPrintDailySummary, dailySummaryMessage } from "./autoprint/autoPrintDailySummary";

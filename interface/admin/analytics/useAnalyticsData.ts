@@ -28,7 +28,7 @@ export async function loadAnalytics(userId: string, rangeDays: number, metric: M
     analytics.getTimeSeries(userId, metric, from, now),
     analytics.getRevenueForecast(userId, 30),
     analytics.getTopModels(userId, rangeDays, 10),
-    analytics.getStockoutPredictions(userId),
+    analytics.getReorderPredictions(userId),
     analytics.getPrinterROI(userId),
     profitAnalytics.getPrinterProfitability(userId, pphMonths),
     profitAnalytics.getChannelProfitability(userId),

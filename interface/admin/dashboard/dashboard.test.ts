@@ -7,6 +7,7 @@ import { addWidget, defaultLayout, firstFreeCell, newWidgetId, removeWidget, swa
 import { loadLayout, saveLayout } from "./layoutStore";
 import { presentGroups, readGroups, type GroupName } from "./dashboardGroups";
 import { printerHealth, readIndicators } from "./dashboardQueries";
+import { readAlerts, readLists } from "./dashboardReads";
 
 describe("layout engine", () => {
   it("starts with fourteen widgets that overlap nowhere", () => {
@@ -116,5 +117,41 @@ describe("indicators", () => {
     const kpis = await readIndicators(ann, now);
     expect([kpis.sales30d, kpis.profit30d]).toEqual([150, 40]);
     expect((await readIndicators(bob, now)).sales30d).toBe(500);
+  });
+});
+
+describe("lists and deadlines", () => {
+  it("give the rows that sorting every job and order gives, whatever the stamp form and with ties", async () => {
+    const u = await insertUser(`dash-lists-${uuidv4()}`);
+    const printer = uuidv4();
+    await execute("INSERT INTO printers (id, user_id, name) VALUES (?, ?, 'P')", [printer, u]);
+    // Twelve jobs of each status (and finished ones that never show), every third written in the
+    // database's form, pairs on one instant so that the insertion order breaks the tie.
+    const stamp = (i: number) => {
+      const at = new Date(Date.UTC(2026, 5, 1, 0, 0, Math.floor(i / 2) * 60));
+      return i % 3 === 0 ? at.toISOString().slice(0, 19).replace("T", " ") : at.toISOString();
+    };
+    for (let i = 0; i < 36; i++) {
+      const status = ["queued", "printing", "finished"][i % 3];
+      await execute("INSERT INTO print_jobs (id, user_id, printer_id, status, created_at) VALUES (?, ?, ?, ?, ?)", [`${u}-j${i}`, u, printer, status, stamp(i)]);
+      const order = ["new", "in_progress", "completed"][i % 3];
+      await execute("INSERT INTO orders (id, user_id, customer_name, status, total_amount, due_date, created_at) VALUES (?, ?, ?, ?, 10, ?, ?)",
+        [`${u}-o${i}`, u, `c${i}`, order, i % 5 === 0 ? null : stamp(35 - i), stamp(i)]);
+    }
+    await execute("INSERT INTO maintenance_log (id, user_id, printer_id, title, next_due_at) VALUES (?, ?, ?, 'oil', ?)", [uuidv4(), u, printer, stamp(6)]);
+    const lists = await readLists(u);
+    const sortedJobs = await query<{ id: string }>(
+      `SELECT id FROM print_jobs WHERE user_id = ? AND status IN ('queued', 'printing') ORDER BY julianday(created_at) DESC, rowid DESC LIMIT 8`, [u]);
+    expect(lists.jobs.map((j) => j.id)).toEqual(sortedJobs.map((j) => j.id));
+    const sortedOrders = await query<{ id: string }>("SELECT id FROM orders WHERE user_id = ? ORDER BY julianday(created_at) DESC, rowid DESC LIMIT 8", [u]);
+    expect(lists.orders.map((o) => o.id)).toEqual(sortedOrders.map((o) => o.id));
+    const sortedDeadlines = await query<{ id: string }>(
+      `SELECT id FROM (
+         SELECT id, due_date AS at, rowid AS r FROM orders WHERE user_id = ?1 AND status IN ('new', 'in_progress') AND due_date IS NOT NULL
+         UNION ALL SELECT id, next_due_at AS at, rowid AS r FROM maintenance_log WHERE user_id = ?1 AND next_due_at IS NOT NULL)
+       ORDER BY julianday(at), r LIMIT 8`, [u]);
+    const deadlines = (await readAlerts(u)).deadlines;
+    expect(deadlines.map((d) => d.id)).toEqual(sortedDeadlines.map((d) => d.id));
+    expect(deadlines.map((d) => d.kind)).toContain("maintenance");
   });
 });

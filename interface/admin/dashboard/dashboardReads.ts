@@ -1,6 +1,7 @@
 // The dashboard's group reads beyond the indicators: lists, alerts, charts and
 // the business figures. Each covers the signed-in account's rows only.
 import { query } from "../../shell/data/db";
+import { stampBoundBefore } from "../../shell/data/stampBound";
 import { parseDateValue } from "../../shell/format";
 import { getExecutiveKpis, getStockoutAlerts } from "../../planning/analytics";
 import type { ExecutiveKpis, StockoutAlert } from "../../planning/analytics";
@@ -15,11 +16,15 @@ export interface Lists { printers: PrinterLine[]; jobs: JobLine[]; orders: Order
 export async function readLists(userId: string): Promise<Lists> {
   const [printers, jobs, orders] = await Promise.all([
     query<PrinterLine & Record<string, unknown>>("SELECT id, name, status FROM printers WHERE user_id = ? ORDER BY name COLLATE NOCASE, id", [userId]),
+    // The newest eight of each status on the (user_id, status, julianday(created_at)) index,
+    // then the newest eight of those: the same rows as sorting every queued and printing job.
     query<JobLine & Record<string, unknown>>(
       `SELECT j.id, m.name AS model, p.name AS printer, j.status, j.progress
-         FROM print_jobs j LEFT JOIN models m ON m.id = j.model_id LEFT JOIN printers p ON p.id = j.printer_id
-        WHERE j.user_id = ? AND j.status IN ('queued', 'printing')
-        ORDER BY julianday(j.created_at) DESC, j.rowid DESC LIMIT 8`,
+         FROM (${["queued", "printing"].map((status) => `SELECT * FROM (SELECT rowid AS r, julianday(created_at) AS at FROM print_jobs
+                 WHERE user_id = ?1 AND status = '${status}' ORDER BY julianday(created_at) DESC, rowid DESC LIMIT 8)`).join(" UNION ALL ")}) newest
+         JOIN print_jobs j ON j.rowid = newest.r
+         LEFT JOIN models m ON m.id = j.model_id LEFT JOIN printers p ON p.id = j.printer_id
+        ORDER BY newest.at DESC, newest.r DESC LIMIT 8`,
       [userId],
     ),
     query<OrderLine & Record<string, unknown>>(
@@ -38,10 +43,14 @@ export interface Alerts { stock: StockoutAlert[]; deadlines: Deadline[]; notific
 export async function readAlerts(userId: string): Promise<Alerts> {
   const [stock, deadlines, notifications] = await Promise.all([
     getStockoutAlerts(userId),
+    // The first eight of each open status on the (user_id, status, julianday(due_date)) index,
+    // then the first eight of those and the maintenance: the same rows as sorting every open order.
     query<Deadline & Record<string, unknown>>(
       `SELECT id, title, kind, at FROM (
-         SELECT id, COALESCE(customer_name, order_number, '') AS title, 'order' AS kind, due_date AS at, rowid AS r
-           FROM orders WHERE user_id = ?1 AND status IN ('new', 'in_progress') AND due_date IS NOT NULL
+         ${["new", "in_progress"].map((status) => `SELECT * FROM (
+           SELECT id, COALESCE(customer_name, order_number, '') AS title, 'order' AS kind, due_date AS at, rowid AS r
+             FROM orders WHERE user_id = ?1 AND status = '${status}' AND due_date IS NOT NULL
+            ORDER BY julianday(due_date), rowid LIMIT 8)`).join(" UNION ALL ")}
          UNION ALL
          SELECT id, title, 'maintenance' AS kind, next_due_at AS at, rowid AS r
            FROM maintenance_log WHERE user_id = ?1 AND next_due_at IS NOT NULL)
@@ -67,22 +76,27 @@ export interface Charts { salesByDay: Bar[]; filamentUse: Bar[]; topModels: TopM
 
 /** The last 30 days before `now`, compared as instants. */
 export async function readCharts(userId: string, now: Date = new Date()): Promise<Charts> {
-  const since = new Date(now.getTime() - 30 * 86_400_000).toISOString();
+  const since = new Date(now.getTime() - 30 * 86_400_000);
+  // `col >= ?3` bounds the index (see stampBoundBefore); julianday() decides exactly.
+  const params = [userId, since.toISOString(), stampBoundBefore(since)];
   const [sales, filament, models] = await Promise.all([
     query<{ day: string; total: number }>(
       `SELECT date(sold_at) AS day, SUM(total_price) AS total FROM sales
-        WHERE user_id = ? AND julianday(sold_at) >= julianday(?) GROUP BY day ORDER BY day`,
-      [userId, since],
+        WHERE user_id = ?1 AND sold_at >= ?3 AND julianday(sold_at) >= julianday(?2) GROUP BY day ORDER BY day`,
+      params,
     ),
     query<{ name: string; grams: number }>(
-      `SELECT f.name, SUM(j.filament_used_g) AS grams FROM print_jobs j JOIN filaments f ON f.id = j.filament_id
-        WHERE j.user_id = ? AND julianday(j.created_at) >= julianday(?) GROUP BY f.id ORDER BY grams DESC, f.name LIMIT 8`,
-      [userId, since],
+      // CROSS keeps the window's jobs as the outer loop (not every filament with all its jobs).
+      `SELECT f.name, SUM(j.filament_used_g) AS grams FROM print_jobs j CROSS JOIN filaments f ON f.id = j.filament_id
+        WHERE j.user_id = ?1 AND j.created_at >= ?3 AND julianday(j.created_at) >= julianday(?2)
+        GROUP BY f.id ORDER BY grams DESC, f.name LIMIT 8`,
+      params,
     ),
     query<{ name: string; count: number; revenue: number }>(
       `SELECT m.name, COUNT(*) AS count, SUM(s.total_price) AS revenue FROM sales s JOIN models m ON m.id = s.model_id
-        WHERE s.user_id = ? AND julianday(s.sold_at) >= julianday(?) GROUP BY m.id ORDER BY count DESC, revenue DESC, m.name LIMIT 5`,
-      [userId, since],
+        WHERE s.user_id = ?1 AND s.sold_at >= ?3 AND julianday(s.sold_at) >= julianday(?2)
+        GROUP BY m.id ORDER BY count DESC, revenue DESC, m.name LIMIT 5`,
+      params,
     ),
   ]);
   return {

@@ -5,8 +5,11 @@ import { seed } from "./analyticsSeed";
 import {
   getAverageDailyConsumption, getBusinessKpis, getChannelProfitability, getConsumptionForecasts, getExecutiveKpis,
   getPrinterProfitability, getPrinterROI, getRepeatCustomerRate, getRevenueForecast, getStockoutAlerts,
-  getStockoutPredictions, getTimeSeries, getTopModels,
+  getReorderPredictions, getStockoutPredictions, getTimeSeries, getTopModels,
 } from "./index";
+import { alertsOf } from "./consumption";
+import { query } from "../../shell/data/db";
+import { roundMoney, toCents } from "../../shell/money";
 
 // A Sunday; the 30-day window starts on 2026-02-13, the one before it on 2026-01-14.
 const TODAY = "2026-03-15";
@@ -169,6 +172,45 @@ describe.skipIf(!hostAvailable())(`analytics over the database (needs ${quorvane
     expect((await getPrinterROI(u, TODAY)).map((r) => [r.printerName, r.totalRevenue])).toEqual([["A", 110], ["B", 80]]);
   });
 
+  it("sums each printer's revenue to the cent as the rule does over the raw rows", async () => {
+    const u = await insertUser("roi-cents");
+    const [a, b, gone] = [await seed.printer(u, { name: "A" }), await seed.printer(u, { name: "B" }), await seed.printer(u, { name: "Gone" })];
+    await seed.job(u, { printer_id: a, status: "finished", actual_revenue: 1.005 });
+    await seed.job(u, { printer_id: a, status: "archived", catalog_price: 0.335, quantity: 3 });
+    await seed.job(u, { printer_id: a, status: "finished", actual_revenue: 10.125, currency: "EUR", fx_rate: 4.3333 });
+    await seed.job(u, { printer_id: a, status: "finished", actual_revenue: 7, currency: "USD" }); // no rate: counted at 1
+    await seed.job(u, { printer_id: a, status: "queued", actual_revenue: 1000 });
+    await seed.job(u, { printer_id: b, status: "failed", actual_revenue: 1000 });
+    const loose = await seed.job(u, { status: "finished", catalog_price: 2.675, quantity: 1 });
+    for (const printer of [a, a, b]) await seed.scheduled(u, loose, printer, "2026-03-01 08:00:00", "2026-03-01 10:00:00");
+    const cancelled = await seed.job(u, { status: "cancelled", actual_revenue: 500 });
+    await seed.scheduled(u, cancelled, b, "2026-03-01 08:00:00", "2026-03-01 10:00:00");
+    // A printer deleted after its jobs: they keep no printer and count where the schedule put them.
+    const orphan = await seed.job(u, { printer_id: gone, status: "finished", actual_revenue: 0.125 });
+    await seed.scheduled(u, orphan, b, "2026-03-02 08:00:00", "2026-03-02 10:00:00");
+    await query("DELETE FROM printers WHERE id = ?", [gone]);
+    const theirs = await seed.job(farm.other, { status: "finished", actual_revenue: 900 });
+    await seed.scheduled(farm.other, theirs, a, "2026-03-01 08:00:00", "2026-03-01 10:00:00");
+
+    const jobs = await query<{ id: string; printer_id: string | null; status: string; actual_revenue: number | null; catalog_price: number | null;
+      quantity: number | null; currency: string | null; fx_rate: number | null }>(
+      "SELECT id, printer_id, status, actual_revenue, catalog_price, quantity, currency, fx_rate FROM print_jobs WHERE user_id = ?", [u]);
+    const schedule = await query<{ print_job_id: string; printer_id: string }>("SELECT print_job_id, printer_id FROM scheduled_jobs WHERE user_id = ?", [u]);
+    const expected = new Map<string, number>();
+    for (const j of jobs.filter((j) => j.status === "finished" || j.status === "archived")) {
+      const factor = j.currency === "PLN" || j.fx_rate === null ? 1 : j.fx_rate;
+      const revenue = j.actual_revenue !== null ? j.actual_revenue * factor : (j.catalog_price ?? 0) * (j.quantity ?? 0);
+      const ran = j.printer_id ? [j.printer_id] : [...new Set(schedule.filter((s) => s.print_job_id === j.id).map((s) => s.printer_id))];
+      for (const printer of ran) expected.set(printer, (expected.get(printer) ?? 0) + revenue);
+    }
+    const rows = await getPrinterROI(u, TODAY);
+    expect(rows.map((r) => [r.printerName, toCents(r.totalRevenue)])).toEqual([
+      ["A", toCents(expected.get(a) ?? 0)], ["B", toCents(expected.get(b) ?? 0)],
+    ]);
+    // 1.005 + 1.005 + 43.874... + 7 + 2.675 on A; 2.675 + 0.125 on B
+    expect(rows.map((r) => r.totalRevenue)).toEqual([roundMoney(1.005 + 1.005 + 10.125 * 4.3333 + 7 + 2.675), 2.8]);
+  });
+
   it("gives the month-to-date figures of the account", async () => {
     expect(await getExecutiveKpis(farm.user, TODAY)).toEqual({
       totalRevenue: 960, // 200 * 1.3 + 100 EUR * 4 + 300 + 0
@@ -244,6 +286,50 @@ describe.skipIf(!hostAvailable())(`analytics over the database (needs ${quorvane
     expect(await getAverageDailyConsumption(farm.user, farm.f1, 30, TODAY)).toBe(18);
     expect(await getAverageDailyConsumption(farm.user, farm.f1, 10, TODAY)).toBe(24); // from 03-05: (90 + 150) / 10
     expect(await getAverageDailyConsumption(farm.other, farm.f1, 10, TODAY)).toBe(300); // the neighbour's own 3000
+  });
+
+  it("reads only the filaments that need reordering or raise an alert, with the figures the rules give over every filament", async () => {
+    const u = await insertUser("reorder-bounds");
+    // [name, stock, consumed in the window (60 g is 2 g a day), reorder point]
+    const filaments: [string, number, number | null, number | null][] = [
+      ["14.49 days", 28.98, 60, null], // rounds to 14: reorder, alert
+      ["14.5 days", 29, 60, null], // rounds half away to 15: neither
+      ["14.99 days", 29.98, 60, null],
+      ["15 days", 30, 60, null],
+      ["no stock", 0, 60, null], // 0 days
+      ["overdrawn", -10, 60, null], // below zero: already out
+      ["used up at 0 g", 50, 0, 100], // movements of 0 g are no use: the point alone decides
+      ["unused under its point", 90, null, 100],
+      ["unused at its point", 100, null, 100],
+      ["unused over its point", 101, null, 100],
+      ["unused, point 0", 0, null, 0],
+      ["overdrawn, no point", -5, null, null],
+      ["slow, under its point", 50, 1, 100], // 1500 days: needs reordering, no alert
+      ["8 days", 16, 60, null],
+    ];
+    for (const [name, stock, consumed, point] of filaments) {
+      const id = await seed.filament(u, { name, weight_current_g: stock, reorder_point_g: point });
+      if (consumed !== null) await seed.movement(u, id, "consumption", consumed, "2026-03-10 10:00:00");
+    }
+    // Counts for the alerts only, and a neighbour's use of another account's spool never counts.
+    const internal = await seed.filament(u, { name: "internal use 10 days", weight_current_g: 20 });
+    await seed.movement(u, internal, "internal_consumption", 60, "2026-03-10 10:00:00");
+    await seed.movement(farm.other, internal, "consumption", 6000, "2026-03-10 10:00:00");
+
+    const every = await getStockoutPredictions(u, TODAY);
+    expect(every).toHaveLength(filaments.length + 1);
+    const reorder = await getReorderPredictions(u, TODAY);
+    expect(reorder).toEqual(every.filter((p) => p.needsReorder));
+    expect(reorder.map((p) => [p.itemName, p.daysRemaining])).toEqual([
+      ["overdrawn", -5], ["no stock", 0], ["8 days", 8], ["14.49 days", 14],
+    ]);
+    const alerts = await getStockoutAlerts(u, TODAY);
+    expect(alerts).toEqual(alertsOf(await getConsumptionForecasts(u, TODAY)));
+    expect(alerts.map((a) => [a.filament_name, a.days_until_stockout, a.severity])).toEqual([
+      ["overdrawn", -5, "critical"], ["no stock", 0, "critical"], ["unused at its point", 0, "critical"],
+      ["unused under its point", 0, "critical"], ["used up at 0 g", 0, "critical"], ["8 days", 8, "info"],
+      ["internal use 10 days", 10, "info"], ["14.49 days", 14, "info"],
+    ]);
   });
 
   it("forecasts revenue only from 30 days with orders in the last 180", async () => {

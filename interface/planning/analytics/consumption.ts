@@ -26,18 +26,20 @@ export async function getAverageDailyConsumption(userId: string, itemId: string,
   return num(row.consumed) / days;
 }
 
-/** The forecasts of the account's filaments; of those named only (a page of them) when `filamentIds` is given. */
-export async function getConsumptionForecasts(userId: string, today: string = todayIso(), filamentIds?: readonly string[]): Promise<ConsumptionForecast[]> {
+type ForecastRow = {
+  id: string; name: string; weight: number; reorder_point_g: number | null; lead_time_days: number | null; consumed: number | null;
+};
+
+/** Forecasts of the account's filaments: those named only when `ids` is given, and those the outer condition keeps. */
+async function readForecasts(userId: string, today: string, ids: readonly string[] | null, outer = ""): Promise<ConsumptionForecast[]> {
   const window = lastDays(today, 30);
-  if (filamentIds && filamentIds.length === 0) return [];
-  const only = filamentIds ? ` AND f.id IN (${filamentIds.map(() => "?").join(", ")})` : "";
-  const rows = await query<{
-    id: string; name: string; weight: number; reorder_point_g: number | null; lead_time_days: number | null; consumed: number | null;
-  }>(
-    `SELECT f.id, f.name, f.weight_current_g AS weight, f.reorder_point_g, f.lead_time_days,
-            ${consumedSql("f.id", "f.user_id")} AS consumed
-       FROM filaments f WHERE f.user_id = ?${only}`,
-    [window.from, window.until, userId, ...(filamentIds ?? [])],
+  const only = ids ? ` AND f.id IN (${ids.map(() => "?").join(", ")})` : "";
+  const rows = await query<ForecastRow>(
+    `SELECT id, name, weight, reorder_point_g, lead_time_days, consumed FROM (
+       SELECT f.id, f.name, f.weight_current_g AS weight, f.reorder_point_g, f.lead_time_days,
+              ${consumedSql("f.id", "f.user_id")} AS consumed
+         FROM filaments f WHERE f.user_id = ?${only})${outer ? ` WHERE ${outer}` : ""}`,
+    [window.from, window.until, userId, ...(ids ?? [])],
   );
   const forecasts = rows.map((r): ConsumptionForecast => {
     const weight = num(r.weight);
@@ -60,6 +62,12 @@ export async function getConsumptionForecasts(userId: string, today: string = to
   return forecasts.sort(byDaysThenName((f) => f.days_until_stockout, (f) => f.filament_name));
 }
 
+/** The forecasts of the account's filaments; of those named only (a page of them) when `filamentIds` is given. */
+export async function getConsumptionForecasts(userId: string, today: string = todayIso(), filamentIds?: readonly string[]): Promise<ConsumptionForecast[]> {
+  if (filamentIds && filamentIds.length === 0) return [];
+  return readForecasts(userId, today, filamentIds ?? null);
+}
+
 export function alertSeverity(days: number): AlertSeverity | null {
   if (days <= 3) return "critical";
   if (days <= 7) return "warning";
@@ -67,9 +75,10 @@ export function alertSeverity(days: number): AlertSeverity | null {
   return null;
 }
 
-export async function getStockoutAlerts(userId: string, today: string = todayIso()): Promise<StockoutAlert[]> {
+/** The alerts the forecasts raise: reorder due or stock-out within 14 days, the soonest first. */
+export function alertsOf(forecasts: readonly ConsumptionForecast[]): StockoutAlert[] {
   const alerts: StockoutAlert[] = [];
-  for (const f of await getConsumptionForecasts(userId, today)) {
+  for (const f of forecasts) {
     const soon = f.days_until_stockout !== null && f.days_until_stockout <= ALERT_WITHIN_DAYS;
     if (!f.needs_reorder && !soon) continue;
     const days = f.days_until_stockout ?? 0;
@@ -77,4 +86,14 @@ export async function getStockoutAlerts(userId: string, today: string = todayIso
     if (severity) alerts.push({ filament_id: f.filament_id, filament_name: f.filament_name, days_until_stockout: days, severity });
   }
   return alerts.sort(byDaysThenName((a) => a.days_until_stockout, (a) => a.filament_name));
+}
+
+// The filaments that can raise an alert, so the others never leave the database:
+// with use, stock for under 15 days (half a day over what rounds to 14); without,
+// only a reorder point the stock has reached (the point computed from use is then 0).
+const MAY_ALERT = `(consumed > 0 AND weight * 30 < ${ALERT_WITHIN_DAYS + 1} * consumed)
+   OR (COALESCE(consumed, 0) = 0 AND reorder_point_g > 0 AND weight <= reorder_point_g)`;
+
+export async function getStockoutAlerts(userId: string, today: string = todayIso()): Promise<StockoutAlert[]> {
+  return alertsOf(await readForecasts(userId, today, null, MAY_ALERT));
 }

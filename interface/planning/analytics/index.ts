@@ -6,7 +6,7 @@ import { getPrinterROI } from "./printerRoi";
 import { getChannelProfitability, getPrinterProfitability, getRepeatCustomerRate } from "./profitability";
 import { getReorderSettings, recordWeightMeasurement, saveReorderSettings } from "./reorderSettings";
 import { getRevenueForecast } from "./revenueForecast";
-import { daysUntilStockout, getStockoutPredictions } from "./stockoutPredictions";
+import { daysUntilStockout, getReorderPredictions, getStockoutPredictions } from "./stockoutPredictions";
 import { getTimeSeries } from "./timeSeries";
 import { getTopModels } from "./topModels";
 
@@ -15,7 +15,7 @@ export { aggregateSeries } from "./timeSeries";
 export { linearTrend } from "./revenueForecast";
 
 export const analytics = {
-  getBusinessKpis, getTimeSeries, getRevenueForecast, getTopModels, getStockoutPredictions, getPrinterROI, daysUntilStockout,
+  getBusinessKpis, getTimeSeries, getRevenueForecast, getTopModels, getStockoutPredictions, getReorderPredictions, getPrinterROI, daysUntilStockout,
 };
 
 export const profitAnalytics = { getExecutiveKpis, getPrinterProfitability, getChannelProfitability, getRepeatCustomerRate };
@@ -25,7 +25,7 @@ export const consumptionAnalysis = {
 };
 
 export {
-  getBusinessKpis, getTimeSeries, getRevenueForecast, getTopModels, getStockoutPredictions, getPrinterROI, daysUntilStockout,
+  getBusinessKpis, getTimeSeries, getRevenueForecast, getTopModels, getStockoutPredictions, getReorderPredictions, getPrinterROI, daysUntilStockout,
   getExecutiveKpis, getPrinterProfitability, getChannelProfitability, getRepeatCustomerRate,
   getAverageDailyConsumption, getConsumptionForecasts, getStockoutAlerts, getReorderSettings, saveReorderSettings, recordWeightMeasurement,
 };

@@ -20,7 +20,9 @@ export async function getPrinterROI(userId: string, today: string = todayIso()):
     revenue: number | null; maintenance: number | null;
   }>(
     // A completed job earns for the printer it ran on: its own printer, or, when it names
-    // none, each printer the schedule put it on. Each (printer, job) pair counts once.
+    // none, each printer the schedule put it on. Each (printer, job) pair counts once: a
+    // job with a printer is one pair, and the schedule's pairs are made distinct first.
+    // The jobs with a printer are summed on the (user_id, status, printer_id, ...) index alone.
     `SELECT p.id, p.name, p.purchase_price AS purchase,
             COALESCE(NULLIF(p.purchase_date, ''), p.created_at) AS acquired,
             julianday(?) - julianday(date(COALESCE(date(NULLIF(p.purchase_date, '')), p.created_at))) AS days_owned,
@@ -28,16 +30,13 @@ export async function getPrinterROI(userId: string, today: string = todayIso()):
             (SELECT SUM(ml.cost) FROM maintenance_log ml WHERE ml.printer_id = p.id AND ml.user_id = p.user_id) AS maintenance
        FROM printers p
        LEFT JOIN (
-         SELECT ran.printer_id, SUM(${catalogRevenueSql("j")}) AS revenue
-           FROM (SELECT printer_id, id AS print_job_id FROM print_jobs
-                  WHERE user_id = ? AND printer_id IS NOT NULL AND status IN ${COMPLETED_JOB}
-                 UNION
-                 SELECT s.printer_id, s.print_job_id FROM scheduled_jobs s
-                   JOIN print_jobs sj ON sj.id = s.print_job_id AND sj.user_id = s.user_id AND sj.printer_id IS NULL
-                  WHERE s.user_id = ?) ran
-           CROSS JOIN print_jobs j ON j.id = ran.print_job_id -- CROSS keeps the pairs as the outer loop
-          WHERE j.user_id = ? AND j.status IN ${COMPLETED_JOB}
-          GROUP BY ran.printer_id) earned ON earned.printer_id = p.id
+         SELECT printer_id, SUM(revenue) AS revenue FROM (
+           SELECT j.printer_id, ${catalogRevenueSql("j")} AS revenue FROM print_jobs j
+            WHERE j.user_id = ? AND j.status IN ${COMPLETED_JOB} AND j.printer_id IS NOT NULL
+           UNION ALL
+           SELECT s.printer_id, ${catalogRevenueSql("j")} FROM (SELECT DISTINCT printer_id, print_job_id FROM scheduled_jobs WHERE user_id = ?) s
+             JOIN print_jobs j ON j.id = s.print_job_id AND j.user_id = ? AND j.printer_id IS NULL AND j.status IN ${COMPLETED_JOB})
+          GROUP BY printer_id) earned ON earned.printer_id = p.id
       WHERE p.user_id = ? ORDER BY p.name, p.id`,
     [today, userId, userId, userId, userId],
   );

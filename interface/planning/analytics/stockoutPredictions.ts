@@ -32,15 +32,20 @@ export function byDaysThenName<T>(days: (t: T) => number | null, name: (t: T) =>
   };
 }
 
-export async function getStockoutPredictions(userId: string, today: string = todayIso()): Promise<StockoutPrediction[]> {
+// Stock lasts under 15 days at the daily use (consumed / 30): a margin of half a
+// day over the 14 that rounding can reach, so the rules below still decide.
+const MAY_NEED_REORDER = "consumed > 0 AND stock * 30 < 15 * consumed";
+
+async function readPredictions(userId: string, today: string, reorderOnly: boolean): Promise<StockoutPrediction[]> {
   const window = lastDays(today, 30);
   // One ranged look-up per filament on the ledger's (item_id, created_at) index.
   const rows = await query<{ id: string; name: string; stock: number; consumed: number | null }>(
-    `SELECT f.id, f.name, f.weight_current_g AS stock,
-            (SELECT SUM(ABS(m.quantity)) FROM movement_ledger m
-              WHERE m.item_id = f.id AND m.created_at >= ? AND m.created_at < ? AND m.user_id = f.user_id
-                AND m.movement_type IN ('consumption', 'release', 'sale')) AS consumed
-       FROM filaments f WHERE f.user_id = ?`,
+    `SELECT id, name, stock, consumed FROM (
+       SELECT f.id, f.name, f.weight_current_g AS stock,
+              (SELECT SUM(ABS(m.quantity)) FROM movement_ledger m
+                WHERE m.item_id = f.id AND m.created_at >= ? AND m.created_at < ? AND m.user_id = f.user_id
+                  AND m.movement_type IN ('consumption', 'release', 'sale')) AS consumed
+         FROM filaments f WHERE f.user_id = ?)${reorderOnly ? ` WHERE ${MAY_NEED_REORDER}` : ""}`,
     [window.from, window.until, userId],
   );
   const predictions = rows.map((r): StockoutPrediction => {
@@ -59,4 +64,14 @@ export async function getStockoutPredictions(userId: string, today: string = tod
     };
   });
   return predictions.sort(byDaysThenName((p) => p.daysRemaining, (p) => p.itemName));
+}
+
+/** Every filament of the account, the soonest stock-out first. */
+export function getStockoutPredictions(userId: string, today: string = todayIso()): Promise<StockoutPrediction[]> {
+  return readPredictions(userId, today, false);
+}
+
+/** The predictions that need reordering; the rest never leave the database. */
+export async function getReorderPredictions(userId: string, today: string = todayIso()): Promise<StockoutPrediction[]> {
+  return (await readPredictions(userId, today, true)).filter((p) => p.needsReorder);
 }

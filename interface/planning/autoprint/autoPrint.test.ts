@@ -8,6 +8,7 @@ import {
   endAutoPrintSession,
   getActiveAutoPrintSession,
   getAutoPrintConfig,
+  getAutoPrintViews,
   getPrinterAutoPrintSettings,
   logAutoPrintEvent,
   pauseAutoPrintSession,
@@ -126,6 +127,11 @@ describe.skipIf(!hostAvailable())(`continuous printing over a real database (nee
       }
       const answer = await checkAutoPrintEligibility(user, printer, now);
       expect(answer).toEqual(reason ? { allowed: false, reason } : { allowed: true });
+      // The monitor's reads for all printers at once give what the printer's own reads give.
+      expect((await getAutoPrintViews(user, now)).get(printer)).toEqual({
+        config: await getAutoPrintConfig(user, printer), settings: await getPrinterAutoPrintSettings(user, printer),
+        session: await getActiveAutoPrintSession(user, printer), eligibility: answer,
+      });
     });
 
     it("answers no_config for another account's printer, whatever its configuration", async () => {
@@ -133,6 +139,8 @@ describe.skipIf(!hostAvailable())(`continuous printing over a real database (nee
       await saveAutoPrintConfig(other, baseConfig(printer));
       expect(await checkAutoPrintEligibility(other, printer, local(12, 0))).toEqual({ allowed: true });
       expect(await checkAutoPrintEligibility(user, printer, local(12, 0))).toEqual({ allowed: false, reason: "no_config" });
+      expect((await getAutoPrintViews(user, local(12, 0))).has(printer)).toBe(false);
+      expect((await getAutoPrintViews(other, local(12, 0))).get(printer)?.eligibility).toEqual({ allowed: true });
     });
   });
 

@@ -6,7 +6,7 @@ import { parseClockTime } from "../localTime";
 import type { AutoPrintConfig, PrinterAutoPrintSettings } from "./autoPrintTypes";
 import { requireOwnedPrinter } from "./ownedPrinter";
 
-interface ConfigRow {
+export interface ConfigRow {
   printer_id: string;
   enabled: number | null;
   max_consecutive_prints: number | null;
@@ -20,7 +20,7 @@ interface ConfigRow {
   updated_at: string | null;
 }
 
-function fromRow(row: ConfigRow): AutoPrintConfig {
+export function configFromRow(row: ConfigRow): AutoPrintConfig {
   return {
     printer_id: row.printer_id,
     enabled: Number(row.enabled) === 1,
@@ -42,7 +42,7 @@ export async function getAutoPrintConfig(userId: string, printerId: string): Pro
       WHERE c.printer_id = ? AND p.user_id = ?`,
     [printerId, userId],
   );
-  return rows[0] ? fromRow(rows[0]) : null;
+  return rows[0] ? configFromRow(rows[0]) : null;
 }
 
 function wholeNumber(value: unknown, label: string, min: number): number {
@@ -104,18 +104,27 @@ export async function saveAutoPrintConfig(userId: string, config: AutoPrintConfi
   return { ...valid, updated_at: at };
 }
 
-export async function getPrinterAutoPrintSettings(userId: string, printerId: string): Promise<PrinterAutoPrintSettings | null> {
-  const [printers, power] = await Promise.all([
-    query<{ id: string; autoprint_enabled: number | null; autoprint_max_consecutive: number | null; clear_bed_gcode: string | null }>(
-      "SELECT id, autoprint_enabled, autoprint_max_consecutive, clear_bed_gcode FROM printers WHERE id = ? AND user_id = ?",
-      [printerId, userId],
-    ),
-    query<{ quiet_hours_start: string | null; quiet_hours_end: string | null }>(
-      "SELECT quiet_hours_start, quiet_hours_end FROM power_management ORDER BY rowid LIMIT 1",
-    ),
-  ]);
-  const printer = printers[0];
-  if (!printer) return null;
+export interface SettingsRow {
+  id: string;
+  autoprint_enabled: number | null;
+  autoprint_max_consecutive: number | null;
+  clear_bed_gcode: string | null;
+}
+
+export interface QuietHours {
+  quiet_hours_start: string | null;
+  quiet_hours_end: string | null;
+}
+
+export const SETTINGS_COLUMNS = "id, autoprint_enabled, autoprint_max_consecutive, clear_bed_gcode";
+
+/** The farm's quiet hours (the first power management row), or none. */
+export async function readQuietHours(): Promise<QuietHours | null> {
+  const rows = await query<QuietHours & Record<string, unknown>>("SELECT quiet_hours_start, quiet_hours_end FROM power_management ORDER BY rowid LIMIT 1");
+  return rows[0] ?? null;
+}
+
+export function settingsFromRow(printer: SettingsRow, power: QuietHours | null): PrinterAutoPrintSettings {
   return {
     printer_id: printer.id,
     enabled: Number(printer.autoprint_enabled) === 1,
@@ -124,9 +133,17 @@ export async function getPrinterAutoPrintSettings(userId: string, printerId: str
     cool_down_temp: 30,
     max_consecutive_prints: Number(printer.autoprint_max_consecutive ?? 10),
     timeout_minutes: 30,
-    quiet_hours_start: power[0]?.quiet_hours_start ?? null,
-    quiet_hours_end: power[0]?.quiet_hours_end ?? null,
+    quiet_hours_start: power?.quiet_hours_start ?? null,
+    quiet_hours_end: power?.quiet_hours_end ?? null,
   };
+}
+
+export async function getPrinterAutoPrintSettings(userId: string, printerId: string): Promise<PrinterAutoPrintSettings | null> {
+  const [printers, power] = await Promise.all([
+    query<SettingsRow & Record<string, unknown>>(`SELECT ${SETTINGS_COLUMNS} FROM printers WHERE id = ? AND user_id = ?`, [printerId, userId]),
+    readQuietHours(),
+  ]);
+  return printers[0] ? settingsFromRow(printers[0], power) : null;
 }
 
 export async function setPrinterAutoPrintEnabled(userId: string, printerId: string, enabled: boolean): Promise<void> {

@@ -5,7 +5,7 @@ import { parseDateValue } from "../../shell/format/dates";
 import { localMidnight, localMinuteOfDay, parseClockTime } from "../localTime";
 import { getAutoPrintConfig } from "./autoPrintConfig";
 import { getActiveAutoPrintSession } from "./autoPrintSessions";
-import type { EligibilityResult } from "./autoPrintTypes";
+import type { AutoPrintConfig, AutoPrintSession, EligibilityResult } from "./autoPrintTypes";
 
 /** Inside a daily window from `start` to `end` (minutes of the day); a start after the end spans midnight. */
 export function insideDailyWindow(minute: number, start: number, end: number): boolean {
@@ -39,10 +39,17 @@ const deny = (reason: string): EligibilityResult => ({ allowed: false, reason })
 
 export async function checkAutoPrintEligibility(userId: string, printerId: string, now: Date = new Date()): Promise<EligibilityResult> {
   const config = await getAutoPrintConfig(userId, printerId);
+  // Without an enabled configuration the session cannot decide: it is not read.
+  const session = config?.enabled ? await getActiveAutoPrintSession(userId, printerId) : null;
+  return eligibilityFor(userId, printerId, config, session, now);
+}
+
+/** The check on a configuration and open session already read; the printer's jobs are read only when they can decide. */
+export async function eligibilityFor(
+  userId: string, printerId: string, config: AutoPrintConfig | null, session: AutoPrintSession | null, now: Date = new Date(),
+): Promise<EligibilityResult> {
   if (!config) return deny("no_config");
   if (!config.enabled) return deny("autoprint_disabled");
-
-  const session = await getActiveAutoPrintSession(userId, printerId);
   if (session && Number(session.prints_completed) >= config.max_consecutive_prints) return deny("max_consecutive_reached");
 
   const midnight = localMidnight(now).toISOString();

@@ -5,7 +5,7 @@ import { execute, query } from "../../shell/data";
 import { OPEN_SESSION_STATUSES, type AutoPrintSession } from "./autoPrintTypes";
 import { ownedPrinterCondition, requireOwnedPrinter } from "./ownedPrinter";
 
-const SESSION_COLUMNS = "s.id, s.printer_id, s.started_at, s.ended_at, s.prints_completed, s.prints_failed, s.total_print_time_min, s.status";
+export const SESSION_COLUMNS = "s.id, s.printer_id, s.started_at, s.ended_at, s.prints_completed, s.prints_failed, s.total_print_time_min, s.status";
 
 /** The printer's newest session that has not ended, or null. */
 export async function getActiveAutoPrintSession(userId: string, printerId: string): Promise<AutoPrintSession | null> {

@@ -115,7 +115,17 @@ describe.skipIf(!hostAvailable())(`monitor reads and writes (needs ${quorvaneBin
     await job({ status: "finished", finished_at: new Date(noon.getTime() - 60_000).toISOString() });
     await job({ status: "archived", finished_at: new Date(Date.now() - 25 * 3_600_000 - 13 * 3_600_000).toISOString() });
     await job({ status: "printing", finished_at: null });
-    expect(await jobsWithoutModel(user)).toHaveLength(1);
-    expect((await printsToday(user, noon)).get(printer)).toBe(1);
+    // The database's own stamp form on both sides of the bounds (no printer: these count for the last day only).
+    const dbForm = (at: number) => new Date(at).toISOString().slice(0, 19).replace("T", " ");
+    await job({ status: "finished", printer_id: null, finished_at: dbForm(Date.now() - 23 * 3_600_000) });
+    await job({ status: "finished", printer_id: null, finished_at: dbForm(Date.now() - 25 * 3_600_000) });
+    const model = uuidv4();
+    await execute("INSERT INTO models (id, user_id, name) VALUES (?, ?, 'model')", [model, user]);
+    const midnight = new Date(today.getFullYear(), today.getMonth(), today.getDate()).getTime();
+    await job({ status: "archived", model_id: model, finished_at: dbForm(midnight + 1000) });
+    await job({ status: "finished", model_id: model, finished_at: dbForm(midnight - 1000) });
+    await job({ status: "finished", model_id: model, finished_at: new Date(midnight - 1000).toISOString() });
+    expect(await jobsWithoutModel(user)).toHaveLength(2);
+    expect((await printsToday(user, noon)).get(printer)).toBe(2);
   });
 });

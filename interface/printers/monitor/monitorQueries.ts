@@ -5,6 +5,7 @@ import { v4 as uuidv4 } from "uuid";
 import { execute, query, type SqlValue } from "../../shell/data/db";
 import { sealSecret } from "../../shell/secrets";
 import { FieldError } from "../../shell/components/fieldError";
+import { stampBoundBefore } from "../../shell/data/stampBound";
 
 export type MonitorConfig = {
   id: string;
@@ -14,6 +15,11 @@ export type MonitorConfig = {
   poll_interval_seconds: number | null;
   webcam_url: string | null;
 };
+
+/** The account's printers as the monitor names them, by name. */
+export function monitorPrinterNames(userId: string): Promise<{ id: string; name: string }[]> {
+  return query<{ id: string; name: string }>("SELECT id, name FROM printers WHERE user_id = ? ORDER BY name COLLATE NOCASE, id", [userId]);
+}
 
 export function listMonitorConfigs(userId: string): Promise<MonitorConfig[]> {
   return query<MonitorConfig>(
@@ -64,9 +70,10 @@ export async function deleteMonitorConfig(userId: string, configId: string): Pro
 
 /** Finished jobs of the last 24 hours without a model, newest first, at most 10. */
 export function jobsWithoutModel(userId: string): Promise<{ id: string }[]> {
+  // The bare date two days back bounds the index as stampBoundBefore() does; datetime() decides.
   return query<{ id: string }>(
-    `SELECT id FROM print_jobs WHERE user_id = ? AND status IN ('finished', 'archived') AND model_id IS NULL
-        AND datetime(finished_at) >= datetime('now', '-24 hours') ORDER BY datetime(finished_at) DESC LIMIT 10`,
+    `SELECT id FROM print_jobs WHERE user_id = ? AND status IN ('finished', 'archived') AND finished_at >= date('now', '-2 days')
+        AND model_id IS NULL AND datetime(finished_at) >= datetime('now', '-24 hours') ORDER BY datetime(finished_at) DESC LIMIT 10`,
     [userId],
   );
 }
@@ -172,12 +179,13 @@ export function autoPrintLogs(userId: string, f: { printerId?: string; eventType
 
 /** Jobs finished since the local midnight, by printer. */
 export async function printsToday(userId: string, now = new Date()): Promise<Map<string, number>> {
-  const midnight = new Date(now.getFullYear(), now.getMonth(), now.getDate()).toISOString();
+  const midnight = new Date(now.getFullYear(), now.getMonth(), now.getDate());
   const rows = await query<{ printer_id: string; n: number }>(
     `SELECT printer_id, COUNT(*) AS n FROM print_jobs
-      WHERE user_id = ? AND status IN ('finished', 'archived') AND printer_id IS NOT NULL AND datetime(finished_at) >= datetime(?)
+      WHERE user_id = ? AND status IN ('finished', 'archived') AND finished_at >= ? AND printer_id IS NOT NULL
+        AND datetime(finished_at) >= datetime(?)
       GROUP BY printer_id`,
-    [userId, midnight],
+    [userId, stampBoundBefore(midnight), midnight.toISOString()],
   );
   return new Map(rows.map((r) => [r.printer_id, Number(r.n)]));
 }

@@ -3,17 +3,11 @@
 import { useTranslation } from "react-i18next";
 import { useToast } from "../../shell/notices/ToastProvider";
 import {
-  endAutoPrintSession, pauseAutoPrintSession, resumeAutoPrintSession, setPrinterAutoPrintEnabled, startAutoPrintSession,
-  type AutoPrintConfig, type AutoPrintSession, type EligibilityResult, type PrinterAutoPrintSettings,
+  endAutoPrintSession, pauseAutoPrintSession, resumeAutoPrintSession, setPrinterAutoPrintEnabled, startAutoPrintSession, type AutoPrintView,
 } from "../../planning/autoPrint";
 import { nextPrintLine } from "../monitor/monitorRules";
 
-export interface AutoPrintView {
-  config: AutoPrintConfig | null;
-  settings: PrinterAutoPrintSettings | null;
-  session: AutoPrintSession | null;
-  eligibility: EligibilityResult | null;
-}
+export type { AutoPrintView };
 
 export interface AutoPrintControlsProps {
   accountId: string;

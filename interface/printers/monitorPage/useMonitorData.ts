@@ -1,11 +1,9 @@
 // The monitor overview's data: a poll pass for the account and every read of
 // the overview, each falling back to empty on its own error, reloaded on a timer.
 import { useCallback, useEffect, useState } from "react";
-import { checkAutoPrintEligibility, getActiveAutoPrintSession, getAutoPrintConfig, getPrinterAutoPrintSettings } from "../../planning/autoPrint";
+import { getAutoPrintViews, type AutoPrintView } from "../../planning/autoPrint";
 import { getAllPrinterStatuses, isPollPassRunning, pollMonitoredPrinters, pollPassSettled, type PrinterLiveStatus } from "../printerMonitor";
-import { listPrinters } from "../register/printersQueries";
-import { jobsWithoutModel, listMonitorConfigs, openAlerts, printsToday, type MonitorConfig, type OpenAlert } from "../monitor/monitorQueries";
-import type { AutoPrintView } from "./AutoPrintControls";
+import { jobsWithoutModel, listMonitorConfigs, monitorPrinterNames, openAlerts, printsToday, type MonitorConfig, type OpenAlert } from "../monitor/monitorQueries";
 
 export interface MonitorData {
   statuses: PrinterLiveStatus[];
@@ -28,37 +26,21 @@ async function livePass(userId: string): Promise<PrinterLiveStatus[] | null> {
   return null;
 }
 
-async function autoPrintViews(userId: string, printerIds: string[]): Promise<Map<string, AutoPrintView>> {
-  const views = await Promise.all(
-    printerIds.map(async (id): Promise<[string, AutoPrintView]> => {
-      try {
-        const [config, settings, session, eligibility] = await Promise.all([
-          getAutoPrintConfig(userId, id), getPrinterAutoPrintSettings(userId, id), getActiveAutoPrintSession(userId, id), checkAutoPrintEligibility(userId, id),
-        ]);
-        return [id, { config, settings, session, eligibility }];
-      } catch {
-        return [id, { config: null, settings: null, session: null, eligibility: null }];
-      }
-    }),
-  );
-  return new Map(views);
-}
-
 export function useMonitorData(userId: string, everyMs: number, paused: boolean): MonitorData & { reload(): void } {
   const [data, setData] = useState<MonitorData>(EMPTY);
   const reload = useCallback(async () => {
-    const [statuses, printers, configs, alerts, noModel, today] = await Promise.all([
+    const [statuses, printers, configs, alerts, noModel, today, autoPrint] = await Promise.all([
       orEmpty(livePass(userId), []),
-      orEmpty(listPrinters(userId), []),
+      orEmpty(monitorPrinterNames(userId), []),
       orEmpty(listMonitorConfigs(userId), []),
       orEmpty(openAlerts(userId), []),
       orEmpty(jobsWithoutModel(userId), []),
       orEmpty(printsToday(userId), new Map<string, number>()),
+      orEmpty(getAutoPrintViews(userId), new Map<string, AutoPrintView>()),
     ]);
-    const autoPrint = await autoPrintViews(userId, printers.map((p) => p.id));
     const mine = new Set(printers.map((p) => p.id));
     setData({
-      statuses: statuses ?? getAllPrinterStatuses().filter((s) => mine.has(s.printerId)), printers: printers.map((p) => ({ id: p.id, name: p.name })), configs, alerts, jobsWithoutModel: noModel.length, autoPrint, printsToday: today, loading: false,
+      statuses: statuses ?? getAllPrinterStatuses().filter((s) => mine.has(s.printerId)), printers, configs, alerts, jobsWithoutModel: noModel.length, autoPrint, printsToday: today, loading: false,
     });
   }, [userId]);
   useEffect(() => {
