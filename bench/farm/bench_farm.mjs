@@ -126,6 +126,11 @@ try {
   await browser.context.addInitScript(installBridgeCounter);
   const { page } = await signIn(host, browser);
   page.setDefaultTimeout(120_000);
+  // Signed in, "/" is the launcher; once a tile has led into the module area, the
+  // sidebar's first entry ("/") opens the dashboard, as it does for a user.
+  await page.locator(".system-tile").first().click();
+  await page.locator(".module-tile:not([data-module=dashboard])").first().click();
+  await page.locator(".module-content").waitFor();
   const routes = pageRoutes.filter((r) => r !== "/wizard" && (!WANTED || WANTED.includes(r)));
   // The machine is shared: how busy it was belongs beside the times.
   console.log(`load average ${loadavg().map((l) => l.toFixed(1)).join(", ")} on ${availableParallelism()} processors`);

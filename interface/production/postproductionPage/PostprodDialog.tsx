@@ -3,13 +3,16 @@ import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Plus, X } from "lucide-react";
 import { Modal } from "../../shell/components/Modal";
+import { SearchableSelect, type Choice } from "../../shell/components/SearchableSelect";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { errorText } from "../../shell/notices/errorText";
 import { checkPostprodForm, saveBatch, type PostprodForm, type PostprodStep } from "../postproduction";
+import { searchModelChoices } from "../productionOrders";
 
-export function PostprodDialog({ accountId, id, initial, models, onClose, onSaved }: {
-  accountId: string; id: string | null; initial: PostprodForm; models: Array<{ id: string; name: string }>; onClose(): void; onSaved(): void;
+/** `model`: the batch's model as the list names it (a model the search has not found yet still shows). */
+export function PostprodDialog({ accountId, id, initial, model, onClose, onSaved }: {
+  accountId: string; id: string | null; initial: PostprodForm; model: Choice | null; onClose(): void; onSaved(): void;
 }) {
   const { t } = useTranslation();
   const toast = useToast();
@@ -42,13 +45,8 @@ export function PostprodDialog({ accountId, id, initial, models, onClose, onSave
   return (
     <Modal open size="lg" title={t(id ? "postproduction.edit" : "postproduction.add")} onClose={onClose} onSubmit={submit} footer={<ModalSaveFooter onCancel={onClose} saving={saving} />}>
       <div className="prod-form">
-        <label className="prod-field">
-          {t("jobsPage.model")}
-          <select name="model_id" value={form.model_id} onChange={(e) => set("model_id", e.target.value)}>
-            <option value="">—</option>
-            {models.map((m) => <option key={m.id} value={m.id} translate="no">{m.name}</option>)}
-          </select>
-        </label>
+        <SearchableSelect className="prod-field" name="model_id" label={t("jobsPage.model")} value={form.model_id} current={model}
+          search={(text) => searchModelChoices(accountId, text)} onChange={(v) => set("model_id", v)} />
         {field("quantity", t("jobsPage.quantity"))}
         <label className="prod-field">
           {t("postproduction.assignee")}

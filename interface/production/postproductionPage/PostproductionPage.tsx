@@ -8,10 +8,10 @@ import { usePermissions } from "../../shell/permissions";
 import { PageHeader } from "../../shell/components/PageHeader";
 import { Skeleton } from "../../shell/components/Skeleton";
 import { EmptyState } from "../../shell/components/EmptyState";
+import type { Choice } from "../../shell/components/SearchableSelect";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { formatCount } from "../../shell/format";
-import { query } from "../../shell/data/db";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { useConfirm } from "../../shell/notices/ConfirmProvider";
 import { errorText } from "../../shell/notices/errorText";
@@ -37,20 +37,17 @@ export default function PostproductionPage() {
   const canEdit = canAccess("postproduction", "edit");
   const canDelete = canAccess("postproduction", "delete");
   const [rows, setRows] = useState<PostprodRow[]>([]);
-  const [models, setModels] = useState<Array<{ id: string; name: string }>>([]);
   const [loading, setLoading] = useState(true);
   const [status, setStatus] = useState("all");
   const [search, setSearch] = useState("");
   const [busy, setBusy] = useState<string | null>(null);
-  const [dialog, setDialog] = useState<{ id: string | null; form: PostprodForm } | null>(null);
+  const [dialog, setDialog] = useState<{ id: string | null; form: PostprodForm; model: Choice | null } | null>(null);
 
   const load = useCallback(async () => {
     if (!accountId) return;
     setLoading(true);
     try {
-      const [list, modelRows] = await Promise.all([loadBatches(accountId), query<{ id: string; name: string }>("SELECT id, name FROM models WHERE user_id = ? ORDER BY name", [accountId])]);
-      setRows(list);
-      setModels(modelRows);
+      setRows(await loadBatches(accountId));
     } catch (error) {
       toast.error(errorText(error, t));
     } finally {
@@ -110,7 +107,7 @@ export default function PostproductionPage() {
           {canEdit && r.status === "completed" && r.model_id && (
             <button type="button" className="prod-icon-btn" disabled={busy === r.id} title={t("postproduction.toStock")} aria-label={t("postproduction.toStock")} onClick={() => toWarehouse(r)}><PackageCheck size={14} aria-hidden="true" /></button>
           )}
-          {canEdit && <button type="button" className="prod-icon-btn" title={t("postproduction.edit")} aria-label={t("postproduction.edit")} onClick={() => setDialog({ id: r.id, form: formOf(r) })}><Pencil size={14} aria-hidden="true" /></button>}
+          {canEdit && <button type="button" className="prod-icon-btn" title={t("postproduction.edit")} aria-label={t("postproduction.edit")} onClick={() => setDialog({ id: r.id, form: formOf(r), model: r.model_id ? { id: r.model_id, name: r.model_name ?? r.model_id } : null })}><Pencil size={14} aria-hidden="true" /></button>}
           {canDelete && <button type="button" className="prod-icon-btn danger" title={t("common.delete")} aria-label={t("common.delete")} onClick={() => remove(r)}><Trash2 size={14} aria-hidden="true" /></button>}
         </div>
       ),
@@ -124,7 +121,7 @@ export default function PostproductionPage() {
       </select>
       <input type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
       <button type="button" className="btn" disabled={rows.length === 0} onClick={exportAll}><Download size={14} aria-hidden="true" /> {t("common.exportXlsx")}</button>
-      {canEdit && <button type="button" className="btn btn-primary" onClick={() => setDialog({ id: null, form: emptyPostprodForm() })}><Plus size={14} aria-hidden="true" /> {t("postproduction.add")}</button>}
+      {canEdit && <button type="button" className="btn btn-primary" onClick={() => setDialog({ id: null, form: emptyPostprodForm(), model: null })}><Plus size={14} aria-hidden="true" /> {t("postproduction.add")}</button>}
     </div>
   );
   let body;
@@ -135,7 +132,7 @@ export default function PostproductionPage() {
     <div className="prod-page">
       <PageHeader title={t("postproduction.title")} subtitle={t("postproduction.subtitle")} actions={actions} />
       {body}
-      {dialog && <PostprodDialog accountId={accountId} id={dialog.id} initial={dialog.form} models={models} onClose={() => setDialog(null)} onSaved={() => { setDialog(null); void load(); }} />}
+      {dialog && <PostprodDialog accountId={accountId} id={dialog.id} initial={dialog.form} model={dialog.model} onClose={() => setDialog(null)} onSaved={() => { setDialog(null); void load(); }} />}
     </div>
   );
 }
