@@ -57,10 +57,10 @@ CREATE INDEX IF NOT EXISTS idx_orders_user_customer_status ON orders(user_id, cu
 -- Daily order totals of a window (trend and forecast), summed on the index alone.
 CREATE INDEX IF NOT EXISTS idx_orders_user_created_amounts ON orders(user_id, created_at, status, total_amount, currency, fx_rate);
 
--- The dashboard's lists: an account's newest jobs of a status and newest orders, and
--- its open orders by due date, in index order whatever form the stamps are written in.
+-- The dashboard's lists: an account's newest jobs of a status and its open orders by due
+-- date, in index order whatever form the stamps are written in (its newest orders use
+-- the orders page's index on the instant).
 CREATE INDEX IF NOT EXISTS idx_print_jobs_user_status_created_instant ON print_jobs(user_id, status, julianday(created_at));
-CREATE INDEX IF NOT EXISTS idx_orders_user_created_instant ON orders(user_id, julianday(created_at));
 CREATE INDEX IF NOT EXISTS idx_orders_user_status_due_instant ON orders(user_id, status, julianday(due_date));
 
 -- The models page reads the library a page at a time by name, and the
