@@ -124,10 +124,15 @@ async function main() {
     });
 
     await s.step("a new account's floor plan opens its creation dialog; the plan is made and a printer placed and dragged past the right wall stops on it", async () => {
-      // The tab is chosen as a user does, once the reloaded page is there: a change of the address's query alone
-      // reaches a page that has already mounted only as a new address, not as a new tab.
+      // The page already shown follows a changed address: a view of the live tab, then the floor plan's old address.
       await page.getByTestId("monitor-card-p-voron").waitFor();
-      await page.getByRole("tab", { name: "Plan hali" }).click();
+      const pressed = (name) => page.getByRole("button", { name, exact: true, pressed: true });
+      await page.evaluate(() => { window.location.hash = "#/printer-monitor?tab=detections"; });
+      await pressed("Wykryte błędy").waitFor();
+      await page.evaluate(() => { window.location.hash = "#/printer-monitor?tab=live"; });
+      await pressed("Przegląd").waitFor();
+      await page.evaluate(() => { window.location.hash = "#/floor-plan"; });
+      await page.getByRole("tab", { name: "Plan hali", selected: true }).waitFor();
       const dialog = page.getByRole("dialog").filter({ hasText: "Nowy plan hali" });
       await dialog.waitFor();
       await dialog.getByRole("button", { name: "Utwórz plan" }).click();

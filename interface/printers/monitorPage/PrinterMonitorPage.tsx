@@ -9,6 +9,7 @@ import { usePermissions } from "../../shell/permissions";
 import { PageHeader } from "../../shell/components/PageHeader";
 import { Skeleton } from "../../shell/components/Skeleton";
 import { Tabs } from "../../shell/components/Tabs";
+import { AddressWatcher } from "../../shell/components/AddressWatcher";
 import { readTabParam, writeTabParam } from "../../shell/components/tabUrl";
 import { reloadIntervalMs } from "../monitor/monitorRules";
 import { FloorPlanTab } from "../floorPlanView/FloorPlanTab";
@@ -22,12 +23,17 @@ import "../fleetPages.css";
 
 type View = "overview" | "detail" | "config" | "detections" | "logs";
 
+/** The views the address can name. */
+const listedView = (tab: string | null): "detections" | "logs" | null => (tab === "detections" || tab === "logs" ? tab : null);
+
 function LiveTab({ accountId, canEdit }: { accountId: string; canEdit: boolean }) {
   const { t } = useTranslation();
-  const [view, setView] = useState<View>(() => {
-    const tab = readTabParam();
-    return tab === "detections" || tab === "logs" ? tab : "overview";
-  });
+  const [view, setView] = useState<View>(() => listedView(readTabParam()) ?? "overview");
+  // A link to the detections or the log while the page is shown opens it; one to the live tab leaves them.
+  const followAddress = () => {
+    const named = listedView(readTabParam());
+    setView((current) => named ?? (current === "detections" || current === "logs" ? "overview" : current));
+  };
   const [detail, setDetail] = useState<string | null>(null);
   const [interval, setIntervalText] = useState("30");
   const data = useMonitorData(accountId, reloadIntervalMs(interval), false);
@@ -59,6 +65,7 @@ function LiveTab({ accountId, canEdit }: { accountId: string; canEdit: boolean }
   }
   return (
     <div className="fleet-page">
+      <AddressWatcher onChange={followAddress} />
       <div className="fleet-toolbar">
         {viewButton("overview", t("printerMonitorPage.overview"))}
         {viewButton("detections", t("printerMonitorPage.detections"))}
@@ -78,6 +85,8 @@ export default function PrinterMonitorPage() {
   const { user } = useAuth();
   const { canAccess } = usePermissions();
   const [tab, setTab] = useState(() => (readTabParam() === "floor" ? "floor" : "live"));
+  // The tab the address names, also when a link changes it while the page is shown ("/floor-plan").
+  const followAddress = () => setTab(readTabParam() === "floor" ? "floor" : "live");
   if (!user) return null;
   if (!canAccess("printer_monitor", "view")) return <p className="muted">{t("common.noPermission")}</p>;
   const canEdit = canAccess("printer_monitor", "edit");
@@ -88,6 +97,7 @@ export default function PrinterMonitorPage() {
   return (
     <div className="fleet-page">
       <PageHeader title={t("printerMonitorPage.title")} subtitle={t("printerMonitorPage.subtitle")} />
+      <AddressWatcher onChange={followAddress} />
       <Tabs
         tabs={[{ id: "live", label: t("printerMonitorPage.tabLive", "Live Status") }, { id: "floor", label: t("printerMonitorPage.tabFloor", "Plan hali") }]}
         activeTab={tab} onTabChange={change} syncUrl={false} keepMounted

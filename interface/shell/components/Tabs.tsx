@@ -1,8 +1,8 @@
 import { Children, useEffect, useId, useRef, type ComponentType, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { useInRouterContext, useLocation } from "react-router";
 import { readTabParam, writeTabParam } from "./tabUrl";
 import { useLatest } from "./useLatest";
+import { AddressWatcher } from "./AddressWatcher";
 
 export interface TabDefinition {
   id: string;
@@ -40,7 +40,6 @@ export function Tabs({
   const visible = tabs.filter((tab) => !tab.hidden);
   const buttons = useRef(new Map<string, HTMLButtonElement>());
   const mounted = useRef(false);
-  const inRouter = useInRouterContext();
   // Children.forEach keeps empty slots (null, false), so positions stay aligned with the tabs.
   const panels: ReactNode[] = [];
   Children.forEach(children, (child) => panels.push(child));
@@ -64,17 +63,6 @@ export function Tabs({
     // Only a change of the active tab writes the address.
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the handler and the visible tabs must not rewrite it
   }, [activeTab, syncUrl]);
-
-  useEffect(() => {
-    if (!syncUrl) return;
-    const onAddress = () => follow.current();
-    window.addEventListener("popstate", onAddress);
-    window.addEventListener("hashchange", onAddress);
-    return () => {
-      window.removeEventListener("popstate", onAddress);
-      window.removeEventListener("hashchange", onAddress);
-    };
-  }, [syncUrl, follow]);
 
   const select = (id: string) => {
     if (id !== activeTab) onTabChange(id);
@@ -100,7 +88,7 @@ export function Tabs({
   const style = accent ? ({ "--neon-tab-accent": accent } as CSSProperties) : undefined;
   return (
     <div className={`tabs tabs-${size}`} style={style}>
-      {syncUrl && inRouter && <RouterAddress onChange={() => follow.current()} />}
+      {syncUrl && <AddressWatcher onChange={() => follow.current()} />}
       <div role="tablist" aria-label={t("common.tabs")} className="tabs-strip" onKeyDown={onKeyDown}>
         {visible.map((tab) => {
           const active = tab.id === activeTab;
@@ -150,15 +138,3 @@ export function Tabs({
   );
 }
 
-/** The router moves the address without a window event (a link's push): each of its moves after the first is reported. */
-function RouterAddress({ onChange }: { onChange: () => void }) {
-  const { key } = useLocation();
-  const seen = useRef(key);
-  const report = useLatest(onChange);
-  useEffect(() => {
-    if (key === seen.current) return;
-    seen.current = key;
-    report.current();
-  }, [key, report]);
-  return null;
-}

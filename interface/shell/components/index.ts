@@ -30,3 +30,4 @@ export type { FxRateState, FxRate } from "./useFxRate";
 export { FieldError, refusedField } from "./fieldError";
 export { useFieldErrors } from "./useFieldErrors";
 export type { FieldErrors } from "./useFieldErrors";
+export { AddressWatcher } from "./AddressWatcher";
