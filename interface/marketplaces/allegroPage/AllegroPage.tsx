@@ -67,7 +67,7 @@ export default function AllegroPage() {
     { key: "model_name", header: t("printJobs.model"), render: (r) => (r.model_name ? <span translate="no">{r.model_name}</span> : "—") },
     { key: "price", header: t("common.price"), className: "num", render: (r) => formatCurrency(r.price, "PLN", i18n.language) },
     { key: "quantity", header: t("common.quantity"), className: "num", render: (r) => r.quantity },
-    { key: "status", header: t("common.status"), render: (r) => <span className={`pill ${PILL[r.status] ?? "pill-inprogress"}`} >{listingStatusText(r.status, t)}</span> },
+    { key: "status", header: t("common.status"), render: (r) => <span className={`pill ${PILL[r.status] ?? "pill-inprogress"}`}>{listingStatusText(r.status, t)}</span> },
     { key: "allegro_offer_id", header: "Allegro ID", render: (r) => <small className="mp-muted" translate="no">{r.allegro_offer_id || "—"}</small> },
   ];
   const actions = (

@@ -49,7 +49,7 @@ export function ListingsSection({ userId, platform, listings, pager, presets, de
     { key: "model_name", header: t("printJobs.model"), render: (r) => (r.model_name ? <span translate="no">{r.model_name}</span> : "—") },
     { key: "price", header: t("common.price"), className: "num", render: price },
     { key: "quantity", header: t("common.quantity"), className: "num", render: (r) => r.quantity },
-    { key: "status", header: t("common.status"), render: (r) => <span className={`pill ${r.status === "active" ? "pill-finished" : "pill-planned"}`} >{listingStatusText(r.status, t)}</span> },
+    { key: "status", header: t("common.status"), render: (r) => <span className={`pill ${r.status === "active" ? "pill-finished" : "pill-planned"}`}>{listingStatusText(r.status, t)}</span> },
     {
       key: "fee", header: t("marketplaces.effective_fee"), width: 110, sortable: false,
       render: (r) => {

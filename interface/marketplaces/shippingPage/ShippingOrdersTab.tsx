@@ -27,7 +27,7 @@ export function ShippingOrdersTab({ rows, pager, canEdit, epoch, onSelectionChan
   const columns: Column<ShippingOrderRow>[] = [
     { key: "order_number", header: t("shipping.orderNumber"), render: (r) => <span translate="no">{r.order_number || r.id.slice(0, 8)}</span> },
     { key: "customer_name", header: t("shipping.customer"), render: (r) => <span translate="no">{r.customer_name}</span> },
-    { key: "status", header: t("shipping.status"), render: (r) => <span className={`mp-badge ${SENT.has(r.status) ? "mp-badge-success" : "mp-badge-muted"}`} >{orderStatusText(r.status, t)}</span> },
+    { key: "status", header: t("shipping.status"), render: (r) => <span className={`mp-badge ${SENT.has(r.status) ? "mp-badge-success" : "mp-badge-muted"}`}>{orderStatusText(r.status, t)}</span> },
     { key: "carrier", header: t("shipping.carrier"), render: (r) => (isCarrier(r.carrier) ? carrierNames[r.carrier] : "—") },
     {
       key: "tracking", header: t("shipping.tracking"), sortable: false,
