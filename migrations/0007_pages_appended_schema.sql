@@ -41,6 +41,8 @@ END;
 CREATE INDEX IF NOT EXISTS idx_print_jobs_user_created_id ON print_jobs(user_id, created_at DESC, id DESC);
 CREATE INDEX IF NOT EXISTS idx_production_orders_user_created_id ON production_orders(user_id, created_at DESC, id DESC);
 
+-- The material cost of a month's finished jobs, answered from the index alone.
+CREATE INDEX IF NOT EXISTS idx_print_jobs_user_finished_cost ON print_jobs(user_id, status, finished_at, filament_cost);
 -- Indexes for the analytics figures and the dashboard, so that each reads its
 -- window or its index entries instead of the account's whole tables.
 
@@ -79,8 +81,218 @@ CREATE INDEX IF NOT EXISTS idx_orders_user_customer ON orders(user_id, customer_
 CREATE INDEX IF NOT EXISTS idx_documents_user_type_created ON documents(user_id, doc_type, created_at, id);
 -- An account's receivables by due date (overdue invoices and aging).
 CREATE INDEX IF NOT EXISTS idx_documents_user_type_due ON documents(user_id, doc_type, due_date);
--- An account's payments over a date range (payment methods).
-CREATE INDEX IF NOT EXISTS idx_payments_user_date ON payments(user_id, payment_date);
+-- An account's payments over a date range by method, answered from the index alone.
+CREATE INDEX IF NOT EXISTS idx_payments_user_date ON payments(user_id, payment_date, payment_method, amount);
+-- An account's operating costs of a month.
+CREATE INDEX IF NOT EXISTS idx_operating_costs_user_date ON operating_costs(user_id, cost_date, amount);
+-- The documents page reads the account's received invoices by issue date without passing over the rest.
+CREATE INDEX IF NOT EXISTS idx_documents_user_status_issue ON documents(user_id, status, issue_date, id);
+-- A month's invoices for its result, answered from the index alone.
+CREATE INDEX IF NOT EXISTS idx_documents_user_type_issue_net ON documents(user_id, doc_type, issue_date, status, total_net, currency, fx_rate);
+
+-- What each document has been paid: the sum of the account's payments against it. The triggers
+-- below keep it in the statement of every payment write and of a document that comes after its
+-- payments (a restored or imported one), so receivables are read without a pass over the payments.
+ALTER TABLE documents ADD COLUMN paid_total REAL NOT NULL DEFAULT 0;
+UPDATE documents SET paid_total = COALESCE((SELECT SUM(p.amount) FROM payments p WHERE p.invoice_id = documents.id AND p.user_id = documents.user_id), 0)
+ WHERE id IN (SELECT invoice_id FROM payments);
+
+-- The open receivables, each with what remains of it: invoices and pro formas with a due date,
+-- issued and not settled (no draft, cancelled or received invoice, none marked paid or invoiced),
+-- gross and paid each in PLN at the document's rate and rounded to the cent, open while the
+-- paid cents stay below the gross cents. The customer is whom the aging report groups it under.
+CREATE VIEW IF NOT EXISTS open_receivables AS
+SELECT doc_rowid, id, user_id, due_date, julianday(substr(due_date, 1, 10)) AS due_day, counterparty_name, sale_id, order_id,
+       customer, gross, paid, round(gross - paid, 2) AS remaining, CAST(round(round(gross - paid, 2) * 100) AS INTEGER) AS open_cents
+  FROM (SELECT d.rowid AS doc_rowid, d.id, d.user_id, d.due_date, d.counterparty_name, d.sale_id, d.order_id,
+               COALESCE(NULLIF(d.counterparty_name, ''), NULLIF(d.sale_id, ''), NULLIF(d.order_id, ''), 'unknown') AS customer,
+               round(d.total_gross * CASE WHEN d.currency = 'PLN' OR d.fx_rate IS NULL THEN 1 ELSE d.fx_rate END, 2) AS gross,
+               round(d.paid_total * CASE WHEN d.currency = 'PLN' OR d.fx_rate IS NULL THEN 1 ELSE d.fx_rate END, 2) AS paid
+          FROM documents d
+         WHERE d.doc_type IN ('FV', 'PRO') AND d.status NOT IN ('draft', 'cancelled', 'received', 'paid', 'invoiced')
+           AND d.due_date IS NOT NULL AND d.due_date <> '')
+ WHERE round(paid * 100) < round(gross * 100);
+-- A customer's receivables (the aging report's rows, its first due one).
+CREATE INDEX IF NOT EXISTS idx_documents_user_customer ON documents(user_id,
+    COALESCE(NULLIF(counterparty_name, ''), NULLIF(sale_id, ''), NULLIF(order_id, ''), 'unknown')) WHERE doc_type IN ('FV', 'PRO');
+
+-- The open receivables counted, with what remains of them in cents: by due date (the overdue
+-- cards and list), by customer (the aging report's rows in the order of their first receivable by
+-- due date and id, that one's counterparty name, and the part whose due date is no calendar date)
+-- and by customer and due day, so that a page reads rows in proportion to the calendar and the
+-- page, not to the table.
+CREATE TABLE IF NOT EXISTS receivable_days (
+    user_id TEXT NOT NULL,
+    due_date TEXT NOT NULL,
+    open_count INTEGER NOT NULL,
+    open_cents INTEGER NOT NULL,
+    PRIMARY KEY (user_id, due_date)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS receivable_customers (
+    user_id TEXT NOT NULL,
+    customer TEXT NOT NULL,
+    first_due TEXT NOT NULL,
+    first_name TEXT,
+    open_count INTEGER NOT NULL,
+    open_cents INTEGER NOT NULL,
+    undated_cents INTEGER NOT NULL,
+    PRIMARY KEY (user_id, customer)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS receivable_customer_days (
+    user_id TEXT NOT NULL,
+    customer TEXT NOT NULL,
+    due_day REAL NOT NULL,
+    open_count INTEGER NOT NULL,
+    open_cents INTEGER NOT NULL,
+    PRIMARY KEY (user_id, customer, due_day)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS idx_receivable_customers_first ON receivable_customers(user_id, first_due);
+INSERT INTO receivable_days (user_id, due_date, open_count, open_cents)
+SELECT user_id, due_date, COUNT(*), SUM(open_cents) FROM open_receivables GROUP BY user_id, due_date;
+INSERT INTO receivable_customers (user_id, customer, first_due, first_name, open_count, open_cents, undated_cents)
+SELECT user_id, customer, MIN(due_date || ' ' || id), NULL, COUNT(*), SUM(open_cents), COALESCE(SUM(CASE WHEN due_day IS NULL THEN open_cents END), 0)
+  FROM open_receivables GROUP BY user_id, customer;
+UPDATE receivable_customers SET first_name = (SELECT r.counterparty_name FROM open_receivables r WHERE r.user_id = receivable_customers.user_id
+    AND r.customer = receivable_customers.customer ORDER BY r.due_date || ' ' || r.id LIMIT 1);
+INSERT INTO receivable_customer_days (user_id, customer, due_day, open_count, open_cents)
+SELECT user_id, customer, due_day, COUNT(*), SUM(open_cents) FROM open_receivables WHERE due_day IS NOT NULL GROUP BY user_id, customer, due_day;
+
+-- How many documents of each type an account has (the documents page's list sizes).
+CREATE TABLE IF NOT EXISTS document_type_counts (
+    user_id TEXT NOT NULL,
+    doc_type TEXT NOT NULL,
+    n INTEGER NOT NULL,
+    PRIMARY KEY (user_id, doc_type)
+) WITHOUT ROWID;
+INSERT INTO document_type_counts (user_id, doc_type, n) SELECT user_id, doc_type, COUNT(*) FROM documents GROUP BY user_id, doc_type;
+
+-- Two bookkeeping tables that stay empty: a row written into one runs its trigger, which does the
+-- work once for every caller and removes the row again. A document's paid total is set anew from
+-- its payments; a document (by rowid, with its sign) is counted into or out of the list sizes and
+-- the receivable counts as the view shows it at that moment.
+CREATE TABLE IF NOT EXISTS document_paid_refresh (document_id TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS document_count_moves (doc_rowid INTEGER NOT NULL, sign INTEGER NOT NULL);
+
+CREATE TRIGGER IF NOT EXISTS trg_document_paid_refresh
+AFTER INSERT ON document_paid_refresh
+FOR EACH ROW
+BEGIN
+    UPDATE documents SET paid_total = COALESCE((SELECT SUM(p.amount) FROM payments p WHERE p.invoice_id = documents.id AND p.user_id = documents.user_id), 0)
+     WHERE id = NEW.document_id;
+    DELETE FROM document_paid_refresh WHERE rowid = NEW.rowid;
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_document_count_moves
+AFTER INSERT ON document_count_moves
+FOR EACH ROW
+BEGIN
+    INSERT INTO document_type_counts (user_id, doc_type, n)
+    SELECT user_id, doc_type, NEW.sign FROM documents WHERE rowid = NEW.doc_rowid
+        ON CONFLICT (user_id, doc_type) DO UPDATE SET n = n + excluded.n;
+    INSERT INTO receivable_days (user_id, due_date, open_count, open_cents)
+    SELECT user_id, due_date, NEW.sign, NEW.sign * open_cents FROM open_receivables WHERE doc_rowid = NEW.doc_rowid
+        ON CONFLICT (user_id, due_date) DO UPDATE SET open_count = open_count + excluded.open_count, open_cents = open_cents + excluded.open_cents;
+    -- A customer's first receivable: the new one when it comes first, the next one when the first goes.
+    INSERT INTO receivable_customers (user_id, customer, first_due, first_name, open_count, open_cents, undated_cents)
+    SELECT user_id, customer, due_date || ' ' || id, counterparty_name, NEW.sign, NEW.sign * open_cents,
+           CASE WHEN due_day IS NULL THEN NEW.sign * open_cents ELSE 0 END
+      FROM open_receivables WHERE doc_rowid = NEW.doc_rowid
+        ON CONFLICT (user_id, customer) DO UPDATE SET open_count = open_count + excluded.open_count,
+           open_cents = open_cents + excluded.open_cents, undated_cents = undated_cents + excluded.undated_cents,
+           first_due = CASE WHEN excluded.open_count > 0 THEN min(first_due, excluded.first_due)
+                            WHEN first_due = excluded.first_due THEN COALESCE((SELECT r.due_date || ' ' || r.id FROM open_receivables r
+                                 WHERE r.user_id = excluded.user_id AND r.customer = excluded.customer AND r.doc_rowid <> NEW.doc_rowid
+                                 ORDER BY 1 LIMIT 1), first_due)
+                            ELSE first_due END,
+           first_name = CASE WHEN excluded.open_count > 0 THEN CASE WHEN excluded.first_due < first_due THEN excluded.first_name ELSE first_name END
+                             WHEN first_due = excluded.first_due THEN (SELECT r.counterparty_name FROM open_receivables r
+                                 WHERE r.user_id = excluded.user_id AND r.customer = excluded.customer AND r.doc_rowid <> NEW.doc_rowid
+                                 ORDER BY r.due_date || ' ' || r.id LIMIT 1)
+                             ELSE first_name END;
+    INSERT INTO receivable_customer_days (user_id, customer, due_day, open_count, open_cents)
+    SELECT user_id, customer, due_day, NEW.sign, NEW.sign * open_cents FROM open_receivables WHERE doc_rowid = NEW.doc_rowid AND due_day IS NOT NULL
+        ON CONFLICT (user_id, customer, due_day) DO UPDATE SET open_count = open_count + excluded.open_count, open_cents = open_cents + excluded.open_cents;
+    DELETE FROM document_type_counts WHERE NEW.sign < 0 AND n <= 0 AND (user_id, doc_type) IN (SELECT user_id, doc_type FROM documents WHERE rowid = NEW.doc_rowid);
+    DELETE FROM receivable_days WHERE NEW.sign < 0 AND open_count <= 0 AND (user_id, due_date) IN (SELECT user_id, due_date FROM open_receivables WHERE doc_rowid = NEW.doc_rowid);
+    DELETE FROM receivable_customers WHERE NEW.sign < 0 AND open_count <= 0 AND (user_id, customer) IN (SELECT user_id, customer FROM open_receivables WHERE doc_rowid = NEW.doc_rowid);
+    DELETE FROM receivable_customer_days WHERE NEW.sign < 0 AND open_count <= 0
+       AND (user_id, customer, due_day) IN (SELECT user_id, customer, due_day FROM open_receivables WHERE doc_rowid = NEW.doc_rowid);
+    DELETE FROM document_count_moves WHERE rowid = NEW.rowid;
+END;
+
+-- A payment written, moved or removed sets its documents' paid totals anew.
+CREATE TRIGGER IF NOT EXISTS trg_payments_paid_insert
+AFTER INSERT ON payments
+FOR EACH ROW
+BEGIN
+    INSERT INTO document_paid_refresh (document_id) VALUES (NEW.invoice_id);
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_payments_paid_update
+AFTER UPDATE OF invoice_id, user_id, amount ON payments
+FOR EACH ROW
+BEGIN
+    INSERT INTO document_paid_refresh (document_id) VALUES (OLD.invoice_id), (NEW.invoice_id);
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_payments_paid_delete
+AFTER DELETE ON payments
+FOR EACH ROW
+BEGIN
+    INSERT INTO document_paid_refresh (document_id) VALUES (OLD.invoice_id);
+END;
+
+-- A document is counted out before it changes or goes (while the view still shows it as it was)
+-- and counted in after it came or changed. A new document takes its paid total from payments
+-- already there, and so does one whose id or account changed: that second update is counted by
+-- the same triggers (the add below is the one of an unchanged id and account, so that it runs
+-- for that update too).
+CREATE TRIGGER IF NOT EXISTS trg_documents_counts_insert
+AFTER INSERT ON documents
+FOR EACH ROW
+BEGIN
+    INSERT INTO document_count_moves (doc_rowid, sign) VALUES (NEW.rowid, 1);
+    INSERT INTO document_paid_refresh (document_id) SELECT NEW.id WHERE EXISTS (SELECT 1 FROM payments p WHERE p.invoice_id = NEW.id);
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_documents_counts_leave
+BEFORE UPDATE OF id, user_id, doc_type, status, due_date, total_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
+FOR EACH ROW
+BEGIN
+    INSERT INTO document_count_moves (doc_rowid, sign) VALUES (OLD.rowid, -1);
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_documents_counts_update
+AFTER UPDATE OF id, user_id, doc_type, status, due_date, total_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
+FOR EACH ROW WHEN OLD.id IS NEW.id AND OLD.user_id IS NEW.user_id
+BEGIN
+    INSERT INTO document_count_moves (doc_rowid, sign) VALUES (NEW.rowid, 1);
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_documents_counts_rekey
+AFTER UPDATE OF id, user_id ON documents
+FOR EACH ROW WHEN OLD.id IS NOT NEW.id OR OLD.user_id IS NOT NEW.user_id
+BEGIN
+    INSERT INTO document_count_moves (doc_rowid, sign) VALUES (NEW.rowid, 1);
+    INSERT INTO document_paid_refresh (document_id) VALUES (NEW.id);
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_documents_counts_delete
+BEFORE DELETE ON documents
+FOR EACH ROW
+BEGIN
+    INSERT INTO document_count_moves (doc_rowid, sign) VALUES (OLD.rowid, -1);
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_user_delete_document_counts
+BEFORE DELETE ON users
+FOR EACH ROW
+BEGIN
+    DELETE FROM document_type_counts WHERE user_id = OLD.id;
+    DELETE FROM receivable_days WHERE user_id = OLD.id;
+    DELETE FROM receivable_customers WHERE user_id = OLD.id;
+    DELETE FROM receivable_customer_days WHERE user_id = OLD.id;
+END;
 -- Indexes for the e-invoicing, tax-file and invoicing-service reads.
 
 -- A month's documents of an account for the tax file.

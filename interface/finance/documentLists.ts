@@ -31,7 +31,8 @@ const LIST_COLUMNS = `id, doc_type, doc_number, status, issue_date, counterparty
 /**
  * One page of a list and its size. Each type's newest entries are taken in
  * index order (so a page never sorts the whole list), the page's ids merged
- * from them, and only those rows read; the count is taken on the index too.
+ * from them, and only those rows read; the size is the schema's count of the
+ * account's documents by type, kept as documents come, change and go.
  */
 async function listPage(accountId: string, key: DocumentListKey, at: ListPage): Promise<PageResult<DocumentRecord>> {
   const types = LIST_TYPES[key];
@@ -44,7 +45,7 @@ async function listPage(accountId: string, key: DocumentListKey, at: ListPage): 
       `SELECT ${LIST_COLUMNS} FROM documents WHERE id IN (SELECT id FROM (${branches}) ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?)
         ORDER BY created_at DESC, id DESC`,
       [...types.flatMap((type) => [accountId, type, offset + size]), size, offset]),
-    query<{ n: number }>(`SELECT COUNT(*) AS n FROM documents WHERE user_id = ? AND doc_type IN (${marks(types.length)})`, [accountId, ...types]),
+    query<{ n: number }>(`SELECT COALESCE(SUM(n), 0) AS n FROM document_type_counts WHERE user_id = ? AND doc_type IN (${marks(types.length)})`, [accountId, ...types]),
   ]);
   return { rows, total: Number(counted[0]?.n ?? 0) };
 }

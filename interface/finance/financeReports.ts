@@ -1,7 +1,7 @@
 // The payments tab's figures for one account: overdue receivables, aging,
 // the month's result, payment methods and the JPK_FA completeness check.
 // Amounts are summed in PLN, each at its document's rate snapshot.
-import { query, type PageResult, type Row, type SqlValue } from "../shell/data/db";
+import { query, type PageResult, type Row } from "../shell/data/db";
 import { roundMoney, toCents } from "../shell/money";
 import { plnAmountSql } from "./currencies";
 import { daysPastDue, monthBounds, todayIso } from "./financeDates";
@@ -19,7 +19,8 @@ interface Receivable extends Row {
   id: string; due_date: string; counterparty_name: string | null; sale_id: string | null; order_id: string | null; gross: number; paid: number;
 }
 
-const PAID_SQL = "COALESCE((SELECT SUM(p.amount) FROM payments p WHERE p.invoice_id = d.id AND p.user_id = d.user_id), 0)";
+// The sum of the document's payments, kept beside it by the schema in every payment write.
+const PAID_SQL = "d.paid_total";
 
 /** The account's receivables with their gross and paid amounts in PLN; only those due before `dueBefore` when given. */
 async function receivables(accountId: string, dueBefore?: string): Promise<Receivable[]> {
@@ -71,55 +72,74 @@ export async function getAgingReport(accountId: string, clock: Clock = {}): Prom
   return [...rows.values()];
 }
 
-// The same rules in SQL, for a page of them at a time: amounts rounded to the cent as
-// roundMoney rounds (half away from zero on the decimal value, as SQLite's round()),
-// whole days past due from the date's first ten characters (0 when it is no date).
-const ROUNDED_RECEIVABLES = `SELECT d.id, d.due_date, d.counterparty_name, d.sale_id, d.order_id,
-      round(${plnAmountSql("d.total_gross", "d.fx_rate", "d.currency")}, 2) AS gross,
-      round(${plnAmountSql(PAID_SQL, "d.fx_rate", "d.currency")}, 2) AS paid,
-      COALESCE(CAST(round(julianday(?) - julianday(substr(d.due_date, 1, 10))) AS INTEGER), 0) AS days_past
-    FROM documents d WHERE d.user_id = ? AND ${receivableSql("d")}`;
-const OVERDUE = `SELECT id AS invoiceId, gross AS grossAmount, paid AS totalPaid, max(0, round(gross - paid, 2)) AS remaining,
-      due_date AS dueDate, max(0, days_past) AS daysOverdue
-    FROM (${ROUNDED_RECEIVABLES} AND d.due_date < ?) WHERE round(paid * 100) < round(gross * 100)`;
+// The same rules in SQL, a page at a time, from the schema's view of the open receivables
+// (gross and paid in PLN rounded to the cent as roundMoney rounds: half away from zero on the
+// decimal value, as SQLite's round()) and its counts of them by due date and by customer, so that
+// a page reads the rows of its own due dates or customers and not every receivable.
+// Whole days past due from the date's first ten characters (0 when it is no date).
+const daysPastSql = (column: string) => `COALESCE(CAST(round(julianday(?) - julianday(substr(${column}, 1, 10))) AS INTEGER), 0)`;
 
-type Totals = { all_rows: number; all_remaining?: number | null };
-// The list must be built whole to be ordered (its filter needs each invoice's payments), so the
-// page carries the totals too: one pass over the receivables instead of a count and a page.
-async function pageWithTotals<T extends Row>(sql: string, params: SqlValue[], page: number, pageSize: number, sum?: string) {
-  const windows = `COUNT(*) OVER () AS all_rows${sum ? `, SUM(${sum}) OVER () AS all_remaining` : ""}`;
-  const read = (at: number) => query<T & Totals>(`SELECT *, ${windows} FROM (${sql}) LIMIT ? OFFSET ?`, [...params, pageSize, (at - 1) * pageSize]);
-  const rows = await read(page);
-  // Past the last page (rows paid or removed meanwhile) the totals come from the first.
-  const totals = rows[0] ?? (page > 1 ? (await read(1))[0] : undefined);
-  const plain = rows.map(({ all_rows: _n, all_remaining: _r, ...row }) => row as unknown as T);
-  return { rows: plain, total: Number(totals?.all_rows ?? 0), remaining: Number(totals?.all_remaining ?? 0) };
-}
+interface OverdueSpan { total: number | null; cents: number | null; dates: string | null; skip: number | null }
 
 /**
  * One page of the overdue receivables, longest overdue first (as getOverdueInvoices orders
  * them), with how many there are and what remains open on all of them (the dashboard's cards).
+ * The due dates are ranked first (their counts give the totals and the dates the page spans),
+ * then only the receivables of those dates are read.
  */
 export async function getOverduePage(accountId: string, page = 1, pageSize = 50, clock: Clock = {}): Promise<PageResult<OverdueInvoice & Row> & { remaining: number }> {
   const today = todayIso(clock.now ?? new Date());
-  return pageWithTotals<OverdueInvoice & Row>(`${OVERDUE} ORDER BY daysOverdue DESC, due_date, id`, [today, accountId, today], page, pageSize, "remaining");
+  const size = Math.max(1, Math.trunc(pageSize) || 50);
+  const offset = (Math.max(1, Math.trunc(page) || 1) - 1) * size;
+  const inPage = "before < ? AND before + open_count > ?";
+  const [span] = await query<OverdueSpan & Row>(
+    `WITH days AS (SELECT due_date, open_count, open_cents, max(0, ${daysPastSql("due_date")}) AS days_overdue
+                     FROM receivable_days WHERE user_id = ? AND due_date < ?),
+          ranked AS (SELECT *, SUM(open_count) OVER (ORDER BY days_overdue DESC, due_date ROWS UNBOUNDED PRECEDING) - open_count AS before FROM days)
+     SELECT SUM(open_count) AS total, SUM(open_cents) AS cents,
+            json_group_array(due_date) FILTER (WHERE ${inPage}) AS dates, MIN(before) FILTER (WHERE ${inPage}) AS skip
+       FROM ranked`,
+    [today, accountId, today, offset + size, offset, offset + size, offset]);
+  const totals = { total: Number(span?.total ?? 0), remaining: Number(span?.cents ?? 0) / 100 };
+  const dates = span?.skip == null ? [] : (JSON.parse(span.dates ?? "[]") as string[]);
+  if (dates.length === 0) return { rows: [], ...totals };
+  const rows = await query<OverdueInvoice & Row>(
+    `SELECT invoiceId, grossAmount, totalPaid, remaining, dueDate, daysOverdue
+       FROM (SELECT id AS invoiceId, gross AS grossAmount, paid AS totalPaid, max(0, remaining) AS remaining, due_date AS dueDate,
+                    max(0, ${daysPastSql("due_date")}) AS daysOverdue, due_date, id
+               FROM open_receivables WHERE user_id = ? AND due_date IN (SELECT value FROM json_each(?)))
+      ORDER BY daysOverdue DESC, due_date, id LIMIT ? OFFSET ?`,
+    [today, accountId, JSON.stringify(dates), size, offset - Number(span?.skip ?? 0)]);
+  return { rows, ...totals };
 }
 
-/** One page of the aging report: customers in the order their first receivable comes (by due date), as getAgingReport gives them. */
+/**
+ * One page of the aging report: customers in the order their first receivable comes (by due date), as getAgingReport gives them.
+ * A customer's amounts come from the schema's counts: those due in the last 90 days (or later) by due day,
+ * those with no calendar due date as current, and the rest of the customer's open amount as over 90 days.
+ */
 export async function getAgingPage(accountId: string, page = 1, pageSize = 50, clock: Clock = {}): Promise<PageResult<AgingRow & Row>> {
   const today = todayIso(clock.now ?? new Date());
-  const bucket = (name: string, test: string) => `round(SUM(CASE WHEN ${test} THEN open ELSE 0 END), 2) AS ${name}`;
-  const grouped = `SELECT customer AS customerId, COALESCE(MAX(NULLIF(counterparty_name, '')), 'Nieznany klient') AS customerName,
-      ${bucket("current", "days_past <= 30")}, ${bucket("days31_60", "days_past > 30 AND days_past <= 60")},
-      ${bucket("days61_90", "days_past > 60 AND days_past <= 90")}, ${bucket("days90plus", "days_past > 90")}, round(SUM(open), 2) AS total,
-      MIN(due_date || ' ' || id) AS first_due
-    FROM (SELECT *, round(gross - paid, 2) AS open,
-            COALESCE(NULLIF(counterparty_name, ''), NULLIF(sale_id, ''), NULLIF(order_id, ''), 'unknown') AS customer
-            FROM (${ROUNDED_RECEIVABLES}) WHERE round(paid * 100) < round(gross * 100))
-    GROUP BY customer`;
-  const { rows, total } = await pageWithTotals<AgingRow & Row>(
-    `SELECT customerId, customerName, current, days31_60, days61_90, days90plus, total FROM (${grouped}) ORDER BY first_due`, [today, accountId], page, pageSize);
-  return { rows, total };
+  const size = Math.max(1, Math.trunc(pageSize) || 50);
+  const offset = (Math.max(1, Math.trunc(page) || 1) - 1) * size;
+  const within = (test: string) => `COALESCE((SELECT SUM(k.open_cents) FROM recent k WHERE k.customer = c.customer AND ${test}), 0)`;
+  const [rows, counted] = await Promise.all([
+    query<AgingRow & Row>(
+      `WITH shown AS (SELECT customer, first_due, first_name, open_cents, undated_cents FROM receivable_customers WHERE user_id = ?
+                       ORDER BY first_due LIMIT ? OFFSET ?),
+            recent AS (SELECT customer, CAST(round(julianday(?) - due_day) AS INTEGER) AS days_past, open_cents FROM receivable_customer_days
+                        WHERE user_id = ? AND customer IN (SELECT customer FROM shown) AND due_day > julianday(?) - 90.5)
+       SELECT customerId, customerName, current / 100.0 AS current, days31_60 / 100.0 AS days31_60, days61_90 / 100.0 AS days61_90,
+              (total - current - days31_60 - days61_90) / 100.0 AS days90plus, total / 100.0 AS total
+         FROM (SELECT c.customer AS customerId, COALESCE(NULLIF(c.first_name, ''), 'Nieznany klient') AS customerName, c.first_due,
+                      c.undated_cents + ${within("k.days_past <= 30")} AS current, ${within("k.days_past > 30 AND k.days_past <= 60")} AS days31_60,
+                      ${within("k.days_past > 60 AND k.days_past <= 90")} AS days61_90, c.open_cents AS total
+                 FROM shown c)
+        ORDER BY first_due`,
+      [accountId, size, offset, today, accountId, today]),
+    query<{ n: number }>("SELECT COUNT(*) AS n FROM receivable_customers WHERE user_id = ?", [accountId]),
+  ]);
+  return { rows, total: Number(counted[0]?.n ?? 0) };
 }
 
 export async function getMonthlyPnl(accountId: string, year: number, month: number): Promise<MonthlyPnl> {

@@ -3,6 +3,8 @@
 // purchase invoices received from KSeF. Receivables also leave out what is
 // settled: documents marked paid, and pro formas already invoiced (their
 // invoice is the receivable, so counting both would count it twice).
+// The schema's open_receivables view holds the same receivable rule for the
+// paged lists and their counts: a change here needs a migration changing it.
 export const uncountedStatuses = ["draft", "cancelled", "received"] as const;
 export const settledStatuses = ["paid", "invoiced"] as const;
 

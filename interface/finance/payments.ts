@@ -76,7 +76,10 @@ export async function addOperatingCost(
 
 /** The account's invoices and pro formas a payment can be registered against, newest first. */
 export async function payableDocuments(accountId: string): Promise<{ id: string; doc_number: string; counterparty_name: string | null }[]> {
+  // Each type's newest in index order, merged: no sort of every invoice.
+  const newest = (type: string) => `SELECT * FROM (SELECT id, doc_number, counterparty_name, created_at FROM documents
+      WHERE user_id = ? AND doc_type = '${type}' AND status NOT IN ('draft', 'cancelled') ORDER BY created_at DESC, id DESC LIMIT 200)`;
   return query<{ id: string; doc_number: string; counterparty_name: string | null }>(
-    `SELECT id, doc_number, counterparty_name FROM documents WHERE user_id = ? AND doc_type IN ('FV', 'PRO') AND status NOT IN ('draft', 'cancelled')
-      ORDER BY created_at DESC, id DESC LIMIT 200`, [accountId]);
+    `SELECT id, doc_number, counterparty_name FROM (${newest("FV")} UNION ALL ${newest("PRO")}) ORDER BY created_at DESC, id DESC LIMIT 200`,
+    [accountId, accountId]);
 }

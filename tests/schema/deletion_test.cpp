@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace schema_test {
@@ -14,6 +15,9 @@ const std::set<std::string> kKeptWithAccount = {
     "recurring_orders", "auto_quotes",    "jpk_exports",          "floor_plan_config",
     "recent_items",     "user_favorites", "audit_log_currencies",
 };
+
+// Tables the schema's triggers fill from documents: the fixture document adds a row of its own.
+const std::set<std::string> kDerivedFromDocuments = {"document_type_counts"};
 
 bool has_column(SchemaDb& db, const std::string& table, const std::string& name) {
     for (const auto& column : columns_of(db, table))
@@ -32,10 +36,18 @@ TEST(AccountDeletion, RemovesTheAccountsRowsFromEveryTableExceptTheKeptOnes) {
     ASSERT_GT(scoped.size(), 70u);
     for (const auto& table : scoped)
         for (const char* user : {"u-gone", "u-stays"})
-            ASSERT_EQ(db.count("SELECT count(*) FROM \"" + table + "\" WHERE user_id = " + quoted(user)), 1)
-                << table << " " << user;
+            if (kDerivedFromDocuments.count(table))
+                ASSERT_GE(db.count("SELECT count(*) FROM \"" + table + "\" WHERE user_id = " + quoted(user)), 1)
+                    << table << " " << user;
+            else
+                ASSERT_EQ(db.count("SELECT count(*) FROM \"" + table + "\" WHERE user_id = " + quoted(user)), 1)
+                    << table << " " << user;
     for (const auto& kept : kKeptWithAccount)
         EXPECT_NE(std::find(scoped.begin(), scoped.end(), kept), scoped.end()) << kept << " carries user_id";
+
+    std::map<std::string, std::int64_t> staying;
+    for (const auto& table : scoped)
+        staying[table] = db.count("SELECT count(*) FROM \"" + table + "\" WHERE user_id = 'u-stays'");
 
     db.exec("DELETE FROM users WHERE id = 'u-gone'");
 
@@ -43,7 +55,7 @@ TEST(AccountDeletion, RemovesTheAccountsRowsFromEveryTableExceptTheKeptOnes) {
         const auto left = db.count("SELECT count(*) FROM \"" + table + "\" WHERE user_id = 'u-gone'");
         if (kKeptWithAccount.count(table)) EXPECT_EQ(left, 1) << table << " keeps its row";
         else EXPECT_EQ(left, 0) << table << " still holds a row of the deleted account";
-        EXPECT_EQ(db.count("SELECT count(*) FROM \"" + table + "\" WHERE user_id = 'u-stays'"), 1)
+        EXPECT_EQ(db.count("SELECT count(*) FROM \"" + table + "\" WHERE user_id = 'u-stays'"), staying[table])
             << table << ": the other account's row went too";
     }
     EXPECT_TRUE(db.rows("PRAGMA foreign_key_check").empty());

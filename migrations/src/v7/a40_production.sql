@@ -3,3 +3,5 @@
 CREATE INDEX IF NOT EXISTS idx_print_jobs_user_created_id ON print_jobs(user_id, created_at DESC, id DESC);
 CREATE INDEX IF NOT EXISTS idx_production_orders_user_created_id ON production_orders(user_id, created_at DESC, id DESC);
 
+-- The material cost of a month's finished jobs, answered from the index alone.
+CREATE INDEX IF NOT EXISTS idx_print_jobs_user_finished_cost ON print_jobs(user_id, status, finished_at, filament_cost);

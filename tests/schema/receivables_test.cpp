@@ -1,0 +1,103 @@
+// The paid totals and receivable counts kept beside the documents: filled in by the migration for
+// a file made by an earlier version (a restored backup), then kept by every write to documents and
+// payments, whatever statement makes it.
+#include "schema_db.h"
+
+#include <gtest/gtest.h>
+
+namespace schema_test {
+namespace {
+
+// Rows where a kept figure differs from the one counted afresh from documents and payments.
+const char* const kMismatches[][2] = {
+    {"paid totals",
+     "SELECT count(*) FROM documents d WHERE d.paid_total <> "
+     "COALESCE((SELECT SUM(p.amount) FROM payments p WHERE p.invoice_id = d.id AND p.user_id = d.user_id), 0)"},
+    {"counts by due date",
+     "SELECT count(*) FROM (SELECT user_id, due_date, COUNT(*) AS c, SUM(open_cents) AS s FROM open_receivables GROUP BY 1, 2) f "
+     "FULL JOIN receivable_days r USING (user_id, due_date) WHERE f.c IS NOT r.open_count OR f.s IS NOT r.open_cents"},
+    {"counts by customer",
+     "SELECT count(*) FROM (SELECT user_id, customer, COUNT(*) AS c, MIN(due_date || ' ' || id) AS m, SUM(open_cents) AS s, "
+     "COALESCE(SUM(CASE WHEN due_day IS NULL THEN open_cents END), 0) AS u, (SELECT r.counterparty_name FROM open_receivables r "
+     "WHERE r.user_id = o.user_id AND r.customer = o.customer ORDER BY r.due_date || ' ' || r.id LIMIT 1) AS n "
+     "FROM open_receivables o GROUP BY 1, 2) f FULL JOIN receivable_customers r USING (user_id, customer) "
+     "WHERE f.c IS NOT r.open_count OR f.m IS NOT r.first_due OR f.s IS NOT r.open_cents OR f.u IS NOT r.undated_cents "
+     "OR f.n IS NOT r.first_name"},
+    {"counts by customer and day",
+     "SELECT count(*) FROM (SELECT user_id, customer, due_day, COUNT(*) AS c, SUM(open_cents) AS s FROM open_receivables "
+     "WHERE due_day IS NOT NULL GROUP BY 1, 2, 3) f FULL JOIN receivable_customer_days r USING (user_id, customer, due_day) "
+     "WHERE f.c IS NOT r.open_count OR f.s IS NOT r.open_cents"},
+    {"documents by type",
+     "SELECT count(*) FROM (SELECT user_id, doc_type, COUNT(*) AS c FROM documents GROUP BY 1, 2) f "
+     "FULL JOIN document_type_counts r USING (user_id, doc_type) WHERE f.c IS NOT r.n"},
+    {"bookkeeping rows left",
+     "SELECT (SELECT count(*) FROM document_count_moves) + (SELECT count(*) FROM document_paid_refresh)"},
+};
+
+void expect_kept(SchemaDb& db, const std::string& after) {
+    for (const auto& [what, sql] : kMismatches) EXPECT_EQ(db.count(sql), 0) << what << " after " << after;
+}
+
+TEST(ReceivableCounts, FilledForAnEarlierFileAndKeptByEveryWrite) {
+    SchemaDb db;
+    db.apply_range(1, 6);
+    db.exec(
+        "PRAGMA foreign_keys = ON;"
+        "INSERT INTO users (id, username, password_hash) VALUES ('u1', 'one', 'x'), ('u2', 'two', 'x');"
+        "INSERT INTO documents (id, user_id, doc_type, doc_number, status, due_date, counterparty_name, sale_id, total_gross,"
+        " currency, fx_rate) VALUES"
+        " ('d1', 'u1', 'FV', '1', 'issued', '2026-01-10', 'Alfa', NULL, 100, 'PLN', NULL),"
+        " ('d2', 'u1', 'FV', '2', 'issued', '2026-01-10', '', NULL, 10.005, 'PLN', NULL),"
+        " ('d3', 'u1', 'PRO', '3', 'issued', '2026-01-05', 'Beta', NULL, 20, 'EUR', 4.3),"
+        " ('d4', 'u1', 'PZ', '4', 'issued', NULL, 'Beta', NULL, 20, 'PLN', NULL),"
+        " ('d5', 'u2', 'FV', '5', 'issued', 'no date', NULL, NULL, 70, 'PLN', NULL),"
+        " ('d6', 'u1', 'FV', '6', 'paid', '2026-02-01', 'Alfa', NULL, 30, 'PLN', NULL);"
+        "INSERT INTO payments (id, user_id, invoice_id, amount, payment_method, payment_date, registered_by) VALUES"
+        " ('p1', 'u1', 'd1', 40, 'cash', '2026-01-01', 'u1'), ('p2', 'u1', 'd1', 60, 'cash', '2026-01-02', 'u1'),"
+        " ('p3', 'u1', 'd2', 10, 'cash', '2026-01-02', 'u1'), ('p4', 'u2', 'd3', 5, 'cash', '2026-01-02', 'u2'),"
+        " ('p5', 'u1', 'gone', 7, 'cash', '2026-01-02', 'u1');");
+    db.apply(7);
+    expect_kept(db, "the migration");
+    // d1 is paid in full, d2 keeps a cent, the other account's payment does not count for d3.
+    EXPECT_EQ(db.column("SELECT id || ':' || paid_total FROM documents ORDER BY id"),
+              (std::vector<std::string>{"d1:100.0", "d2:10.0", "d3:0.0", "d4:0.0", "d5:0.0", "d6:0.0"}));
+    EXPECT_EQ(
+        db.column(
+            "SELECT due_date || ':' || open_count || ':' || open_cents FROM receivable_days ORDER BY user_id, due_date"),
+        (std::vector<std::string>{"2026-01-05:1:8600", "2026-01-10:1:1", "no date:1:7000"}));
+
+    const char* const writes[][2] = {
+        {"a payment added",
+         "INSERT INTO payments (id, user_id, invoice_id, amount, payment_method, payment_date, registered_by)"
+         " VALUES ('p6', 'u1', 'd3', 10, 'online', '2026-01-03', 'u1')"},
+        {"a payment edited", "UPDATE payments SET amount = 30 WHERE id = 'p1'"},
+        {"a payment moved", "UPDATE payments SET invoice_id = 'd6' WHERE id = 'p2'"},
+        {"a payment deleted", "DELETE FROM payments WHERE id = 'p3'"},
+        {"a status changed", "UPDATE documents SET status = 'issued' WHERE id = 'd6'"},
+        {"a document corrected",
+         "UPDATE documents SET total_gross = 55, due_date = '2025-12-01', counterparty_name = 'Gamma' WHERE id = 'd1'"},
+        {"a currency changed", "UPDATE documents SET currency = 'PLN' WHERE id = 'd3'"},
+        {"a type changed", "UPDATE documents SET doc_type = 'PRO', due_date = '2026-03-01' WHERE id = 'd4'"},
+        {"an id changed", "UPDATE documents SET id = 'gone' WHERE id = 'd6'"},
+        {"a document moved to another account", "UPDATE documents SET user_id = 'u2' WHERE id = 'd2'"},
+        {"a document deleted", "DELETE FROM documents WHERE id = 'd3'"},
+        {"a document after its payments",
+         "INSERT INTO payments (id, user_id, invoice_id, amount, payment_method, payment_date, registered_by)"
+         " VALUES ('p7', 'u1', 'd7', 5, 'cash', '2026-01-04', 'u1');"
+         "INSERT INTO documents (id, user_id, doc_type, doc_number, status, due_date, counterparty_name, total_gross)"
+         " VALUES ('d7', 'u1', 'FV', '7', 'issued', '2026-01-20', 'Alfa', 9)"},
+        {"an account deleted", "DELETE FROM users WHERE id = 'u2'"},
+    };
+    for (const auto& [what, sql] : writes) {
+        db.exec(sql);
+        expect_kept(db, what);
+    }
+    EXPECT_EQ(db.count("SELECT paid_total FROM documents WHERE id = 'd7'"), 5);
+    EXPECT_EQ(db.count("SELECT count(*) FROM receivable_days WHERE user_id = 'u2'") +
+                  db.count("SELECT count(*) FROM receivable_customers WHERE user_id = 'u2'") +
+                  db.count("SELECT count(*) FROM document_type_counts WHERE user_id = 'u2'"),
+              0);
+}
+
+}  // namespace
+}  // namespace schema_test
