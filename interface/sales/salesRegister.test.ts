@@ -2,7 +2,9 @@ import { describe, expect, it } from "vitest";
 import { execute, query } from "../shell/data";
 import { hostAvailable, quorvaneBinary } from "../shell/testing/headlessHost";
 import { insertUser } from "../shell/testing/testDb";
-import { deleteSale, filterSales, listSales, saleFigures, saleMargin, saveSale, type SaleRow } from "./salesRegister";
+import { sortRows } from "../shell/table/sortRows";
+import { deleteSale, listSales, saleFigures, saleMargin, saveSale, type SaleRow } from "./salesRegister";
+import { matchesSearch } from "./salesInput";
 import { auditRows, insertModel, useSuiteHost } from "./testing/salesRows";
 
 describe("sale figures", () => {
@@ -64,12 +66,50 @@ describe.skipIf(!hostAvailable())(`sales register in the database (needs ${quorv
     const second = await listSales(account, 2, 2);
     expect(second.rows.map((r) => [r.id, r.model_name])).toEqual([["s-old", "Wazon"]]);
     expect(saleMargin(second.rows[0])).toBeNull();
-    expect(filterSales(first.rows, "b2b").map((r) => r.id)).toEqual(["s-new"]);
-    expect(filterSales(second.rows, "wazon").map((r) => r.id)).toEqual(["s-old"]);
+    expect((await listSales(account, 1, 2, { search: "b2b" })).rows.map((r) => r.id)).toEqual(["s-new"]);
+    expect((await listSales(account, 1, 2, { search: "wazon" })).rows.map((r) => r.id)).toEqual(["s-old"]);
 
     await deleteSale(account, "s-old");
     expect((await listSales(account, 1, 50)).total).toBe(2);
     expect((await auditRows(account, "sales")).map((r) => [r.record_id, r.operation])).toEqual([["s-old", "delete"]]);
     await expect(deleteSale(await insertUser("sale-viewer", "viewer"), "s-new")).rejects.toThrow("common.notAllowed");
+  });
+
+  it("searches every sale of the account, not the page, finding exactly what the page's rule keeps, and sorts the whole list", async () => {
+    const account = await insertUser("sale-search");
+    const others = await insertUser("sale-search-other");
+    const models = [await insertModel(account, "Größe Tasse"), await insertModel(account, "ŁÓDŹ wazon"), null];
+    const customers = ["Łódź Sp. z o.o.", "STRASSE GmbH", "żółw", null];
+    const channels = ["Allegro", "B2B", null];
+    for (let i = 0; i < 24; i++) {
+      await sale(account, `ss-${i}`, {
+        sold_at: `2026-04-${String(1 + i).padStart(2, "0")}${i % 2 ? " 08:00:00" : "T08:00:00.000Z"}`, model_id: models[i % 3],
+        customer_name: customers[i % 4], channel: channels[i % 3], quantity: 1 + ((i * 7) % 5), total_price: i % 5 ? 10 + i : 0, profit: i - 8,
+      });
+    }
+    await sale(others, "ss-foreign", { customer_name: "Łódź", sold_at: "2026-04-30 08:00:00" });
+    const all = (await listSales(account, 1, 100)).rows;
+    expect(all.map((r) => r.id)).toEqual(Array.from({ length: 24 }, (_, i) => `ss-${23 - i}`));
+    const byRule = (text: string) => all.filter((r) => matchesSearch([r.model_name, r.customer_name, r.channel], text)).map((r) => r.id);
+    for (const text of ["łódź", "ŁÓDŹ", "Größe", "GRÖSSE", "größe tasse", "strasse", "ŻÓŁ", " b2b ", "allegro", "z o.o", "e", "%", "nic", "   "]) {
+      const found = await listSales(account, 1, 100, { search: text });
+      expect({ text, ids: found.rows.map((r) => r.id), total: found.total }).toEqual({ text, ids: byRule(text), total: byRule(text).length });
+    }
+    // The oldest sale matching lies beyond the first page of the list and of the search.
+    expect((await listSales(account, 1, 5)).rows.map((r) => r.id)).not.toContain("ss-0");
+    const far = await listSales(account, 2, 5, { search: "łÓdŹ sp" });
+    expect([far.total, far.rows.map((r) => r.id)]).toEqual([6, ["ss-0"]]);
+
+    const sorted = async (key: string, direction: "asc" | "desc") => {
+      const ids = [];
+      for (let page = 1; page <= 3; page++) ids.push(...(await listSales(account, page, 10, { sort: { key, direction } })).rows.map((r) => r.id));
+      return ids;
+    };
+    for (const [key, value] of [
+      ["quantity", (r: (typeof all)[number]) => r.quantity], ["sold_at", (r: (typeof all)[number]) => r.sold_at.slice(0, 10)],
+      ["margin", (r: (typeof all)[number]) => saleMargin(r)],
+    ] as const) {
+      for (const direction of ["asc", "desc"] as const) expect({ key, direction, ids: await sorted(key, direction) }).toEqual({ key, direction, ids: sortRows(all, value, direction).map((r) => r.id) });
+    }
   });
 });

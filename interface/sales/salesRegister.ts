@@ -1,11 +1,12 @@
 // The journal of sales from stock: paged list, corrections and deletion.
-import { execute, query, type PageResult } from "../shell/data/db";
-import { pageByInstant } from "./pagedByInstant";
+import { execute, query, queryPaginated, type PageResult } from "../shell/data/db";
+import { orderBy, type ListOrder, type ListSort } from "../shell/data/listOrder";
+import { containsAny, searchNeedle } from "../shell/data/textSearch";
 import { logAudit } from "../shell/audit/auditLog";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { isSupportedCurrency } from "../finance/currencies";
 import { roundMoney } from "../shell/money";
-import { SalesInputError, matchesSearch, parseDecimal, textOrNull } from "./salesInput";
+import { SalesInputError, parseDecimal, textOrNull } from "./salesInput";
 
 export interface SaleRow {
   id: string;
@@ -39,23 +40,62 @@ export interface SaleForm {
   currency: string;
 }
 
-export function saleFormOf(row: SaleRow): SaleForm {
+/** What the register's table, its dialog and its sheet show of a sale. */
+export type SaleListRow = Pick<
+  SaleRow, "id" | "sold_at" | "model_name" | "customer_name" | "channel" | "quantity" | "unit_price" | "total_price" | "total_cost"
+  | "profit" | "notes" | "currency"
+>;
+
+export function saleFormOf(row: Pick<SaleRow, "customer_name" | "channel" | "unit_price" | "notes" | "currency">): SaleForm {
   return {
     customer_name: row.customer_name ?? "", channel: row.channel ?? "", unit_price: row.unit_price,
     notes: row.notes ?? "", currency: row.currency || "PLN",
   };
 }
 
-/** One page of the account's sales with the model's name, newest sale first. */
-export function listSales(accountId: string, page: number, pageSize: number): Promise<PageResult<SaleRow>> {
-  return pageByInstant<SaleRow>(
-    { table: "sales", column: "sold_at", extra: { select: "m.name AS model_name", join: "LEFT JOIN models m ON m.id = t.model_id" } },
-    accountId, page, pageSize,
-  );
-}
+const SALE_COLUMNS = `t.id, t.sold_at, m.name AS model_name, t.customer_name, t.channel, t.quantity, t.unit_price, t.total_price,
+  t.total_cost, t.profit, t.notes, t.currency`;
+const SALE_FROM = " FROM sales t LEFT JOIN models m ON m.id = t.model_id";
+/** The texts the register shows and its search looks in. */
+const SEARCHED = ["m.name", "t.customer_name", "t.channel"];
 
-export function filterSales(rows: SaleRow[], text: string): SaleRow[] {
-  return rows.filter((r) => matchesSearch([r.model_name, r.customer_name, r.channel], text));
+/**
+ * The orders the register's table offers; newest sale first otherwise. sold_at
+ * holds both the database's "YYYY-MM-DD HH:MM:SS" and ISO text with "Z", so it
+ * is compared as an instant.
+ */
+export const SALE_ORDER: ListOrder = {
+  columns: {
+    sold_at: "julianday(t.sold_at)", model_name: "unicode_lower(m.name)", customer_name: "unicode_lower(t.customer_name)",
+    channel: "unicode_lower(t.channel)", quantity: "t.quantity", unit_price: "t.unit_price", total_price: "t.total_price",
+    profit: "t.profit", margin: "CASE WHEN t.total_price <> 0 THEN t.profit * 1.0 / t.total_price END",
+  },
+  unsorted: "julianday(t.sold_at) DESC, t.rowid DESC",
+};
+
+/**
+ * One page of the account's sales in the table's order, with the ones the
+ * search finds among all of them (the query, lower-cased, in the model's name,
+ * the customer or the channel); the count stops past the page. The order is
+ * found over row numbers and sort keys only, then the page's rows are read.
+ */
+export async function listSales(
+  accountId: string, page: number, pageSize: number, { search = "", sort = null as ListSort | null } = {},
+): Promise<PageResult<SaleListRow>> {
+  const needle = searchNeedle(search);
+  const found = needle ? containsAny(SEARCHED, needle) : null;
+  const where = ` WHERE t.user_id = ?${found ? ` AND ${found.sql}` : ""}`;
+  const params = [accountId, ...(found?.params ?? [])];
+  const keys = await queryPaginated<{ r: number }>(`SELECT t.rowid AS r${SALE_FROM}${where}${orderBy(SALE_ORDER, sort)}`, params, page, pageSize, {
+    matching: `SELECT 1${SALE_FROM}${where}`, params,
+  });
+  if (keys.rows.length === 0) return { ...keys, rows: [] };
+  const rows = await query<SaleListRow & { r: number }>(
+    `SELECT t.rowid AS r, ${SALE_COLUMNS}${SALE_FROM} WHERE t.user_id = ? AND t.rowid IN (${keys.rows.map(() => "?").join(", ")})`,
+    [accountId, ...keys.rows.map((k) => k.r)],
+  );
+  const byRow = new Map(rows.map(({ r, ...row }) => [r, row]));
+  return { ...keys, rows: keys.rows.flatMap((k) => byRow.get(k.r) ?? []) };
 }
 
 /** Profit over revenue in percent, unrounded; null when the revenue is 0. */

@@ -5,12 +5,12 @@ import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { CurrencyPicker } from "../../shell/components/CurrencyPicker";
 import { useToast } from "../../shell/notices/ToastProvider";
-import { saleFormOf, saveSale, type SaleForm, type SaleRow } from "../salesRegister";
+import { saleFormOf, saveSale, type SaleForm, type SaleListRow } from "../salesRegister";
 import { errorText } from "../errorText";
 
 export interface SaleDialogProps {
   accountId: string;
-  sale: SaleRow | null;
+  sale: SaleListRow | null;
   onClose(): void;
   onSaved(): void;
 }

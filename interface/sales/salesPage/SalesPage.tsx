@@ -1,5 +1,5 @@
 // The journal of sales from stock, page by page, with corrections and deletion.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Link } from "react-router";
 import { Download, Pencil, Trash2 } from "lucide-react";
@@ -14,7 +14,8 @@ import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { formatCount, formatCurrency, formatDate, formatNumber } from "../../shell/format";
-import { deleteSale, filterSales, listSales, saleMargin, type SaleRow } from "../salesRegister";
+import { deleteSale, listSales, SALE_ORDER, saleMargin, type SaleListRow } from "../salesRegister";
+import { sortableKeys, type ListSort } from "../../shell/data/listOrder";
 import { ReceiptIllustration } from "../salesIllustrations";
 import { errorText } from "../errorText";
 import { SaleDialog } from "./SaleDialog";
@@ -28,13 +29,14 @@ export default function SalesPage() {
   const toast = useToast();
   const { confirm } = useConfirm();
   const accountId = user?.id ?? null;
-  const [rows, setRows] = useState<SaleRow[]>([]);
-  const [total, setTotal] = useState(0);
+  const [rows, setRows] = useState<SaleListRow[]>([]);
+  const [counted, setCounted] = useState({ total: 0, more: false });
+  const [sort, setSort] = useState<ListSort | null>(null);
   const [page, setPage] = useState(1);
   const [pageSize, setPageSize] = useState(50);
   const [loading, setLoading] = useState(true);
   const [search, setSearch] = useState("");
-  const [editing, setEditing] = useState<SaleRow | null>(null);
+  const [editing, setEditing] = useState<SaleListRow | null>(null);
   const latest = useRef(0);
   const canEdit = canAccess("sales", "edit");
 
@@ -43,25 +45,24 @@ export default function SalesPage() {
     const run = ++latest.current;
     setLoading(true);
     try {
-      const result = await listSales(accountId, page, pageSize);
+      const result = await listSales(accountId, page, pageSize, { search, sort });
       if (run !== latest.current) return;
       setRows(result.rows);
-      setTotal(result.total);
+      setCounted({ total: result.total, more: result.more ?? false });
     } catch (error) {
-      toast.error(errorText(error, t));
+      if (run === latest.current) toast.error(errorText(error, t));
     } finally {
       if (run === latest.current) setLoading(false);
     }
-  }, [accountId, page, pageSize]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [accountId, page, pageSize, search, sort]); // eslint-disable-line react-hooks/exhaustive-deps -- the notice texts do not reload the list
 
   useEffect(() => {
     void load();
   }, [load]);
 
-  const shown = useMemo(() => filterSales(rows, search), [rows, search]);
   if (!accountId) return null;
 
-  const remove = async (row: SaleRow) => {
+  const remove = async (row: SaleListRow) => {
     if (!(await confirm({ message: t("common.confirmDelete"), danger: true, confirmText: t("common.delete") }))) return;
     try {
       await deleteSale(accountId, row.id);
@@ -79,7 +80,7 @@ export default function SalesPage() {
   };
 
   const dash = (v: string | null) => (v ? <span translate="no">{v}</span> : "—");
-  const columns: Column<SaleRow>[] = [
+  const columns: Column<SaleListRow>[] = [
     { key: "sold_at", header: t("sales.soldAt"), render: (r) => formatDate(r.sold_at, i18n.language) },
     { key: "model_name", header: t("sales.model"), render: (r) => dash(r.model_name) },
     { key: "customer_name", header: t("sales.customer"), render: (r) => dash(r.customer_name) },
@@ -92,7 +93,7 @@ export default function SalesPage() {
       render: (r) => <span className={r.profit >= 0 ? "money-pos" : "money-neg"}>{formatCurrency(r.profit, "PLN", i18n.language)}</span>,
     },
     {
-      key: "margin", header: t("sales.margin"), className: "num", sortValue: (r) => saleMargin(r) ?? -Infinity,
+      key: "margin", header: t("sales.margin"), className: "num", sortValue: (r) => saleMargin(r),
       render: (r) => {
         const margin = saleMargin(r);
         return margin === null ? "—" : `${formatNumber(margin, 1, i18n.language)}%`;
@@ -111,7 +112,7 @@ export default function SalesPage() {
 
   const actions = (
     <div className="sales-toolbar">
-      <input className="search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
+      <input className="search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
       <button type="button" className="btn" onClick={exportPage} disabled={rows.length === 0}>
         <Download size={14} aria-hidden="true" /> {t("common.exportXlsx")}
       </button>
@@ -119,9 +120,9 @@ export default function SalesPage() {
   );
   let body;
   if (loading && rows.length === 0) body = <Skeleton variant="line" count={8} />;
-  else if (shown.length === 0) {
+  else if (rows.length === 0) {
     // A sale is recorded where the goods are: the stock page's sale. The empty register leads there.
-    const firstSale = rows.length === 0 && canAccess("stock", "edit") && (
+    const firstSale = !search.trim() && canAccess("stock", "edit") && (
       <Link className="btn btn-primary" to="/stock" state={{ module: "stock" }}>{t("sales.empty.sellFromStock")}</Link>
     );
     body = <EmptyState illustration={<ReceiptIllustration />} title={t("sales.empty.title")} hint={t("sales.empty.hint")} action={firstSale || undefined} />;
@@ -129,8 +130,11 @@ export default function SalesPage() {
   else {
     body = (
       <DataTable
-        columns={columns} rows={shown} rowKey={(r) => r.id}
-        serverPagination={{ page, pageSize, total, onPageChange: setPage, onPageSizeChange: (size) => { setPageSize(size); setPage(1); } }}
+        columns={columns} rows={rows} rowKey={(r) => r.id}
+        serverPagination={{
+          page, pageSize, ...counted, onPageChange: setPage, onPageSizeChange: (size) => { setPageSize(size); setPage(1); },
+          sort: { by: sort, keys: sortableKeys(SALE_ORDER), onChange: setSort },
+        }}
       />
     );
   }

@@ -1,10 +1,10 @@
 // The sales sheet: the loaded page, margins unrounded.
 import type { SheetRow } from "../../shell/spreadsheet/exportWorkbook";
-import { saleMargin, type SaleRow } from "../salesRegister";
+import { saleMargin, type SaleListRow } from "../salesRegister";
 
 export const SALE_EXPORT_WIDTHS = [16, 22, 18, 14, 10, 14, 14, 14, 14, 12];
 
-export function saleSheetRows(rows: SaleRow[], t: (key: string) => string): SheetRow[] {
+export function saleSheetRows(rows: SaleListRow[], t: (key: string) => string): SheetRow[] {
   return rows.map((r) => ({
     [t("sales.soldAt")]: r.sold_at,
     [t("sales.model")]: r.model_name ?? "",
