@@ -267,6 +267,30 @@ async function main() {
       await shot(page, "sales-edited");
     });
 
+    await t.step("sales: the search finds a sale beyond the first page, in any letter case", async () => {
+      // Sixty newer sales push the corrected one off the first page of 50.
+      withDb(host.dbPath, (db) => {
+        const add = db.prepare("INSERT INTO sales (id, user_id, customer_name, channel, quantity, unit_price, total_price, sold_at) VALUES (?, ?, ?, 'Sklep Łódź', 1, 5, 5, ?)");
+        db.transaction(() => {
+          for (let i = 0; i < 60; i++) add.run(randomUUID(), admin.id, `Hurt ${i}`, `2099-01-01 00:00:${String(i).padStart(2, "0")}`);
+        })();
+      });
+      await page.reload();
+      const saleRow = (text) => page.locator(".sales-page tbody tr").filter({ hasText: text });
+      await saleRow("Hurt 59").waitFor();
+      expect(await saleRow("Wazon").count() === 0, "the corrected sale is still on the first page");
+      await page.locator(".search-input").fill("WAZON");
+      await saleRow("Wazon").waitFor();
+      await until(async () => (await page.locator(".sales-page tbody tr").count()) === 1, "only the corrected sale found");
+      await shot(page, "sales-search-beyond-page");
+      await page.locator(".search-input").fill("ŁÓDŹ");
+      await saleRow("Hurt 59").waitFor();
+      await page.getByRole("button", { name: "Następna strona" }).click();
+      await until(async () => (await page.locator(".sales-page tbody tr").count()) === 10, "the ten older matches on page 2");
+      await page.locator(".search-input").fill("");
+      await saleRow("Hurt 59").waitFor();
+    });
+
     await t.step("an empty sales register leads to the stock page, where a sale is recorded", async () => {
       run(host, "DELETE FROM sales WHERE user_id = ?", admin.id);
       await page.reload();
