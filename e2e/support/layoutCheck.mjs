@@ -53,6 +53,33 @@ export async function checkContentLayout(page, { width, height }) {
         }
       }
     }
+    // The pinned actions cell is painted as the rest of its row (the surface below the table and the row's tint).
+    const rgba = (text) => {
+      const m = /^rgba?\(([\d.]+),\s*([\d.]+),\s*([\d.]+)(?:,\s*([\d.]+))?\)$/.exec(text.trim());
+      return m ? [Number(m[1]), Number(m[2]), Number(m[3]), m[4] === undefined ? 1 : Number(m[4])] : null;
+    };
+    // A layer's colours: its background colour, then solid gradients from the bottom layer up.
+    const layers = (el) => {
+      const style = getComputedStyle(el);
+      const gradients = [...style.backgroundImage.matchAll(/linear-gradient\((rgba?\([^)]*\)), (rgba?\([^)]*\))\)/g)]
+        .filter((g) => g[1] === g[2]).map((g) => rgba(g[1])).reverse();
+      return [rgba(style.backgroundColor), ...gradients].filter(Boolean);
+    };
+    const over = (below, [r, g, b, a]) => below.map((c, i) => c * (1 - a) + [r, g, b][i] * a);
+    const painted = (chain) => chain.flatMap(layers).reduce(over, [255, 255, 255]);
+    const ancestors = (el) => {
+      const out = [];
+      for (let at = el; at; at = at.parentElement) out.unshift(at);
+      return out;
+    };
+    for (const cell of [...content.querySelectorAll("td.table-actions-cell")].filter(shown).slice(0, 5)) {
+      const neighbour = cell.parentElement.firstElementChild;
+      if (neighbour === cell) continue;
+      const row = painted(ancestors(neighbour));
+      const pinned = painted([...ancestors(cell.parentElement), cell]);
+      const diff = Math.max(...row.map((c, i) => Math.abs(c - pinned[i])));
+      if (diff > 3) out.push(`the pinned actions cell is painted rgb(${pinned.map(Math.round)}) on a row painted rgb(${row.map(Math.round)})`);
+    }
     for (const header of content.querySelectorAll(".page-header")) {
       const title = header.querySelector(".page-header-title");
       if (!title || !shown(title)) continue;
