@@ -181,10 +181,12 @@ export function autoPrintLogs(userId: string, f: { printerId?: string; eventType
 export async function printsToday(userId: string, now = new Date()): Promise<Map<string, number>> {
   const midnight = new Date(now.getFullYear(), now.getMonth(), now.getDate());
   const rows = await query<{ printer_id: string; n: number }>(
+    // The unary + keeps SQLite on the (user_id, status, finished_at) range: grouping in the
+    // order of a printer index would read every job the printers ever ran.
     `SELECT printer_id, COUNT(*) AS n FROM print_jobs
-      WHERE user_id = ? AND status IN ('finished', 'archived') AND finished_at >= ? AND printer_id IS NOT NULL
+      WHERE user_id = ? AND status IN ('finished', 'archived') AND finished_at >= ? AND +printer_id IS NOT NULL
         AND datetime(finished_at) >= datetime(?)
-      GROUP BY printer_id`,
+      GROUP BY +printer_id`,
     [userId, stampBoundBefore(midnight), midnight.toISOString()],
   );
   return new Map(rows.map((r) => [r.printer_id, Number(r.n)]));
