@@ -75,6 +75,8 @@ CREATE INDEX IF NOT EXISTS idx_filaments_user_created_instant ON filaments(user_
 CREATE INDEX IF NOT EXISTS idx_orders_user_instant ON orders(user_id, julianday(created_at));
 -- The shipping cost report's customer filter: an account's distinct customer names in order.
 CREATE INDEX IF NOT EXISTS idx_orders_user_customer ON orders(user_id, customer_name);
+-- The sales register lists an account's sales newest first the same way, by the instant sold_at names.
+CREATE INDEX IF NOT EXISTS idx_sales_user_instant ON sales(user_id, julianday(sold_at));
 -- Indexes for the documents page, the warehouse register and the finance figures.
 
 -- One account's documents of a type, newest first (the page's lists), their ids read on the index alone.
