@@ -120,7 +120,7 @@ try {
   const sizes = farmSizes(ROWS, TELEMETRY);
   const took = withDb(`${home.home}/.local/share/com.quorvane.desktop/quorvane.db`, (db) => seedFarm(db, user.id, sizes));
   const seconds = Object.values(took).reduce((a, b) => a + b, 0);
-  console.log(`farm: ${sizes.printers} printers, ${sizes.filaments.toLocaleString("en")} filaments and models, ${ROWS.toLocaleString("en")} print jobs, orders, production orders and documents, ${sizes.telemetry.toLocaleString("en")} telemetry samples; seeded in ${seconds.toFixed(1)} s`);
+  console.log(`farm: ${sizes.printers} printers, ${sizes.filaments.toLocaleString("en")} filaments and models, ${ROWS.toLocaleString("en")} print jobs, orders, production orders, documents and sales, ${sizes.telemetry.toLocaleString("en")} telemetry samples; seeded in ${seconds.toFixed(1)} s`);
 
   host = await startHeadless(["--port", "0", ...ASSETS], { home });
   await browser.context.addInitScript(installBridgeCounter);

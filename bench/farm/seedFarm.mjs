@@ -1,6 +1,6 @@
 // Writes a big farm into a stopped host's quorvane.db for one account: printers,
 // filaments and models, print jobs, customer and production orders, documents
-// with their lines and payments, and printer telemetry samples. Straight into
+// with their lines and payments, sales from stock, and printer telemetry samples. Straight into
 // SQLite with prepared statements in one transaction per table.
 
 const MATERIALS = ["PLA", "PETG", "ABS", "ASA", "TPU", "PA-CF"];
@@ -10,7 +10,7 @@ const DAY = 86_400_000;
 
 /** The sizes of a farm whose big tables hold `rows` rows, with `telemetry` printer samples. */
 export function farmSizes(rows, telemetry = 1_000_000) {
-  return { printers: 100, filaments: 5_000, models: 5_000, jobs: rows, orders: rows, productionOrders: rows, documents: rows, telemetry };
+  return { printers: 100, filaments: 5_000, models: 5_000, jobs: rows, orders: rows, productionOrders: rows, documents: rows, sales: rows, telemetry };
 }
 
 const isoAt = (ms) => new Date(ms).toISOString();
@@ -116,6 +116,20 @@ export function seedFarm(db, userId, sizes, now = Date.now()) {
         `ul. Przemysłowa ${i % 200}`, ["Warszawa", "Kraków", "Gdańsk"][i % 3], "00-001", net, gross - net, gross, order(i % sizes.orders), null, isoAt(at), isoAt(at));
       line.run(`${id}-1`, id, `Wydruk 3D ${i}`, net, net, gross - net, gross);
       if (type === "FV" && i % 3 === 0) pay.run(`pay-${i}`, userId, id, Math.round(gross * 50) / 100, dateAt(at + 7 * DAY), userId);
+    }
+  });
+  table("sales", () => {
+    const add = db.prepare(`INSERT INTO sales (id, user_id, model_id, customer_name, channel, quantity, unit_price, total_price, unit_cost, total_cost, profit,
+      sold_at, notes, vat_rate, net_price, vat_amount, gross_price, margin_percent, currency) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 23, ?, ?, ?, ?, 'PLN')`);
+    for (let i = 0; i < sizes.sales; i++) {
+      const [quantity, price, cost] = [1 + (i % 5), 20 + (i % 80), 8 + (i % 30)];
+      const [total, totalCost] = [quantity * price, quantity * cost];
+      const net = Math.round((total / 1.23) * 100) / 100;
+      // Both stored forms of the sale's instant, as the register meets them.
+      const at = spread(i, sizes.sales);
+      add.run(`sale-${i}`, userId, i % 7 === 0 ? null : model(i % sizes.models), i % 9 === 0 ? null : `Klient ${i % 3000}`, ["Allegro", "Etsy", "B2B", null][i % 4],
+        quantity, price, total, cost, totalCost, total - totalCost, i % 2 ? isoAt(at) : isoAt(at).slice(0, 19).replace("T", " "), i % 10 === 0 ? `Notatka ${i}` : null,
+        net, Math.round((total - net) * 100) / 100, total, Math.round(((total - totalCost) / total) * 10000) / 100);
     }
   });
   table("printer_telemetry", () => {
