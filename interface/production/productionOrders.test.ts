@@ -7,8 +7,9 @@ import { countRows, insertRow, insertUser } from "../shell/testing/testDb";
 import { sortRows } from "../shell/table/sortRows";
 import {
   deleteProductionOrder, emptyProductionOrderForm, externalCostOf, isoToLocalInput, loadProductionOrders, localInputToIso,
-  orderChoice, saveProductionOrder, searchModelChoices, searchOrderChoices, shouldAutoSchedule,
+  orderChoice, saveProductionOrder, searchOrderChoices, shouldAutoSchedule,
 } from "./productionOrders";
+import { searchModelChoices } from "../stock/modelChoices";
 
 describe("production order rules", () => {
   it.each([["12.5", 12.5], ["abc", 0], ["", 0], [7, 7], ["1,5", 1.5], ["Infinity", 0]])("external cost %j is stored as %d", (v, n) => {

@@ -72,15 +72,6 @@ const CHOICES_SHOWN = 50;
 export const loadPrinterChoices = (userId: string) =>
   query<{ id: string; name: string }>("SELECT id, name FROM printers WHERE user_id = ? ORDER BY name", [userId]);
 
-/** The first models of the account, by name, whose name contains the text. */
-export function searchModelChoices(userId: string, text: string) {
-  const q = searchNeedle(text);
-  return query<{ id: string; name: string }>(
-    `SELECT id, name FROM models WHERE user_id = ?${q ? " AND instr(unicode_lower(name), ?) > 0" : ""} ORDER BY name LIMIT ${CHOICES_SHOWN}`,
-    q ? [userId, q] : [userId],
-  );
-}
-
 /** The newest customer orders of the account named by their number, else their customer, that contain the text. */
 export function searchOrderChoices(userId: string, text: string) {
   const q = searchNeedle(text);

@@ -8,9 +8,10 @@ import { SearchableSelect, type Choice } from "../../shell/components/Searchable
 import { useToast } from "../../shell/notices/ToastProvider";
 import { errorText } from "../../shell/notices/errorText";
 import {
-  PRODUCTION_PRIORITIES, PRODUCTION_STATUSES, loadPrinterChoices, orderChoice, saveProductionOrder, searchModelChoices, searchOrderChoices,
+  PRODUCTION_PRIORITIES, PRODUCTION_STATUSES, loadPrinterChoices, orderChoice, saveProductionOrder, searchOrderChoices,
   type ProductionOrderForm, type ProductionOrderRow,
 } from "../productionOrders";
+import { searchModelChoices } from "../../stock/modelChoices";
 import { priorityText, statusText } from "./orderTexts";
 
 /** Customer orders and models are many: the dialog searches them as the user types; printers are few. */
