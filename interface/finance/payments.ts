@@ -15,9 +15,9 @@ export interface PaymentPosition { invoiceId: string; grossAmount: number; total
 
 /** What the account's invoice or pro forma comes to and what was paid of it, in its own currency. */
 export async function getInvoicePaymentPosition(accountId: string, invoiceId: string): Promise<PaymentPosition> {
+  // paid_total is the sum of the document's payments, kept by the schema with every payment write.
   const [row] = await query<{ gross: number; due: string | null; paid: number | null; currency: string }>(
-    `SELECT d.total_gross AS gross, d.due_date AS due, d.currency,
-            (SELECT SUM(p.amount) FROM payments p WHERE p.invoice_id = d.id AND p.user_id = d.user_id) AS paid
+    `SELECT d.total_gross AS gross, d.due_date AS due, d.currency, d.paid_total AS paid
        FROM documents d WHERE d.id = ? AND d.user_id = ? AND d.doc_type IN ('FV', 'PRO')`,
     [invoiceId, accountId]);
   if (!row) throw new Error(`Invoice not found: ${invoiceId}`);

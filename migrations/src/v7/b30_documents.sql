@@ -17,7 +17,7 @@ CREATE INDEX IF NOT EXISTS idx_documents_user_type_issue_net ON documents(user_i
 -- below keep it in the statement of every payment write and of a document that comes after its
 -- payments (a restored or imported one), so receivables are read without a pass over the payments.
 ALTER TABLE documents ADD COLUMN paid_total REAL NOT NULL DEFAULT 0;
-UPDATE documents SET paid_total = COALESCE((SELECT SUM(p.amount) FROM payments p WHERE p.invoice_id = documents.id AND p.user_id = documents.user_id), 0)
+UPDATE documents SET paid_total = COALESCE((SELECT SUM(p.amount) FROM payments p WHERE p.invoice_id = documents.id AND +p.user_id = documents.user_id), 0)
  WHERE id IN (SELECT invoice_id FROM payments);
 
 -- The open receivables, each with what remains of it: invoices and pro formas with a due date,
@@ -96,11 +96,13 @@ INSERT INTO document_type_counts (user_id, doc_type, n) SELECT user_id, doc_type
 CREATE TABLE IF NOT EXISTS document_paid_refresh (document_id TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS document_count_moves (doc_rowid INTEGER NOT NULL, sign INTEGER NOT NULL);
 
+-- (The unary plus keeps the sum on the invoice's index: on the account's index it would read
+-- every payment of the account.)
 CREATE TRIGGER IF NOT EXISTS trg_document_paid_refresh
 AFTER INSERT ON document_paid_refresh
 FOR EACH ROW
 BEGIN
-    UPDATE documents SET paid_total = COALESCE((SELECT SUM(p.amount) FROM payments p WHERE p.invoice_id = documents.id AND p.user_id = documents.user_id), 0)
+    UPDATE documents SET paid_total = COALESCE((SELECT SUM(p.amount) FROM payments p WHERE p.invoice_id = documents.id AND +p.user_id = documents.user_id), 0)
      WHERE id = NEW.document_id;
     DELETE FROM document_paid_refresh WHERE rowid = NEW.rowid;
 END;
