@@ -76,7 +76,10 @@ async function main() {
       await next();
       await title("Kopia zapasowa");
       await page.getByRole("button", { name: "Pomiń" }).click();
+      // The finished wizard reloads the page: the next address is opened after that load, not into it.
+      const reloaded = page.waitForEvent("load");
       await page.getByRole("button", { name: "Zakończ" }).click();
+      await reloaded;
       await page.getByTestId("sidebar").waitFor();
       const halls = rows(host, "SELECT name FROM warehouses WHERE user_id = ? AND name = 'Hala A'", user.id);
       expect(halls.length === 1, JSON.stringify(halls));

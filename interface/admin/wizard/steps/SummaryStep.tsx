@@ -25,14 +25,16 @@ export default function SummaryStep(props: StepProps) {
     );
     await logWizardEvent("wizard.completed");
     window.location.hash = "#/";
+    // Not cleared when the step unmounts: the new address unmounts it at once,
+    // and the reload must still come.
+    setTimeout(() => {
+      try {
+        window.location.reload();
+      } catch {
+        window.location.replace("#/");
+      }
+    }, RELOAD_DELAY_MS);
     timers.current.push(
-      setTimeout(() => {
-        try {
-          window.location.reload();
-        } catch {
-          window.location.replace("#/");
-        }
-      }, RELOAD_DELAY_MS),
       setTimeout(() => {
         setBusy(false);
         setError("⚠️ Nie udało się zamknąć kreatora. Zamknij i otwórz aplikację ponownie.");
