@@ -44,8 +44,13 @@ async function main() {
       expect(session?.id === user.id && session?.role === "operator", JSON.stringify(session));
       // The bell lives in the top bar of the pages (the launcher has none).
       await page.goto(`${new URL(host.url).origin}/#/orders`);
+      // Within the morning hour the day's continuous-printing summary joins the seeded notice.
+      const unread = () =>
+        withDb(host.dbPath, (db) => db.prepare("SELECT COUNT(*) AS n FROM notifications WHERE user_id = ? AND is_read = 0").get(user.id).n, { readonly: true });
       const badge = page.getByTestId("bell-badge");
-      await until(async () => (await badge.count()) && (await badge.innerText()) === "1", "the seeded notice on the bell");
+      await until(async () => (await badge.count()) && (await badge.innerText()) === String(unread()), "the account's unread notices on the bell");
+      await page.getByTestId("notification-bell").click();
+      await page.locator(".bell-item.is-unread").filter({ hasText: "Low stock: PETG" }).waitFor();
       await page.close();
     });
 

@@ -202,27 +202,33 @@ async function main() {
     });
 
     await s.step("the drawer reopens after a reload; the bell counts unread and marks one read", async () => {
-      withDb(host.dbPath, (db) => {
+      const admin = withDb(host.dbPath, (db) => {
         const { id } = db.prepare("SELECT id FROM users WHERE username = 'admin'").get();
         const add = db.prepare("INSERT INTO notifications (id, user_id, category, severity, message) VALUES (?, ?, 'stock', 'warning', ?)");
         add.run("e2e-n1", id, "Low stock: Galaxy Black");
         add.run("e2e-n2", id, "Printer idle");
+        return id;
       });
+      // Within the morning hour the day's continuous-printing summary joins the two seeded notices.
+      const unread = () =>
+        withDb(host.dbPath, (db) => db.prepare("SELECT COUNT(*) AS n FROM notifications WHERE user_id = ? AND is_read = 0").get(admin).n, { readonly: true });
       await page.reload();
       const drawer = page.getByTestId("global-drawer");
       await until(async () => (await drawer.getAttribute("class"))?.includes("global-drawer--open"), "the drawer open after the reload");
       expect((await drawer.getAttribute("data-channel")) === "notifications", "the drawer reopened on another channel");
       const badge = page.getByTestId("bell-badge");
-      await until(async () => (await badge.count()) && (await badge.innerText()) === "2", "the badge with 2");
+      await until(async () => (await badge.count()) && (await badge.innerText()) === String(unread()), "the badge with the unread count");
+      const before = unread();
+      expect(before >= 2, `${before} unread`);
       await page.getByTestId("notification-bell").click();
       await camera.shoot(page, "notification-bell-open");
       await page.locator(".bell-item.is-unread").filter({ hasText: "Printer idle" }).click();
-      await until(async () => (await badge.innerText()) === "1", "the badge with 1");
+      await until(async () => (await badge.innerText()) === String(before - 1), `the badge with ${before - 1}`);
       const read = await until(
         () => withDb(host.dbPath, (db) => db.prepare("SELECT is_read FROM notifications WHERE id = 'e2e-n2'").get().is_read === 1),
         "the row marked read",
       );
-      expect(read, "the notification was not marked read");
+      expect(read && unread() === before - 1, "the notification was not marked read");
       await checkScreen(page, "bell-open", {
         camera,
         reach: async (p) => {

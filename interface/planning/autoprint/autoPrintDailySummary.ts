@@ -4,6 +4,7 @@
 // refuses when a summary of the day exists.
 import { v4 as uuidv4 } from "uuid";
 import { execute, query } from "../../shell/data";
+import { announceNotificationStored } from "../../shell/drawer/notifications";
 import { parseDateValue } from "../../shell/format/dates";
 import { roundMoney } from "../../shell/money";
 import { localDateText, localMidnight, parseClockTime } from "../localTime";
@@ -126,7 +127,9 @@ export async function sendAutoPrintDailySummary(userId: string, at = "07:00", no
        SELECT ?, ?, 'printers', ?, ?, 0, ? WHERE NOT EXISTS (${SUMMARY_OF_TODAY})`,
       [uuidv4(), userId, severity, dailySummaryMessage(summary), now.toISOString(), userId, SUMMARY_TITLE, midnight],
     );
-    return result.rowsAffected > 0;
+    if (result.rowsAffected === 0) return false;
+    announceNotificationStored();
+    return true;
   } finally {
     inFlight.delete(key);
   }

@@ -3,6 +3,7 @@
 import { v4 as uuidv4 } from "uuid";
 import { execute, query } from "../../shell/data";
 import type { BusEvent } from "../../shell/notices/eventBus";
+import { announceNotificationStored } from "../../shell/drawer/notifications";
 import type { WorkflowAction } from "./workflowTypes";
 
 type Params = WorkflowAction["params"];
@@ -13,6 +14,7 @@ export async function notify(userId: string, category: string, severity: string,
     "INSERT INTO notifications (id, user_id, category, severity, message, is_read, created_at) VALUES (?, ?, ?, ?, ?, 0, ?)",
     [id, userId, category, severity, message, now.toISOString()],
   );
+  announceNotificationStored();
   return id;
 }
 

@@ -1,6 +1,6 @@
 // The global drawer at the right edge of every signed-in screen: notifications,
 // the activity log and notes. It remembers whether it was open.
-import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Activity, Bell, StickyNote, X } from "lucide-react";
 import "./drawer.css";
@@ -54,7 +54,8 @@ export function GlobalDrawerProvider({ children }: { children: ReactNode }) {
   }, [isOpen]);
 
   const toggle = useCallback(() => setOpen((v) => !v), []);
-  useEffect(() => {
+  // Listening from the commit on: the chord works as soon as the drawer is drawn.
+  useLayoutEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (!isDrawerChord(e)) return;
       e.preventDefault();

@@ -10,6 +10,7 @@ import {
   getUnreadNotificationCount,
   markAllNotificationsRead,
   markNotificationRead,
+  onNotificationStored,
   relativeAge,
   type NotificationRecord,
 } from "./notifications";
@@ -51,6 +52,9 @@ export function NotificationBell({ userId }: { userId: string }) {
     const timer = setInterval(() => void readCount(), BELL_POLL_MS);
     return () => clearInterval(timer);
   }, [readCount]);
+
+  // What this page stores shows at once; the list too when it is open.
+  useEffect(() => onNotificationStored(() => void Promise.all([readCount(), open ? readItems() : null])), [readCount, readItems, open]);
 
   useEffect(() => {
     if (!open) return;

@@ -23,6 +23,8 @@ import { addNote, deleteNote, ensureNotesTable, listNotes, toggleNotePin, update
 import { DRAWER_OPEN_KEY, GlobalDrawer, GlobalDrawerProvider, useGlobalDrawer } from "./GlobalDrawer";
 import { DrawerChannels } from "./DrawerChannels";
 import { NotificationBell } from "./NotificationBell";
+import { sendAutoPrintDailySummary } from "../../planning/autoPrintSummary";
+import { notify } from "../../planning/workflows/workflowActions";
 
 describe.skipIf(!hostAvailable())(`drawer over the database (needs ${quorvaneBinary()})`, () => {
   let host: HeadlessHost;
@@ -155,6 +157,23 @@ describe.skipIf(!hostAvailable())(`drawer over the database (needs ${quorvaneBin
       await addNotifications(me, 120);
       shell(me, "admin", <NotificationBell userId={me} />);
       await waitFor(() => expect(screen.getByTestId("bell-badge").textContent).toBe("99+"));
+    });
+
+    it("shows a notice this page stores at once, not at its next poll, and the open list with it", async () => {
+      const me = await insertUser("bell-stored");
+      await addNotifications(me, 1);
+      shell(me, "admin", <NotificationBell userId={me} />);
+      await waitFor(() => expect(screen.getByTestId("bell-badge").textContent).toBe("1"));
+      fireEvent.click(screen.getByTestId("notification-bell"));
+      await screen.findByText("message 1");
+      // The morning summary, sent within its hour.
+      const morning = new Date();
+      morning.setHours(7, 30, 0, 0);
+      expect(await sendAutoPrintDailySummary(me, "07:00", morning)).toBe(true);
+      await waitFor(() => expect(screen.getByTestId("bell-badge").textContent).toBe("2"));
+      await screen.findByText(/^Podsumowanie AutoPrint/);
+      await notify(me, "stock", "warning", "Low stock: PETG", new Date());
+      await waitFor(() => expect(screen.getByTestId("bell-badge").textContent).toBe("3"));
     });
   });
 

@@ -55,6 +55,20 @@ export function containsPattern(text: string): string {
   return `%${text.replace(/[\\%_]/g, (c) => `\\${c}`)}%`;
 }
 
+// Writers in this page announce a stored notification, so the bell shows it at
+// once instead of at its next poll (other processes' rows still wait for the poll).
+const stored = new EventTarget();
+
+export function announceNotificationStored(): void {
+  stored.dispatchEvent(new Event("stored"));
+}
+
+/** Calls `listener` after each notification this page stores; returns the unsubscribe. */
+export function onNotificationStored(listener: () => void): () => void {
+  stored.addEventListener("stored", listener);
+  return () => stored.removeEventListener("stored", listener);
+}
+
 export async function getRecentNotifications(userId: string, limit = 50): Promise<NotificationRecord[]> {
   const rows = await query(
     `SELECT ${COLUMNS} FROM notifications WHERE user_id = ? ORDER BY julianday(created_at) DESC, rowid DESC LIMIT ?`,
