@@ -1,6 +1,6 @@
 // The dashboard's reads, each over the signed-in account's rows only.
 import { query } from "../../shell/data/db";
-import { stampBoundBefore } from "../../shell/data/stampBound";
+import { salesSince } from "./salesSince";
 
 export interface Indicators {
   sales30d: number;
@@ -13,18 +13,19 @@ export interface Indicators {
 
 /** The six indicators in one statement; the 30 days end now and are compared as instants. */
 export async function readIndicators(userId: string, now: Date = new Date()): Promise<Indicators> {
-  const since = new Date(now.getTime() - 30 * 86_400_000);
-  // `sold_at >= ?3` bounds the index (see stampBoundBefore); julianday() decides exactly.
-  const recent = "user_id = ?1 AND sold_at >= ?3 AND julianday(sold_at) >= julianday(?2)";
+  const sales = salesSince(userId, new Date(now.getTime() - 30 * 86_400_000));
+  // Counts by status from those the schema keeps.
   const rows = await query<Record<string, number | null>>(
     `SELECT
-       (SELECT COALESCE(SUM(total_price), 0) FROM sales WHERE ${recent}) AS sales30d,
-       (SELECT COALESCE(SUM(total_price - total_cost), 0) FROM sales WHERE ${recent}) AS profit30d,
-       (SELECT COUNT(*) FROM print_jobs WHERE user_id = ?1 AND status IN ('queued', 'printing')) AS activePrints,
+       (SELECT COALESCE(SUM(total_price), 0) FROM sales WHERE ${sales.edgeRows})
+         + (SELECT COALESCE(SUM(revenue), 0) FROM sales_hour_totals WHERE ${sales.keptHours}) AS sales30d,
+       (SELECT COALESCE(SUM(total_price - total_cost), 0) FROM sales WHERE ${sales.edgeRows})
+         + (SELECT COALESCE(SUM(margin), 0) FROM sales_hour_totals WHERE ${sales.keptHours}) AS profit30d,
+       (SELECT COALESCE(SUM(n), 0) FROM print_job_status_counts WHERE user_id = ?1 AND status IN ('queued', 'printing')) AS activePrints,
        (SELECT COALESCE(SUM(quantity), 0) FROM stock WHERE user_id = ?1) AS itemsInStock,
-       (SELECT COUNT(*) FROM orders WHERE user_id = ?1 AND status IN ('new', 'in_progress')) AS openOrders,
+       (SELECT COALESCE(SUM(n), 0) FROM order_status_counts WHERE user_id = ?1 AND status IN ('new', 'in_progress')) AS openOrders,
        (SELECT COUNT(*) FROM filaments WHERE user_id = ?1 AND weight_current_g < low_stock_threshold_g) AS lowFilament`,
-    [userId, since.toISOString(), stampBoundBefore(since)],
+    sales.params,
   );
   const r = rows[0] ?? {};
   return {

@@ -2,6 +2,7 @@
 // the business figures. Each covers the signed-in account's rows only.
 import { query } from "../../shell/data/db";
 import { stampBoundBefore } from "../../shell/data/stampBound";
+import { salesSince } from "./salesSince";
 import { parseDateValue } from "../../shell/format";
 import { getExecutiveKpis, getStockoutAlerts } from "../../planning/analytics";
 import type { ExecutiveKpis, StockoutAlert } from "../../planning/analytics";
@@ -79,11 +80,16 @@ export async function readCharts(userId: string, now: Date = new Date()): Promis
   const since = new Date(now.getTime() - 30 * 86_400_000);
   // `col >= ?3` bounds the index (see stampBoundBefore); julianday() decides exactly.
   const params = [userId, since.toISOString(), stampBoundBefore(since)];
+  const recent = salesSince(userId, since);
   const [sales, filament, models] = await Promise.all([
+    // By day from the kept hours, and the rows of the first hour themselves.
     query<{ day: string; total: number }>(
-      `SELECT date(sold_at) AS day, SUM(total_price) AS total FROM sales
-        WHERE user_id = ?1 AND sold_at >= ?3 AND julianday(sold_at) >= julianday(?2) GROUP BY day ORDER BY day`,
-      params,
+      `SELECT day, SUM(total) AS total FROM (
+         SELECT date(sold_at) AS day, SUM(total_price) AS total FROM sales WHERE ${recent.edgeRows} GROUP BY 1
+         UNION ALL
+         SELECT substr(hour, 1, 10), SUM(revenue) FROM sales_hour_totals WHERE ${recent.keptHours} GROUP BY 1)
+        GROUP BY day ORDER BY day`,
+      recent.params,
     ),
     query<{ name: string; grams: number }>(
       // CROSS keeps the window's jobs as the outer loop (not every filament with all its jobs).

@@ -1,6 +1,6 @@
 // The six farm indicators of the analytics page, read in one statement.
 import { query } from "../../shell/data/db";
-import { COMPLETED_JOB, clamp, lastDays, money, num, oneDecimal, orderPlnSql, ratio } from "./analyticsSql";
+import { clamp, lastDays, money, num, oneDecimal, ratio } from "./analyticsSql";
 import { todayIso } from "./calendar";
 import type { AnalyticsKpi, Trend } from "./types";
 
@@ -27,27 +27,24 @@ export async function getBusinessKpis(userId: string, today: string = todayIso()
   const month = lastDays(today, 30);
   const before = lastDays(today, 60).from; // the 30 days ahead of `month`
   const week = lastDays(today, 7);
-  const pln = orderPlnSql("o");
-  const live = "o.user_id = ? AND o.status <> 'cancelled' AND o.created_at >= ? AND o.created_at < ?";
-  // Schedules are reached per printer on (printer_id, start_time), a week's
-  // range each, rather than through every schedule row of the account.
+  // Orders, their linked jobs' filament, fulfilment times and completed jobs are read from
+  // the day totals the schema keeps (a row per day, whatever the farm's size); schedules are
+  // reached per printer on (printer_id, start_time), a week's range each.
+  const days = "user_id = ? AND created_day >= ? AND created_day < ?";
   const [row] = await query<KpiRow>(
     `SELECT
        (SELECT COUNT(*) FROM printers WHERE user_id = ?) AS printers,
-       (SELECT COUNT(*) FROM orders o WHERE ${live}) AS order_count,
-       (SELECT SUM(${pln}) FROM orders o WHERE ${live}) AS order_total,
-       (SELECT SUM(${pln}) FROM orders o WHERE ${live}) AS prev_order_total,
-       (SELECT SUM(j.filament_cost) FROM orders o JOIN print_jobs j ON j.order_id = o.id AND j.user_id = o.user_id
-         WHERE ${live}) AS order_filament,
-       (SELECT SUM(j.filament_cost) FROM orders o JOIN print_jobs j ON j.order_id = o.id AND j.user_id = o.user_id
-         WHERE ${live}) AS prev_order_filament,
-       (SELECT AVG(julianday(completed_at) - julianday(created_at)) FROM orders
-         WHERE user_id = ? AND completed_at >= ? AND completed_at < ?) AS fulfillment_days,
+       (SELECT SUM(n) FROM order_day_totals WHERE ${days}) AS order_count,
+       (SELECT SUM(pln_total) FROM order_day_totals WHERE ${days}) AS order_total,
+       (SELECT SUM(pln_total) FROM order_day_totals WHERE ${days}) AS prev_order_total,
+       (SELECT SUM(job_filament) FROM order_day_totals WHERE ${days}) AS order_filament,
+       (SELECT SUM(job_filament) FROM order_day_totals WHERE ${days}) AS prev_order_filament,
+       (SELECT SUM(days) / SUM(n) FROM order_completion_days
+         WHERE user_id = ? AND completed_day >= ? AND completed_day < ?) AS fulfillment_days,
        (SELECT SUM((julianday(s.end_time) - julianday(s.start_time)) * 24)
           FROM printers p CROSS JOIN scheduled_jobs s ON s.printer_id = p.id
          WHERE p.user_id = ? AND +s.user_id = ? AND s.start_time >= ? AND s.start_time < ?) AS scheduled_hours,
-       (SELECT SUM(filament_cost) FROM print_jobs
-         WHERE user_id = ? AND status IN ${COMPLETED_JOB} AND created_at >= ? AND created_at < ?) AS job_filament`,
+       (SELECT SUM(filament_cost) FROM print_job_day_totals WHERE ${days}) AS job_filament`,
     [
       userId,
       userId, month.from, month.until,

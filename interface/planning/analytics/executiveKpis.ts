@@ -1,6 +1,6 @@
 // Month-to-date business figures of one account for the dashboard.
 import { query } from "../../shell/data/db";
-import { COMPLETED_JOB, clamp, costRevenueSql, money, num, oneDecimal, ratio } from "./analyticsSql";
+import { COMPLETED_JOB, clamp, money, num, oneDecimal, ratio } from "./analyticsSql";
 import { addDays, addMonths, checkDay, monthStartOf, todayIso } from "./calendar";
 import type { ExecutiveKpis } from "./types";
 
@@ -23,19 +23,20 @@ export async function getExecutiveKpis(userId: string, today: string = todayIso(
   const monthStart = monthStartOf(today);
   const prevStart = addMonths(monthStart, -1);
   const until = addDays(today, 1);
-  // The unary + keeps SQLite off the (user_id, status) index, which would read
-  // every completed job the account ever had, and on the finished_at range.
-  const done = `+user_id = ? AND +status IN ${COMPLETED_JOB} AND finished_at >= ? AND finished_at < ?`;
-  const revenue = costRevenueSql("j");
+  // This and last month's completed jobs and this month's orders come from the day totals the
+  // schema keeps, the queue from its counts by status. The top model counts the month's jobs:
+  // the unary + keeps SQLite off the (user_id, status) index, which would read every completed
+  // job the account ever had, and on the finished_at range.
+  const finished = "user_id = ? AND finished_day >= ? AND finished_day < ?";
   const [row] = await query<ExecRow>(
     `SELECT
-       (SELECT SUM(${revenue}) FROM print_jobs j WHERE ${done}) AS revenue,
-       (SELECT SUM(total_cost) FROM print_jobs WHERE ${done}) AS cost,
-       (SELECT SUM(duration_minutes) FROM print_jobs WHERE ${done}) AS minutes,
-       (SELECT SUM(${revenue}) FROM print_jobs j WHERE ${done}) AS prev_revenue,
+       (SELECT SUM(revenue) FROM print_job_finish_totals WHERE ${finished}) AS revenue,
+       (SELECT SUM(cost) FROM print_job_finish_totals WHERE ${finished}) AS cost,
+       (SELECT SUM(minutes) FROM print_job_finish_totals WHERE ${finished}) AS minutes,
+       (SELECT SUM(revenue) FROM print_job_finish_totals WHERE ${finished}) AS prev_revenue,
        (SELECT COUNT(*) FROM printers WHERE user_id = ?) AS printers,
-       (SELECT COUNT(*) FROM orders WHERE user_id = ? AND status <> 'cancelled' AND created_at >= ? AND created_at < ?) AS orders,
-       (SELECT COUNT(*) FROM print_jobs WHERE user_id = ? AND status = 'queued') AS queued,
+       (SELECT SUM(n) FROM order_day_totals WHERE user_id = ? AND created_day >= ? AND created_day < ?) AS orders,
+       (SELECT COALESCE(SUM(n), 0) FROM print_job_status_counts WHERE user_id = ? AND status = 'queued') AS queued,
        (SELECT m.name FROM print_jobs j JOIN models m ON m.id = j.model_id AND m.user_id = j.user_id
          WHERE +j.user_id = ? AND +j.status IN ${COMPLETED_JOB} AND j.finished_at >= ? AND j.finished_at < ?
          GROUP BY m.id ORDER BY COUNT(*) DESC, m.name LIMIT 1) AS top_model`,

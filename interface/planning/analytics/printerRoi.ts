@@ -22,7 +22,7 @@ export async function getPrinterROI(userId: string, today: string = todayIso()):
     // A completed job earns for the printer it ran on: its own printer, or, when it names
     // none, each printer the schedule put it on. Each (printer, job) pair counts once: a
     // job with a printer is one pair, and the schedule's pairs are made distinct first.
-    // The jobs with a printer are summed on the (user_id, status, printer_id, ...) index alone.
+    // The jobs with a printer come summed per printer from the earnings the schema keeps.
     `SELECT p.id, p.name, p.purchase_price AS purchase,
             COALESCE(NULLIF(p.purchase_date, ''), p.created_at) AS acquired,
             julianday(?) - julianday(date(COALESCE(date(NULLIF(p.purchase_date, '')), p.created_at))) AS days_owned,
@@ -31,8 +31,7 @@ export async function getPrinterROI(userId: string, today: string = todayIso()):
        FROM printers p
        LEFT JOIN (
          SELECT printer_id, SUM(revenue) AS revenue FROM (
-           SELECT j.printer_id, ${catalogRevenueSql("j")} AS revenue FROM print_jobs j
-            WHERE j.user_id = ? AND j.status IN ${COMPLETED_JOB} AND j.printer_id IS NOT NULL
+           SELECT printer_id, revenue FROM printer_job_earnings WHERE user_id = ?
            UNION ALL
            SELECT s.printer_id, ${catalogRevenueSql("j")} FROM (SELECT DISTINCT printer_id, print_job_id FROM scheduled_jobs WHERE user_id = ?) s
              JOIN print_jobs j ON j.id = s.print_job_id AND j.user_id = ? AND j.printer_id IS NULL AND j.status IN ${COMPLETED_JOB})

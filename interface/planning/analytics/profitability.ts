@@ -1,7 +1,7 @@
 // Profit per printer hour, per sales channel, and the share of returning
 // customers, for one account.
 import { query } from "../../shell/data/db";
-import { COMPLETED_JOB, checkCount, costRevenueSql, money, num, oneDecimal, ratio } from "./analyticsSql";
+import { checkCount, money, num, oneDecimal, ratio } from "./analyticsSql";
 import { addDays, addMonths, checkDay, todayIso } from "./calendar";
 import type { ChannelProfitability, PrinterProfitability, RepeatCustomerRate } from "./types";
 
@@ -9,18 +9,17 @@ export async function getPrinterProfitability(userId: string, months = 3, today:
   checkCount("months", months, 1200);
   checkDay(today);
   const rows = await query<{ id: string; name: string; revenue: number | null; cost: number | null; minutes: number | null; jobs: number }>(
-    // Jobs are read once over the finished_at range (the unary + keeps SQLite
-    // off the (user_id, status) index, which holds every job ever completed),
-    // summed per printer, then matched to the account's printers.
+    // The completed jobs of the finished_at range come summed per printer and day from the
+    // totals the schema keeps (a row per printer and day, however many jobs), then matched
+    // to the account's printers.
     `SELECT p.id, p.name, done.revenue, done.cost, done.minutes, COALESCE(done.jobs, 0) AS jobs
        FROM printers p
        LEFT JOIN (
-         SELECT j.printer_id, SUM(${costRevenueSql("j")}) AS revenue, SUM(j.total_cost) AS cost,
-                SUM(j.duration_minutes) AS minutes, COUNT(*) AS jobs
-           FROM print_jobs j
-          WHERE j.finished_at >= ? AND j.finished_at < ? AND +j.user_id = ? AND +j.status IN ${COMPLETED_JOB}
-          GROUP BY j.printer_id) done ON done.printer_id = p.id
-      WHERE p.user_id = ?`,
+         SELECT printer_id, SUM(revenue) AS revenue, SUM(cost) AS cost, SUM(minutes) AS minutes, SUM(n) AS jobs
+           FROM print_job_finish_totals
+          WHERE user_id = ?3 AND finished_day >= ?1 AND finished_day < ?2 AND has_printer = 1
+          GROUP BY printer_id) done ON done.printer_id = p.id
+      WHERE p.user_id = ?4`,
     [addMonths(today, -months), addDays(today, 1), userId, userId],
   );
   return rows
@@ -40,10 +39,9 @@ export async function getPrinterProfitability(userId: string, months = 3, today:
 }
 
 export async function getChannelProfitability(userId: string): Promise<ChannelProfitability[]> {
+  // Per channel ("other" when empty) from the totals the schema keeps beside the sales.
   const rows = await query<{ channel: string; revenue: number | null; cost: number | null; n: number }>(
-    `SELECT COALESCE(NULLIF(TRIM(channel), ''), 'other') AS channel, SUM(total_price) AS revenue,
-            SUM(total_cost) AS cost, COUNT(*) AS n
-       FROM sales WHERE user_id = ? GROUP BY 1 ORDER BY revenue DESC, channel`,
+    "SELECT channel, revenue, cost, n FROM sales_channel_totals WHERE user_id = ? ORDER BY revenue DESC, channel",
     [userId],
   );
   return rows.map((r) => {
@@ -60,11 +58,9 @@ export async function getChannelProfitability(userId: string): Promise<ChannelPr
 }
 
 export async function getRepeatCustomerRate(userId: string): Promise<RepeatCustomerRate> {
+  // From the orders the schema keeps counted per customer name (not cancelled, a name that is not blank).
   const [row] = await query<{ total: number; repeat: number | null }>(
-    `SELECT COUNT(*) AS total, SUM(n > 1) AS repeat FROM (
-       SELECT COUNT(*) AS n FROM orders
-        WHERE user_id = ? AND status <> 'cancelled' AND TRIM(customer_name) <> ''
-        GROUP BY customer_name)`,
+    "SELECT COUNT(*) AS total, SUM(n > 1) AS repeat FROM order_customer_counts WHERE user_id = ?",
     [userId],
   );
   const total = num(row.total);

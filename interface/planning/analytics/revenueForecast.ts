@@ -1,7 +1,7 @@
 // Revenue forecast: a least-squares line through the daily order totals of the
 // last 180 days, extended day by day past the last day with orders.
 import { query } from "../../shell/data/db";
-import { checkCount, clamp, lastDays, money, num, orderPlnSql } from "./analyticsSql";
+import { checkCount, clamp, lastDays, money, num } from "./analyticsSql";
 import { addDays, daysBetween, todayIso } from "./calendar";
 import type { RevenueForecast } from "./types";
 
@@ -37,10 +37,11 @@ function emptyForecast(): RevenueForecast {
 export async function getRevenueForecast(userId: string, days: number, today: string = todayIso()): Promise<RevenueForecast> {
   checkCount("days", days, 3650);
   const window = lastDays(today, HISTORY_DAYS);
+  // From the day totals the schema keeps: a row per day of the window, not per order.
   const rows = await query<{ day: string | null; total: number | null }>(
-    `SELECT date(o.created_at) AS day, SUM(${orderPlnSql("o")}) AS total FROM orders o
-      WHERE o.user_id = ? AND o.status <> 'cancelled' AND o.created_at >= ? AND o.created_at < ?
-      GROUP BY day ORDER BY day`,
+    `SELECT NULLIF(day, '') AS day, SUM(pln_total) AS total FROM order_day_totals
+      WHERE user_id = ? AND created_day >= ? AND created_day < ?
+      GROUP BY 1 ORDER BY 1`,
     [userId, window.from, window.until],
   );
   const daily = rows.filter((r): r is { day: string; total: number | null } => typeof r.day === "string");

@@ -1,7 +1,7 @@
 // Daily figures of one metric over a span, folded into weeks or months when
 // the span is long enough that daily points would crowd the chart.
 import { query, type SqlValue } from "../../shell/data/db";
-import { COMPLETED_JOB, money, num, oneDecimal, orderPlnSql } from "./analyticsSql";
+import { money, num, oneDecimal } from "./analyticsSql";
 import { addDays, instantOf, mondayOf, monthStartOf, utcDayOf } from "./calendar";
 import type { TimeSeriesPoint } from "./types";
 
@@ -13,21 +13,21 @@ interface MetricQuery {
   round: (value: number) => number;
 }
 
-// `?` are the account, the first day and the day after the last.
+// `?` are the account, the first day and the day after the last. Orders and completed jobs
+// come from the day totals the schema keeps (`created_day` holds the stamp's first ten
+// characters, which the bare-date window compares as the stamp itself; `day` its UTC date).
+const KEPT_DAYS = "o.user_id = ? AND o.created_day >= ? AND o.created_day < ?";
 const METRICS: Record<SeriesMetric, MetricQuery> = {
   revenue: {
-    sql: `SELECT BUCKET AS day, SUM(${orderPlnSql("o")}) AS value FROM orders o
-          WHERE o.user_id = ? AND o.status <> 'cancelled' AND o.created_at >= ? AND o.created_at < ? GROUP BY day`,
+    sql: `SELECT BUCKET AS day, SUM(o.pln_total) AS value FROM order_day_totals o WHERE ${KEPT_DAYS} GROUP BY 1`,
     round: money,
   },
   orders: {
-    sql: `SELECT BUCKET AS day, COUNT(*) AS value FROM orders o
-          WHERE o.user_id = ? AND o.status <> 'cancelled' AND o.created_at >= ? AND o.created_at < ? GROUP BY day`,
+    sql: `SELECT BUCKET AS day, SUM(o.n) AS value FROM order_day_totals o WHERE ${KEPT_DAYS} GROUP BY 1`,
     round: (v) => v,
   },
   print_hours: {
-    sql: `SELECT BUCKET AS day, SUM(o.duration_minutes) / 60.0 AS value FROM print_jobs o
-          WHERE o.user_id = ? AND o.status IN ${COMPLETED_JOB} AND o.created_at >= ? AND o.created_at < ? GROUP BY day`,
+    sql: `SELECT BUCKET AS day, SUM(o.minutes) / 60.0 AS value FROM print_job_day_totals o WHERE ${KEPT_DAYS} GROUP BY 1`,
     round: oneDecimal,
   },
   filament_usage: {
@@ -39,11 +39,13 @@ const METRICS: Record<SeriesMetric, MetricQuery> = {
 
 // The same buckets as aggregateSeries, formed in SQL so that a long span sends
 // one row per week or month rather than one per day. 'weekday 0' moves to the
-// coming Sunday (or stays on one); six days back is that week's Monday.
-function bucketSql(spanDays: number): string {
-  if (spanDays <= 31) return "date(o.created_at)";
-  if (spanDays <= 90) return "date(o.created_at, 'weekday 0', '-6 days')";
-  return "date(o.created_at, 'start of month')";
+// coming Sunday (or stays on one); six days back is that week's Monday. The kept
+// totals hold the date itself (empty when the stamp has none), the ledger its stamp.
+function bucketSql(spanDays: number, metric: SeriesMetric): string {
+  const date = metric === "filament_usage" ? "o.created_at" : "NULLIF(o.day, '')";
+  if (spanDays <= 31) return `date(${date})`;
+  if (spanDays <= 90) return `date(${date}, 'weekday 0', '-6 days')`;
+  return `date(${date}, 'start of month')`;
 }
 
 export function isSeriesMetric(metric: string): metric is SeriesMetric {
@@ -79,7 +81,7 @@ export async function getTimeSeries(userId: string, metric: string, from: string
   const { sql, round } = METRICS[metric];
   const span = spanInDays(from, to);
   const params: SqlValue[] = [userId, first, addDays(last, 1)];
-  const rows = await query<{ day: string | null; value: number | null }>(sql.replace("BUCKET", bucketSql(span)), params);
+  const rows = await query<{ day: string | null; value: number | null }>(sql.replace("BUCKET", bucketSql(span, metric)), params);
   const points = rows
     .filter((r): r is { day: string; value: number | null } => typeof r.day === "string")
     .map((r) => ({ date: r.day, value: num(r.value) }));

@@ -1,9 +1,6 @@
 -- Indexes for the analytics figures and the dashboard, so that each reads its
 -- window or its index entries instead of the account's whole tables.
 
--- Each printer's earnings from its completed jobs, summed on the index alone.
-CREATE INDEX IF NOT EXISTS idx_print_jobs_user_status_printer_revenue
-    ON print_jobs(user_id, status, printer_id, actual_revenue, catalog_price, quantity, currency, fx_rate);
 -- The jobs of an order. Only linked jobs are in it, so the many jobs without an
 -- order never make a look-up by order seem dearer than reading every job.
 CREATE INDEX IF NOT EXISTS idx_print_jobs_order_linked ON print_jobs(order_id, user_id) WHERE order_id IS NOT NULL;
