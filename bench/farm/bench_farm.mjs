@@ -1,8 +1,9 @@
 // Opens every page of a big farm in Debian's Chromium as a user does and
 // prints what the user waits for: from the sidebar click to the first rows
 // (revisits, median), one keystroke in the page's search box until the list
-// shows its result (median of as many tries), and the bytes the page load carried
-// across the bridge.
+// shows its result (median of as many tries), a click on a text column's header
+// until the list shows that order, and the bytes the page load carried across
+// the bridge.
 // The farm is written straight into SQLite while the host is stopped, after
 // one start made the schema. Printed, not asserted.
 //
@@ -64,37 +65,61 @@ async function visit(page, path, quietMs = 400) {
   );
 }
 
+/** Watches the page until it is quiet again, from now or from the moment `markNext` noted under `mark`. */
+function settle(page, { mark = null, quietMs = 400, timeoutMs = 30_000 } = {}) {
+  return page.evaluate(
+    async ({ mark, quietMs, timeoutMs, rowSelector, watch }) => {
+      const probe = window.__farmProbe;
+      const from = mark ? probe.marks[mark] : { at: performance.now(), bytes: probe.bytes };
+      // eslint-disable-next-line no-new-func -- the watcher is handed over as its source text
+      const watcher = new Function(`return (${watch})`)();
+      return watcher({ t0: from.at, bytesAtStart: from.bytes, quietMs, timeoutMs, rowSelector });
+    },
+    { mark, quietMs, timeoutMs, rowSelector: ROW_SELECTOR, watch: watchUntilSettled.toString() },
+  );
+}
+
+/** Notes, under `mark`, the time of the page's next `event` (keydown, click) and the bytes carried until then. */
+function markNext(page, event, mark) {
+  return page.evaluate(({ event, mark }) => {
+    const probe = window.__farmProbe;
+    probe.marks ??= {};
+    probe.marks[mark] = { at: null, bytes: probe.bytes };
+    document.addEventListener(event, () => (probe.marks[mark].at ??= performance.now()), { capture: true, once: true });
+  }, { event, mark });
+}
+
+const searchBox = (page) => page.locator(`.module-content ${SEARCH_SELECTOR.split(", ").join(", .module-content ")}`).first();
+
 /** One keystroke in the page's search box, timed until the page is quiet again; null when it has none. */
 async function keystroke(page) {
-  const search = page.locator(`.module-content ${SEARCH_SELECTOR.split(", ").join(", .module-content ")}`).first();
+  const search = searchBox(page);
   if (!(await search.count()) || !(await search.isVisible())) return null;
   await search.click();
   await search.fill("");
   // The cleared box reloads the list: that settles before the timed key.
-  await page.evaluate(
-    async ({ rowSelector, watch }) => {
-      // eslint-disable-next-line no-new-func -- the watcher is handed over as its source text
-      const watcher = new Function(`return (${watch})`)();
-      await watcher({ t0: performance.now(), bytesAtStart: window.__farmProbe.bytes, quietMs: 400, timeoutMs: 30_000, rowSelector });
-    },
-    { rowSelector: ROW_SELECTOR, watch: watchUntilSettled.toString() },
-  );
-  await page.evaluate(() => {
-    const probe = window.__farmProbe;
-    probe.keyAt = null;
-    document.addEventListener("keydown", () => (probe.keyAt ??= performance.now()), { capture: true, once: true });
-    probe.bytesAtKey = probe.bytes;
-  });
+  await settle(page);
+  await markNext(page, "keydown", "key");
   await search.press("1");
-  return page.evaluate(
-    async ({ rowSelector, watch }) => {
-      const probe = window.__farmProbe;
-      // eslint-disable-next-line no-new-func -- the watcher is handed over as its source text
-      const watcher = new Function(`return (${watch})`)();
-      return watcher({ t0: probe.keyAt, bytesAtStart: probe.bytesAtKey, quietMs: 700, timeoutMs: 30_000, rowSelector });
-    },
-    { rowSelector: ROW_SELECTOR, watch: watchUntilSettled.toString() },
-  );
+  return settle(page, { mark: "key", quietMs: 700 });
+}
+
+// A text column of each page whose table sorts in SQL, by its Polish header: a click sorts the whole list in the language's order.
+const TEXT_SORTS = {
+  "/print-jobs": "Model", "/production-orders": "Model", "/orders": "Klient", "/shipping": "Klient", "/sales": "Klient",
+  "/filaments": "Nazwa", "/price-catalog": "Nazwa",
+};
+
+/** A click on the page's text column header (the search box emptied first), timed until the list shows the new order. */
+async function sortClick(page, header) {
+  const search = searchBox(page);
+  if ((await search.count()) && (await search.inputValue()) !== "") {
+    await search.fill("");
+    await settle(page);
+  }
+  await markNext(page, "click", "sort");
+  await page.locator(".module-content").getByRole("columnheader", { name: header, exact: true }).first().click();
+  return settle(page, { mark: "sort", quietMs: 700 });
 }
 
 /** The last visit's bridge calls, the heaviest first: bytes both ways, time to the reply, start of the call's text. */
@@ -158,6 +183,16 @@ try {
     const flags = [first.viaSidebar ? "" : "no sidebar entry", timed.some((v) => v.timedOut) ? "did not settle in 60 s" : "", key?.error ? `search: ${key.error.split("\n")[0]}` : ""].filter(Boolean);
     console.log(`${path.padEnd(22)} ${String(Math.round(rows)).padStart(10)} ${String(Math.round(settled)).padStart(9)} ${(keyMs === null ? "-" : String(keyMs)).padStart(10)} ${kb(bytes).padStart(9)} ${(key && !key.error ? kb(key.bytes) : "-").padStart(9)}  first visit ${Math.round(first.firstRowsMs)} ms${flags.length ? `; ${flags.join("; ")}` : ""}`);
     console.log(`figure | farm page ${path}, ${ROWS.toLocaleString("en")} rows: first rows, keystroke, bytes per load | ${Math.round(rows)} ms, ${keyMs === null ? "no search" : `${keyMs} ms`}, ${kb(bytes)} | settled ${Math.round(settled)} ms | ${(bytes / 262144).toFixed(2)} of 256 KB | <= 300 ms, <= 100 ms, <= 256 KB`);
+    if (TEXT_SORTS[path]) {
+      // Ascending, descending, ascending: each a new order of the whole list.
+      const sorts = [];
+      for (let i = 0; i < VISITS; i++) sorts.push(await sortClick(page, TEXT_SORTS[path]).catch((e) => ({ error: e.message })));
+      const timedSorts = sorts.filter((t) => !t.error);
+      const sortMs = timedSorts.length ? Math.round(median(timedSorts.map((t) => t.settledMs))) : null;
+      const sortNote = sortMs === null ? `not timed: ${sorts[0].error.split("\n")[0]}` : `${sortMs} ms, ${kb(median(timedSorts.map((t) => t.bytes)))}`;
+      console.log(`${"".padEnd(22)} sorted by ${TEXT_SORTS[path]}: ${sortNote} (median of ${VISITS} clicks)`);
+      if (sortMs !== null) console.log(`figure | farm sort ${path} by a text column (${TEXT_SORTS[path]}), ${ROWS.toLocaleString("en")} rows | ${sortMs} ms | <= 300 ms`);
+    }
   }
   console.log(`load average ${loadavg().map((l) => l.toFixed(1)).join(", ")} at the end`);
 } finally {

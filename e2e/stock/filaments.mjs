@@ -1,8 +1,10 @@
 // Browser flows of the filaments page: a spool weighed from 812 g to 790 g; a new
 // filament whose material fills its handling flags, refused in EUR without a rate
-// and saved in PLN; a bulk delete that reports what it did.
+// and saved in PLN; a bulk delete that reports what it did; a sort by name over every
+// filament in the interface's language.
 import {
-  builtAssetsArgs, expectRefusedField, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
+  builtAssetsArgs, expectRefusedField, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, switchLanguage, until,
+  withDb,
 } from "../support/harness.mjs";
 
 const camera = screenshots("filaments");
@@ -123,11 +125,36 @@ async function main() {
       expect(rows(host, "SELECT COUNT(*) AS n FROM filaments WHERE id IN ('f-old', 'f-sunset')")[0].n === 0, "the chosen filaments remain");
       expect(rows(host, "SELECT COUNT(*) AS n FROM filaments")[0].n === 2, "other filaments were deleted");
     });
+
+    await t.step("sorting by name orders every filament as the interface's language does, and follows a language switch", async () => {
+      withDb(host.dbPath, (db) => {
+        const add = db.prepare("INSERT INTO filaments (id, user_id, name, material, weight_initial_g, weight_current_g, created_at) VALUES (?, ?, ?, 'PLA', 1000, 500, ?)");
+        add.run("f-plum", admin.id, "Śliwkowy", "2020-01-01T10:00:00Z"); // the oldest: beyond the first page until sorted
+        add.run("f-silver", admin.id, "Srebrny", "2027-01-01T10:00:00Z");
+        for (let i = 0; i < 55; i++) add.run(`f-green-${i}`, admin.id, `Zielony ${String(i).padStart(2, "0")}`, `2027-02-01T10:00:${String(i).padStart(2, "0")}Z`);
+      });
+      await page.reload();
+      await filamentRow("Zielony 54").waitFor();
+      expect(await filamentRow("Śliwkowy").count() === 0, "the oldest filament is on the first page before sorting");
+      // Where a name stands in the shown rows (-1: not on this page).
+      const place = async (name) => (await page.locator(".stock-page tbody tr").allInnerTexts()).findIndex((text) => text.includes(name));
+      const header = page.getByRole("columnheader", { name: "Nazwa", exact: true });
+      await header.click();
+      await until(async () => (await header.getAttribute("aria-sort")) === "ascending", "sorted by name, ascending");
+      // Polish puts ś after every s (by code point it would follow every z, on the second page).
+      await until(async () => (await place("Srebrny")) === 2 && (await place("Śliwkowy")) === 3, "Srebrny, then Śliwkowy, after Nylon and PLA");
+      await camera.shoot(page, "sorted-by-name");
+      // English puts ś beside s: the list is read again in the new language's order.
+      await switchLanguage(page, "en");
+      await until(async () => (await place("Śliwkowy")) === 2 && (await place("Srebrny")) === 3, "Śliwkowy before Srebrny in English");
+      await switchLanguage(page, "pl");
+      await until(async () => (await place("Srebrny")) === 2 && (await place("Śliwkowy")) === 3, "the Polish order again");
+    });
   } finally {
     await browser.close();
     await host.stop();
   }
-  t.finish(6);
+  t.finish(7);
 }
 
 main().catch((e) => {

@@ -3,7 +3,7 @@
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
 import { searchNeedle } from "../shell/data/textSearch";
-import { orderBy, type ListOrder, type ListSort } from "../shell/data/listOrder";
+import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { createDocument } from "../finance/documents";
 import { localDateText } from "../planning/localTime";
 import { calculateJobCost, safeDivide, type JobCostBreakdown, type PricingSettings } from "./costModel";
@@ -47,7 +47,7 @@ const JOB_COLUMNS = `SELECT j.*, m.name AS model_name, m.stl_path AS stl_path, p
 /** The orders the jobs' table offers; newest first otherwise. */
 export const JOB_ORDER: ListOrder = {
   columns: {
-    model_name: "unicode_lower(m.name)", printer_name: "unicode_lower(p.name)", quantity: "j.quantity", duration_minutes: "j.duration_minutes",
+    model_name: textColumn("m.name"), printer_name: textColumn("p.name"), quantity: "j.quantity", duration_minutes: "j.duration_minutes",
     unit_cost: "j.unit_cost", total_cost: "j.total_cost", min_price: "j.min_price", status: "j.status",
   },
   unsorted: "j.created_at DESC, j.id DESC",

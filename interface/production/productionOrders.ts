@@ -3,7 +3,7 @@
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, type SqlValue } from "../shell/data/db";
 import { searchNeedle } from "../shell/data/textSearch";
-import { orderBy, type ListOrder, type ListSort } from "../shell/data/listOrder";
+import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 
 export const PRODUCTION_STATUSES = ["planned", "in_progress", "finished", "cancelled"];
 export const PRODUCTION_PRIORITIES = ["low", "normal", "high", "urgent"];
@@ -44,7 +44,7 @@ const SEARCH = ` AND (o.model_id IN (${named("models")}) OR o.printer_id IN (${n
 /** The orders the plan's table offers; newest first otherwise. */
 export const PRODUCTION_ORDER_ORDER: ListOrder = {
   columns: {
-    order_number: "unicode_lower(c.order_number)", model_name: "unicode_lower(m.name)", printer_name: "unicode_lower(p.name)",
+    order_number: textColumn("c.order_number"), model_name: textColumn("m.name"), printer_name: textColumn("p.name"),
     quantity: "o.quantity", status: "o.status", priority: "o.priority", scheduled_start: "o.scheduled_start",
   },
   unsorted: "o.created_at DESC, o.id DESC",

@@ -2,7 +2,7 @@
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, transaction, type PageResult } from "../shell/data/db";
 import { containsAny, searchNeedle } from "../shell/data/textSearch";
-import { orderBy, type ListOrder, type ListSort } from "../shell/data/listOrder";
+import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { resolveDocumentFx } from "../finance/documentFx";
 import { isSupportedCurrency, todayIso } from "../finance/currencies";
@@ -90,7 +90,7 @@ const LIST_COLUMNS = `o.id, o.order_number, o.customer_name, o.contact_id, o.sta
 // the order without a sort. A header click sorts the whole list by its column.
 export const ORDER_LIST_ORDER: ListOrder = {
   columns: {
-    order_number: "unicode_lower(o.order_number)", customer_name: "unicode_lower(o.customer_name)", status: "o.status",
+    order_number: textColumn("o.order_number"), customer_name: textColumn("o.customer_name"), status: "o.status",
     priority: "CASE o.priority WHEN 'low' THEN 1 WHEN 'normal' THEN 2 WHEN 'high' THEN 3 WHEN 'urgent' THEN 4 END",
     total_amount: "o.total_amount", vip_discount_applied: "o.vip_discount_applied", due_date: "o.due_date",
   },

@@ -1,6 +1,6 @@
 // The journal of sales from stock: paged list, corrections and deletion.
 import { execute, query, queryPaginated, type PageResult } from "../shell/data/db";
-import { orderBy, type ListOrder, type ListSort } from "../shell/data/listOrder";
+import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { containsAny, searchNeedle } from "../shell/data/textSearch";
 import { logAudit } from "../shell/audit/auditLog";
 import { requireModuleLevel } from "../shell/permissions/permissions";
@@ -66,8 +66,8 @@ const SEARCHED = ["m.name", "t.customer_name", "t.channel"];
  */
 export const SALE_ORDER: ListOrder = {
   columns: {
-    sold_at: "julianday(t.sold_at)", model_name: "unicode_lower(m.name)", customer_name: "unicode_lower(t.customer_name)",
-    channel: "unicode_lower(t.channel)", quantity: "t.quantity", unit_price: "t.unit_price", total_price: "t.total_price",
+    sold_at: "julianday(t.sold_at)", model_name: textColumn("m.name"), customer_name: textColumn("t.customer_name"),
+    channel: textColumn("t.channel"), quantity: "t.quantity", unit_price: "t.unit_price", total_price: "t.total_price",
     profit: "t.profit", margin: "CASE WHEN t.total_price <> 0 THEN t.profit * 1.0 / t.total_price END",
   },
   unsorted: "julianday(t.sold_at) DESC, t.rowid DESC",

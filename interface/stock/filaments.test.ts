@@ -199,4 +199,30 @@ describe("filaments over a real database", () => {
     }
     expect(sorted).toEqual(sortRows(all, (f) => f.weight_current_g, "desc").map((f) => f.id));
   });
+
+  it("sorts names across pages in the interface's language: a name past z by code point comes where its alphabet puts it", async () => {
+    const owner = await insertUser(`filaments-collation-${uuidv4()}`);
+    const names = ["Żółty", "Ölgrün", "Zielony", "śliwkowy", "Łososiowy", "Srebrny", "Ćmawy", "Turkusowy", "Ceglasty", "ŁOSOSIOWY", "Lazurowy", "Ozon", "Beżowy", "Źródlany"];
+    for (const [i, name] of names.entries()) {
+      const id = await saveFilament(owner, null, form({ name }));
+      await execute("UPDATE filaments SET created_at = ? WHERE id = ?", [`2026-03-${String(i + 1).padStart(2, "0")}T10:00:00Z`, id]);
+    }
+    const all = (await listFilamentsPage(owner, { pageSize: 100 })).rows; // newest first
+    const sortedIn = async (language: string, direction: "asc" | "desc") => {
+      const read = [];
+      for (let page = 1; page <= 3; page++) read.push(...(await listFilamentsPage(owner, { page, pageSize: 5, sort: { key: "name", direction, language } })).rows.map((f) => f.name));
+      return read;
+    };
+    // Polish: ć after c, ł after l, ś after s, z < ź < ż; case variants keep the newest-first order.
+    expect(await sortedIn("pl", "asc")).toEqual([
+      "Beżowy", "Ceglasty", "Ćmawy", "Lazurowy", "ŁOSOSIOWY", "Łososiowy", "Ölgrün", "Ozon", "Srebrny", "śliwkowy", "Turkusowy", "Zielony", "Źródlany", "Żółty",
+    ]);
+    // Each language sorts as the page's own compare in that language does, in both directions.
+    for (const language of ["pl", "en", "de"]) {
+      const compare = new Intl.Collator(language, { sensitivity: "accent" }).compare;
+      const asc = [...all].sort((a, b) => compare(a.name, b.name)).map((f) => f.name);
+      const desc = [...all].sort((a, b) => compare(b.name, a.name)).map((f) => f.name);
+      expect({ language, asc: await sortedIn(language, "asc"), desc: await sortedIn(language, "desc") }).toEqual({ language, asc, desc });
+    }
+  });
 });

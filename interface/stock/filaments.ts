@@ -3,7 +3,7 @@
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, transaction, type PageResult, type SqlValue, type TransactionStatement } from "../shell/data/db";
 import { containsAny, searchNeedle } from "../shell/data/textSearch";
-import { orderBy, type ListOrder, type ListSort } from "../shell/data/listOrder";
+import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { logAudit, logAuditBulk } from "../shell/audit/auditLog";
 import { changedFields } from "../shell/components/changedFields";
 import { requireModuleLevel } from "../shell/permissions/permissions";
@@ -68,7 +68,7 @@ const LIST_COLUMNS = `id, name, brand, material, color, color_mode, color_primar
 /** The orders the list's table offers (the price per gram as the page works it out: 0 without a weight); newest first otherwise. */
 export const FILAMENT_ORDER: ListOrder = {
   columns: {
-    name: "unicode_lower(name)", brand: "unicode_lower(brand)", material: "unicode_lower(material)", weight_current_g: "weight_current_g",
+    name: textColumn("name"), brand: textColumn("brand"), material: textColumn("material"), weight_current_g: "weight_current_g",
     price_per_gram: "CASE WHEN COALESCE(weight_initial_g, 0) = 0 THEN 0 ELSE COALESCE(purchase_price, 0) * 1.0 / weight_initial_g END",
     measured: "(SELECT MAX(julianday(w.measured_at)) FROM weight_measurements w WHERE w.filament_id = filaments.id)",
   },

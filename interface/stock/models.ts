@@ -4,7 +4,7 @@
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, transaction, type PageResult, type TransactionStatement } from "../shell/data/db";
 import { containsAny, searchNeedle } from "../shell/data/textSearch";
-import { orderBy, type ListOrder, type ListSort } from "../shell/data/listOrder";
+import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { logAudit } from "../shell/audit/auditLog";
 import { changedFields } from "../shell/components/changedFields";
 import { requireModuleLevel } from "../shell/permissions/permissions";
@@ -51,7 +51,7 @@ export const modelFormOf = (m: ModelRow): ModelForm => ({
 const MODEL_COLUMNS = "SELECT id, name, sku, category, description, default_price, notes, stl_path, stl_filename, photo_path, photo_prompt, updated_at FROM models";
 /** The orders the list view's table offers; by name otherwise. */
 export const MODEL_ORDER: ListOrder = {
-  columns: { name: "unicode_lower(name)", sku: "unicode_lower(sku)", category: "unicode_lower(category)", default_price: "default_price" },
+  columns: { name: textColumn("name"), sku: textColumn("sku"), category: textColumn("category"), default_price: "default_price" },
   unsorted: "name COLLATE NOCASE, id",
 };
 

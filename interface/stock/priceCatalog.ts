@@ -3,7 +3,7 @@
 // and the spreadsheet rows.
 import { query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
 import { containsAny, searchNeedle } from "../shell/data/textSearch";
-import { orderBy, type ListOrder, type ListSort } from "../shell/data/listOrder";
+import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { formatCurrency, formatDate } from "../shell/format";
 import { roundMoney } from "../shell/money";
 import { getRateOnOrBefore } from "../finance/fxRates";
@@ -30,7 +30,7 @@ const CATALOG = `SELECT m.id, m.name, m.sku, m.category, m.default_price, m.min_
 /** The orders the catalogue's table offers (its price as shown: the catalogue's, else the default); by category and name otherwise. */
 export const CATALOG_ORDER: ListOrder = {
   columns: {
-    name: "unicode_lower(m.name)", sku: "unicode_lower(m.sku)", category: "unicode_lower(m.category)", min_price: "m.min_price",
+    name: textColumn("m.name"), sku: textColumn("m.sku"), category: textColumn("m.category"), min_price: "m.min_price",
     catalog_price: "CASE WHEN m.catalog_price > 0 THEN m.catalog_price ELSE m.default_price END", default_price: "m.default_price", stock_qty: STOCK_QTY,
   },
   unsorted: "m.category IS NULL, m.category COLLATE NOCASE, m.name COLLATE NOCASE, m.id",

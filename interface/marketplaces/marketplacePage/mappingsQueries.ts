@@ -2,7 +2,7 @@
 // the search in SQL, and resolving an item's SKU to a model.
 import { v4 as uuidv4 } from "uuid";
 import { query, queryPaginated, transaction } from "../../shell/data/db";
-import { orderBy, type ListOrder, type ListSort } from "../../shell/data/listOrder";
+import { orderBy, textColumn, type ListOrder, type ListSort } from "../../shell/data/listOrder";
 import { containsAny } from "../../shell/data/textSearch";
 import { requireModuleLevel } from "../../shell/permissions/permissions";
 
@@ -26,7 +26,7 @@ export interface UnmappedItem {
 
 /** The orders the mappings' table offers; by marketplace and SKU otherwise. */
 export const SKU_MAPPING_ORDER: ListOrder = {
-  columns: { marketplace: "s.marketplace", external_sku: "unicode_lower(s.external_sku)", model_name: "unicode_lower(m.name)" },
+  columns: { marketplace: "s.marketplace", external_sku: textColumn("s.external_sku"), model_name: textColumn("m.name") },
   unsorted: "s.marketplace, s.external_sku, s.id",
 };
 
@@ -46,7 +46,7 @@ const UNMAPPED = `FROM order_items i JOIN orders o ON o.id = i.order_id
   WHERE o.user_id = ? AND i.model_id IS NULL AND o.marketplace IS NOT NULL`;
 
 export const UNMAPPED_ORDER: ListOrder = {
-  columns: { marketplace: "o.marketplace", sku: "unicode_lower(i.sku)", name: "unicode_lower(i.description)", order_external_id: "o.external_id" },
+  columns: { marketplace: "o.marketplace", sku: textColumn("i.sku"), name: textColumn("i.description"), order_external_id: "o.external_id" },
   unsorted: "o.marketplace, i.sku, i.id",
 };
 

@@ -1,7 +1,7 @@
 // The Marketplaces page's reads and writes: a platform's listings of the
 // account, the account's default fee, and a listing's fee override.
 import { execute, query, queryPaginated, type PageResult } from "../../shell/data/db";
-import { orderBy, type ListOrder, type ListSort } from "../../shell/data/listOrder";
+import { orderBy, textColumn, type ListOrder, type ListSort } from "../../shell/data/listOrder";
 import { requireModuleLevel } from "../../shell/permissions/permissions";
 
 export interface ListingRow {
@@ -24,7 +24,7 @@ export interface ListingRow {
 /** The orders the listings' table offers; newest first otherwise. */
 export const LISTING_ORDER: ListOrder = {
   columns: {
-    title: "unicode_lower(l.title)", model_name: "unicode_lower(m.name)", price: "l.price", quantity: "l.quantity", status: "l.status",
+    title: textColumn("l.title"), model_name: textColumn("m.name"), price: "l.price", quantity: "l.quantity", status: "l.status",
     external_id: "l.external_id",
   },
   unsorted: "julianday(l.created_at) DESC, l.rowid DESC",

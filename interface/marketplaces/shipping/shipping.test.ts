@@ -92,7 +92,8 @@ describe.skipIf(!hostAvailable())(`shipping labels (needs ${quorvaneBinary()})`,
     const found = await pageShippingOrders(user, "łukasz", 1, 50);
     expect([found.total, found.rows.map((r) => r.id)]).toEqual([1, [oldest]]);
     expect((await pageShippingOrders(user, "SKLEP", 2, 50)).rows.map((r) => r.customer_name)).toEqual(["Sklep 4", "Sklep 3", "Sklep 2", "Sklep 1", "Sklep 0"]);
-    expect((await pageShippingOrders(user, "", 1, 1, { key: "customer_name", direction: "desc" })).rows[0].id).toBe(oldest);
+    // Ł before S, as Polish orders them (by code point it would follow every S).
+    expect((await pageShippingOrders(user, "", 1, 1, { key: "customer_name", direction: "asc", language: "pl" })).rows[0].id).toBe(oldest);
     expect((await pageShippingOrders(user, "", 1, 1, { key: "created_at", direction: "asc" })).rows[0].id).toBe(oldest);
     expect(await searchShippingCustomers(user, "żak")).toEqual(["ŁUKASZ Żak"]);
     expect(await searchShippingCustomers(user, "")).toHaveLength(50);

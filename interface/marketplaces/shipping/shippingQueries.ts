@@ -2,7 +2,7 @@
 // address and newest label, a page at a time with the search in SQL.
 import { query, queryPaginated } from "../../shell/data/db";
 import { containsAny, searchNeedle } from "../../shell/data/textSearch";
-import { orderBy, type ListOrder, type ListSort } from "../../shell/data/listOrder";
+import { orderBy, textColumn, type ListOrder, type ListSort } from "../../shell/data/listOrder";
 
 export interface ShippingOrderRow {
   id: string;
@@ -35,7 +35,7 @@ const SEARCHED = ["o.order_number", "o.customer_name", "l.tracking_number"];
 /** The orders the table offers: by a column over every order, else newest first along the account's index. */
 export const SHIPPING_ORDER: ListOrder = {
   columns: {
-    order_number: "unicode_lower(COALESCE(NULLIF(o.order_number, ''), substr(o.id, 1, 8)))", customer_name: "unicode_lower(o.customer_name)",
+    order_number: textColumn("COALESCE(NULLIF(o.order_number, ''), substr(o.id, 1, 8))"), customer_name: textColumn("o.customer_name"),
     status: "o.status", carrier: "l.carrier", total_amount: "o.total_amount", created_at: "julianday(o.created_at)",
   },
   unsorted: "julianday(o.created_at) DESC, o.rowid DESC",

@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
 import { COUNT_AHEAD, execute, query, queryPaginated, transaction, whileDataLayerHeld } from "./db";
-import { orderBy, type ListOrder, type ListSort } from "./listOrder";
+import { orderBy, textColumn, type ListOrder, type ListSort } from "./listOrder";
 
 let host: HeadlessHost;
 beforeAll(async () => {
@@ -67,12 +67,13 @@ describe("queryPaginated with a count that stops past the page", () => {
 
 describe("orderBy", () => {
   // The whole list in the chosen order, read page by page: the pages join up, missing values come last
-  // both ways, letters compare without case (Ł, Ä and Ś too) and ties keep the unsorted order.
-  const order: ListOrder = { columns: { name: "unicode_lower(name)", qty: "qty" }, unsorted: "id DESC" };
+  // both ways, text follows the language's alphabet without case (ł after l, ś after s in Polish; ś
+  // beside s elsewhere) and ties keep the unsorted order.
+  const order: ListOrder = { columns: { name: textColumn("name"), qty: "qty" }, unsorted: "id DESC" };
   beforeAll(async () => {
     await execute("CREATE TABLE t_sorted (id INTEGER PRIMARY KEY, name TEXT, qty REAL)");
     await execute(`INSERT INTO t_sorted (id, name, qty) VALUES (1, 'łódź', 2), (2, 'Zebra', NULL), (3, NULL, 10),
-      (4, 'ÄRGER', 2), (5, 'Łódź', 3), (6, 'apfel', -1), (7, 'Śliwka', 2.5)`);
+      (4, 'ÄRGER', 2), (5, 'Łódź', 3), (6, 'apfel', -1), (7, 'Śliwka', 2.5), (8, 'sok', NULL)`);
   });
   const ids = async (sort: ListSort | null) => {
     const pages = [];
@@ -80,15 +81,20 @@ describe("orderBy", () => {
     return pages.map((r) => r.id);
   };
   it.each<[ListSort | null, number[]]>([
-    [null, [7, 6, 5, 4, 3, 2, 1]],
-    [{ key: "qty", direction: "asc" }, [6, 4, 1, 7, 5, 3, 2]],
-    [{ key: "qty", direction: "desc" }, [3, 5, 7, 4, 1, 6, 2]],
-    // folded text compares by code point: letters past z (ä, ł, ś) after it
-    [{ key: "name", direction: "asc" }, [6, 2, 4, 5, 1, 7, 3]],
-    [{ key: "name", direction: "desc" }, [7, 5, 1, 4, 2, 6, 3]],
+    [null, [8, 7, 6, 5, 4, 3, 2, 1]],
+    [{ key: "qty", direction: "asc" }, [6, 4, 1, 7, 5, 3, 8, 2]],
+    [{ key: "qty", direction: "desc" }, [3, 5, 7, 4, 1, 6, 8, 2]],
+    [{ key: "name", direction: "asc", language: "pl" }, [6, 4, 5, 1, 8, 7, 2, 3]],
+    [{ key: "name", direction: "desc", language: "pl" }, [2, 7, 8, 5, 1, 4, 6, 3]],
+    [{ key: "name", direction: "asc", language: "de" }, [6, 4, 5, 1, 7, 8, 2, 3]],
+    [{ key: "name", direction: "desc", language: "de" }, [2, 8, 7, 5, 1, 4, 6, 3]],
+    [{ key: "name", direction: "asc", language: "en" }, [6, 4, 5, 1, 7, 8, 2, 3]],
+    // without a language, or with one the interface does not have, its default language's order
+    [{ key: "name", direction: "asc" }, [6, 4, 5, 1, 8, 7, 2, 3]],
+    [{ key: "name", direction: "asc", language: "de DESC; DROP TABLE t_sorted" }, [6, 4, 5, 1, 8, 7, 2, 3]],
     // a key the list cannot sort by, even one that looks like SQL, gives the unsorted order
-    [{ key: "id; DROP TABLE t_sorted", direction: "asc" }, [7, 6, 5, 4, 3, 2, 1]],
-    [{ key: "toString", direction: "asc" }, [7, 6, 5, 4, 3, 2, 1]],
+    [{ key: "id; DROP TABLE t_sorted", direction: "asc" }, [8, 7, 6, 5, 4, 3, 2, 1]],
+    [{ key: "toString", direction: "asc" }, [8, 7, 6, 5, 4, 3, 2, 1]],
   ])("sorted by %j", async (sort, expected) => {
     expect(await ids(sort)).toEqual(expected);
   });

@@ -1,12 +1,13 @@
 // @vitest-environment jsdom
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import i18n from "i18next";
 import { initI18n } from "../i18n/i18n";
 import en from "../i18n/en.json";
 import { ToastProvider } from "../notices/ToastProvider";
 import { DataTable, defaultFormatValue } from "./DataTable";
 import { formatDateTime } from "../format";
-import type { Column, DataTableProps } from "./types";
+import type { Column, DataTableProps, ListSort } from "./types";
 import { convertEditorText } from "./cellEditing";
 import { waitUntil } from "../testing/waitDeadline";
 
@@ -83,28 +84,37 @@ describe("sorting by the list's query", () => {
     { id: "a", name: "beta", qty: 3 },
     { id: "c", name: "Alpha", qty: 10 },
   ];
-  it("asks for the whole list's order and its first page, shows the rows as read and offers only the query's columns", () => {
+  it("asks for the whole list's order in the interface's language and its first page, shows the rows as read and offers only the query's columns", async () => {
     const onChange = vi.fn();
     const onPageChange = vi.fn();
-    const pager = (by: { key: string; direction: "asc" | "desc" } | null) => ({
+    const pager = (by: ListSort | null) => ({
       page: 2, pageSize: 2, total: 4, onPageChange, sort: { by, keys: ["qty"], onChange },
     });
     const view = renderTable({ rows, serverPagination: pager(null) });
     fireEvent.click(screen.getByText("Name"));
     fireEvent.click(screen.getByText("Qty"));
-    expect([onChange.mock.calls, onPageChange.mock.calls]).toEqual([[[{ key: "qty", direction: "asc" }]], [[1]]]);
+    expect([onChange.mock.calls, onPageChange.mock.calls]).toEqual([[[{ key: "qty", direction: "asc", language: "en" }]], [[1]]]);
     expect(column(0)).toEqual(["beta", "Alpha"]);
     expect(screen.getByText("Name").closest("th")!.classList.contains("sortable")).toBe(false);
 
-    view.rerender(
-      <ToastProvider>
-        <DataTable<Item> columns={columns} rowKey={(r) => r.id} rows={rows} serverPagination={pager({ key: "qty", direction: "asc" })} />
-      </ToastProvider>,
-    );
+    const sortedBy = (by: ListSort) =>
+      view.rerender(
+        <ToastProvider>
+          <DataTable<Item> columns={columns} rowKey={(r) => r.id} rows={rows} serverPagination={pager(by)} />
+        </ToastProvider>,
+      );
+    sortedBy({ key: "qty", direction: "asc", language: "en" });
     expect(screen.getByText("Qty").closest("th")!.getAttribute("aria-sort")).toBe("ascending");
     fireEvent.click(screen.getByText("Qty"));
-    expect(onChange.mock.lastCall).toEqual([{ key: "qty", direction: "desc" }]);
+    expect(onChange.mock.lastCall).toEqual([{ key: "qty", direction: "desc", language: "en" }]);
     expect(column(0)).toEqual(["beta", "Alpha"]);
+    // A language switch asks for the same order in the new language; an order already in it is not asked again.
+    const asked = onChange.mock.calls.length;
+    await act(() => i18n.changeLanguage("de"));
+    expect(onChange.mock.calls.slice(asked)).toEqual([[{ key: "qty", direction: "asc", language: "de" }]]);
+    sortedBy({ key: "qty", direction: "asc", language: "de" });
+    expect(onChange.mock.calls.length).toBe(asked + 1);
+    await act(() => i18n.changeLanguage("en"));
   });
 });
 

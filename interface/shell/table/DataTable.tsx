@@ -99,11 +99,17 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
     props.onSelectionChange?.([...next]);
   };
 
+  // Text sorted by the query follows the interface's language: a switch reads the list again in the new one's order.
+  useEffect(() => {
+    const by = serverSort?.by;
+    if (by && by.language !== i18n.language) serverSort.onChange({ ...by, language: i18n.language });
+  }, [serverSort, i18n.language]);
+
   const sortBy = (column: Column<R>) => {
     if (!canSort(column)) return;
     const next: SortDirection = sortKey === column.key && direction === "asc" ? "desc" : "asc";
     if (serverSort) {
-      serverSort.onChange({ key: column.key, direction: next });
+      serverSort.onChange({ key: column.key, direction: next, language: i18n.language });
       if (serverPagination.page !== 1) serverPagination.onPageChange(1);
       return;
     }

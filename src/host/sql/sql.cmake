@@ -16,7 +16,9 @@ add_custom_command(
 
 add_library(quorvane_sql STATIC ${QV_SQL_SOURCES} ${QV_MIGRATIONS_CPP})
 target_include_directories(quorvane_sql PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(quorvane_sql PUBLIC quorvane_core SQLite::SQLite3 OpenSSL::Crypto)
+# ICU's collators order text as each language of the interface does.
+find_package(ICU REQUIRED COMPONENTS i18n uc)
+target_link_libraries(quorvane_sql PUBLIC quorvane_core SQLite::SQLite3 OpenSSL::Crypto ICU::i18n ICU::uc)
 target_precompile_headers(quorvane_sql REUSE_FROM quorvane_core)
 
 # The host library's glob also found these units: they live in quorvane_sql.

@@ -1,6 +1,7 @@
 #include "host/sql/sqlite_connection.h"
 
 #include "host/sql/sql_error.h"
+#include "host/sql/text_collation.h"
 #include "host/sql/text_fold.h"
 
 #include <iterator>
@@ -67,10 +68,12 @@ Connection::Connection(const std::filesystem::path& file, Journal journal) {
                                                 : "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;",
                  nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = register_text_functions(db_);
-  if (rc != SQLITE_OK || !enabled || !defensive) {
+  const bool collations = rc == SQLITE_OK && register_text_collations(db_) == SQLITE_OK;
+  if (rc != SQLITE_OK || !enabled || !defensive || !collations) {
     std::string text = rc != SQLITE_OK ? error_text(rc)
                        : !enabled      ? "foreign keys cannot be enforced"
-                                       : "the database cannot be opened in defensive mode";
+                       : !defensive    ? "the database cannot be opened in defensive mode"
+                                       : "the languages' text collations cannot be made";
     sqlite3_close_v2(db_);
     db_ = nullptr;
     throw SqlError(text);

@@ -294,6 +294,61 @@ TEST_P(Operations, UnicodeLowerLowersEveryLetterAndKeepsTheRest) {
   EXPECT_EQ(blob.value[0]["v"], "61FF62");
 }
 
+// A table sorted in SQL by a text column puts names where the user's
+// language puts them, not by code point (which puts ł, ś and ä after z).
+TEST_P(Operations, LanguageCollationsOrderTextAsTheLanguageDoes) {
+  struct Case {
+    const char* collation;
+    std::vector<std::string> shuffled;
+    std::vector<std::string> sorted;
+  } cases[] = {
+      {"language_pl",
+       {"ż", "t", "łza", "b", "źdźbło", "ś", "ą", "lody", "z", "m", "s", "a", "ł", "l", "ćma", "cebula", "Ósemka",
+        "ozon", "pa"},
+       {"a", "ą", "b", "cebula", "ćma", "l", "lody", "ł", "łza", "m", "ozon", "Ósemka", "pa", "s", "ś", "t", "z",
+        "źdźbło", "ż"}},
+      {"language_de",
+       {"Zebra", "Öl", "Arzt", "Bär", "Äpfel", "Ozean", "Apfel", "Ofen", "Strauch", "Straße", "Strand"},
+       {"Apfel", "Äpfel", "Arzt", "Bär", "Ofen", "Öl", "Ozean", "Strand", "Straße", "Strauch", "Zebra"}},
+      {"language_en",
+       {"zebra", "Łódź", "école", "lamp", "Eagle", "ecole", "mango", "Zürich"},
+       {"Eagle", "ecole", "école", "lamp", "Łódź", "mango", "zebra", "Zürich"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.collation);
+    Reply r = h.select(std::string("SELECT value AS v FROM json_each(?) ORDER BY value COLLATE ") + c.collation,
+                       {json(c.shuffled).dump()});
+    ASSERT_TRUE(r.ok) << r.error;
+    std::vector<std::string> got;
+    for (const auto& row : r.value) got.push_back(row["v"].get<std::string>());
+    EXPECT_EQ(got, c.sorted);
+  }
+  // Case alone does not order: case variants are equal, so the list's tie-break
+  // (here the position) decides, the same in every language and direction.
+  for (const char* collation : {"language_pl", "language_en", "language_de"}) {
+    SCOPED_TRACE(collation);
+    for (const char* direction : {"ASC", "DESC"}) {
+      Reply r = h.select(std::string("SELECT key AS k FROM json_each(?) ORDER BY value COLLATE ") + collation + " " +
+                             direction + ", key",
+                         {json{"ŁÓDŹ", "Lodz", "łódź", "Łódź"}.dump()});
+      ASSERT_TRUE(r.ok) << r.error;
+      std::vector<int> keys;
+      for (const auto& row : r.value) keys.push_back(row["k"].get<int>());
+      const std::vector<int> expected =
+          std::string(direction) == "ASC" ? std::vector<int>{1, 0, 2, 3} : std::vector<int>{0, 2, 3, 1};
+      EXPECT_EQ(keys, expected);
+    }
+  }
+  // Bytes that are not UTF-8 still compare (as U+FFFD) and the sort completes.
+  Reply odd = h.select(
+      "SELECT hex(t) AS h FROM (SELECT CAST(x'41ff42' AS TEXT) AS t UNION ALL SELECT 'b' UNION ALL SELECT 'a') "
+      "ORDER BY t COLLATE language_pl");
+  ASSERT_TRUE(odd.ok) << odd.error;
+  std::vector<std::string> hex;
+  for (const auto& row : odd.value) hex.push_back(row["h"].get<std::string>());
+  EXPECT_EQ(hex, (std::vector<std::string>{"61", "41FF42", "62"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothHosts, Operations,
                          ::testing::Values(quorvane::host::HostMode::Window, quorvane::host::HostMode::Headless),
                          [](const auto& info) {
