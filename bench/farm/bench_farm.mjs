@@ -91,16 +91,19 @@ function markNext(page, event, mark) {
 
 const searchBox = (page) => page.locator(`.module-content ${SEARCH_SELECTOR.split(", ").join(", .module-content ")}`).first();
 
-/** One keystroke in the page's search box, timed until the page is quiet again; null when it has none. */
-async function keystroke(page) {
+/**
+ * One keystroke in the page's search box after `before` was typed, timed until the page is quiet
+ * again; null when it has none. The rare word ("zz" then "z") matches nothing the farm holds.
+ */
+async function keystroke(page, before = "", key = "1") {
   const search = searchBox(page);
   if (!(await search.count()) || !(await search.isVisible())) return null;
   await search.click();
-  await search.fill("");
-  // The cleared box reloads the list: that settles before the timed key.
+  await search.fill(before);
+  // The cleared (or refilled) box reloads the list: that settles before the timed key.
   await settle(page);
   await markNext(page, "keydown", "key");
-  await search.press("1");
+  await search.press(key);
   return settle(page, { mark: "key", quietMs: 700 });
 }
 
@@ -145,7 +148,7 @@ try {
   const sizes = farmSizes(ROWS, TELEMETRY);
   const took = withDb(`${home.home}/.local/share/com.quorvane.desktop/quorvane.db`, (db) => seedFarm(db, user.id, sizes));
   const seconds = Object.values(took).reduce((a, b) => a + b, 0);
-  console.log(`farm: ${sizes.printers} printers, ${sizes.filaments.toLocaleString("en")} filaments and models, ${ROWS.toLocaleString("en")} print jobs, orders, production orders, documents and sales, ${sizes.telemetry.toLocaleString("en")} telemetry samples; seeded in ${seconds.toFixed(1)} s`);
+  console.log(`farm: ${sizes.printers} printers, ${sizes.filaments.toLocaleString("en")} filaments and models, ${ROWS.toLocaleString("en")} print jobs, orders, production orders, documents and sales, ${sizes.telemetry.toLocaleString("en")} telemetry samples; seeded in ${seconds.toFixed(1)} s (${Object.entries(took).map(([name, s]) => `${name} ${s.toFixed(1)}`).join(", ")})`);
 
   host = await startHeadless(["--port", "0", ...ASSETS], { home });
   await browser.context.addInitScript(installBridgeCounter);
@@ -159,7 +162,7 @@ try {
   const routes = pageRoutes.filter((r) => r !== "/wizard" && (!WANTED || WANTED.includes(r)));
   // The machine is shared: how busy it was belongs beside the times.
   console.log(`load average ${loadavg().map((l) => l.toFixed(1)).join(", ")} on ${availableParallelism()} processors`);
-  console.log(`${"page".padEnd(22)} ${"first rows".padStart(10)} ${"settled".padStart(9)} ${"keystroke".padStart(10)} ${"bytes".padStart(9)} ${"key bytes".padStart(9)}  (ms, median of ${VISITS} revisits and keystrokes)`);
+  console.log(`${"page".padEnd(22)} ${"first rows".padStart(10)} ${"settled".padStart(9)} ${"keystroke".padStart(10)} ${"bytes".padStart(9)} ${"key bytes".padStart(9)} ${"rare".padStart(6)}  (ms, median of ${VISITS} revisits and keystrokes)`);
   for (const path of routes) {
     const bounce = BOUNCES.find((b) => b !== path);
     await visit(page, bounce);
@@ -173,16 +176,20 @@ try {
     if (CALLS) await printCalls(page, path);
     const keys = [];
     for (let i = 0; i < VISITS; i++) keys.push(await keystroke(page).catch((e) => ({ error: e.message })));
+    const rare = [];
+    if (keys.some((k) => k && !k.error)) for (let i = 0; i < VISITS; i++) rare.push(await keystroke(page, "zz", "z").catch((e) => ({ error: e.message })));
     const timedKeys = keys.filter((k) => k && !k.error);
     const key = timedKeys.length ? { settledMs: median(timedKeys.map((k) => k.settledMs)), bytes: median(timedKeys.map((k) => k.bytes)) } : keys[0];
+    const timedRare = rare.filter((k) => k && !k.error);
+    const rareMs = timedRare.length ? Math.round(median(timedRare.map((k) => k.settledMs))) : null;
     const rows = median(timed.map((v) => v.firstRowsMs));
     const settled = median(timed.map((v) => v.settledMs));
     const bytes = median(timed.map((v) => v.bytes));
     const keyMs = key && !key.error ? Math.round(key.settledMs) : null;
-    if (process.env.FARM_DEBUG) console.log(JSON.stringify({ path, first, timed, key }));
+    if (process.env.FARM_DEBUG) console.log(JSON.stringify({ path, first, timed, key, rare }));
     const flags = [first.viaSidebar ? "" : "no sidebar entry", timed.some((v) => v.timedOut) ? "did not settle in 60 s" : "", key?.error ? `search: ${key.error.split("\n")[0]}` : ""].filter(Boolean);
-    console.log(`${path.padEnd(22)} ${String(Math.round(rows)).padStart(10)} ${String(Math.round(settled)).padStart(9)} ${(keyMs === null ? "-" : String(keyMs)).padStart(10)} ${kb(bytes).padStart(9)} ${(key && !key.error ? kb(key.bytes) : "-").padStart(9)}  first visit ${Math.round(first.firstRowsMs)} ms${flags.length ? `; ${flags.join("; ")}` : ""}`);
-    console.log(`figure | farm page ${path}, ${ROWS.toLocaleString("en")} rows: first rows, keystroke, bytes per load | ${Math.round(rows)} ms, ${keyMs === null ? "no search" : `${keyMs} ms`}, ${kb(bytes)} | settled ${Math.round(settled)} ms | ${(bytes / 262144).toFixed(2)} of 256 KB | <= 300 ms, <= 100 ms, <= 256 KB`);
+    console.log(`${path.padEnd(22)} ${String(Math.round(rows)).padStart(10)} ${String(Math.round(settled)).padStart(9)} ${(keyMs === null ? "-" : String(keyMs)).padStart(10)} ${kb(bytes).padStart(9)} ${(key && !key.error ? kb(key.bytes) : "-").padStart(9)} ${(rareMs === null ? "-" : String(rareMs)).padStart(6)}  first visit ${Math.round(first.firstRowsMs)} ms${flags.length ? `; ${flags.join("; ")}` : ""}`);
+    console.log(`figure | farm page ${path}, ${ROWS.toLocaleString("en")} rows: first rows, keystroke, bytes per load | ${Math.round(rows)} ms, ${keyMs === null ? "no search" : `${keyMs} ms`}, ${kb(bytes)} | settled ${Math.round(settled)} ms${rareMs === null ? "" : `, rare word keystroke ${rareMs} ms`} | ${(bytes / 262144).toFixed(2)} of 256 KB | <= 300 ms, <= 100 ms, <= 256 KB`);
     if (TEXT_SORTS[path]) {
       // Ascending, descending, ascending: each a new order of the whole list.
       const sorts = [];

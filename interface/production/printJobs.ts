@@ -2,7 +2,7 @@
 // reference lists, and saving a job with its costs, stamps and side effects.
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
-import { searchNeedle } from "../shell/data/textSearch";
+import { ownedRows, searchNeedle, type Candidates } from "../shell/data/textSearch";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { createDocument } from "../finance/documents";
 import { localDateText } from "../planning/localTime";
@@ -43,7 +43,7 @@ const JOB_COLUMNS = `SELECT j.*, m.name AS model_name, m.stl_path AS stl_path, p
   LEFT JOIN models m ON m.id = j.model_id AND m.user_id = j.user_id
   LEFT JOIN printers p ON p.id = j.printer_id AND p.user_id = j.user_id
   LEFT JOIN filaments f ON f.id = j.filament_id AND f.user_id = j.user_id
-  WHERE j.user_id = ?`;
+  WHERE `;
 /** The orders the jobs' table offers; newest first otherwise. */
 export const JOB_ORDER: ListOrder = {
   columns: {
@@ -59,13 +59,25 @@ export const JOB_ORDER: ListOrder = {
 const namedIn = (table: string) => `SELECT id FROM ${table} WHERE user_id = ? AND instr(unicode_lower(name), ?) > 0`;
 const JOB_SEARCH = ` AND (j.model_id IN (${namedIn("models")}) OR j.printer_id IN (${namedIn("printers")})
   OR j.filament_id IN (${namedIn("filaments")}) OR instr(unicode_lower(j.status), ?) > 0)`;
+// The same jobs found from the other side: each name's jobs through its index, and the jobs
+// of each status word (the account's few distinct ones, stepped through on the status index).
+const byName = (column: string, table: string) => `SELECT rowid FROM print_jobs WHERE ${column} IN (${namedIn(table)}) AND +user_id = ?`;
+const JOB_CANDIDATES = `${byName("model_id", "models")} UNION ALL ${byName("printer_id", "printers")} UNION ALL ${byName("filament_id", "filaments")}
+  UNION ALL SELECT rowid FROM print_jobs WHERE user_id = ? AND status IN (
+    WITH RECURSIVE word(status) AS (
+      SELECT MIN(status) FROM print_jobs WHERE user_id = ?
+      UNION ALL SELECT (SELECT MIN(status) FROM print_jobs WHERE user_id = ? AND status > word.status) FROM word WHERE word.status IS NOT NULL)
+    SELECT status FROM word WHERE instr(unicode_lower(status), ?) > 0)`;
+const jobCandidates = (userId: string, needle: string): Candidates => ({
+  sql: JOB_CANDIDATES, params: [userId, needle, userId, userId, needle, userId, userId, needle, userId, userId, userId, userId, needle],
+});
 
 // The jobs in a chosen column's order: only what the order and the search read. Sorting
 // every job with its names and timelapse figures would work them out for each one first.
 const JOB_KEYS = `SELECT j.id FROM print_jobs j
   LEFT JOIN models m ON m.id = j.model_id AND m.user_id = j.user_id
   LEFT JOIN printers p ON p.id = j.printer_id AND p.user_id = j.user_id
-  WHERE j.user_id = ?`;
+  WHERE `;
 
 /**
  * One page of the account's jobs in the table's order (newest first unless a
@@ -75,20 +87,21 @@ const JOB_KEYS = `SELECT j.id FROM print_jobs j
  */
 export async function loadPrintJobs(userId: string, page = 1, pageSize = 50, search = "", sort: ListSort | null = null): Promise<PageResult<PrintJobRow>> {
   const needle = searchNeedle(search);
-  const where = needle ? JOB_SEARCH : "";
-  const params = needle ? [userId, userId, needle, userId, needle, userId, needle, needle] : [userId];
-  const count = { matching: `SELECT 1 FROM print_jobs j WHERE j.user_id = ?${where}`, params };
+  const owned = await ownedRows("j", userId, needle ? jobCandidates(userId, needle) : null);
+  const where = owned.sql + (needle ? JOB_SEARCH : "");
+  const params = [...owned.params, ...(needle ? [userId, needle, userId, needle, userId, needle, needle] : [])];
+  const count = { matching: `SELECT 1 FROM print_jobs j WHERE ${where}`, params };
   // Newest first walks the index and stops with the page: one statement does it all.
   if (!sort) return queryPaginated<PrintJobRow>(JOB_COLUMNS + where + orderBy(JOB_ORDER), params, page, pageSize, count);
   const keys = await queryPaginated<{ id: string }>(JOB_KEYS + where + orderBy(JOB_ORDER, sort), params, page, pageSize, count);
   if (keys.rows.length === 0) return { ...keys, rows: [] };
-  const rows = await query<PrintJobRow>(`${JOB_COLUMNS} AND j.id IN (${keys.rows.map(() => "?").join(", ")})`, [userId, ...keys.rows.map((k) => k.id)]);
+  const rows = await query<PrintJobRow>(`${JOB_COLUMNS}j.user_id = ? AND j.id IN (${keys.rows.map(() => "?").join(", ")})`, [userId, ...keys.rows.map((k) => k.id)]);
   const byId = new Map(rows.map((r) => [r.id, r]));
   return { ...keys, rows: keys.rows.flatMap((k) => byId.get(k.id) ?? []) };
 }
 
 export async function getPrintJob(userId: string, id: string): Promise<PrintJobRow | null> {
-  const [row] = await query<PrintJobRow>(`${JOB_COLUMNS} AND j.id = ?`, [userId, id]);
+  const [row] = await query<PrintJobRow>(`${JOB_COLUMNS}j.user_id = ? AND j.id = ?`, [userId, id]);
   return row ?? null;
 }
 

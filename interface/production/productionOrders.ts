@@ -2,7 +2,7 @@
 // customer order and on a printer, in a planned window. Paged and searched in SQL.
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, type SqlValue } from "../shell/data/db";
-import { searchNeedle } from "../shell/data/textSearch";
+import { ownedRows, searchNeedle, trigramRows, trigramsIn, type Candidates } from "../shell/data/textSearch";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 
 export const PRODUCTION_STATUSES = ["planned", "in_progress", "finished", "cancelled"];
@@ -32,7 +32,7 @@ const BASE = `SELECT o.*, m.name AS model_name, p.name AS printer_name, c.order_
   LEFT JOIN models m ON m.id = o.model_id AND m.user_id = o.user_id
   LEFT JOIN printers p ON p.id = o.printer_id AND p.user_id = o.user_id
  ${CUSTOMER_ORDER}
-  WHERE o.user_id = ?`;
+  WHERE `;
 // An order matches when its model's, printer's or customer order's name contains the query.
 // Models and printers (a few thousand at most) are matched in their own tables once, not
 // folded again for every row walked past; the customer orders grow with the plan, so
@@ -40,6 +40,15 @@ const BASE = `SELECT o.*, m.name AS model_name, p.name AS printer_name, c.order_
 const named = (table: string) => `SELECT id FROM ${table} WHERE user_id = ? AND instr(unicode_lower(name), ?) > 0`;
 const SEARCH = ` AND (o.model_id IN (${named("models")}) OR o.printer_id IN (${named("printers")})
   OR instr(unicode_lower(c.order_number), ?) > 0)`;
+// The same orders found from the other side: each model's and printer's through its index, and
+// those of the customer orders whose texts may hold the query (their trigram index). A query
+// too short for trigrams is not narrowed.
+const byName = (column: string, table: string) => `SELECT rowid FROM production_orders WHERE ${column} IN (${named(table)}) AND +user_id = ?`;
+const CANDIDATES = `${byName("model_id", "models")} UNION ALL ${byName("printer_id", "printers")}
+  UNION ALL SELECT rowid FROM production_orders WHERE order_id IN (SELECT id FROM orders WHERE rowid IN (${trigramRows("orders_text", "").sql}) AND +user_id = ?)
+  AND +user_id = ?`;
+const candidates = (userId: string, q: string): Candidates | null =>
+  trigramsIn(q) ? { sql: CANDIDATES, params: [userId, q, userId, userId, q, userId, q, userId, userId] } : null;
 
 /** The orders the plan's table offers; newest first otherwise. */
 export const PRODUCTION_ORDER_ORDER: ListOrder = {
@@ -54,17 +63,18 @@ export const PRODUCTION_ORDER_ORDER: ListOrder = {
  * One page of the account's orders in the table's order; the search runs over
  * every row, not just the page, and the count stops past the page.
  */
-export function loadProductionOrders(userId: string, { page = 1, pageSize = 50, search = "", sort = null as ListSort | null } = {}) {
+export async function loadProductionOrders(userId: string, { page = 1, pageSize = 50, search = "", sort = null as ListSort | null } = {}) {
   const q = searchNeedle(search);
-  const where = q ? SEARCH : "";
-  const params = q ? [userId, userId, q, userId, q, q] : [userId];
+  const owned = await ownedRows("o", userId, q ? candidates(userId, q) : null);
+  const where = owned.sql + (q ? SEARCH : "");
+  const params = [...owned.params, ...(q ? [userId, q, userId, q, q] : [])];
   return queryPaginated<ProductionOrderRow>(BASE + where + orderBy(PRODUCTION_ORDER_ORDER, sort), params, page, pageSize, {
-    matching: `SELECT 1 FROM production_orders o${q ? CUSTOMER_ORDER : ""} WHERE o.user_id = ?${where}`, params,
+    matching: `SELECT 1 FROM production_orders o${q ? CUSTOMER_ORDER : ""} WHERE ${where}`, params,
   });
 }
 
 /** Every order of the account, for the spreadsheet. */
-export const allProductionOrders = (userId: string) => query<ProductionOrderRow>(BASE + orderBy(PRODUCTION_ORDER_ORDER), [userId]);
+export const allProductionOrders = (userId: string) => query<ProductionOrderRow>(`${BASE}o.user_id = ?${orderBy(PRODUCTION_ORDER_ORDER)}`, [userId]);
 
 const CHOICES_SHOWN = 50;
 

@@ -1,7 +1,7 @@
 // The orders register: every statement of the orders page, scoped to one account.
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, transaction, type PageResult } from "../shell/data/db";
-import { containsAny, searchNeedle } from "../shell/data/textSearch";
+import { containsAny, ownedRows, searchNeedle, trigramRows, trigramsIn } from "../shell/data/textSearch";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { resolveDocumentFx } from "../finance/documentFx";
@@ -104,11 +104,12 @@ const SEARCHED = ["o.customer_name", "o.order_number", "o.customer_contact"];
  * The count stops past the page: neither a keystroke nor a farm of a million orders
  * walks every order to say how many there are.
  */
-export function listOrders(accountId: string, page: number, pageSize: number, search = "", sort: ListSort | null = null): Promise<PageResult<OrderListRow>> {
+export async function listOrders(accountId: string, page: number, pageSize: number, search = "", sort: ListSort | null = null): Promise<PageResult<OrderListRow>> {
   const needle = searchNeedle(search);
   const match = needle ? containsAny(SEARCHED, needle) : null;
-  const where = `o.user_id = ?${match ? ` AND ${match.sql}` : ""}`;
-  const params = [accountId, ...(match?.params ?? [])];
+  const owned = await ownedRows("o", accountId, trigramsIn(needle) ? trigramRows("orders_text", needle) : null);
+  const where = `${owned.sql}${match ? ` AND ${match.sql}` : ""}`;
+  const params = [...owned.params, ...(match?.params ?? [])];
   const sql = `SELECT ${LIST_COLUMNS} FROM orders o WHERE ${where}${orderBy(ORDER_LIST_ORDER, sort)}`;
   return queryPaginated<OrderListRow>(sql, params, page, pageSize, { matching: `SELECT 1 FROM orders o WHERE ${where}`, params });
 }

@@ -1,7 +1,7 @@
 // The journal of sales from stock: paged list, corrections and deletion.
 import { execute, query, queryPaginated, type PageResult } from "../shell/data/db";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
-import { containsAny, searchNeedle } from "../shell/data/textSearch";
+import { containsAny, ownedRows, searchNeedle, trigramRows, trigramsIn, type Candidates } from "../shell/data/textSearch";
 import { logAudit } from "../shell/audit/auditLog";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { isSupportedCurrency } from "../finance/currencies";
@@ -59,6 +59,16 @@ const SALE_FROM = " FROM sales t LEFT JOIN models m ON m.id = t.model_id";
 /** The texts the register shows and its search looks in. */
 const SEARCHED = ["m.name", "t.customer_name", "t.channel"];
 
+// The sales the search may find, from indexes: those whose own texts may hold the query
+// (their trigram index) and those of the models whose name holds it.
+function saleCandidates(accountId: string, needle: string): Candidates {
+  const own = trigramRows("sales_text", needle);
+  return {
+    sql: `${own.sql} UNION ALL SELECT rowid FROM sales WHERE model_id IN (SELECT id FROM models WHERE instr(unicode_lower(name), ?) > 0) AND +user_id = ?`,
+    params: [...own.params, needle, accountId],
+  };
+}
+
 /**
  * The orders the register's table offers; newest sale first otherwise. sold_at
  * holds both the database's "YYYY-MM-DD HH:MM:SS" and ISO text with "Z", so it
@@ -84,8 +94,9 @@ export async function listSales(
 ): Promise<PageResult<SaleListRow>> {
   const needle = searchNeedle(search);
   const found = needle ? containsAny(SEARCHED, needle) : null;
-  const where = ` WHERE t.user_id = ?${found ? ` AND ${found.sql}` : ""}`;
-  const params = [accountId, ...(found?.params ?? [])];
+  const owned = await ownedRows("t", accountId, trigramsIn(needle) ? saleCandidates(accountId, needle) : null);
+  const where = ` WHERE ${owned.sql}${found ? ` AND ${found.sql}` : ""}`;
+  const params = [...owned.params, ...(found?.params ?? [])];
   const keys = await queryPaginated<{ r: number }>(`SELECT t.rowid AS r${SALE_FROM}${where}${orderBy(SALE_ORDER, sort)}`, params, page, pageSize, {
     matching: `SELECT 1${SALE_FROM}${where}`, params,
   });

@@ -4,7 +4,15 @@
 
 namespace schema_test {
 
-std::vector<std::string> user_tables(SchemaDb& db) { return db.object_names("table"); }
+// The full-text indexes (virtual tables and the shadow tables SQLite keeps for them) hold
+// nothing of their own: their triggers fill them from the tables they index.
+std::vector<std::string> user_tables(SchemaDb& db) {
+    return db.column(
+        "SELECT t.name FROM sqlite_master t WHERE t.type = 'table' AND t.name NOT LIKE 'sqlite_%' "
+        "AND t.name <> 'schema_migrations' AND NOT EXISTS (SELECT 1 FROM sqlite_master v WHERE v.type = 'table' "
+        "AND v.sql LIKE 'CREATE VIRTUAL TABLE%' AND (t.name = v.name OR t.name LIKE v.name || '\\_%' ESCAPE '\\')) "
+        "ORDER BY t.name");
+}
 
 std::vector<Column> columns_of(SchemaDb& db, const std::string& table) {
     std::vector<Column> columns;

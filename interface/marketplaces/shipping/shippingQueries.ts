@@ -1,7 +1,7 @@
 // The shipping page's order list: the account's orders with their contact's
 // address and newest label, a page at a time with the search in SQL.
 import { query, queryPaginated } from "../../shell/data/db";
-import { containsAny, searchNeedle } from "../../shell/data/textSearch";
+import { containsAny, ownedRows, searchNeedle, trigramRows, trigramsIn, type Candidates } from "../../shell/data/textSearch";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../../shell/data/listOrder";
 
 export interface ShippingOrderRow {
@@ -41,17 +41,29 @@ export const SHIPPING_ORDER: ListOrder = {
   unsorted: "julianday(o.created_at) DESC, o.rowid DESC",
 };
 
+// The orders the search may find, from the trigram indexes: those whose number or customer may
+// hold the query, and those with a label whose tracking number may.
+function shippingCandidates(needle: string): Candidates {
+  const own = trigramRows("orders_text", needle);
+  const labels = trigramRows("shipping_labels_text", needle);
+  return {
+    sql: `${own.sql} UNION ALL SELECT rowid FROM orders WHERE id IN (SELECT order_id FROM shipping_labels WHERE rowid IN (${labels.sql}))`,
+    params: [...own.params, ...labels.params],
+  };
+}
+
 /**
  * One page of the account's orders in the table's order (unsorted, newest first with both
  * stored time forms compared as instants), with the ones the search finds among all of them.
  * The count needs the label only for a search, and stops past the page: neither a keystroke
  * nor a farm of a million orders walks every order to say how many there are.
  */
-export function pageShippingOrders(userId: string, search: string, page: number, pageSize: number, sort: ListSort | null = null) {
+export async function pageShippingOrders(userId: string, search: string, page: number, pageSize: number, sort: ListSort | null = null) {
   const needle = searchNeedle(search);
   const match = needle ? containsAny(SEARCHED, needle) : null;
-  const where = `WHERE o.user_id = ?${match ? ` AND ${match.sql}` : ""}`;
-  const params = [userId, ...(match?.params ?? [])];
+  const owned = await ownedRows("o", userId, trigramsIn(needle) ? shippingCandidates(needle) : null);
+  const where = `WHERE ${owned.sql}${match ? ` AND ${match.sql}` : ""}`;
+  const params = [...owned.params, ...(match?.params ?? [])];
   return queryPaginated<ShippingOrderRow>(
     `SELECT o.id, o.order_number, o.customer_name, o.status, o.total_amount, o.created_at,
             c.street AS contact_street, c.city AS contact_city, c.postal_code AS contact_postal_code, c.phone AS contact_phone,

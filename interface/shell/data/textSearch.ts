@@ -2,7 +2,7 @@
 // one of its texts. unicode_lower() (the host's SQL function) lowers every
 // letter as the page's toLocaleLowerCase() does; SQLite's lower() would leave
 // Ł, Ä or Ś as they are.
-import type { SqlValue } from "./db";
+import { query, type SqlValue } from "./db";
 
 /** The query as the search compares it; empty when there is nothing to search for. */
 export const searchNeedle = (text: string) => text.trim().toLocaleLowerCase();
@@ -14,4 +14,35 @@ export const searchNeedle = (text: string) => text.trim().toLocaleLowerCase();
 export function containsAny(columns: readonly string[], needle: string): { sql: string; params: SqlValue[] } {
   const sql = columns.map((c) => `instr(unicode_lower(COALESCE(${c}, '')), ?) > 0`).join(" OR ");
   return { sql: `(${sql})`, params: columns.map(() => needle) };
+}
+
+/**
+ * A search's candidates: a statement naming the rowids of the searched table
+ * that may match (every row that does, perhaps some that do not), from indexes.
+ */
+export interface Candidates { sql: string; params: SqlValue[] }
+
+/** The rows of a trigram index (see the migrations' text indexes) whose texts may hold the needle. */
+export const trigramRows = (index: "orders_text" | "sales_text" | "shipping_labels_text", needle: string): Candidates => ({
+  sql: `SELECT rowid FROM ${index} WHERE ${index} MATCH trigram_query(?)`, params: [needle],
+});
+
+/** Whether a trigram index can narrow a search for the needle: it needs three letters. */
+export const trigramsIn = (needle: string) => [...needle].length >= 3;
+
+// Up to this many candidates are read one by one and sorted; beyond it the word is
+// common and walking the account's rows in the page's order meets a page of them soon.
+export const FEW_CANDIDATES = 5_000;
+
+/**
+ * The account test of a searched list: `alias.user_id = ?`, or, when the candidates
+ * are few, those rows only (the account index left aside, so they are what the
+ * statement reads). The search's own condition still decides which rows match.
+ */
+export async function ownedRows(alias: string, accountId: string, candidates: Candidates | null): Promise<{ sql: string; params: SqlValue[] }> {
+  const all = { sql: `${alias}.user_id = ?`, params: [accountId] };
+  if (!candidates) return all;
+  const [counted] = await query<{ n: number }>(`SELECT COUNT(*) AS n FROM (${candidates.sql} LIMIT ${FEW_CANDIDATES + 1})`, candidates.params);
+  if (Number(counted?.n ?? 0) > FEW_CANDIDATES) return all;
+  return { sql: `+${alias}.user_id = ? AND ${alias}.rowid IN (${candidates.sql})`, params: [accountId, ...candidates.params] };
 }

@@ -49,12 +49,16 @@ Connection::Connection(const std::filesystem::path& file, Journal journal) {
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   // Defensive mode: no writable schema, no raw edits of shadow tables or of
   // the file behind SQLite's back. Debian builds the tokenizer pointer
-  // function in; it stays off, and functions with side effects may not run
-  // from inside the schema (views, triggers, defaults).
+  // function in; it stays off, as does extension loading, so no function
+  // with side effects is left for the schema to run. The schema is trusted
+  // to use its full-text indexes from triggers (SQLite counts every FTS5
+  // table as unsafe there otherwise); a file taken in by a restore must hold
+  // exactly the objects the migrations make, and whatever SQLite marks
+  // direct-only stays refused inside the schema all the same.
   int defensive = 0;
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, &defensive);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 1, nullptr);
   char* message = nullptr;
   rc = sqlite3_exec(db_, "PRAGMA foreign_keys = ON; PRAGMA recursive_triggers = OFF;", nullptr, nullptr, &message);
   sqlite3_free(message);

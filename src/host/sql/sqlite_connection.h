@@ -10,8 +10,8 @@
 namespace quorvane::host::sql {
 
 // One SQLite connection with the settings the schema relies on: foreign keys
-// enforced, recursive triggers off. It runs in SQLite's defensive mode with an
-// untrusted schema, and one authorizer keeps the page away from other files
+// enforced, recursive triggers off. It runs in SQLite's defensive mode without
+// functions that have side effects, and one authorizer keeps the page away from other files
 // and from the schema's storage (ATTACH, VACUUM INTO, extension loading,
 // native tokenizer pointers, pragmas that move or rewrite what is stored).
 // Not thread-safe: it is used by one worker thread at a time.

@@ -13,7 +13,11 @@ namespace quorvane::host::sql {
 /// Bytes that are not UTF-8 pass through unchanged.
 std::string lower_text(std::string_view text);
 
-/// Registers lower_text() as the SQL function unicode_lower(text).
+/// Registers lower_text() as the SQL function unicode_lower(text), and
+/// trigram_query(needle): the query of a trigram index over texts as they are
+/// stored (tokenize='trigram case_sensitive 1') that finds every text whose
+/// unicode_lower() holds the needle, and some that do not; NULL when the needle
+/// has fewer than three letters, which no trigram can narrow.
 int register_text_functions(sqlite3* db);
 
 }  // namespace quorvane::host::sql

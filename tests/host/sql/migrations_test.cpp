@@ -194,6 +194,46 @@ TEST_F(Migrations, FailedOpeningIsRetriedByTheNextLoad) {
   EXPECT_EQ(RawDb(h.file()).count("SELECT COUNT(*) FROM later"), 1);
 }
 
+// Rows written before the text indexes existed are in them once the file is
+// migrated, and the indexes follow the writes that come after.
+TEST_F(Migrations, TextIndexesHoldTheRowsOfAnOlderFile) {
+  {
+    SqlHarness h(tmp.path(), builtin_prefix(6));
+    ASSERT_TRUE(h.load().ok);
+    for (
+        const char* sql :
+        {"INSERT INTO users (id, username, password_hash, role) VALUES ('u1', 'u1', 'x', 'admin')",
+         "INSERT INTO orders (id, user_id, customer_name, order_number, customer_contact) "
+         "VALUES ('o1', 'u1', 'ŁÓDŹ Kaliska', 'ZAM/1', 'biuro@x.pl')",
+         "INSERT INTO sales (id, user_id, customer_name, channel) VALUES ('s1', 'u1', 'Größe GmbH', 'Allegro')",
+         "INSERT INTO shipping_labels (id, user_id, order_id, carrier, tracking_number) VALUES ('l1', 'u1', 'o1', 'inpost', 'PX-4F1C')"}) {
+      Reply r = h.execute(sql);
+      ASSERT_TRUE(r.ok) << r.error << " in " << sql;
+    }
+  }
+  SqlHarness h(tmp.path(), quorvane::host::builtin_migrations());
+  ASSERT_TRUE(h.load().ok);
+  const auto found = [&](const std::string& index, const std::string& needle) {
+    Reply r = h.select("SELECT COUNT(*) AS n FROM " + index + " WHERE " + index + " MATCH trigram_query(?)", {needle});
+    EXPECT_TRUE(r.ok) << r.error;
+    return r.ok ? r.value[0]["n"].get<int>() : -1;
+  };
+  EXPECT_EQ(found("orders_text", "łódź"), 1);
+  EXPECT_EQ(found("orders_text", "@x.pl"), 1);
+  EXPECT_EQ(found("sales_text", "grösse"), 0);
+  EXPECT_EQ(found("sales_text", "größe"), 1);
+  EXPECT_EQ(found("shipping_labels_text", "4f1c"), 1);
+  for (const char* sql :
+       {"UPDATE orders SET customer_name = 'Nowa' WHERE id = 'o1'", "DELETE FROM sales WHERE id = 's1'"}) {
+    Reply r = h.execute(sql);
+    ASSERT_TRUE(r.ok) << r.error << " in " << sql;
+  }
+  EXPECT_EQ(found("orders_text", "łódź"), 0);
+  EXPECT_EQ(found("orders_text", "nowa"), 1);
+  EXPECT_EQ(found("orders_text", "zam/1"), 1);
+  EXPECT_EQ(found("sales_text", "größe"), 0);
+}
+
 TEST_F(Migrations, LegacyAnalyticsRowsSurviveVersion2) {
   {
     SqlHarness h(tmp.path(), builtin_prefix(1));

@@ -349,6 +349,64 @@ TEST_P(Operations, LanguageCollationsOrderTextAsTheLanguageDoes) {
   EXPECT_EQ(hex, (std::vector<std::string>{"61", "41FF42", "62"}));
 }
 
+// A trigram index over the texts as stored narrows a search to rows that may
+// match: every text whose lowering holds the query must be among them, in
+// whatever case, script or spelling the text has it.
+TEST_P(Operations, TrigramQueryFindsEveryTextWhoseLoweringHoldsTheQuery) {
+  ASSERT_TRUE(h.execute("CREATE VIRTUAL TABLE words USING fts5(a, b, tokenize = 'trigram case_sensitive 1', "
+                        "content = '', detail = none, columnsize = 0)")
+                  .ok);
+  ASSERT_TRUE(h.execute("CREATE TABLE texts (id INTEGER PRIMARY KEY, a TEXT, b TEXT)").ok);
+  const std::vector<std::pair<json, json>> texts = {
+      {"ŁÓDŹ Kaliska", nullptr},        {"Größe GmbH", "GRÖSSE AG"}, {"50% rabat", "Sklep_1"},
+      {"\u212Aelvin", "İSTANBUL"},  // the kelvin sign and the dotted capital I lower to k and i
+      {"say \"hi\" now", "ΣΟΦΊΑ Київ"}, {"😀 emoji party", "ﬁle 42"},
+  };
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const json values = {static_cast<int>(i + 1), texts[i].first, texts[i].second};
+    ASSERT_TRUE(h.execute("INSERT INTO texts (id, a, b) VALUES (?, ?, ?)", values).ok);
+    ASSERT_TRUE(h.execute("INSERT INTO words (rowid, a, b) VALUES (?, ?, ?)", values).ok);
+  }
+  const std::string holds =
+      "(instr(unicode_lower(COALESCE(a, '')), ?1) > 0 OR instr(unicode_lower(COALESCE(b, '')), ?1) > 0)";
+  const auto ids = [&](const std::string& sql, const std::string& needle) {
+    Reply r = h.select(sql, {needle});
+    EXPECT_TRUE(r.ok) << r.error;
+    std::vector<int> out;
+    for (const auto& row : r.value) out.push_back(row["id"].get<int>());
+    return out;
+  };
+  // Every piece of three to six letters of every lowered text, and the table's own cases.
+  Reply pieces = h.select(
+      "WITH RECURSIVE pos(t, at) AS (SELECT unicode_lower(COALESCE(a, '') || char(10) || COALESCE(b, '')), 1 FROM texts "
+      "UNION ALL SELECT t, at + 1 FROM pos WHERE at < length(t)), lens(n) AS (VALUES (3), (4), (5), (6)) "
+      "SELECT DISTINCT substr(t, at, n) AS piece FROM pos, lens WHERE at + n - 1 <= length(t) AND instr(substr(t, at, n), char(10)) = 0");
+  ASSERT_TRUE(pieces.ok) << pieces.error;
+  std::vector<std::string> needles = {"łódź", "größe", "grösse", "kelvin", "istanbul", "\"hi\"", "0% r",
+                                      "p_1",  "σοφία", "київ",   "😀 e",    "ﬁle",      "zzz",    "%%%"};
+  for (const auto& row : pieces.value) needles.push_back(row["piece"].get<std::string>());
+  ASSERT_GT(needles.size(), 100u);
+  for (const auto& needle : needles) {
+    SCOPED_TRACE(needle);
+    const auto exact = ids("SELECT id FROM texts WHERE " + holds + " ORDER BY id", needle);
+    const auto narrowed =
+        ids("SELECT id FROM texts WHERE id IN (SELECT rowid FROM words WHERE words MATCH trigram_query(?1)) AND " +
+                holds + " ORDER BY id",
+            needle);
+    EXPECT_EQ(narrowed, exact);
+  }
+  EXPECT_FALSE(
+      ids("SELECT id FROM texts WHERE id IN (SELECT rowid FROM words WHERE words MATCH trigram_query(?1)) AND " + holds,
+          "łódź kal")
+          .empty());
+  // Fewer than three letters: nothing a trigram could narrow.
+  for (const char* shorter : {"", "ab", "łó", "😀x"}) {
+    Reply r = h.select("SELECT trigram_query(?) AS q", {shorter});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.value[0]["q"].is_null()) << shorter;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothHosts, Operations,
                          ::testing::Values(quorvane::host::HostMode::Window, quorvane::host::HostMode::Headless),
                          [](const auto& info) {

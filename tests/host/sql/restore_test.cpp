@@ -143,6 +143,20 @@ TEST_F(Restore, RefusesFilesThatAreNotThisApplicationsDatabase) {
          RawDb(p).exec("CREATE INDEX idx_extra ON users(display_name);");
        },
        "the file holds index \"idx_extra\""},
+      {"a backup with a full-text index of its own",
+       [this](const fs::path& p) {
+         fs::copy_file(backup, p);
+         RawDb(p).exec("CREATE VIRTUAL TABLE notes_text USING fts5(body);");
+       },
+       "the file holds table \"notes_text\""},
+      {"a backup whose text index trigger was replaced",
+       [this](const fs::path& p) {
+         fs::copy_file(backup, p);
+         RawDb(p).exec(
+             "DROP TRIGGER trg_orders_text_insert; CREATE TRIGGER trg_orders_text_insert AFTER INSERT ON orders "
+             "BEGIN UPDATE users SET role = 'admin'; END;");
+       },
+       "the file's trigger \"trg_orders_text_insert\" differs from the one this application makes"},
       {"a backup whose view was replaced",
        [this](const fs::path& p) {
          fs::copy_file(backup, p);
