@@ -1,7 +1,7 @@
 // The farm's materials: spools, resins and powders with their fill, price per
 // gram, handling, days left, last weighing, and the editor, weighing and
 // reorder dialogs.
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Cog, Droplet, Pencil, Plus, Scale, Thermometer, Trash2, Truck } from "lucide-react";
 import { useAuth } from "../../shell/auth";
@@ -94,98 +94,82 @@ export default function FilamentsPage() {
   const shown = data.filaments;
   const edit = (f: FilamentListRow) =>
     void getFilament(accountId, f.id).then((row) => (row ? setEditing(row) : void reload()), (error: unknown) => toast.error(errorText(error, t)));
-  if (!user) return null;
+  // The table is drawn again only when what it shows changes: a keystroke in the search box,
+  // and the read it starts, leave the rows shown until the new ones arrive.
+  const searching = search.trim() !== "";
+  const waiting = loading && data.filaments.length === 0;
+  const body = useMemo(() => {
+    const remove = async (f: FilamentListRow) => {
+      if (!(await confirm({ message: t("common.confirmDelete"), danger: true, confirmText: t("common.delete") }))) return;
+      try {
+        await deleteFilament(accountId, f.id);
+        toast.success(t("common.success"));
+        void reload();
+      } catch (error) {
+        toast.error(errorText(error, t));
+      }
+    };
+    const columns: Column<FilamentListRow>[] = [
+      {
+        key: "swatch", header: t("filaments.color"), sortable: false, width: 56,
+        render: (f) => <span className="colour-preview" style={{ background: colourPreview({ mode: f.color_mode as ColourMode, primary: f.color_primary ?? "", secondary: f.color_secondary, tertiary: f.color_tertiary }) }} aria-label={f.color ?? f.color_primary ?? ""} role="img" />,
+      },
+      { key: "name", header: t("filaments.name"), render: (f) => <span translate="no">{f.name}</span> },
+      { key: "brand", header: t("filaments.brand"), render: (f) => (f.brand ? <span translate="no">{f.brand}</span> : "—") },
+      { key: "material", header: t("filaments.material"), render: (f) => <span translate="no">{f.material}</span> },
+      {
+        key: "weight_current_g", header: t("filaments.weight"),
+        render: (f) => (
+          <div className="fill-cell">
+            <FillBar current={f.weight_current_g} initial={f.weight_initial_g} markers={[f.reorder_point_g]} label={t("filaments.weight")} />
+            <span className="num">{formatNumber(f.weight_current_g, 0, i18n.language)} g</span>
+          </div>
+        ),
+      },
+      { key: "price_per_gram", header: t("filaments.pricePerGram"), className: "num", sortValue: pricePerGram, render: (f) => formatCurrency(pricePerGram(f), f.currency || "PLN", i18n.language) },
+      {
+        key: "properties", header: t("filaments.properties"), sortable: false,
+        render: (f) => {
+          const badges = PROPERTY_BADGES.filter(({ key }) => f[key] === 1);
+          return badges.length ? (
+            <span className="filament-badges">
+              {badges.map(({ key, Icon, mark }) => (
+                <span key={key} role="img" aria-label={t(`filaments.${key}`)} title={t(`filaments.${key}`)}><Icon size={14} aria-hidden="true" />{mark}</span>
+              ))}
+            </span>
+          ) : "—";
+        },
+      },
+      {
+        key: "days", header: t("filaments.daysUntilStockout"), className: "num",
+        sortValue: (f) => data.forecasts.get(f.id)?.days_until_stockout ?? Number.POSITIVE_INFINITY,
+        render: (f) => {
+          const days = data.forecasts.get(f.id)?.days_until_stockout;
+          return days === null || days === undefined ? "—" : <span className={`stockout-${stockoutTone(days)}`}>{days} {t("filaments.days")}</span>;
+        },
+      },
+      { key: "measured", header: t("filamentWeight.lastMeasurement"), render: (f) => (data.measured.has(f.id) ? formatDate(data.measured.get(f.id), i18n.language) : "—") },
+      {
+        key: "actions", header: t("common.actions"), sortable: false, width: 150,
+        render: (f) => canEdit && (
+          <div className="stock-row-actions">
+            <button type="button" className="stock-icon-btn" title={t("filaments.reorderSettings")} aria-label={t("filaments.reorderSettings")} onClick={() => setReordering(f)}><Truck size={14} aria-hidden="true" /></button>
+            <button type="button" className="stock-icon-btn" title={t("filamentWeight.title")} aria-label={t("filamentWeight.title")} onClick={() => setWeighing(f)}><Scale size={14} aria-hidden="true" /></button>
+            <button type="button" className="stock-icon-btn" title={t("filaments.edit")} aria-label={t("filaments.edit")} onClick={() => edit(f)}><Pencil size={14} aria-hidden="true" /></button>
+            <button type="button" className="stock-icon-btn danger" title={t("common.delete")} aria-label={t("common.delete")} onClick={() => void remove(f)}><Trash2 size={14} aria-hidden="true" /></button>
+          </div>
+        ),
+      },
+    ];
 
-  const remove = async (f: FilamentListRow) => {
-    if (!(await confirm({ message: t("common.confirmDelete"), danger: true, confirmText: t("common.delete") }))) return;
-    try {
-      await deleteFilament(accountId, f.id);
-      toast.success(t("common.success"));
-      void reload();
-    } catch (error) {
-      toast.error(errorText(error, t));
+    if (waiting) return <Skeleton variant="line" count={8} />;
+    if (shown.length === 0) {
+      const first = canEdit && !searching && (
+        <button type="button" className="btn btn-primary" onClick={() => setEditing("new")}><Plus size={14} aria-hidden="true" /> {t("filaments.empty.action")}</button>
+      );
+      return <EmptyState title={t(searching ? "stock.noMatches" : "filaments.empty.title")} hint={t("filaments.empty.hint")} action={first || undefined} />;
     }
-  };
-  const closeAndReload = (close: () => void) => () => {
-    close();
-    void reload();
-  };
-
-  const columns: Column<FilamentListRow>[] = [
-    {
-      key: "swatch", header: t("filaments.color"), sortable: false, width: 56,
-      render: (f) => <span className="colour-preview" style={{ background: colourPreview({ mode: f.color_mode as ColourMode, primary: f.color_primary ?? "", secondary: f.color_secondary, tertiary: f.color_tertiary }) }} aria-label={f.color ?? f.color_primary ?? ""} role="img" />,
-    },
-    { key: "name", header: t("filaments.name"), render: (f) => <span translate="no">{f.name}</span> },
-    { key: "brand", header: t("filaments.brand"), render: (f) => (f.brand ? <span translate="no">{f.brand}</span> : "—") },
-    { key: "material", header: t("filaments.material"), render: (f) => <span translate="no">{f.material}</span> },
-    {
-      key: "weight_current_g", header: t("filaments.weight"),
-      render: (f) => (
-        <div className="fill-cell">
-          <FillBar current={f.weight_current_g} initial={f.weight_initial_g} markers={[f.reorder_point_g]} label={t("filaments.weight")} />
-          <span className="num">{formatNumber(f.weight_current_g, 0, i18n.language)} g</span>
-        </div>
-      ),
-    },
-    { key: "price_per_gram", header: t("filaments.pricePerGram"), className: "num", sortValue: pricePerGram, render: (f) => formatCurrency(pricePerGram(f), f.currency || "PLN", i18n.language) },
-    {
-      key: "properties", header: t("filaments.properties"), sortable: false,
-      render: (f) => {
-        const badges = PROPERTY_BADGES.filter(({ key }) => f[key] === 1);
-        return badges.length ? (
-          <span className="filament-badges">
-            {badges.map(({ key, Icon, mark }) => (
-              <span key={key} role="img" aria-label={t(`filaments.${key}`)} title={t(`filaments.${key}`)}><Icon size={14} aria-hidden="true" />{mark}</span>
-            ))}
-          </span>
-        ) : "—";
-      },
-    },
-    {
-      key: "days", header: t("filaments.daysUntilStockout"), className: "num",
-      sortValue: (f) => data.forecasts.get(f.id)?.days_until_stockout ?? Number.POSITIVE_INFINITY,
-      render: (f) => {
-        const days = data.forecasts.get(f.id)?.days_until_stockout;
-        return days === null || days === undefined ? "—" : <span className={`stockout-${stockoutTone(days)}`}>{days} {t("filaments.days")}</span>;
-      },
-    },
-    { key: "measured", header: t("filamentWeight.lastMeasurement"), render: (f) => (data.measured.has(f.id) ? formatDate(data.measured.get(f.id), i18n.language) : "—") },
-    {
-      key: "actions", header: t("common.actions"), sortable: false, width: 150,
-      render: (f) => canEdit && (
-        <div className="stock-row-actions">
-          <button type="button" className="stock-icon-btn" title={t("filaments.reorderSettings")} aria-label={t("filaments.reorderSettings")} onClick={() => setReordering(f)}><Truck size={14} aria-hidden="true" /></button>
-          <button type="button" className="stock-icon-btn" title={t("filamentWeight.title")} aria-label={t("filamentWeight.title")} onClick={() => setWeighing(f)}><Scale size={14} aria-hidden="true" /></button>
-          <button type="button" className="stock-icon-btn" title={t("filaments.edit")} aria-label={t("filaments.edit")} onClick={() => edit(f)}><Pencil size={14} aria-hidden="true" /></button>
-          <button type="button" className="stock-icon-btn danger" title={t("common.delete")} aria-label={t("common.delete")} onClick={() => void remove(f)}><Trash2 size={14} aria-hidden="true" /></button>
-        </div>
-      ),
-    },
-  ];
-
-  const actions = (
-    <div className="stock-toolbar">
-      <input className="stock-search" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
-      <button type="button" className="btn" disabled={data.total === 0 && !search.trim()}
-        onClick={() => void listFilaments(accountId).then((all) => exportToExcel("filaments", t("filaments.title"), filamentSheetRows(all, t), FILAMENT_EXPORT_WIDTHS))
-          .catch((e: unknown) => toast.error(errorText(e, t)))}>
-        {t("common.exportXlsx")}
-      </button>
-      {canEdit && <ImportButton schema={filamentsImportSchema} onDone={() => void reload()} />}
-      {canEdit && <button type="button" className="btn btn-primary" onClick={() => setEditing("new")}><Plus size={14} aria-hidden="true" /> {t("filaments.addNew")}</button>}
-    </div>
-  );
-  let body;
-  if (loading && data.filaments.length === 0) body = <Skeleton variant="line" count={8} />;
-  else if (shown.length === 0) {
-    const first = canEdit && !search.trim() && (
-      <button type="button" className="btn btn-primary" onClick={() => setEditing("new")}><Plus size={14} aria-hidden="true" /> {t("filaments.empty.action")}</button>
-    );
-    body = <EmptyState title={t(search.trim() ? "stock.noMatches" : "filaments.empty.title")} hint={t("filaments.empty.hint")} action={first || undefined} />;
-  }
-  else {
-    body = (
+    return (
       <DataTable key={epoch} columns={columns} rows={shown} rowKey={(f) => f.id} selectable={canEdit} onSelectionChange={setSelected} pageSize={pageSize}
         serverPagination={{
           page, pageSize, total: data.total, more: data.more, onPageChange: setPage, onPageSizeChange: (size) => { setPageSize(size); setPage(1); },
@@ -203,7 +187,26 @@ export default function FilamentsPage() {
             }} />
         ) : undefined} />
     );
-  }
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the handlers it holds read only these and the state setters
+  }, [data, waiting, searching, canEdit, t, i18n.language, accountId, toast, confirm, page, pageSize, sort, epoch, selected]);
+  if (!user) return null;
+
+  const closeAndReload = (close: () => void) => () => {
+    close();
+    void reload();
+  };
+  const actions = (
+    <div className="stock-toolbar">
+      <input className="stock-search" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
+      <button type="button" className="btn" disabled={data.total === 0 && !search.trim()}
+        onClick={() => void listFilaments(accountId).then((all) => exportToExcel("filaments", t("filaments.title"), filamentSheetRows(all, t), FILAMENT_EXPORT_WIDTHS))
+          .catch((e: unknown) => toast.error(errorText(e, t)))}>
+        {t("common.exportXlsx")}
+      </button>
+      {canEdit && <ImportButton schema={filamentsImportSchema} onDone={() => void reload()} />}
+      {canEdit && <button type="button" className="btn btn-primary" onClick={() => setEditing("new")}><Plus size={14} aria-hidden="true" /> {t("filaments.addNew")}</button>}
+    </div>
+  );
   return (
     <div className="stock-page">
       <PageHeader title={t("filaments.title")} subtitle={t("filaments.subtitle")} actions={actions} />
