@@ -72,9 +72,11 @@ async function quoteExtras(accountId: string, quoteIds: string[]) {
     query<QuoteDetails & Row>(
       `SELECT q.* FROM quote_details q JOIN documents d ON d.id = q.quote_id WHERE d.user_id = ? AND q.quote_id IN (${marks(quoteIds.length)})`,
       [accountId, ...quoteIds]),
+    // Named index: for the order by creation the planner walks every document of the account on
+    // its own (with or without statistics), where the quotes' links are a few entries of this one.
     query<{ source_quote_id: string; id: string; doc_number: string }>(
-      `SELECT source_quote_id, id, doc_number FROM documents WHERE user_id = ? AND source_quote_id IN (${marks(quoteIds.length)})
-        ORDER BY created_at, id`,
+      `SELECT source_quote_id, id, doc_number FROM documents INDEXED BY idx_documents_source_quote
+        WHERE user_id = ? AND source_quote_id IN (${marks(quoteIds.length)}) ORDER BY created_at, id`,
       [accountId, ...quoteIds]),
   ]);
   for (const d of detailRows) details.set(d.quote_id, d);

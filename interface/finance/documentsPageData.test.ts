@@ -1,7 +1,7 @@
 // The documents page's reads and writes against a real database.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { v4 as uuidv4 } from "uuid";
-import { execute, query } from "../shell/data/db";
+import { execute, getDb, query, type SqlValue } from "../shell/data/db";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
 import { insertUser } from "../shell/testing/testDb";
 import { changeDocumentsStatus, convertQuote, deleteDocument, getUpo, quoteExpired, receivedRangeError } from "./documentActions";
@@ -104,6 +104,33 @@ describe.skipIf(!hostAvailable())(`documents page data (needs ${quorvaneBinary()
     await expect(deleteDocument(b, fvs[2].id)).rejects.toThrow("Document not found");
     await deleteDocument(c, fvs[2].id);
     expect((await loadDocumentLists(c, {})).lists.invoices.total).toBe(3);
+  });
+
+  it("reads its lists without walking every document of the account", async () => {
+    const user = await insertUser("page-plans");
+    await createDocument(user, "QUOTE", {}, [item]);
+    await createDocument(user, "FV", {}, [item]);
+    const handle = await getDb();
+    const select = handle.select;
+    const sent: [string, SqlValue[]][] = [];
+    handle.select = (sql, params) => {
+      sent.push([sql, params]);
+      return select(sql, params);
+    };
+    try {
+      await loadDocumentLists(user, {}, { ksef: true });
+    } finally {
+      handle.select = select;
+    }
+    // A step over documents bounded by the account alone reads all of them (a scan does too).
+    const walks: string[] = [];
+    for (const [sql, params] of sent) {
+      for (const { detail } of await query<{ detail: string }>(`EXPLAIN QUERY PLAN ${sql}`, params)) {
+        if (/^(SCAN|SEARCH) (d|documents)\b/.test(detail) && (detail.startsWith("SCAN") || /\(user_id=\?\)$/.test(detail))) walks.push(`${detail}: ${sql}`);
+      }
+    }
+    expect(sent.length).toBeGreaterThan(7);
+    expect(walks).toEqual([]);
   });
 
   it("changes the status of the account's selected invoices only", async () => {
