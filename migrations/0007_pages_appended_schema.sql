@@ -111,9 +111,12 @@ SELECT doc_rowid, id, user_id, due_date, julianday(substr(due_date, 1, 10)) AS d
          WHERE d.doc_type IN ('FV', 'PRO') AND d.status NOT IN ('draft', 'cancelled', 'received', 'paid', 'invoiced')
            AND d.due_date IS NOT NULL AND d.due_date <> '')
  WHERE round(paid * 100) < round(gross * 100);
--- A customer's receivables (the aging report's rows, its first due one).
-CREATE INDEX IF NOT EXISTS idx_documents_user_customer ON documents(user_id,
-    COALESCE(NULLIF(counterparty_name, ''), NULLIF(sale_id, ''), NULLIF(order_id, ''), 'unknown')) WHERE doc_type IN ('FV', 'PRO');
+-- A customer's receivables in due order (its first due one, and the next when that one goes): only
+-- the documents the view can show, so that the walk to the next skips no settled invoices.
+CREATE INDEX IF NOT EXISTS idx_documents_open_customer_due ON documents(user_id,
+    COALESCE(NULLIF(counterparty_name, ''), NULLIF(sale_id, ''), NULLIF(order_id, ''), 'unknown'), due_date || ' ' || id)
+ WHERE doc_type IN ('FV', 'PRO') AND status NOT IN ('draft', 'cancelled', 'received', 'paid', 'invoiced')
+   AND due_date IS NOT NULL AND due_date <> '';
 
 -- The open receivables counted, with what remains of them in cents: by due date (the overdue
 -- cards and list), by customer (the aging report's rows in the order of their first receivable by
@@ -165,60 +168,67 @@ CREATE TABLE IF NOT EXISTS document_type_counts (
 ) WITHOUT ROWID;
 INSERT INTO document_type_counts (user_id, doc_type, n) SELECT user_id, doc_type, COUNT(*) FROM documents GROUP BY user_id, doc_type;
 
--- Two bookkeeping tables that stay empty: a row written into one runs its trigger, which does the
--- work once for every caller and removes the row again. A document's paid total is set anew from
--- its payments; a document (by rowid, with its sign) is counted into or out of the list sizes and
--- the receivable counts as the view shows it at that moment.
-CREATE TABLE IF NOT EXISTS document_paid_refresh (document_id TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS document_count_moves (doc_rowid INTEGER NOT NULL, sign INTEGER NOT NULL);
+-- Two views that hold no rows: a row written into one runs its trigger, which does the work once
+-- for every caller and stores nothing. A document's paid total is set anew from its payments; a
+-- receivable, as the view shows it at that moment, is counted into (sign 1) or out of (sign -1)
+-- the receivable counts. The writers below move only what their write changes: the list sizes on
+-- a new, removed or retyped document, the receivables when the view shows the document before or
+-- after the write and one of the columns it reads changed.
+CREATE VIEW IF NOT EXISTS document_paid_refresh AS SELECT NULL AS document_id WHERE 0;
+CREATE VIEW IF NOT EXISTS receivable_moves AS
+SELECT NULL AS sign, NULL AS doc_rowid, NULL AS user_id, NULL AS customer, NULL AS due_date, NULL AS due_day, NULL AS due_key, NULL AS first_name, NULL AS open_cents WHERE 0;
 
 -- (The unary plus keeps the sum on the invoice's index: on the account's index it would read
 -- every payment of the account.)
 CREATE TRIGGER IF NOT EXISTS trg_document_paid_refresh
-AFTER INSERT ON document_paid_refresh
+INSTEAD OF INSERT ON document_paid_refresh
 FOR EACH ROW
 BEGIN
     UPDATE documents SET paid_total = COALESCE((SELECT SUM(p.amount) FROM payments p WHERE p.invoice_id = documents.id AND +p.user_id = documents.user_id), 0)
      WHERE id = NEW.document_id;
-    DELETE FROM document_paid_refresh WHERE rowid = NEW.rowid;
 END;
 
-CREATE TRIGGER IF NOT EXISTS trg_document_count_moves
-AFTER INSERT ON document_count_moves
-FOR EACH ROW
+CREATE TRIGGER IF NOT EXISTS trg_receivable_moves_in
+INSTEAD OF INSERT ON receivable_moves
+FOR EACH ROW WHEN NEW.sign > 0
 BEGIN
-    INSERT INTO document_type_counts (user_id, doc_type, n)
-    SELECT user_id, doc_type, NEW.sign FROM documents WHERE rowid = NEW.doc_rowid
-        ON CONFLICT (user_id, doc_type) DO UPDATE SET n = n + excluded.n;
-    INSERT INTO receivable_days (user_id, due_date, open_count, open_cents)
-    SELECT user_id, due_date, NEW.sign, NEW.sign * open_cents FROM open_receivables WHERE doc_rowid = NEW.doc_rowid
-        ON CONFLICT (user_id, due_date) DO UPDATE SET open_count = open_count + excluded.open_count, open_cents = open_cents + excluded.open_cents;
-    -- A customer's first receivable: the new one when it comes first, the next one when the first goes.
+    INSERT INTO receivable_days (user_id, due_date, open_count, open_cents) VALUES (NEW.user_id, NEW.due_date, 1, NEW.open_cents)
+        ON CONFLICT (user_id, due_date) DO UPDATE SET open_count = open_count + 1, open_cents = open_cents + excluded.open_cents;
+    -- The customer's first receivable: the new one when it comes first.
     INSERT INTO receivable_customers (user_id, customer, first_due, first_name, open_count, open_cents, undated_cents)
-    SELECT user_id, customer, due_date || ' ' || id, counterparty_name, NEW.sign, NEW.sign * open_cents,
-           CASE WHEN due_day IS NULL THEN NEW.sign * open_cents ELSE 0 END
-      FROM open_receivables WHERE doc_rowid = NEW.doc_rowid
-        ON CONFLICT (user_id, customer) DO UPDATE SET open_count = open_count + excluded.open_count,
-           open_cents = open_cents + excluded.open_cents, undated_cents = undated_cents + excluded.undated_cents,
-           first_due = CASE WHEN excluded.open_count > 0 THEN min(first_due, excluded.first_due)
-                            WHEN first_due = excluded.first_due THEN COALESCE((SELECT r.due_date || ' ' || r.id FROM open_receivables r
-                                 WHERE r.user_id = excluded.user_id AND r.customer = excluded.customer AND r.doc_rowid <> NEW.doc_rowid
-                                 ORDER BY 1 LIMIT 1), first_due)
-                            ELSE first_due END,
-           first_name = CASE WHEN excluded.open_count > 0 THEN CASE WHEN excluded.first_due < first_due THEN excluded.first_name ELSE first_name END
-                             WHEN first_due = excluded.first_due THEN (SELECT r.counterparty_name FROM open_receivables r
-                                 WHERE r.user_id = excluded.user_id AND r.customer = excluded.customer AND r.doc_rowid <> NEW.doc_rowid
-                                 ORDER BY r.due_date || ' ' || r.id LIMIT 1)
-                             ELSE first_name END;
+    VALUES (NEW.user_id, NEW.customer, NEW.due_key, NEW.first_name, 1, NEW.open_cents, CASE WHEN NEW.due_day IS NULL THEN NEW.open_cents ELSE 0 END)
+        ON CONFLICT (user_id, customer) DO UPDATE SET open_count = open_count + 1, open_cents = open_cents + excluded.open_cents,
+           undated_cents = undated_cents + excluded.undated_cents,
+           first_name = CASE WHEN excluded.first_due < first_due THEN excluded.first_name ELSE first_name END,
+           first_due = min(first_due, excluded.first_due);
     INSERT INTO receivable_customer_days (user_id, customer, due_day, open_count, open_cents)
-    SELECT user_id, customer, due_day, NEW.sign, NEW.sign * open_cents FROM open_receivables WHERE doc_rowid = NEW.doc_rowid AND due_day IS NOT NULL
-        ON CONFLICT (user_id, customer, due_day) DO UPDATE SET open_count = open_count + excluded.open_count, open_cents = open_cents + excluded.open_cents;
-    DELETE FROM document_type_counts WHERE NEW.sign < 0 AND n <= 0 AND (user_id, doc_type) IN (SELECT user_id, doc_type FROM documents WHERE rowid = NEW.doc_rowid);
-    DELETE FROM receivable_days WHERE NEW.sign < 0 AND open_count <= 0 AND (user_id, due_date) IN (SELECT user_id, due_date FROM open_receivables WHERE doc_rowid = NEW.doc_rowid);
-    DELETE FROM receivable_customers WHERE NEW.sign < 0 AND open_count <= 0 AND (user_id, customer) IN (SELECT user_id, customer FROM open_receivables WHERE doc_rowid = NEW.doc_rowid);
-    DELETE FROM receivable_customer_days WHERE NEW.sign < 0 AND open_count <= 0
-       AND (user_id, customer, due_day) IN (SELECT user_id, customer, due_day FROM open_receivables WHERE doc_rowid = NEW.doc_rowid);
-    DELETE FROM document_count_moves WHERE rowid = NEW.rowid;
+    SELECT NEW.user_id, NEW.customer, NEW.due_day, 1, NEW.open_cents WHERE NEW.due_day IS NOT NULL
+        ON CONFLICT (user_id, customer, due_day) DO UPDATE SET open_count = open_count + 1, open_cents = open_cents + excluded.open_cents;
+END;
+
+-- Counted out while the document is still as it was; a count that reaches nothing goes (an
+-- account's counts go before its documents when the account is deleted: nothing is left to lower).
+CREATE TRIGGER IF NOT EXISTS trg_receivable_moves_out
+INSTEAD OF INSERT ON receivable_moves
+FOR EACH ROW WHEN NEW.sign < 0
+BEGIN
+    UPDATE receivable_days SET open_count = open_count - 1, open_cents = open_cents - NEW.open_cents
+     WHERE user_id = NEW.user_id AND due_date = NEW.due_date;
+    DELETE FROM receivable_days WHERE user_id = NEW.user_id AND due_date = NEW.due_date AND open_count <= 0;
+    -- When the customer's first receivable goes, the next one in due order leads.
+    UPDATE receivable_customers SET open_count = open_count - 1, open_cents = open_cents - NEW.open_cents,
+           undated_cents = undated_cents - CASE WHEN NEW.due_day IS NULL THEN NEW.open_cents ELSE 0 END,
+           first_due = CASE WHEN first_due = NEW.due_key AND open_count > 1 THEN COALESCE((SELECT r.due_date || ' ' || r.id FROM open_receivables r
+                WHERE r.user_id = NEW.user_id AND r.customer = NEW.customer AND r.doc_rowid <> NEW.doc_rowid
+                ORDER BY r.due_date || ' ' || r.id LIMIT 1), first_due) ELSE first_due END,
+           first_name = CASE WHEN first_due = NEW.due_key AND open_count > 1 THEN (SELECT r.counterparty_name FROM open_receivables r
+                WHERE r.user_id = NEW.user_id AND r.customer = NEW.customer AND r.doc_rowid <> NEW.doc_rowid
+                ORDER BY r.due_date || ' ' || r.id LIMIT 1) ELSE first_name END
+     WHERE user_id = NEW.user_id AND customer = NEW.customer;
+    DELETE FROM receivable_customers WHERE user_id = NEW.user_id AND customer = NEW.customer AND open_count <= 0;
+    UPDATE receivable_customer_days SET open_count = open_count - 1, open_cents = open_cents - NEW.open_cents
+     WHERE user_id = NEW.user_id AND customer = NEW.customer AND due_day = NEW.due_day;
+    DELETE FROM receivable_customer_days WHERE user_id = NEW.user_id AND customer = NEW.customer AND due_day = NEW.due_day AND open_count <= 0;
 END;
 
 -- A payment written, moved or removed sets its documents' paid totals anew.
@@ -231,9 +241,9 @@ END;
 
 CREATE TRIGGER IF NOT EXISTS trg_payments_paid_update
 AFTER UPDATE OF invoice_id, user_id, amount ON payments
-FOR EACH ROW
+FOR EACH ROW WHEN OLD.invoice_id IS NOT NEW.invoice_id OR OLD.user_id IS NOT NEW.user_id OR OLD.amount IS NOT NEW.amount
 BEGIN
-    INSERT INTO document_paid_refresh (document_id) VALUES (OLD.invoice_id), (NEW.invoice_id);
+    INSERT INTO document_paid_refresh (document_id) SELECT OLD.invoice_id WHERE OLD.invoice_id IS NOT NEW.invoice_id UNION ALL SELECT NEW.invoice_id;
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_payments_paid_delete
@@ -243,46 +253,75 @@ BEGIN
     INSERT INTO document_paid_refresh (document_id) VALUES (OLD.invoice_id);
 END;
 
--- A document is counted out before it changes or goes (while the view still shows it as it was)
--- and counted in after it came or changed. A new document takes its paid total from payments
--- already there, and so does one whose id or account changed: that second update is counted by
--- the same triggers (the add below is the one of an unchanged id and account, so that it runs
--- for that update too).
+-- A document's list size counts it in when it comes, out when it goes, and moves it when its
+-- type or account changes. A new document takes its paid total from payments already there (a
+-- restored or imported one), and so does one whose id or account changed.
 CREATE TRIGGER IF NOT EXISTS trg_documents_counts_insert
 AFTER INSERT ON documents
 FOR EACH ROW
 BEGIN
-    INSERT INTO document_count_moves (doc_rowid, sign) VALUES (NEW.rowid, 1);
+    INSERT INTO document_type_counts (user_id, doc_type, n) VALUES (NEW.user_id, NEW.doc_type, 1)
+        ON CONFLICT (user_id, doc_type) DO UPDATE SET n = n + 1;
+    INSERT INTO receivable_moves (sign, doc_rowid, user_id, customer, due_date, due_day, due_key, first_name, open_cents)
+    SELECT 1, doc_rowid, user_id, customer, due_date, due_day, due_date || ' ' || id, counterparty_name, open_cents FROM open_receivables WHERE doc_rowid = NEW.rowid;
+    -- After it was counted in, so that the update it makes counts it out and in again.
     INSERT INTO document_paid_refresh (document_id) SELECT NEW.id WHERE EXISTS (SELECT 1 FROM payments p WHERE p.invoice_id = NEW.id);
-END;
-
-CREATE TRIGGER IF NOT EXISTS trg_documents_counts_leave
-BEFORE UPDATE OF id, user_id, doc_type, status, due_date, total_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
-FOR EACH ROW
-BEGIN
-    INSERT INTO document_count_moves (doc_rowid, sign) VALUES (OLD.rowid, -1);
-END;
-
-CREATE TRIGGER IF NOT EXISTS trg_documents_counts_update
-AFTER UPDATE OF id, user_id, doc_type, status, due_date, total_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
-FOR EACH ROW WHEN OLD.id IS NEW.id AND OLD.user_id IS NEW.user_id
-BEGIN
-    INSERT INTO document_count_moves (doc_rowid, sign) VALUES (NEW.rowid, 1);
-END;
-
-CREATE TRIGGER IF NOT EXISTS trg_documents_counts_rekey
-AFTER UPDATE OF id, user_id ON documents
-FOR EACH ROW WHEN OLD.id IS NOT NEW.id OR OLD.user_id IS NOT NEW.user_id
-BEGIN
-    INSERT INTO document_count_moves (doc_rowid, sign) VALUES (NEW.rowid, 1);
-    INSERT INTO document_paid_refresh (document_id) VALUES (NEW.id);
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_documents_counts_delete
 BEFORE DELETE ON documents
 FOR EACH ROW
 BEGIN
-    INSERT INTO document_count_moves (doc_rowid, sign) VALUES (OLD.rowid, -1);
+    UPDATE document_type_counts SET n = n - 1 WHERE user_id = OLD.user_id AND doc_type = OLD.doc_type;
+    DELETE FROM document_type_counts WHERE user_id = OLD.user_id AND doc_type = OLD.doc_type AND n <= 0;
+    INSERT INTO receivable_moves (sign, doc_rowid, user_id, customer, due_date, due_day, due_key, first_name, open_cents)
+    SELECT -1, doc_rowid, user_id, customer, due_date, due_day, due_date || ' ' || id, counterparty_name, open_cents FROM open_receivables WHERE doc_rowid = OLD.rowid;
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_documents_type_moved
+AFTER UPDATE OF user_id, doc_type ON documents
+FOR EACH ROW WHEN OLD.user_id IS NOT NEW.user_id OR OLD.doc_type IS NOT NEW.doc_type
+BEGIN
+    UPDATE document_type_counts SET n = n - 1 WHERE user_id = OLD.user_id AND doc_type = OLD.doc_type;
+    DELETE FROM document_type_counts WHERE user_id = OLD.user_id AND doc_type = OLD.doc_type AND n <= 0;
+    INSERT INTO document_type_counts (user_id, doc_type, n) VALUES (NEW.user_id, NEW.doc_type, 1)
+        ON CONFLICT (user_id, doc_type) DO UPDATE SET n = n + 1;
+END;
+
+-- A receivable is counted out before it changes (while the view still shows it as it was) and
+-- counted in after, when a column the view reads changed. One whose id or account changed takes
+-- its paid total from that id's payments of that account: that second update is counted by the
+-- same triggers (the count in below is the one of an unchanged id and account, so that it runs
+-- for that update too).
+CREATE TRIGGER IF NOT EXISTS trg_documents_counts_leave
+BEFORE UPDATE OF id, user_id, doc_type, status, due_date, total_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
+FOR EACH ROW WHEN OLD.id IS NOT NEW.id OR OLD.user_id IS NOT NEW.user_id OR OLD.doc_type IS NOT NEW.doc_type OR OLD.status IS NOT NEW.status
+    OR OLD.due_date IS NOT NEW.due_date OR OLD.total_gross IS NOT NEW.total_gross OR OLD.paid_total IS NOT NEW.paid_total
+    OR OLD.currency IS NOT NEW.currency OR OLD.fx_rate IS NOT NEW.fx_rate OR OLD.counterparty_name IS NOT NEW.counterparty_name
+    OR OLD.sale_id IS NOT NEW.sale_id OR OLD.order_id IS NOT NEW.order_id
+BEGIN
+    INSERT INTO receivable_moves (sign, doc_rowid, user_id, customer, due_date, due_day, due_key, first_name, open_cents)
+    SELECT -1, doc_rowid, user_id, customer, due_date, due_day, due_date || ' ' || id, counterparty_name, open_cents FROM open_receivables WHERE doc_rowid = OLD.rowid;
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_documents_counts_update
+AFTER UPDATE OF id, user_id, doc_type, status, due_date, total_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
+FOR EACH ROW WHEN OLD.id IS NEW.id AND OLD.user_id IS NEW.user_id AND (OLD.doc_type IS NOT NEW.doc_type OR OLD.status IS NOT NEW.status
+    OR OLD.due_date IS NOT NEW.due_date OR OLD.total_gross IS NOT NEW.total_gross OR OLD.paid_total IS NOT NEW.paid_total
+    OR OLD.currency IS NOT NEW.currency OR OLD.fx_rate IS NOT NEW.fx_rate OR OLD.counterparty_name IS NOT NEW.counterparty_name
+    OR OLD.sale_id IS NOT NEW.sale_id OR OLD.order_id IS NOT NEW.order_id)
+BEGIN
+    INSERT INTO receivable_moves (sign, doc_rowid, user_id, customer, due_date, due_day, due_key, first_name, open_cents)
+    SELECT 1, doc_rowid, user_id, customer, due_date, due_day, due_date || ' ' || id, counterparty_name, open_cents FROM open_receivables WHERE doc_rowid = NEW.rowid;
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_documents_counts_rekey
+AFTER UPDATE OF id, user_id ON documents
+FOR EACH ROW WHEN OLD.id IS NOT NEW.id OR OLD.user_id IS NOT NEW.user_id
+BEGIN
+    INSERT INTO receivable_moves (sign, doc_rowid, user_id, customer, due_date, due_day, due_key, first_name, open_cents)
+    SELECT 1, doc_rowid, user_id, customer, due_date, due_day, due_date || ' ' || id, counterparty_name, open_cents FROM open_receivables WHERE doc_rowid = NEW.rowid;
+    INSERT INTO document_paid_refresh (document_id) VALUES (NEW.id);
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_user_delete_document_counts

@@ -30,8 +30,8 @@ const char* const kMismatches[][2] = {
     {"documents by type",
      "SELECT count(*) FROM (SELECT user_id, doc_type, COUNT(*) AS c FROM documents GROUP BY 1, 2) f "
      "FULL JOIN document_type_counts r USING (user_id, doc_type) WHERE f.c IS NOT r.n"},
-    {"bookkeeping rows left",
-     "SELECT (SELECT count(*) FROM document_count_moves) + (SELECT count(*) FROM document_paid_refresh)"},
+    {"bookkeeping that stores rows",
+     "SELECT count(*) FROM sqlite_master WHERE name IN ('receivable_moves', 'document_paid_refresh') AND type <> 'view'"},
 };
 
 void expect_kept(SchemaDb& db, const std::string& after) {
@@ -74,6 +74,14 @@ TEST(ReceivableCounts, FilledForAnEarlierFileAndKeptByEveryWrite) {
         {"a payment moved", "UPDATE payments SET invoice_id = 'd6' WHERE id = 'p2'"},
         {"a payment deleted", "DELETE FROM payments WHERE id = 'p3'"},
         {"a status changed", "UPDATE documents SET status = 'issued' WHERE id = 'd6'"},
+        {"an edit outside the kept figures",
+         "UPDATE documents SET notes = 'checked', status = status, paid_total = paid_total WHERE id = 'd1'"},
+        {"a payment written again as it was",
+         "UPDATE payments SET amount = amount, invoice_id = invoice_id WHERE id = 'p1'"},
+        {"the customer's first receivable paid in full",
+         "INSERT INTO payments (id, user_id, invoice_id, amount, payment_method, payment_date, registered_by)"
+         " VALUES ('p8', 'u1', 'd1', 70, 'cash', '2026-01-03', 'u1')"},
+        {"that payment taken back", "DELETE FROM payments WHERE id = 'p8'"},
         {"a document corrected",
          "UPDATE documents SET total_gross = 55, due_date = '2025-12-01', counterparty_name = 'Gamma' WHERE id = 'd1'"},
         {"a currency changed", "UPDATE documents SET currency = 'PLN' WHERE id = 'd3'"},
