@@ -15,6 +15,7 @@ describe.skipIf(!hostAvailable())(`the day grid's orders (needs ${quorvaneBinary
     host = await startHeadlessHost();
     u = await insertUser("day-grid");
     await insertRow("printers", { id: "dg-p", user_id: u, name: "MK4" });
+    await insertRow("printers", { id: "dg-q", user_id: u, name: "X1C" });
     const orders: [string, string | null, string | null, string][] = [
       ["before", local(1, 10), local(2, 10), "planned"],
       ["ends-first-day", local(8, 10), local(10, 0), "planned"],
@@ -23,10 +24,13 @@ describe.skipIf(!hostAvailable())(`the day grid's orders (needs ${quorvaneBinary
       ["after", local(18, 0), local(19, 0), "planned"],
       ["done", local(11, 10), local(11, 12), "finished"],
       ["no-start", null, null, "planned"],
+      ["long", local(1, 8), local(12, 8), "in_progress"],
+      ["ends-before", local(1, 8), local(8, 23), "planned"],
     ];
     for (const [id, start, end, status] of orders) {
       await insertRow("production_orders", { id: `dg-${id}`, user_id: u, printer_id: "dg-p", quantity: 1, status, scheduled_start: start, scheduled_end: end });
     }
+    await insertRow("production_orders", { id: "dg-other-printer", user_id: u, printer_id: "dg-q", quantity: 1, status: "planned", scheduled_start: local(11, 9) });
   }, 60_000);
   afterAll(async () => host?.stop());
 
@@ -37,7 +41,16 @@ describe.skipIf(!hostAvailable())(`the day grid's orders (needs ${quorvaneBinary
     const all = await loadGridOrders(u);
     expect(near.length).toBeLessThan(all.length);
     for (const day of days) expect(ordersOnDay(near, "dg-p", day).map((o) => o.id)).toEqual(ordersOnDay(all, "dg-p", day).map((o) => o.id));
-    expect(days.flatMap((d) => ordersOnDay(near, "dg-p", d).map((o) => o.id))).toEqual(["dg-ends-first-day", "dg-inside", "dg-late-evening-last-day"]);
+    expect(days.flatMap((d) => ordersOnDay(near, "dg-p", d).map((o) => o.id))).toEqual(
+      ["dg-long", "dg-ends-first-day", "dg-long", "dg-inside", "dg-long", "dg-late-evening-last-day"]);
+    // Read for some printers only: theirs, the same blocks as from every order, none of the others'.
+    for (const printers of [["dg-p"], ["dg-q"], ["dg-p", "dg-q"], []]) {
+      const some = await loadGridOrders(u, { from: days[0], until }, printers);
+      expect(new Set(some.map((o) => o.printer_id)).size).toBeLessThanOrEqual(printers.length);
+      for (const printer of printers) {
+        for (const day of days) expect(ordersOnDay(some, printer, day).map((o) => o.id)).toEqual(ordersOnDay(all, printer, day).map((o) => o.id));
+      }
+    }
     expect(await hasGridOrders(u)).toBe(true);
     expect(await hasGridOrders(await insertUser("day-grid-empty"))).toBe(false);
   });

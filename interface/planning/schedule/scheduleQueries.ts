@@ -21,7 +21,6 @@ export function loadSchedulePrinters(userId: string): Promise<SchedulePrinter[]>
 export interface GridOrderRow {
   id: string;
   model_name: string | null;
-  printer_name: string | null;
   printer_id: string | null;
   quantity: number;
   status: string;
@@ -31,19 +30,22 @@ export interface GridOrderRow {
 
 /**
  * The account's planned and running orders; those that may touch the days from `from` to
- * `until` only, when given (a day more on each side: the grid places them by local day).
+ * `until` only, when given (a day more on each side: the grid places them by local day), and
+ * those of the printers named only, when given. An order is found by its end on the printer's
+ * index, so the days shown cost what they hold, not what the printer ran before.
  */
-export function loadGridOrders(userId: string, window?: { from: Date; until: Date }): Promise<GridOrderRow[]> {
-  const near = window ? " AND julianday(po.scheduled_start) < julianday(?) + 1 AND julianday(COALESCE(po.scheduled_end, po.scheduled_start)) >= julianday(?) - 1" : "";
+export function loadGridOrders(userId: string, window?: { from: Date; until: Date }, printerIds?: readonly string[]): Promise<GridOrderRow[]> {
+  const near = window
+    ? " AND julianday(COALESCE(po.scheduled_end, po.scheduled_start)) >= julianday(?) - 1 AND julianday(po.scheduled_start) < julianday(?) + 1" : "";
+  const printers = printerIds ? ` AND po.printer_id IN (${printerIds.map(() => "?").join(", ") || "NULL"})` : "";
   return query<GridOrderRow & Record<string, unknown>>(
-    `SELECT po.id, m.name AS model_name, p.name AS printer_name, po.printer_id, po.quantity, po.status, po.scheduled_start,
+    `SELECT po.id, m.name AS model_name, po.printer_id, po.quantity, po.status, po.scheduled_start,
             COALESCE(po.scheduled_end, po.scheduled_start) AS scheduled_end
        FROM production_orders po
        LEFT JOIN models m ON m.id = po.model_id AND m.user_id = po.user_id
-       LEFT JOIN printers p ON p.id = po.printer_id AND p.user_id = po.user_id
-      WHERE po.user_id = ? AND po.status IN ('planned', 'in_progress')${near}
+      WHERE po.user_id = ?${printers} AND po.status IN ('planned', 'in_progress')${near}
       ORDER BY julianday(po.scheduled_start), po.rowid`,
-    window ? [userId, window.until.toISOString(), window.from.toISOString()] : [userId],
+    [userId, ...(printerIds ?? []), ...(window ? [window.from.toISOString(), window.until.toISOString()] : [])],
   );
 }
 

@@ -5,3 +5,8 @@ CREATE INDEX IF NOT EXISTS idx_production_orders_user_created_id ON production_o
 
 -- The material cost of a month's finished jobs, answered from the index alone.
 CREATE INDEX IF NOT EXISTS idx_print_jobs_user_finished_cost ON print_jobs(user_id, status, finished_at, filament_cost);
+
+-- The schedule's day grid: a printer's planned and running orders that end on or after a day,
+-- found without passing over the orders it finished before.
+CREATE INDEX IF NOT EXISTS idx_production_orders_printer_open_end ON production_orders(user_id, printer_id,
+    julianday(COALESCE(scheduled_end, scheduled_start))) WHERE status IN ('planned', 'in_progress');
