@@ -111,5 +111,10 @@ describe.skipIf(!hostAvailable())(`sales register in the database (needs ${quorv
     ] as const) {
       for (const direction of ["asc", "desc"] as const) expect({ key, direction, ids: await sorted(key, direction) }).toEqual({ key, direction, ids: sortRows(all, value, direction).map((r) => r.id) });
     }
+
+    // A sale that points at another account's model shows no model, and is not found by that model's name.
+    await sale(account, "ss-alien-model", { model_id: await insertModel(others, "Obcy model"), sold_at: "2026-04-30 09:00:00" });
+    expect((await listSales(account, 1, 1)).rows.map((r) => [r.id, r.model_name])).toEqual([["ss-alien-model", null]]);
+    expect((await listSales(account, 1, 10, { search: "obcy" })).total).toBe(0);
   });
 });

@@ -55,7 +55,8 @@ export function saleFormOf(row: Pick<SaleRow, "customer_name" | "channel" | "uni
 
 const SALE_COLUMNS = `t.id, t.sold_at, m.name AS model_name, t.customer_name, t.channel, t.quantity, t.unit_price, t.total_price,
   t.total_cost, t.profit, t.notes, t.currency`;
-const SALE_FROM = " FROM sales t LEFT JOIN models m ON m.id = t.model_id";
+// A model of another account is never named, searched or sorted by.
+const SALE_FROM = " FROM sales t LEFT JOIN models m ON m.id = t.model_id AND m.user_id = t.user_id";
 /** The texts the register shows and its search looks in. */
 const SEARCHED = ["m.name", "t.customer_name", "t.channel"];
 
