@@ -98,7 +98,17 @@ async function main() {
       await dialog().getByRole("button", { name: "Zapisz" }).click();
       await page.getByRole("cell", { name: "Wazon spiralny" }).first().waitFor();
       // the stored state "draft" in the interface's words
-      await page.locator("tr").filter({ hasText: "Wazon spiralny" }).getByText("Szkic", { exact: true }).waitFor();
+      const pill = page.locator("tr").filter({ hasText: "Wazon spiralny" }).getByText("Szkic", { exact: true });
+      await pill.waitFor();
+      // The status pill has the planned colour on this page too, whichever page was opened before.
+      const [shown, planned] = await pill.evaluate((el) => {
+        const probe = el.parentElement.appendChild(document.createElement("span"));
+        probe.style.background = "var(--purple-soft)";
+        const colours = [getComputedStyle(el).backgroundColor, getComputedStyle(probe).backgroundColor];
+        probe.remove();
+        return colours;
+      });
+      expect(shown === planned, `the draft pill's background ${shown}, not ${planned}`);
       const [listing] = rows(host, "SELECT title, category_external_id, price, external_id, model_id FROM marketplace_listings WHERE user_id = ?", admin.id);
       expect(listing.category_external_id === "515" && listing.external_id === "offer-777" && listing.model_id === "m-vase" && listing.price === 59.9, JSON.stringify(listing));
       const [sent] = peers.allegro.requestsTo("POST /sale/product-offers");

@@ -55,7 +55,7 @@ export function borrowedClasses(files, sheets) {
   for (const file of files) {
     if (!file.endsWith(".tsx")) continue;
     for (const literal of readFileSync(file, "utf8").matchAll(/(["'`])((?:(?!\1)[^\\\n]|\\.)*)\1/g)) {
-      for (const name of literal[2].split(/[\s${}()?:]+/)) {
+      for (const name of literal[2].split(/[\s${}()?:"']+/)) {
         const owners = defined.get(name);
         if (!owners || [...owners].some((s) => sheets.has(s)) || borrowed.has(name)) continue;
         borrowed.set(name, { file: relative(interfaceRoot, file), sheets: [...owners].map((s) => relative(interfaceRoot, s)) });
