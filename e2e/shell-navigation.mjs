@@ -23,14 +23,12 @@ async function openPage(page, path) {
   await page.evaluate(() => document.querySelector(".module-content h1")?.setAttribute("data-left", ""));
   await page.evaluate((path) => (location.hash = `#${path}`), path);
   if (path === "/") {
-    // "/" shows the launcher until a module is chosen there; the sidebar then opens the dashboard.
+    // "/" shows the launcher until a module is chosen there: its dashboard tile opens the dashboard.
     const launcher = page.locator('.system-tile[data-system="accounting"]');
     await launcher.or(page.locator(".module-content h1:not([data-left])")).first().waitFor();
     if (await launcher.count()) {
       await launcher.click();
-      await page.locator('.module-tile[data-module="analytics"]').click();
-      await page.evaluate(() => document.querySelector(".module-content h1")?.setAttribute("data-left", ""));
-      await page.locator('.sidebar a[data-module="dashboard"]').click();
+      await page.locator('.module-tile[data-module="dashboard"]').click();
     }
   }
   await page.locator(".module-content h1:not([data-left])").first().waitFor();

@@ -35,7 +35,10 @@ vi.mock("./slots", () => ({
   DrawerChannels: () => null,
   useKeyboardShortcuts: () => {},
   HomeLauncher: ({ onNavigate }: { onNavigate: (to: string) => void }) => (
-    <button type="button" data-testid="launcher" onClick={() => onNavigate("/stock")} />
+    <>
+      <button type="button" data-testid="launcher" onClick={() => onNavigate("/stock")} />
+      <button type="button" data-testid="launcher-dashboard" onClick={() => onNavigate("/")} />
+    </>
   ),
 }));
 
@@ -80,14 +83,16 @@ describe("signed-in shell", () => {
     expect(screen.queryByTestId("gate") !== null).toBe(user === null);
   });
 
-  it("shows the home launcher on '/' until the launcher leads elsewhere, then the module area", async () => {
+  it.each([
+    ["the stock page", "launcher", "/stock"],
+    ["the dashboard, on '/' itself", "launcher-dashboard", "/"],
+  ])("shows the home launcher on '/' until a module is chosen there, then the module area with %s", async (_what, tile, path) => {
     firstRun.mockResolvedValue(false);
     auth.user = { id: "u1" };
     mount("/");
-    expect(screen.getByTestId("launcher")).toBeTruthy();
-    fireEvent.click(screen.getByTestId("launcher"));
-    await waitFor(() => expect(where()).toBe("/stock"));
-    expect(screen.getByTestId("routes")).toBeTruthy();
+    fireEvent.click(screen.getByTestId(tile));
+    await waitFor(() => expect(screen.queryByTestId("routes")).toBeTruthy());
+    expect([where(), screen.queryByTestId("launcher")]).toEqual([path, null]);
   });
 
   it("announces an available update for 8 s and asks before restarting for a finished download", async () => {

@@ -76,7 +76,8 @@ export function AppShell() {
         <main className="app-main">
           <HomeLauncher
             onNavigate={(to, module) => {
-              setHomeFlag(to === "/");
+              // A module chosen here opens its page, the dashboard on "/" too; the top bar's home action brings the launcher back.
+              setHomeFlag(false);
               navigate(to, { state: { module } });
             }}
           />
