@@ -68,11 +68,23 @@ export function getRunningVersion(): Promise<string> {
   return runningVersion;
 }
 
+/**
+ * The row in place with the running version. It is read first and written only
+ * where it lacks something, so that a page that only looks writes nothing.
+ */
 export async function ensureUpdateStateRow(): Promise<void> {
   try {
     const version = await getRunningVersion();
-    await execute("INSERT OR IGNORE INTO app_update_state (id, current_version, status) VALUES (?, ?, 'idle')", [UPDATE_ROW_ID, version]);
-    await execute(`UPDATE app_update_state SET current_version = ? ${FIRST_ROW} AND current_version IS NOT ?`, [version, version]);
+    const [found] = await query<{ singleton: number | null; first_version: string | null; row_count: number }>(
+      `SELECT (SELECT 1 FROM app_update_state WHERE id = ?) AS singleton,
+              (SELECT current_version FROM app_update_state ${FIRST_ROW}) AS first_version,
+              (SELECT COUNT(*) FROM app_update_state) AS row_count`,
+      [UPDATE_ROW_ID],
+    );
+    if (!found?.singleton) await execute("INSERT OR IGNORE INTO app_update_state (id, current_version, status) VALUES (?, ?, 'idle')", [UPDATE_ROW_ID, version]);
+    if (Number(found?.row_count) > 0 && found?.first_version !== version) {
+      await execute(`UPDATE app_update_state SET current_version = ? ${FIRST_ROW} AND current_version IS NOT ?`, [version, version]);
+    }
   } catch (error) {
     console.warn("[updater] update state row not ensured:", error);
   }
@@ -85,10 +97,12 @@ export async function setUpdateStatus(status: UpdateStatus): Promise<void> {
 let staleStatusCleared = false;
 
 /** Work shown as running when the page starts is left over from a closed window: it failed. */
-async function clearStaleStatus(): Promise<void> {
-  if (staleStatusCleared) return;
+async function clearStaleStatus(status: string | null): Promise<string | null> {
+  if (staleStatusCleared) return status;
   staleStatusCleared = true;
+  if (status !== "checking" && status !== "downloading") return status;
   await execute(`UPDATE app_update_state SET status = 'failed' ${FIRST_ROW} AND status IN ('checking', 'downloading')`);
+  return "failed";
 }
 
 /** For tests that stand for a fresh page load. */
@@ -99,7 +113,6 @@ export function resetUpdaterPageForTests(): void {
 
 export async function readUpdateState(): Promise<UpdateState | null> {
   await ensureUpdateStateRow();
-  await clearStaleStatus();
   const rows = await query<{
     current_version: string;
     last_check_at: string | null;
@@ -114,7 +127,7 @@ export async function readUpdateState(): Promise<UpdateState | null> {
     lastCheckAt: row.last_check_at,
     availableVersion: row.available_version,
     downloadPath: row.download_path,
-    status: row.status ?? "idle",
+    status: (await clearStaleStatus(row.status)) ?? "idle",
   };
 }
 

@@ -106,6 +106,23 @@ describe("update state row", () => {
     expect(await row()).toEqual([expect.objectContaining({ last_check_at: "2026-05-05T00:00:00.000Z", status: "failed" })]);
   });
 
+  it("writes the row once on the first start and not at all on the next ones, while nobody is signed in", async () => {
+    const writes: string[] = [];
+    fakeUpdateHost(real, { "app|version": () => "2.1.0" }, writes);
+    const start = async () => {
+      resetUpdaterPageForTests();
+      const { result, unmount } = renderHook(() => useUpdater({ autoStart: false }));
+      await waitFor(() => expect(result.current.state?.status).toBe("idle"));
+      await act(() => readUpdateState());
+      unmount();
+    };
+    await start();
+    expect(writes.filter((w) => w.includes("app_update_state"))).toEqual([expect.stringMatching(/^INSERT OR IGNORE INTO app_update_state/)]);
+    writes.length = 0;
+    await start();
+    expect(writes).toEqual([]);
+  });
+
   it("rewrites the running version, and a stale checking or downloading becomes failed at a page's first read", async () => {
     fakeHost({ "app|version": () => "2.3.0" });
     await execute("INSERT INTO app_update_state (id, current_version, available_version, status) VALUES ('singleton', '2.1.0', '2.3.0', 'downloading')");

@@ -6,13 +6,15 @@ import type { HeadlessHost } from "../../shell/testing/headlessHost";
 
 export type Answers = Record<string, (args: Record<string, unknown>) => unknown>;
 
-export function fakeUpdateHost(real: HeadlessHost, answers: Answers): string[] {
+/** `writes`, when given, collects the text of every statement that may write ("sql|execute"). */
+export function fakeUpdateHost(real: HeadlessHost, answers: Answers, writes?: string[]): string[] {
   const calls: string[] = [];
   let deliver: (m: HostMessage) => void = () => {};
   const transport: Transport = {
     send(text) {
       const { id, cmd, args } = JSON.parse(text) as { id: number; cmd: string; args: Record<string, unknown> };
       const own = answers[cmd];
+      if (cmd === "sql|execute") writes?.push(String(args.query));
       if (!own && /^(sql|path|fs|app)\|/.test(cmd)) {
         real.client.invoke(cmd, args).then(
           (ok) => deliver({ id, ok }),
