@@ -97,8 +97,16 @@ async function main() {
     await t.step("the cost report takes the whole last day and passes both checks", async () => {
       await page.getByRole("tab", { name: "Raport kosztów" }).click();
       await page.getByLabel("Przewoźnik").selectOption("inpost");
-      await page.getByLabel("Od dnia").fill("2026-05-01");
-      await page.getByLabel("Do dnia").fill("2026-05-31");
+      // The dates are typed as the Polish interface writes them, whatever the browser's own locale.
+      const from = page.getByLabel("Od dnia");
+      expect((await from.getAttribute("placeholder")) === "dd.mm.rrrr", `the date's pattern ${await from.getAttribute("placeholder")}`);
+      await from.fill("01.05.2026");
+      await page.getByLabel("Do dnia").fill("31.05.2026");
+      // Every filter stands on the row's one line: the customer's label beside its controls.
+      const middles = await page.locator(".mp-status-actions").first().evaluate((row) =>
+        [...row.querySelectorAll(":scope > *, .searchable-select > *")].filter((el) => !el.classList.contains("searchable-select"))
+          .map((el) => { const r = el.getBoundingClientRect(); return Math.round(r.top + r.height / 2); }));
+      expect(Math.max(...middles) - Math.min(...middles) <= 4, `the filters' middles ${middles.join(", ")}`);
       await page.getByRole("button", { name: "Generuj raport" }).click();
       const report = page.getByTestId("cost-report");
       await report.getByRole("cell", { name: "InPost" }).waitFor();

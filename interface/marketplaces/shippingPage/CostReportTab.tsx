@@ -2,6 +2,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { formatCurrency } from "../../shell/format";
+import { DateField } from "../../shell/components/DateField";
 import { SearchableSelect } from "../../shell/components/SearchableSelect";
 import { getShippingCostReport, type CostReportFilters } from "../shipping/shipping";
 import { CARRIERS, carrierNames, isCarrier, type ShippingCostSummary } from "../shipping/shippingRules";
@@ -27,10 +28,10 @@ export function CostReportTab({ userId }: { userId: string }) {
           <option value="">{t("shipping.allCarriers")}</option>
           {CARRIERS.map((c) => <option key={c} value={c}>{carrierNames[c]}</option>)}
         </select>
-        <input type="date" aria-label={t("shipping.dateFrom")} placeholder={t("shipping.dateFrom")} value={filters.dateFrom ?? ""} onChange={(e) => set("dateFrom", e.target.value)} />
-        <input type="date" aria-label={t("shipping.dateTo")} placeholder={t("shipping.dateTo")} value={filters.dateTo ?? ""} onChange={(e) => set("dateTo", e.target.value)} />
+        <DateField name="dateFrom" label={t("shipping.dateFrom")} value={filters.dateFrom ?? ""} onChange={(date) => set("dateFrom", date)} />
+        <DateField name="dateTo" label={t("shipping.dateTo")} value={filters.dateTo ?? ""} onChange={(date) => set("dateTo", date)} />
         {/* An account has thousands of customers: the names are searched as the user types. */}
-        <SearchableSelect name="customer" label={t("shipping.customer")} value={filters.customerName ?? ""} emptyLabel={t("shipping.allCustomers")}
+        <SearchableSelect inline name="customer" label={t("shipping.customer")} value={filters.customerName ?? ""} emptyLabel={t("shipping.allCustomers")}
           current={filters.customerName ? { id: filters.customerName, name: filters.customerName } : null}
           search={async (text) => (await searchShippingCustomers(userId, text)).map((name) => ({ id: name, name }))}
           onChange={(name) => set("customerName", name)} />

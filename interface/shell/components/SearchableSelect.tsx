@@ -22,9 +22,11 @@ export interface SearchableSelectProps {
   /** The text of the empty choice ("—" by default). */
   emptyLabel?: string;
   className?: string;
+  /** Label, search and choice side by side, for a row of filters. */
+  inline?: boolean;
 }
 
-export function SearchableSelect({ name, label, value, current, search, onChange, emptyLabel = "—", className }: SearchableSelectProps) {
+export function SearchableSelect({ name, label, value, current, search, onChange, emptyLabel = "—", className, inline = false }: SearchableSelectProps) {
   const { t } = useTranslation();
   const labelId = useId();
   const [text, setText] = useState("");
@@ -41,7 +43,7 @@ export function SearchableSelect({ name, label, value, current, search, onChange
   const selected = [chosen, current].find((c) => c && c.id === value) ?? null;
   const shown = selected && !matches.some((m) => m.id === value) ? [selected, ...matches] : matches;
   return (
-    <div className={["searchable-select", className].filter(Boolean).join(" ")} role="group" aria-labelledby={labelId}>
+    <div className={["searchable-select", inline && "searchable-select-inline", className].filter(Boolean).join(" ")} role="group" aria-labelledby={labelId}>
       <span id={labelId}>{label}</span>
       <input type="search" value={text} placeholder={t("common.search")} aria-label={`${label}: ${t("common.search")}`} onChange={(e) => setText(e.target.value)} />
       <select

@@ -19,6 +19,8 @@ export type { BulkAction, BulkResult, BulkActionBarProps } from "./BulkActionBar
 export { ComboSelect } from "./ComboSelect";
 export type { ComboSelectProps } from "./ComboSelect";
 export { SearchableSelect } from "./SearchableSelect";
+export { DateField } from "./DateField";
+export type { DateFieldProps } from "./DateField";
 export type { Choice, SearchableSelectProps } from "./SearchableSelect";
 export { changedFields } from "./changedFields";
 export type { ChangedField } from "./changedFields";

@@ -25,7 +25,7 @@ function sources(folder: string): string[] {
 const NAMED = [
   "common.empty", "common.selected", "common.edit", "common.error", "common.success", "common.close",
   "common.noPermission", "common.confirmDelete", "common.delete", "common.import", "common.loading",
-  "common.importSummary", "common.back", "common.search", "common.recent", "common.home",
+  "common.importSummary", "common.back", "common.search", "common.recent", "common.home", "common.datePattern",
   "bulk.maxSelectionReached", "bulk.toolbar", "bulk.selected", "bulk.clear", "bulk.confirmTitle",
   "bulk.confirmMessage", "bulk.success", "bulk.skipped", "bulk.failed",
   "notifications.markAllRead", "notifications.empty", "notifications.bell", "notifications.title",
