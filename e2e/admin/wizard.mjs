@@ -1,5 +1,6 @@
 // Browser flow of the first-run wizard from the first step to the last: a bad
-// tax number refused with what was typed kept, the company, a refused and an
+// tax number refused with what was typed kept, the company, the slicer and
+// printer steps with nothing installed to find, a refused and an
 // accepted cloud sign-in against a loopback cloud under its real name, the
 // cost defaults and a warehouse; checked on screen and in the database.
 import { existsSync } from "node:fs";
@@ -7,7 +8,7 @@ import { dirname, join } from "node:path";
 import { builtAssetsArgs, checkScreen, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
 
 const s = suite("wizard");
-const STEPS = 4;
+const STEPS = 5;
 const camera = screenshots("wizard");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 
@@ -46,12 +47,22 @@ async function main() {
       expect(company?.company_name === "Drukarnia Testowa" && company?.nip === "5260000100", JSON.stringify(company));
     });
 
+    await s.step("the slicer and printer steps read in every language, with what a search finds and a refused hand-picked slicer", async () => {
+      await title("Slicery");
+      await page.getByTestId("slicer-progress").filter({ hasText: "Skanowanie zakończone" }).waitFor({ timeout: 30_000 });
+      await page.getByRole("button", { name: "Wskaż slicer ręcznie (portable / niestandardowa ścieżka)" }).click();
+      await page.getByRole("button", { name: "Dodaj", exact: true }).click();
+      await page.getByText("⚠️ Wybierz ścieżkę do pliku wykonywalnego slicera.").waitFor();
+      await checkScreen(page, "wizard-slicers", { camera });
+      await page.getByRole("button", { name: "Pomiń" }).click();
+      await title("Pierwsza drukarka");
+      await page.getByRole("button", { name: "Importuj drukarkę z profili slicera" }).click();
+      await page.getByRole("alert").filter({ hasText: "Nie znaleziono profili drukarek w zainstalowanych slicerach." }).waitFor();
+      await checkScreen(page, "wizard-printer", { camera });
+      await page.getByRole("button", { name: "Pomiń" }).click();
+    });
+
     await s.step("the cloud step shows a refused sign-in and stores an accepted one, its token enciphered", async () => {
-      // The slicer and printer steps are optional: skipped.
-      for (const step of ["Slicery", "Pierwsza drukarka"]) {
-        await title(step);
-        await page.getByRole("button", { name: "Pomiń" }).click();
-      }
       await title("Konta w chmurze");
       clouds.bambu.answer("POST /v1/user-service/user/login", [{ status: 401 }, { body: { accessToken: "CLOUD-TOKEN-1" } }]);
       await page.getByLabel("E-mail").fill("farm@example.com");
@@ -72,6 +83,8 @@ async function main() {
       await page.getByLabel("Stawka pracy (PLN/h)").fill("42");
       await next();
       await title("Magazyn");
+      expect((await page.getByLabel("Nazwa magazynu").inputValue()) === "Magazyn główny", "the warehouse's preset name");
+      await checkScreen(page, "wizard-warehouse", { camera });
       await page.getByLabel("Nazwa magazynu").fill("Hala A");
       await next();
       await title("Kopia zapasowa");

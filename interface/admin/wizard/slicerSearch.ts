@@ -116,13 +116,20 @@ export function coreFinds(results: Array<{ name?: unknown; exe_path?: unknown }>
   return out;
 }
 
+/** A hand-picked file that does not look like the slicer: its name, the slicer and the names expected. */
+export interface ManualPathProblem {
+  file: string;
+  slicer: string;
+  names: string;
+}
+
 /**
  * Whether a hand-picked file looks like the slicer. On Linux the programs carry
  * no ".exe", so the accepted names also count without it.
  */
-export function manualPathProblem(slicer: SlicerEntry, path: string): string | null {
+export function manualPathProblem(slicer: SlicerEntry, path: string): ManualPathProblem | null {
   const file = (path.split(/[\\/]/).pop() ?? "").toLowerCase();
   const accepted = slicer.manualNames.flatMap((n) => [n.toLowerCase(), n.toLowerCase().replace(/\.exe$/, "")]);
   if (accepted.includes(file)) return null;
-  return `Plik "${file}" nie wygląda jak ${slicer.name}. Oczekiwano: ${slicer.manualNames.join(", ")}`;
+  return { file, slicer: slicer.name, names: slicer.manualNames.join(", ") };
 }

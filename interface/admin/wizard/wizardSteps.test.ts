@@ -94,9 +94,9 @@ describe("slicer search", () => {
   it.each([
     ["/opt/prusa/prusa-slicer", null],
     ["D:\\Portable\\PrusaSlicer\\PRUSA-SLICER.EXE", null],
-    ["/usr/bin/orca-slicer", 'Plik "orca-slicer" nie wygląda jak PrusaSlicer. Oczekiwano: prusa-slicer.exe, prusa-slicer-console.exe, PrusaSlicer.exe'],
+    ["/usr/bin/orca-slicer", { file: "orca-slicer", slicer: "PrusaSlicer", names: "prusa-slicer.exe, prusa-slicer-console.exe, PrusaSlicer.exe" }],
   ])("a hand-picked %s for PrusaSlicer: %j", (path, problem) => {
-    expect(manualPathProblem(WIZARD_SLICERS[0], path)).toBe(problem);
+    expect(manualPathProblem(WIZARD_SLICERS[0], path)).toEqual(problem);
   });
 });
 

@@ -36,7 +36,7 @@ export default function AdminAccountStep(props: StepProps) {
       <StepFrame {...props} onSkip={undefined} title={t("wizard.steps.admin_account")} hideNext>
         {mode === "already-admin" ? (
           <p>
-            ℹ️ Konto administratora <strong>{user?.username}</strong> jest już utworzone. Przechodzę do następnego kroku…
+            {t("wizard.admin.readyBefore")} <strong translate="no">{user?.username}</strong> {t("wizard.admin.readyAfter")}
           </p>
         ) : (
           <p>{t("wizard.adminExists")}</p>
@@ -63,7 +63,7 @@ export default function AdminAccountStep(props: StepProps) {
     <StepFrame {...props} onSkip={undefined} title={t("wizard.steps.admin_account")} subtitle={t("auth.firstTimeSubtitle")} error={error} busy={busy} onNextClick={() => void next()}>
       <div className="settings-form">
         <Field label={t("auth.username")}>
-          <input name="username" value={form.username} placeholder="np. admin" onChange={set("username")} />
+          <input name="username" value={form.username} placeholder={t("wizard.admin.usernamePlaceholder")} onChange={set("username")} />
         </Field>
         <Field label={t("auth.displayName")}>
           <input name="displayName" value={form.displayName} onChange={set("displayName")} />
@@ -72,7 +72,7 @@ export default function AdminAccountStep(props: StepProps) {
           <input name="password" type="password" value={form.password} onChange={set("password")} />
         </Field>
         <Field label={t("auth.confirmPassword")}>
-          <input name="repeat" type="password" value={form.repeat} placeholder="Powtórz hasło" onChange={set("repeat")} />
+          <input name="repeat" type="password" value={form.repeat} placeholder={t("wizard.admin.repeatPlaceholder")} onChange={set("repeat")} />
         </Field>
       </div>
     </StepFrame>

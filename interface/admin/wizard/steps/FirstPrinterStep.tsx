@@ -37,14 +37,17 @@ export default function FirstPrinterStep(props: StepProps) {
   const [list, setList] = useState<PrinterProfileRecord[] | null>(null);
   const [scanning, setScanning] = useState(false);
   const { busy, error, setError, run } = useStepAction(props.onNext);
+  // Kept as its text key, so that it follows a change of language.
+  const [scanNote, setScanNote] = useState<string | null>(null);
   const set = (key: keyof FirstPrinter) => (e: { target: { value: string } }) => setForm((f) => ({ ...f, [key]: e.target.value }));
 
   const scan = async () => {
     setScanning(true);
     setError(null);
+    setScanNote(null);
     try {
       const found = await scanPrinterProfiles();
-      if (found.length === 0) setError("Nie znaleziono profili drukarek w zainstalowanych slicerach.");
+      if (found.length === 0) setScanNote("wizard.printer.noProfiles");
       else setList(found);
     } catch (e) {
       setError(`⚠️ ${String(e instanceof Error ? e.message : e)}`);
@@ -65,14 +68,14 @@ export default function FirstPrinterStep(props: StepProps) {
     });
 
   return (
-    <StepFrame {...props} title={t("wizard.steps.first_printer")} error={error} busy={busy} onNextClick={() => void next()}>
+    <StepFrame {...props} title={t("wizard.steps.first_printer")} error={error ?? (scanNote && t(scanNote))} busy={busy} onNextClick={() => void next()}>
       <button type="button" className="btn" disabled={scanning} onClick={() => void scan()}>
-        {scanning ? " Szukam profili..." : " Importuj drukarkę z profili slicera"}
+        {scanning ? t("wizard.printer.scanning") : t("wizard.printer.scan")}
       </button>
       {list && (
         <div className="wizard-manual">
           <div className="row">
-            <strong>Wybierz drukarkę z profili slicera</strong>
+            <strong>{t("wizard.printer.choose")}</strong>
             <button type="button" className="btn" aria-label={t("common.close")} onClick={() => setList(null)}>
               ✕
             </button>
@@ -89,18 +92,18 @@ export default function FirstPrinterStep(props: StepProps) {
       )}
       <div className="settings-form">
         <Field label={t("wizard.fields.printerName")}>
-          <input name="printerName" value={form.name} placeholder="np. Bambu Lab P1S" onChange={set("name")} />
+          <input name="printerName" value={form.name} placeholder={t("wizard.printer.namePlaceholder")} onChange={set("name")} />
         </Field>
-        <Field label="Model">
-          <input name="model" value={form.model} placeholder="np. Anycubic Kobra 2" onChange={set("model")} />
+        <Field label={t("wizard.printer.model")}>
+          <input name="model" value={form.model} placeholder={t("wizard.printer.modelPlaceholder")} onChange={set("model")} />
         </Field>
-        <Field label="Dysza (mm)">
+        <Field label={t("wizard.printer.nozzle")}>
           <input name="nozzle" type="number" step="0.1" value={form.nozzle} onChange={set("nozzle")} />
         </Field>
-        <Field label="Stół X (mm)">
+        <Field label={t("wizard.printer.bedX")}>
           <input name="bedX" type="number" value={form.bedX} onChange={set("bedX")} />
         </Field>
-        <Field label="Stół Y (mm)">
+        <Field label={t("wizard.printer.bedY")}>
           <input name="bedY" type="number" value={form.bedY} onChange={set("bedY")} />
         </Field>
       </div>

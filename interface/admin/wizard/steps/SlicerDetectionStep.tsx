@@ -16,12 +16,17 @@ interface RowState {
   path?: string;
   importResult?: ImportResult;
   error?: string;
+  /** The text key of a note on the row. */
   info?: string;
   importing?: boolean;
 }
 
-async function searchSlicers(progress: (text: string, percent: number) => void): Promise<FoundSlicer[]> {
-  progress("Przeszukiwanie menu Start i Program Files...", 10);
+/** What the status line says: a text key of the step and how far the bar is. */
+type Progress = { key: string; percent: number };
+type Problem = { key: string; values?: Record<string, string> };
+
+async function searchSlicers(progress: (key: string, percent: number) => void): Promise<FoundSlicer[]> {
+  progress("wizard.slicers.searching", 10);
   const home = await invoke<string>("path|resolve_directory", { directory: "Home" }).catch(() => null);
   const env = await invoke<Record<string, string>>("get_env_vars", { names: ["PROGRAMFILES", "PROGRAMFILES(X86)", "LOCALAPPDATA", "APPDATA"] }).catch(
     () => ({}),
@@ -34,24 +39,25 @@ async function searchSlicers(progress: (text: string, percent: number) => void):
     console.warn("[Wizard] slicer search failed:", error);
   }
   if (found.length === 0) found = await fallbackSearch(folders, (path) => invoke<boolean>("check_path_exists", { path }));
-  progress("Weryfikacja wyników...", 70);
+  progress("wizard.slicers.verifying", 70);
   return found;
 }
 
 export default function SlicerDetectionStep(props: StepProps) {
   const { t } = useTranslation();
   const [rows, setRows] = useState<Record<string, RowState>>(() => Object.fromEntries(WIZARD_SLICERS.map((s) => [s.name, { status: "pending" }])));
-  const [line, setLine] = useState({ text: "", percent: 0 });
+  const [line, setLine] = useState<Progress | null>(null);
   const [done, setDone] = useState(false);
-  const [manual, setManual] = useState<{ open: boolean; slicer: string; path: string; problem: string | null }>({ open: false, slicer: "", path: "", problem: null });
+  // The problem is kept as its text key and values, so that it follows a change of language.
+  const [manual, setManual] = useState<{ open: boolean; slicer: string; path: string; problem: Problem | null }>({ open: false, slicer: "", path: "", problem: null });
   const patch = (name: string, change: Partial<RowState>) => setRows((r) => ({ ...r, [name]: { ...r[name], ...change } }));
 
   useEffect(() => {
     let live = true;
     setRows(Object.fromEntries(WIZARD_SLICERS.map((s) => [s.name, { status: "scanning" }])));
-    void searchSlicers((text, percent) => live && setLine({ text, percent })).then((found) => {
+    void searchSlicers((key, percent) => live && setLine({ key, percent })).then((found) => {
       if (!live) return;
-      setLine({ text: "Finalizacja...", percent: 90 });
+      setLine({ key: "wizard.slicers.finishing", percent: 90 });
       setRows(
         Object.fromEntries(
           WIZARD_SLICERS.map((s) => {
@@ -60,7 +66,7 @@ export default function SlicerDetectionStep(props: StepProps) {
           }),
         ),
       );
-      setLine({ text: "Skanowanie zakończone", percent: 100 });
+      setLine({ key: "wizard.slicers.done", percent: 100 });
       setDone(true);
     });
     return () => {
@@ -73,7 +79,7 @@ export default function SlicerDetectionStep(props: StepProps) {
     patch(name, { importing: true, error: undefined, info: undefined });
     try {
       const result = await importSlicerProfiles(loadSession()?.id ?? null, slicer, slicerProfileSource);
-      if (result.none) patch(name, { info: "Nie znaleziono profili w folderze konfiguracyjnym slicera." });
+      if (result.none) patch(name, { info: "wizard.slicers.noProfiles" });
       else {
         patch(name, { importResult: result, error: result.errors.length ? result.errors.join("; ") : undefined });
         if (result.imported > 0 || result.skipped === 0) await logWizardEvent("wizard.slicer_imported", { slicer: name, count: result.imported });
@@ -88,18 +94,18 @@ export default function SlicerDetectionStep(props: StepProps) {
   const missing = WIZARD_SLICERS.filter((s) => rows[s.name].status === "not_found");
   const browse = async () => {
     const slicer = manual.slicer || missing[0]?.name;
-    const picked = await open({ title: `Wskaż plik wykonywalny slicera (${slicer})`, multiple: false }).catch(() => null);
+    const picked = await open({ title: t("wizard.slicers.dialogTitle", { slicer }), multiple: false }).catch(() => null);
     if (picked) setManual((m) => ({ ...m, path: picked, slicer }));
   };
   const addManual = async () => {
     const slicer = WIZARD_SLICERS.find((s) => s.name === (manual.slicer || missing[0]?.name));
     if (!slicer) return;
     const path = manual.path.trim();
-    if (!path) return setManual((m) => ({ ...m, problem: "Wybierz ścieżkę do pliku wykonywalnego slicera." }));
+    if (!path) return setManual((m) => ({ ...m, problem: { key: "wizard.slicers.pathMissing" } }));
     const present = await invoke<boolean>("check_path_exists", { path }).catch(() => false);
-    if (!present) return setManual((m) => ({ ...m, problem: "Plik nie istnieje pod podaną ścieżką." }));
+    if (!present) return setManual((m) => ({ ...m, problem: { key: "wizard.slicers.fileMissing" } }));
     const problem = manualPathProblem(slicer, path);
-    if (problem) return setManual((m) => ({ ...m, problem }));
+    if (problem) return setManual((m) => ({ ...m, problem: { key: "wizard.slicers.notThatSlicer", values: { ...problem } } }));
     patch(slicer.name, { status: "found", path });
     setManual({ open: false, slicer: "", path: "", problem: null });
     await logWizardEvent("wizard.slicer_added_manually", { slicer: slicer.name, path });
@@ -109,15 +115,15 @@ export default function SlicerDetectionStep(props: StepProps) {
   return (
     <StepFrame {...props} title={t("wizard.steps.slicer_detection")} busy={!done} onNextClick={props.onNext}>
       <p className="muted" data-testid="slicer-progress">
-        {line.text}
+        {line && t(line.key)}
       </p>
       <div className="wizard-progress" aria-hidden="true">
-        <div style={{ width: `${line.percent}%` }} />
+        <div style={{ width: `${line?.percent ?? 0}%` }} />
       </div>
       {done && (
         <p>
-          Znaleziono <strong>{foundCount}</strong> z {WIZARD_SLICERS.length} slicerów.
-          {foundCount > 0 ? ' Kliknij "Importuj" aby zaimportować profile.' : ""}
+          {t("wizard.slicers.found")} <strong>{foundCount}</strong> {t("wizard.slicers.foundOf", { total: WIZARD_SLICERS.length })}
+          {foundCount > 0 && ` ${t("wizard.slicers.importHint")}`}
         </p>
       )}
       <ul className="wizard-slicers">
@@ -132,21 +138,22 @@ export default function SlicerDetectionStep(props: StepProps) {
               ) : null}
               <strong>{s.label}</strong>
               {row.status === "found" && <span className="wizard-path" title={row.path}>{row.path}</span>}
-              {row.status === "not_found" && <span className="muted">Nie znaleziono</span>}
+              {row.status === "not_found" && <span className="muted">{t("wizard.slicers.notFound")}</span>}
               {row.status === "found" &&
                 (s.profileType ? (
                   <button type="button" className="btn" disabled={row.importing} onClick={() => void runImport(s.name)}>
-                    {row.importing ? "Importuję..." : "Importuj profile"}
+                    {row.importing ? t("wizard.slicers.importing") : t("wizard.slicers.import")}
                   </button>
                 ) : (
-                  <span className="muted">Import niedostępny</span>
+                  <span className="muted">{t("wizard.slicers.importUnavailable")}</span>
                 ))}
               {row.importResult && (
                 <span>
-                  ✓ {row.importResult.imported} zaimportowano{row.importResult.skipped > 0 ? ` (+${row.importResult.skipped} duplikaty)` : ""}
+                  {t("wizard.slicers.imported", { count: row.importResult.imported })}
+                  {row.importResult.skipped > 0 && ` ${t("wizard.slicers.duplicates", { count: row.importResult.skipped })}`}
                 </span>
               )}
-              {row.info && <span className="muted">{row.info}</span>}
+              {row.info && <span className="muted">{t(row.info)}</span>}
               {row.error && <span className="wizard-error">{row.error}</span>}
             </li>
           );
@@ -154,13 +161,13 @@ export default function SlicerDetectionStep(props: StepProps) {
       </ul>
       {done && missing.length > 0 && !manual.open && (
         <button type="button" className="btn-link" onClick={() => setManual({ open: true, slicer: missing[0].name, path: "", problem: null })}>
-          Wskaż slicer ręcznie (portable / niestandardowa ścieżka)
+          {t("wizard.slicers.manualOpen")}
         </button>
       )}
       {manual.open && (
         <div className="wizard-manual">
-          <strong>Dodaj slicer ręcznie</strong>
-          <Field label="Slicer:">
+          <strong>{t("wizard.slicers.manualTitle")}</strong>
+          <Field label={t("wizard.slicers.manualSlicer")}>
             <select name="manualSlicer" value={manual.slicer} onChange={(e) => setManual((m) => ({ ...m, slicer: e.target.value }))}>
               {missing.map((s) => (
                 <option key={s.name} value={s.name}>
@@ -169,19 +176,19 @@ export default function SlicerDetectionStep(props: StepProps) {
               ))}
             </select>
           </Field>
-          <Field label="Ścieżka:">
-            <input name="manualPath" value={manual.path} placeholder="np. D:\Portable\PrusaSlicer\prusa-slicer.exe" onChange={(e) => setManual((m) => ({ ...m, path: e.target.value }))} />
+          <Field label={t("wizard.slicers.manualPath")}>
+            <input name="manualPath" value={manual.path} placeholder={t("wizard.slicers.manualPathPlaceholder")} onChange={(e) => setManual((m) => ({ ...m, path: e.target.value }))} />
           </Field>
-          {manual.problem && <p className="wizard-error">⚠️ {manual.problem}</p>}
+          {manual.problem && <p className="wizard-error">⚠️ {t(manual.problem.key, manual.problem.values)}</p>}
           <div className="row">
             <button type="button" className="btn" onClick={() => void browse()}>
               {t("wizard.browse")}
             </button>
             <button type="button" className="btn btn-primary" onClick={() => void addManual()}>
-              Dodaj
+              {t("wizard.slicers.add")}
             </button>
             <button type="button" className="btn" onClick={() => setManual({ open: false, slicer: "", path: "", problem: null })}>
-              Anuluj
+              {t("common.cancel")}
             </button>
           </div>
         </div>

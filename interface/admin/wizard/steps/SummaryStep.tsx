@@ -37,7 +37,7 @@ export default function SummaryStep(props: StepProps) {
     timers.current.push(
       setTimeout(() => {
         setBusy(false);
-        setError("⚠️ Nie udało się zamknąć kreatora. Zamknij i otwórz aplikację ponownie.");
+        setError(t("wizard.summary.closeFailed"));
       }, STILL_HERE_MS),
     );
   };

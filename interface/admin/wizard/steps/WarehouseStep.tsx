@@ -9,7 +9,7 @@ import { useStepAction } from "./useStepAction";
 export default function WarehouseStep(props: StepProps) {
   const { t } = useTranslation();
   const { user } = useAuth();
-  const [name, setName] = useState("Magazyn główny");
+  const [name, setName] = useState(() => t("wizard.warehouse.defaultName"));
   const [location, setLocation] = useState("");
   const { busy, error, run } = useStepAction(props.onNext);
 
@@ -22,7 +22,7 @@ export default function WarehouseStep(props: StepProps) {
           <input name="warehouseName" value={name} onChange={(e) => setName(e.target.value)} />
         </Field>
         <Field label={t("wizard.fields.location")}>
-          <input name="location" value={location} placeholder="np. Pomieszczenie produkcji" onChange={(e) => setLocation(e.target.value)} />
+          <input name="location" value={location} placeholder={t("wizard.warehouse.locationPlaceholder")} onChange={(e) => setLocation(e.target.value)} />
         </Field>
       </div>
     </StepFrame>
