@@ -56,7 +56,7 @@ CREATE INDEX IF NOT EXISTS idx_production_orders_printer_open_end ON production_
 CREATE INDEX IF NOT EXISTS idx_print_jobs_order_linked ON print_jobs(order_id, user_id) WHERE order_id IS NOT NULL;
 -- Orders completed in a window (fulfilment time).
 CREATE INDEX IF NOT EXISTS idx_orders_user_completed ON orders(user_id, completed_at);
--- Orders by customer (returning customers), counted on the index alone.
+-- Orders by customer (returning customers; the shipping report's customer filter), read on the index alone.
 CREATE INDEX IF NOT EXISTS idx_orders_user_customer_status ON orders(user_id, customer_name, status);
 -- Daily order totals of a window (trend and forecast), summed on the index alone.
 CREATE INDEX IF NOT EXISTS idx_orders_user_created_amounts ON orders(user_id, created_at, status, total_amount, currency, fx_rate);
@@ -75,8 +75,6 @@ CREATE INDEX IF NOT EXISTS idx_filaments_user_created_instant ON filaments(user_
 -- The orders and shipping pages list an account's orders newest first with both stored time forms
 -- compared as instants; the rowid every index ends in breaks ties, so a page needs no sort.
 CREATE INDEX IF NOT EXISTS idx_orders_user_instant ON orders(user_id, julianday(created_at));
--- The shipping cost report's customer filter: an account's distinct customer names in order.
-CREATE INDEX IF NOT EXISTS idx_orders_user_customer ON orders(user_id, customer_name);
 -- The sales register lists an account's sales newest first the same way, by the instant sold_at names.
 CREATE INDEX IF NOT EXISTS idx_sales_user_instant ON sales(user_id, julianday(sold_at));
 -- Indexes for the documents page, the warehouse register and the finance figures.

@@ -84,6 +84,37 @@ TEST(SchemaObjects, AppendedVersionAddsItsObjectsAndDropsNothing) {
     EXPECT_EQ(db.text("PRAGMA integrity_check"), "ok");
 }
 
+// A plain index whose key columns begin another index of its table only costs writes: the longer
+// index serves every look-up and order of the shorter one.
+TEST(SchemaObjects, AppendedVersionMakesNoIndexThatALongerIndexCovers) {
+    SchemaDb db;
+    db.apply_range(1, kLastVersion);
+    const auto keys_of = [&](const std::string& index) {
+        std::vector<std::string> keys;
+        for (auto& row : db.rows("SELECT cid, coalesce(name, ''), desc, coalesce(coll, '') FROM pragma_index_xinfo(" +
+                                 quoted(index) + ") WHERE key = 1 ORDER BY seqno"))
+            keys.push_back(row[0] == "-2" ? "" : row[1] + " " + row[2] + " " + row[3]);
+        return keys;
+    };
+    for (const auto& index : joined("indexes", {"v7"})) {
+        const auto table =
+            db.text("SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = " + quoted(index));
+        ASSERT_TRUE(table.has_value()) << index;
+        if (db.count("SELECT count(*) FROM pragma_index_list(" + quoted(*table) + ") WHERE name = " + quoted(index) +
+                     " AND (\"unique\" OR partial)") > 0)
+            continue;
+        const auto keys = keys_of(index);
+        // An expression's text is not listed: such an index is compared with nothing.
+        if (std::find(keys.begin(), keys.end(), "") != keys.end()) continue;
+        for (const auto& other : db.column("SELECT name FROM pragma_index_list(" + quoted(*table) +
+                                           ") WHERE NOT partial AND name <> " + quoted(index))) {
+            const auto longer = keys_of(other);
+            EXPECT_FALSE(longer.size() > keys.size() && std::equal(keys.begin(), keys.end(), longer.begin()))
+                << index << " is the start of " << other;
+        }
+    }
+}
+
 // expected/<half>_columns_<suffix>.txt: table|column|type|not null|default, in column order.
 std::map<std::string, std::vector<std::string>> expected_columns(std::initializer_list<const char*> suffixes) {
     std::map<std::string, std::vector<std::string>> tables;

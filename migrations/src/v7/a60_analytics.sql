@@ -6,7 +6,7 @@
 CREATE INDEX IF NOT EXISTS idx_print_jobs_order_linked ON print_jobs(order_id, user_id) WHERE order_id IS NOT NULL;
 -- Orders completed in a window (fulfilment time).
 CREATE INDEX IF NOT EXISTS idx_orders_user_completed ON orders(user_id, completed_at);
--- Orders by customer (returning customers), counted on the index alone.
+-- Orders by customer (returning customers; the shipping report's customer filter), read on the index alone.
 CREATE INDEX IF NOT EXISTS idx_orders_user_customer_status ON orders(user_id, customer_name, status);
 -- Daily order totals of a window (trend and forecast), summed on the index alone.
 CREATE INDEX IF NOT EXISTS idx_orders_user_created_amounts ON orders(user_id, created_at, status, total_amount, currency, fx_rate);

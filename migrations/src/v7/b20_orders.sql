@@ -1,7 +1,5 @@
 -- The orders and shipping pages list an account's orders newest first with both stored time forms
 -- compared as instants; the rowid every index ends in breaks ties, so a page needs no sort.
 CREATE INDEX IF NOT EXISTS idx_orders_user_instant ON orders(user_id, julianday(created_at));
--- The shipping cost report's customer filter: an account's distinct customer names in order.
-CREATE INDEX IF NOT EXISTS idx_orders_user_customer ON orders(user_id, customer_name);
 -- The sales register lists an account's sales newest first the same way, by the instant sold_at names.
 CREATE INDEX IF NOT EXISTS idx_sales_user_instant ON sales(user_id, julianday(sold_at));
