@@ -104,7 +104,8 @@ async function main() {
         });
         const saved = join(bare.appData, "backups", name);
         expect(existsSync(saved), "no backup in the backups folder");
-        expect(!existsSync(`${saved}.part`), "the temporary file of the backup is left");
+        const leftParts = readdirSync(join(bare.appData, "backups")).filter((f) => f.startsWith(`${name}.`) && f.includes(".part"));
+        expect(leftParts.length === 0, `the temporary files of the backup are left: ${leftParts.join(", ")}`);
         const row = settings.getByRole("row").filter({ hasText: name });
         await row.waitFor();
         await shots.shoot(settings, "settings-backups-headless");

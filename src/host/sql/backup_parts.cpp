@@ -63,6 +63,20 @@ bool removable_part(const fs::path& part, const fs::path& live) {
 
 }  // namespace
 
+fs::path create_backup_part(const fs::path& target) {
+  for (int attempt = 0;; ++attempt) {
+    fs::path part = target;
+    part += "." + random_hex() + std::string(kPartSuffix);
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return part;
+    }
+    if (errno != EEXIST || attempt == 8)
+      throw SqlError("cannot create the backup's temporary file " + part.string() + ": " + std::strerror(errno));
+  }
+}
+
 BackupPartRecord::BackupPartRecord(const fs::path& live, const fs::path& part) {
   const std::string prefix = live.filename().string() + std::string(kRecordInfix);
   for (int attempt = 0; fd_ < 0; ++attempt) {

@@ -9,6 +9,12 @@
 
 namespace quorvane::host::sql {
 
+// Creates, exclusively and readable by the owner only, a new empty file
+// beside `target` named "<target>.<random>.part": the backup's own, so that
+// writing and cleaning it up never touches a file someone else made.
+// Throws SqlError when it cannot be created.
+std::filesystem::path create_backup_part(const std::filesystem::path& target);
+
 // Records `part` (just created by this backup) until it is destroyed.
 // Throws SqlError when the record cannot be written.
 class BackupPartRecord {

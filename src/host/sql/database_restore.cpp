@@ -224,10 +224,9 @@ nlohmann::ordered_json write_backup(const fs::path& live, const fs::path& target
   for (const char* suffix : {"", "-wal", "-shm", "-journal"})
     if (same_file(target, with_suffix(live, suffix)) || target == with_suffix(live, suffix))
       throw SqlError("a backup cannot replace the database itself");
-  const fs::path part = with_suffix(target, ".part");
   const fs::path folder = target.parent_path();
-  remove_database_files(part);
   std::uint64_t bytes = 0;
+  fs::path part;                           // this backup's own file, once made
   std::optional<BackupPartRecord> record;  // outlives the cleanup below
   try {
     // A connection of its own reads one snapshot of the database, the
@@ -238,6 +237,7 @@ nlohmann::ordered_json write_backup(const fs::path& live, const fs::path& target
                    nlohmann::json::array(), &rows);
     bytes = rows.at(0)["bytes"].get<std::uint64_t>();
     require_free_space(folder, bytes + kMigrationRoom);
+    part = create_backup_part(target);
     if (auto error = make_database_private(part); !error.empty()) throw SqlError(error);
     record.emplace(live, part);
     {
@@ -263,7 +263,7 @@ nlohmann::ordered_json write_backup(const fs::path& live, const fs::path& target
     flush_file(part);
     rename_durably(part, target);
   } catch (const std::exception& e) {
-    remove_database_files(part);
+    if (!part.empty()) remove_database_files(part);
     rethrow_described(e, folder, bytes + kMigrationRoom);
   }
   nlohmann::ordered_json out;

@@ -102,7 +102,8 @@ TEST_F(SmallDisk, ABackupOntoAFullDiskLeavesNoFile) {
   ASSERT_FALSE(r.ok);
   EXPECT_EQ(r.error.rfind(kRoom, 0), 0u) << r.error;
   EXPECT_FALSE(fs::exists(target));
-  EXPECT_FALSE(fs::exists(small.path() / "backup.db.part"));
+  for (const auto& entry : fs::directory_iterator(small.path()))
+    EXPECT_EQ(entry.path().filename().string().rfind("backup.db", 0), std::string::npos) << entry.path();
   // With room again the same backup is made whole.
   fs::remove(small.path() / "filler");
   auto again = h.call("sql|backup", path_args(target));

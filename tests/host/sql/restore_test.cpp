@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -61,6 +62,28 @@ std::vector<std::string> leftovers(const fs::path& folder) {
   return out;
 }
 
+std::string text_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::directory_iterator(folder)) out.push_back(entry.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The files a backup of `target` writes under its temporary name, with their companions.
+std::vector<std::string> parts_of(const fs::path& target) {
+  std::vector<std::string> out;
+  const std::string prefix = target.filename().string() + ".";
+  for (const auto& name : names_in(target.parent_path()))
+    if (name.starts_with(prefix) && name.find(".part") != std::string::npos) out.push_back(name);
+  return out;
+}
+
 std::vector<fs::path> archives(const fs::path& folder) {
   std::vector<fs::path> out;
   if (!fs::exists(folder / "backups")) return out;
@@ -87,7 +110,7 @@ class Restore : public ::testing::Test {
 
 TEST_F(Restore, BringsBackTheBackupAndKeepsTheReplacedDatabase) {
   EXPECT_EQ(fs::status(backup).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_FALSE(fs::exists(outside.path() / "saved.db.part"));
+  EXPECT_EQ(names_in(outside.path()), std::vector<std::string>{"saved.db"});
   auto r = h.call("sql|restore", path_args(backup));
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(usernames(h), (std::vector<std::string>{"kept"}));
@@ -345,7 +368,20 @@ TEST(KilledBackup, LeavesNoFileUnderTheChosenName) {
   auto r = h.call("sql|backup", path_args(target));
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(usernames_in(target), (std::vector<std::string>{"kept"}));
-  EXPECT_FALSE(fs::exists(outside.path() / "chosen.db.part"));
+  EXPECT_EQ(names_in(outside.path()), std::vector<std::string>{"chosen.db"});
+}
+
+// The temporary file is the backup's own: files of the user's beside the chosen name, under
+// the names a temporary file might have, stay as they were.
+TEST_F(Restore, ABackupLeavesTheUsersFilesBesideTheChosenNameAlone) {
+  const std::vector<std::string> users = {"farm.db.part", "farm.db.part-journal", "farm.db.part-wal"};
+  for (const auto& name : users) std::ofstream(outside.path() / name) << "the user's own " << name;
+  auto written = h.call("sql|backup", path_args(outside.path() / "farm.db"));
+  ASSERT_TRUE(written.ok) << written.error;
+  EXPECT_EQ(usernames_in(outside.path() / "farm.db"), (std::vector<std::string>{"kept", "later"}));
+  for (const auto& name : users) EXPECT_EQ(text_of(outside.path() / name), "the user's own " + name);
+  EXPECT_EQ(names_in(outside.path()), (std::vector<std::string>{"farm.db", "farm.db.part", "farm.db.part-journal",
+                                                                "farm.db.part-wal", "saved.db"}));
 }
 
 // A child process backing up `target` that stops once its copy is written
@@ -397,11 +433,6 @@ class HeldBackup {
   bool reached_ = false;
 };
 
-std::string text_of(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The start after a killed backup removes the temporary file it left, and
 // only that: a user's files of the same kind, the file of a backup still
 // running and the live database stay.
@@ -422,14 +453,14 @@ TEST(KilledBackup, TheNextStartRemovesOnlyWhatItLeft) {
   ASSERT_TRUE(running.reached());
   const fs::path killed = outside.path() / "killed.db";
   ASSERT_TRUE(backup_killed_once_written(tmp.path(), killed)) << "the child was not killed at its step";
-  ASSERT_TRUE(fs::exists(outside.path() / "killed.db.part"));
-  ASSERT_TRUE(fs::exists(outside.path() / "running.db.part"));
+  ASSERT_FALSE(parts_of(killed).empty());
+  const auto running_parts = parts_of(outside.path() / "running.db");
+  ASSERT_FALSE(running_parts.empty());
 
   SqlHarness h(tmp.path(), real_migrations());
   ASSERT_TRUE(h.load().ok);
-  EXPECT_FALSE(fs::exists(outside.path() / "killed.db.part"));
-  EXPECT_FALSE(fs::exists(outside.path() / "killed.db.part-journal"));
-  EXPECT_TRUE(fs::exists(outside.path() / "running.db.part")) << "a running backup's file was removed";
+  EXPECT_EQ(parts_of(killed), std::vector<std::string>{});
+  EXPECT_EQ(parts_of(outside.path() / "running.db"), running_parts) << "a running backup's file was removed";
   EXPECT_EQ(text_of(users_part), "the user's own");
   EXPECT_EQ(text_of(users_in_backups), "the user's own");
   EXPECT_EQ(usernames(h), (std::vector<std::string>{"kept"}));
@@ -437,7 +468,7 @@ TEST(KilledBackup, TheNextStartRemovesOnlyWhatItLeft) {
 
   EXPECT_EQ(running.finish(), 0);
   EXPECT_EQ(usernames_in(outside.path() / "running.db"), (std::vector<std::string>{"kept"}));
-  EXPECT_FALSE(fs::exists(outside.path() / "running.db.part"));
+  EXPECT_EQ(parts_of(outside.path() / "running.db"), std::vector<std::string>{});
   EXPECT_EQ(leftovers(folder), std::vector<std::string>{});
 }
 
