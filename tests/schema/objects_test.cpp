@@ -88,7 +88,10 @@ TEST(SchemaObjects, AppendedVersionAddsItsObjectsAndDropsNothing) {
 // index serves every look-up and order of the shorter one.
 TEST(SchemaObjects, AppendedVersionMakesNoIndexThatALongerIndexCovers) {
     SchemaDb db;
-    db.apply_range(1, kLastVersion);
+    db.apply_range(1, kLastVersion - 1);
+    const std::string index_names = "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL";
+    const auto earlier = db.column(index_names);
+    db.apply(kLastVersion);
     const auto keys_of = [&](const std::string& index) {
         std::vector<std::string> keys;
         for (auto& row : db.rows("SELECT cid, coalesce(name, ''), desc, coalesce(coll, '') FROM pragma_index_xinfo(" +
@@ -96,7 +99,8 @@ TEST(SchemaObjects, AppendedVersionMakesNoIndexThatALongerIndexCovers) {
             keys.push_back(row[0] == "-2" ? "" : row[1] + " " + row[2] + " " + row[3]);
         return keys;
     };
-    for (const auto& index : joined("indexes", {"v7"})) {
+    for (const auto& index : db.column(index_names)) {
+        if (std::find(earlier.begin(), earlier.end(), index) != earlier.end()) continue;
         const auto table =
             db.text("SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = " + quoted(index));
         ASSERT_TRUE(table.has_value()) << index;
