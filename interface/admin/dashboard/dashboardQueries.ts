@@ -14,13 +14,15 @@ export interface Indicators {
 /** The six indicators in one statement; the 30 days end now and are compared as instants. */
 export async function readIndicators(userId: string, now: Date = new Date()): Promise<Indicators> {
   const sales = salesSince(userId, new Date(now.getTime() - 30 * 86_400_000));
-  // Counts by status from those the schema keeps.
+  // Counts by status from those the schema keeps. The sums are rounded to a millionth: the kept
+  // hours add the sales in another order than one pass over them would, which moves the last
+  // binary digit (and with it a half cent on screen); a millionth is the same whatever the order.
   const rows = await query<Record<string, number | null>>(
     `SELECT
-       (SELECT COALESCE(SUM(total_price), 0) FROM sales WHERE ${sales.edgeRows})
-         + (SELECT COALESCE(SUM(revenue), 0) FROM sales_hour_totals WHERE ${sales.keptHours}) AS sales30d,
-       (SELECT COALESCE(SUM(total_price - total_cost), 0) FROM sales WHERE ${sales.edgeRows})
-         + (SELECT COALESCE(SUM(margin), 0) FROM sales_hour_totals WHERE ${sales.keptHours}) AS profit30d,
+       round((SELECT COALESCE(SUM(total_price), 0) FROM sales WHERE ${sales.edgeRows})
+         + (SELECT COALESCE(SUM(revenue), 0) FROM sales_hour_totals WHERE ${sales.keptHours}), 6) AS sales30d,
+       round((SELECT COALESCE(SUM(total_price - total_cost), 0) FROM sales WHERE ${sales.edgeRows})
+         + (SELECT COALESCE(SUM(margin), 0) FROM sales_hour_totals WHERE ${sales.keptHours}), 6) AS profit30d,
        (SELECT COALESCE(SUM(n), 0) FROM print_job_status_counts WHERE user_id = ?1 AND status IN ('queued', 'printing')) AS activePrints,
        (SELECT COALESCE(SUM(quantity), 0) FROM stock WHERE user_id = ?1) AS itemsInStock,
        (SELECT COALESCE(SUM(n), 0) FROM order_status_counts WHERE user_id = ?1 AND status IN ('new', 'in_progress')) AS openOrders,

@@ -82,26 +82,33 @@ export async function readCharts(userId: string, now: Date = new Date()): Promis
   const params = [userId, since.toISOString(), stampBoundBefore(since)];
   const recent = salesSince(userId, since);
   const [sales, filament, models] = await Promise.all([
-    // By day from the kept hours, and the rows of the first hour themselves.
+    // By day from the kept hours, and the rows of the first hour themselves (rounded to a
+    // millionth, as the indicators are).
     query<{ day: string; total: number }>(
-      `SELECT day, SUM(total) AS total FROM (
+      `SELECT day, round(SUM(total), 6) AS total FROM (
          SELECT date(sold_at) AS day, SUM(total_price) AS total FROM sales WHERE ${recent.edgeRows} GROUP BY 1
          UNION ALL
          SELECT substr(hour, 1, 10), SUM(revenue) FROM sales_hour_totals WHERE ${recent.keptHours} GROUP BY 1)
         GROUP BY day ORDER BY day`,
       recent.params,
     ),
+    // The window's rows are summed per filament and per model first, then named. The unary
+    // plus keeps each sum on the window's index: grouped in the order of the filament's or
+    // model's own index, SQLite would read every job or sale the account ever had.
     query<{ name: string; grams: number }>(
-      // CROSS keeps the window's jobs as the outer loop (not every filament with all its jobs).
-      `SELECT f.name, SUM(j.filament_used_g) AS grams FROM print_jobs j CROSS JOIN filaments f ON f.id = j.filament_id
-        WHERE j.user_id = ?1 AND j.created_at >= ?3 AND julianday(j.created_at) >= julianday(?2)
-        GROUP BY f.id ORDER BY grams DESC, f.name LIMIT 8`,
+      `SELECT f.name, g.grams FROM (
+         SELECT filament_id, SUM(filament_used_g) AS grams FROM print_jobs
+          WHERE user_id = ?1 AND created_at >= ?3 AND julianday(created_at) >= julianday(?2) GROUP BY +filament_id) g
+         CROSS JOIN filaments f ON f.id = g.filament_id
+        ORDER BY g.grams DESC, f.name LIMIT 8`,
       params,
     ),
     query<{ name: string; count: number; revenue: number }>(
-      `SELECT m.name, COUNT(*) AS count, SUM(s.total_price) AS revenue FROM sales s JOIN models m ON m.id = s.model_id
-        WHERE s.user_id = ?1 AND s.sold_at >= ?3 AND julianday(s.sold_at) >= julianday(?2)
-        GROUP BY m.id ORDER BY count DESC, revenue DESC, m.name LIMIT 5`,
+      `SELECT m.name, g.count, g.revenue FROM (
+         SELECT model_id, COUNT(*) AS count, SUM(total_price) AS revenue FROM sales
+          WHERE user_id = ?1 AND sold_at >= ?3 AND julianday(sold_at) >= julianday(?2) GROUP BY +model_id) g
+         CROSS JOIN models m ON m.id = g.model_id
+        ORDER BY g.count DESC, g.revenue DESC, m.name LIMIT 5`,
       params,
     ),
   ]);

@@ -30,13 +30,15 @@ const n = (v: unknown) => Number(v ?? 0);
 /** The figures as the pages read them. */
 async function kept(user: string) {
   const indicators = await readIndicators(user, NOW);
+  const charts = await readCharts(user, NOW);
   const series = [];
   for (const metric of ["revenue", "orders", "print_hours"]) {
     for (const days of SPANS) series.push(await getTimeSeries(user, metric, new Date(NOW.getTime() - days * 86_400_000), NOW));
   }
   return {
     indicators: { ...indicators, sales30d: money(indicators.sales30d), profit30d: money(indicators.profit30d), itemsInStock: 0, lowFilament: 0 },
-    salesByDay: (await readCharts(user, NOW)).salesByDay.map((b) => ({ ...b, value: money(b.value) })),
+    ...charts,
+    salesByDay: charts.salesByDay.map((b) => ({ ...b, value: money(b.value) })),
     kpis: await getBusinessKpis(user, TODAY),
     series,
     forecast: await getRevenueForecast(user, 5, TODAY),
@@ -51,6 +53,12 @@ async function kept(user: string) {
 /** The same figures counted over every row, as the rules state them. */
 async function afresh(user: string): Promise<Awaited<ReturnType<typeof kept>>> {
   const since = new Date(NOW.getTime() - 30 * 86_400_000).toISOString();
+  const filamentUse = await query<{ name: string; grams: number }>(
+    `SELECT f.name, SUM(j.filament_used_g) AS grams FROM print_jobs j JOIN filaments f ON f.id = j.filament_id
+      WHERE j.user_id = ? AND julianday(j.created_at) >= julianday(?) GROUP BY f.id ORDER BY grams DESC, f.name LIMIT 8`, [user, since]);
+  const topModels = await query<{ name: string; count: number; revenue: number }>(
+    `SELECT m.name, COUNT(*) AS count, SUM(s.total_price) AS revenue FROM sales s JOIN models m ON m.id = s.model_id
+      WHERE s.user_id = ? AND julianday(s.sold_at) >= julianday(?) GROUP BY m.id ORDER BY count DESC, revenue DESC, m.name LIMIT 5`, [user, since]);
   const sales = await one(
     `SELECT COALESCE(SUM(total_price), 0) AS s, COALESCE(SUM(total_price - total_cost), 0) AS p FROM sales
       WHERE user_id = ? AND julianday(sold_at) >= julianday(?)`, [user, since]);
@@ -145,6 +153,8 @@ async function afresh(user: string): Promise<Awaited<ReturnType<typeof kept>>> {
       itemsInStock: 0, openOrders: await status("orders", "('new', 'in_progress')"), lowFilament: 0,
     },
     salesByDay: byDay.map((r) => ({ label: r.day.slice(5), value: money(n(r.total)) })),
+    filamentUse: filamentUse.map((r) => ({ label: r.name.slice(0, 10), value: n(r.grams) })),
+    topModels: topModels.map((r) => ({ name: r.name, count: n(r.count), revenue: n(r.revenue) })),
     kpis,
     series,
     forecast,
@@ -214,14 +224,23 @@ describe.skipIf(!hostAvailable())(`figures from kept totals (needs ${quorvaneBin
         await seed.scheduled(a, ids.j5, ids.p2, "2025-12-20 10:00:00", "2025-12-20 12:00:00");
         await seed.scheduled(a, ids.j5, ids.p2, "2025-12-21 10:00:00", "2025-12-21 12:00:00");
         await seed.job(b, { printer_id: ids.pb, status: "finished", created_at: "2026-03-10 10:00:00", finished_at: "2026-03-10 12:00:00", actual_revenue: 5000 });
-        // Sales on both sides of the 30 days' first instant and hour, in both forms and with an offset.
-        const sale = (soldAt: string, price: number, cost: number, channel: string | null, user = a) =>
-          seed.sale(user, { sold_at: soldAt, total_price: price, total_cost: cost, channel, quantity: 1, unit_price: price });
+        // Sales on both sides of the 30 days' first instant and hour, in both forms and with an offset,
+        // of models that tie on their count; jobs of filaments inside and outside the window.
+        const [vase, hook] = [await seed.model(a, "Vase"), await seed.model(a, "Hook")];
+        const [pla, petg] = [await seed.filament(a, { name: "PLA Black long name" }), await seed.filament(a, { name: "PETG" })];
+        for (const [filament, grams, at] of [[pla, 12.5, "2026-03-01 10:00:00"], [petg, 40, "2026-02-14T10:00:00.000Z"], [pla, 30, "2026-02-13T12:34:55.000Z"],
+          [petg, 0.5, "2026-03-15 08:00:00"]] as const) {
+          await seed.job(a, { filament_id: filament, filament_used_g: grams, created_at: at });
+        }
+        const sale = (soldAt: string, price: number, cost: number, channel: string | null, user = a, model: string | null = vase) =>
+          seed.sale(user, { sold_at: soldAt, total_price: price, total_cost: cost, channel, quantity: 1, unit_price: price, model_id: model });
+        await sale("2026-03-01 10:00:00", 3, 1, "etsy", a, hook);
+        await sale("2026-03-02T10:00:00.000Z", 4, 1, "etsy", a, hook);
         await sale("2026-02-13T12:34:55.999Z", 999, 0, "allegro");
         ids.s1 = await sale("2026-02-13 12:34:56", 10.005, 5, "allegro");
         await sale("2026-02-13T12:59:59.999Z", 0.1, 0.2, " allegro ");
         await sale("2026-02-13 13:00:00", 0.2, 0, "");
-        ids.s2 = await sale("2026-02-13T08:30:00-05:00", 50, 49.995, null);
+        ids.s2 = await sale("2026-02-13T08:30:00-05:00", 50, 49.995, null, a, null);
         await sale("2026-03-15T12:00:00.000Z", 1.005, 0, "etsy");
         await sale("2026-03-20 10:00:00", 7, 1, "etsy");
         await sale("2026-03-10 10:00:00", 500, 0, "allegro", b);
