@@ -4,6 +4,7 @@ import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
 import { ownedRows, searchNeedle, type Candidates } from "../shell/data/textSearch";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
+import { rowsInKeyOrder } from "../shell/data/rowsInKeyOrder";
 import { createDocument } from "../finance/documents";
 import { localDateText } from "../planning/localTime";
 import { calculateJobCost, safeDivide, type JobCostBreakdown, type PricingSettings } from "./costModel";
@@ -94,10 +95,7 @@ export async function loadPrintJobs(userId: string, page = 1, pageSize = 50, sea
   // Newest first walks the index and stops with the page: one statement does it all.
   if (!sort) return queryPaginated<PrintJobRow>(JOB_COLUMNS + where + orderBy(JOB_ORDER), params, page, pageSize, count);
   const keys = await queryPaginated<{ id: string }>(JOB_KEYS + where + orderBy(JOB_ORDER, sort), params, page, pageSize, count);
-  if (keys.rows.length === 0) return { ...keys, rows: [] };
-  const rows = await query<PrintJobRow>(`${JOB_COLUMNS}j.user_id = ? AND j.id IN (${keys.rows.map(() => "?").join(", ")})`, [userId, ...keys.rows.map((k) => k.id)]);
-  const byId = new Map(rows.map((r) => [r.id, r]));
-  return { ...keys, rows: keys.rows.flatMap((k) => byId.get(k.id) ?? []) };
+  return rowsInKeyOrder(keys, (ids, placeholders) => query<PrintJobRow>(`${JOB_COLUMNS}j.user_id = ? AND j.id IN (${placeholders})`, [userId, ...ids]));
 }
 
 export async function getPrintJob(userId: string, id: string): Promise<PrintJobRow | null> {

@@ -1,9 +1,10 @@
 // The production plan: orders to make a quantity of a model, optionally for a
 // customer order and on a printer, in a planned window. Paged and searched in SQL.
 import { v4 as uuidv4 } from "uuid";
-import { execute, query, queryPaginated, type SqlValue } from "../shell/data/db";
+import { execute, query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
 import { ownedRows, searchNeedle, trigramRows, trigramsIn, type Candidates } from "../shell/data/textSearch";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
+import { rowsInKeyOrder } from "../shell/data/rowsInKeyOrder";
 
 export const PRODUCTION_STATUSES = ["planned", "in_progress", "finished", "cancelled"];
 export const PRODUCTION_PRIORITIES = ["low", "normal", "high", "urgent"];
@@ -27,12 +28,13 @@ export const emptyProductionOrderForm = (): ProductionOrderForm => ({
 });
 
 const CUSTOMER_ORDER = " LEFT JOIN orders c ON c.id = o.order_id AND c.user_id = o.user_id";
-const BASE = `SELECT o.*, m.name AS model_name, p.name AS printer_name, c.order_number AS order_number
-  FROM production_orders o
+// The orders with the names the list shows, sorts and searches by.
+const NAMED = `FROM production_orders o
   LEFT JOIN models m ON m.id = o.model_id AND m.user_id = o.user_id
   LEFT JOIN printers p ON p.id = o.printer_id AND p.user_id = o.user_id
  ${CUSTOMER_ORDER}
   WHERE `;
+const BASE = `SELECT o.*, m.name AS model_name, p.name AS printer_name, c.order_number AS order_number ${NAMED}`;
 // An order matches when its model's, printer's or customer order's name contains the query.
 // Models and printers (a few thousand at most) are matched in their own tables once, not
 // folded again for every row walked past; the customer orders grow with the plan, so
@@ -63,14 +65,18 @@ export const PRODUCTION_ORDER_ORDER: ListOrder = {
  * One page of the account's orders in the table's order; the search runs over
  * every row, not just the page, and the count stops past the page.
  */
-export async function loadProductionOrders(userId: string, { page = 1, pageSize = 50, search = "", sort = null as ListSort | null } = {}) {
+export async function loadProductionOrders(
+  userId: string, { page = 1, pageSize = 50, search = "", sort = null as ListSort | null } = {},
+): Promise<PageResult<ProductionOrderRow>> {
   const q = searchNeedle(search);
   const owned = await ownedRows("o", userId, q ? candidates(userId, q) : null);
   const where = owned.sql + (q ? SEARCH : "");
   const params = [...owned.params, ...(q ? [userId, q, userId, q, q] : [])];
-  return queryPaginated<ProductionOrderRow>(BASE + where + orderBy(PRODUCTION_ORDER_ORDER, sort), params, page, pageSize, {
-    matching: `SELECT 1 FROM production_orders o${q ? CUSTOMER_ORDER : ""} WHERE ${where}`, params,
-  });
+  const count = { matching: `SELECT 1 FROM production_orders o${q ? CUSTOMER_ORDER : ""} WHERE ${where}`, params };
+  // Newest first walks the index and stops with the page: one statement does it all.
+  if (!sort) return queryPaginated<ProductionOrderRow>(BASE + where + orderBy(PRODUCTION_ORDER_ORDER), params, page, pageSize, count);
+  const keys = await queryPaginated<{ id: string }>(`SELECT o.id ${NAMED}${where}${orderBy(PRODUCTION_ORDER_ORDER, sort)}`, params, page, pageSize, count);
+  return rowsInKeyOrder(keys, (ids, placeholders) => query<ProductionOrderRow>(`${BASE}o.user_id = ? AND o.id IN (${placeholders})`, [userId, ...ids]));
 }
 
 /** Every order of the account, for the spreadsheet. */
