@@ -56,6 +56,16 @@ describe("sorting", () => {
     expect(th.getAttribute("aria-sort")).toBe(clicks.length === 1 ? "ascending" : "descending");
   });
 
+  it("sorts text in the interface's language: ś after every s in Polish, beside s in English", async () => {
+    const names = ["sok", "Śliwka", "sad", "Zebra", "łódź", "lody"].map((name, i) => ({ id: `n${i}`, name, qty: i }));
+    renderTable({ rows: names });
+    fireEvent.click(screen.getByText("Name"));
+    expect(column(0)).toEqual(["lody", "łódź", "sad", "Śliwka", "sok", "Zebra"]);
+    await act(() => i18n.changeLanguage("pl"));
+    expect(column(0)).toEqual(["lody", "łódź", "sad", "sok", "Śliwka", "Zebra"]);
+    await act(() => i18n.changeLanguage("en"));
+  });
+
   it("leaves a column marked not sortable alone and keeps the page's list untouched", () => {
     const copy = rows.map((r) => ({ ...r }));
     render(

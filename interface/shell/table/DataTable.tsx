@@ -58,8 +58,8 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
     const column = columns.find((c) => c.key === sortKey);
     if (!column) return null;
     const value = column.sortValue ?? ((row: R) => (row as Record<string, unknown>)[column.key]);
-    return sortedPositions(rows, value, direction);
-  }, [serverSort, rows, columns, sortKey, direction]);
+    return sortedPositions(rows, value, direction, i18n.language);
+  }, [serverSort, rows, columns, sortKey, direction, i18n.language]);
 
   const clientPages = pageCount(rows.length, pageSize);
   const page = serverPagination ? 0 : Math.max(0, Math.min(pageIndex, clientPages - 1));
