@@ -452,6 +452,11 @@ CREATE TABLE IF NOT EXISTS sales_channel_totals (
     PRIMARY KEY (user_id, channel)
 ) WITHOUT ROWID;
 
+-- The completed jobs of a window of creation days, with what the top models sum, on an index
+-- that holds no other job.
+CREATE INDEX IF NOT EXISTS idx_print_jobs_done_created_model ON print_jobs(user_id, created_at, model_id, duration_minutes,
+    filament_cost, catalog_price, quantity, actual_revenue, currency, fx_rate) WHERE status IN ('finished', 'archived');
+
 INSERT INTO order_status_counts (user_id, status, n) SELECT user_id, status, COUNT(*) FROM orders GROUP BY 1, 2;
 INSERT INTO print_job_status_counts (user_id, status, n) SELECT user_id, status, COUNT(*) FROM print_jobs GROUP BY 1, 2;
 INSERT INTO order_day_totals (user_id, created_day, day, n, pln_total, job_filament)
