@@ -686,6 +686,23 @@ FOR EACH ROW
 BEGIN
     INSERT INTO sale_total_moves (sale_rowid, sign) VALUES (OLD.rowid, -1);
 END;
+
+-- An account's kept totals go with it, whatever its rows' own triggers left behind.
+CREATE TRIGGER IF NOT EXISTS trg_user_delete_analytics_totals
+AFTER DELETE ON users
+FOR EACH ROW
+BEGIN
+    DELETE FROM order_status_counts WHERE user_id = OLD.id;
+    DELETE FROM print_job_status_counts WHERE user_id = OLD.id;
+    DELETE FROM order_day_totals WHERE user_id = OLD.id;
+    DELETE FROM order_customer_counts WHERE user_id = OLD.id;
+    DELETE FROM order_completion_days WHERE user_id = OLD.id;
+    DELETE FROM print_job_day_totals WHERE user_id = OLD.id;
+    DELETE FROM print_job_finish_totals WHERE user_id = OLD.id;
+    DELETE FROM printer_job_earnings WHERE user_id = OLD.id;
+    DELETE FROM sales_hour_totals WHERE user_id = OLD.id;
+    DELETE FROM sales_channel_totals WHERE user_id = OLD.id;
+END;
 -- Trigram indexes of the texts the pages search in the tables that grow with the farm: a word
 -- that occurs in few rows is found without folding every row of the account. They hold the texts
 -- as stored (case_sensitive 1); trigram_query() asks for every spelling whose lowering holds the
