@@ -19,6 +19,19 @@ export function localeFor(language?: string | null): DisplayLocale {
 
 export type NumberInput = number | string | null | undefined;
 
+// Making a formatter costs some tens of microseconds, using one about one: a page of rows
+// formats with the few it needs instead of making one for every cell.
+const numberFormats = new Map<string, Intl.NumberFormat>();
+function numberFormat(locale: DisplayLocale, options: Intl.NumberFormatOptions): Intl.NumberFormat {
+  const key = `${locale} ${JSON.stringify(options)}`;
+  let format = numberFormats.get(key);
+  if (!format) {
+    format = new Intl.NumberFormat(locale, options);
+    numberFormats.set(key, format);
+  }
+  return format;
+}
+
 /** The finite number a value holds (numeric texts included), else null. */
 export function toFiniteNumber(value: NumberInput): number | null {
   if (typeof value === "number") return Number.isFinite(value) ? value : null;
@@ -42,7 +55,7 @@ export function formatCurrency(value: NumberInput, currency = "PLN", language?: 
   const amount = roundMoney(n);
   const locale = localeFor(language);
   try {
-    return new Intl.NumberFormat(locale, {
+    return numberFormat(locale, {
       ...SIGN,
       style: "currency",
       currency,
@@ -59,7 +72,7 @@ export function formatNumber(value: NumberInput, decimals = 2, language?: string
   const n = toFiniteNumber(value);
   if (n === null) return MISSING;
   const digits = fractionDigits(decimals, 2);
-  return new Intl.NumberFormat(localeFor(language), {
+  return numberFormat(localeFor(language), {
     ...SIGN,
     minimumFractionDigits: digits,
     maximumFractionDigits: digits,
@@ -69,14 +82,14 @@ export function formatNumber(value: NumberInput, decimals = 2, language?: string
 export function formatCount(value: NumberInput, language?: string | null): string {
   const n = toFiniteNumber(value);
   if (n === null) return MISSING;
-  return new Intl.NumberFormat(localeFor(language), SIGN).format(n);
+  return numberFormat(localeFor(language), SIGN).format(n);
 }
 
 export function formatPercent(value: NumberInput, decimals = 0, language?: string | null): string {
   const n = toFiniteNumber(value);
   if (n === null) return MISSING;
   const digits = fractionDigits(decimals, 0);
-  return new Intl.NumberFormat(localeFor(language), {
+  return numberFormat(localeFor(language), {
     ...SIGN,
     style: "percent",
     minimumFractionDigits: digits,
