@@ -1,4 +1,5 @@
-// The account's rows of allegro_offers with the linked model's name, newest first.
+// The account's rows of allegro_offers with the linked model's name (only a
+// model of the same account is named), newest first.
 import { query } from "../../shell/data/db";
 
 export interface AllegroOfferRow {
@@ -16,7 +17,7 @@ export interface AllegroOfferRow {
 
 export const listAllegroOffers = (userId: string) =>
   query<AllegroOfferRow>(
-    `SELECT o.*, m.name AS model_name FROM allegro_offers o LEFT JOIN models m ON m.id = o.model_id
+    `SELECT o.*, m.name AS model_name FROM allegro_offers o LEFT JOIN models m ON m.id = o.model_id AND m.user_id = o.user_id
       WHERE o.user_id = ? ORDER BY julianday(o.created_at) DESC`,
     [userId],
   );
