@@ -89,12 +89,13 @@ export const loadPrinterChoices = (userId: string) =>
   query<{ id: string; name: string }>("SELECT id, name FROM printers WHERE user_id = ? ORDER BY name", [userId]);
 
 /** The newest customer orders of the account named by their number, else their customer, that contain the text. */
-export function searchOrderChoices(userId: string, text: string) {
+export async function searchOrderChoices(userId: string, text: string) {
   const q = searchNeedle(text);
+  const owned = await ownedRows("orders", userId, trigramsIn(q) ? trigramRows("orders_text", q) : null);
   return query<{ id: string; name: string }>(
-    `SELECT id, COALESCE(NULLIF(order_number, ''), customer_name) AS name FROM orders WHERE user_id = ?
+    `SELECT id, COALESCE(NULLIF(order_number, ''), customer_name) AS name FROM orders WHERE ${owned.sql}
       ${q ? "AND instr(unicode_lower(COALESCE(NULLIF(order_number, ''), customer_name)), ?) > 0" : ""} ORDER BY created_at DESC LIMIT ${CHOICES_SHOWN}`,
-    q ? [userId, q] : [userId],
+    q ? [...owned.params, q] : owned.params,
   );
 }
 

@@ -77,10 +77,11 @@ export async function pageShippingOrders(userId: string, search: string, page: n
 /** The first customer names of the account's orders, sorted, that hold the text (the cost report's filter). */
 export async function searchShippingCustomers(userId: string, text: string): Promise<string[]> {
   const needle = searchNeedle(text);
+  const owned = await ownedRows("orders", userId, trigramsIn(needle) ? trigramRows("orders_text", needle) : null);
   const rows = await query<{ name: string }>(
-    `SELECT DISTINCT customer_name AS name FROM orders WHERE user_id = ? AND customer_name IS NOT NULL
+    `SELECT DISTINCT customer_name AS name FROM orders WHERE ${owned.sql} AND customer_name IS NOT NULL
       ${needle ? "AND instr(unicode_lower(customer_name), ?) > 0" : ""} ORDER BY customer_name LIMIT 50`,
-    needle ? [userId, needle] : [userId],
+    needle ? [...owned.params, needle] : owned.params,
   );
   return rows.map((r) => r.name);
 }
