@@ -102,6 +102,9 @@ CREATE TABLE IF NOT EXISTS sales_channel_totals (
 -- that holds no other job.
 CREATE INDEX IF NOT EXISTS idx_print_jobs_done_created_model ON print_jobs(user_id, created_at, model_id, duration_minutes,
     filament_cost, catalog_price, quantity, actual_revenue, currency, fx_rate) WHERE status IN ('finished', 'archived');
+-- The dashboard's 30 days of jobs per filament and of sales per model, read on the index alone.
+CREATE INDEX IF NOT EXISTS idx_print_jobs_user_created_filament ON print_jobs(user_id, created_at, filament_id, filament_used_g);
+CREATE INDEX IF NOT EXISTS idx_sales_user_sold_model ON sales(user_id, sold_at, model_id, total_price);
 
 INSERT INTO order_status_counts (user_id, status, n) SELECT user_id, status, COUNT(*) FROM orders GROUP BY 1, 2;
 INSERT INTO print_job_status_counts (user_id, status, n) SELECT user_id, status, COUNT(*) FROM print_jobs GROUP BY 1, 2;
