@@ -93,7 +93,7 @@ export function readSalesReport(userId: string, since: string | null): Promise<S
   return query<SalesReportRow>(
     `SELECT s.sold_at, m.name AS model, s.customer_name AS customer, s.channel, s.quantity, s.unit_price,
             s.total_price, s.unit_cost, s.total_cost, s.profit
-       FROM sales s LEFT JOIN models m ON m.id = s.model_id
+       FROM sales s LEFT JOIN models m ON m.id = s.model_id AND m.user_id = s.user_id
       WHERE s.user_id = ?1 AND (?2 IS NULL OR julianday(s.sold_at) >= julianday(?2))
       ORDER BY julianday(s.sold_at) DESC, s.rowid DESC`,
     [userId, since],
@@ -114,7 +114,7 @@ export function readStockReport(userId: string): Promise<StockReportRow[]> {
   return query<StockReportRow>(
     `SELECT m.name AS model, s.quantity, s.unit_cost, s.unit_price, s.quantity * s.unit_cost AS cost_value,
             s.quantity * s.unit_price AS sale_value, COALESCE(s.shelf_location, s.location) AS location
-       FROM stock s LEFT JOIN models m ON m.id = s.model_id
+       FROM stock s LEFT JOIN models m ON m.id = s.model_id AND m.user_id = s.user_id
       WHERE s.user_id = ? ORDER BY m.name COLLATE NOCASE, s.rowid`,
     [userId],
   );
@@ -136,7 +136,8 @@ export function readProductionReport(userId: string, since: string | null): Prom
   return query<ProductionReportRow>(
     `SELECT j.created_at, m.name AS model, p.name AS printer, j.quantity, j.filament_used_g, j.duration_minutes,
             j.total_cost, j.unit_cost, j.status
-       FROM print_jobs j LEFT JOIN models m ON m.id = j.model_id LEFT JOIN printers p ON p.id = j.printer_id
+       FROM print_jobs j LEFT JOIN models m ON m.id = j.model_id AND m.user_id = j.user_id
+            LEFT JOIN printers p ON p.id = j.printer_id AND p.user_id = j.user_id
       WHERE j.user_id = ?1 AND (?2 IS NULL OR julianday(j.created_at) >= julianday(?2))
       ORDER BY julianday(j.created_at) DESC, j.rowid DESC`,
     [userId, since],

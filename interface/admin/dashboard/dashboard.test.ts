@@ -7,7 +7,8 @@ import { addWidget, defaultLayout, firstFreeCell, newWidgetId, removeWidget, swa
 import { loadLayout, saveLayout } from "./layoutStore";
 import { presentGroups, readGroups, type GroupName } from "./dashboardGroups";
 import { printerHealth, readIndicators } from "./dashboardQueries";
-import { readAlerts, readLists } from "./dashboardReads";
+import { readAlerts, readCharts, readLists } from "./dashboardReads";
+import { accountPointingAtForeignNames, FOREIGN_NAME } from "../testing/foreignNames";
 
 describe("layout engine", () => {
   it("starts with fourteen widgets that overlap nowhere", () => {
@@ -153,5 +154,15 @@ describe("lists and deadlines", () => {
     const deadlines = (await readAlerts(u)).deadlines;
     expect(deadlines.map((d) => d.id)).toEqual(sortedDeadlines.map((d) => d.id));
     expect(deadlines.map((d) => d.kind)).toContain("maintenance");
+  });
+});
+
+describe("names of another account", () => {
+  it("never show on the account's lists and charts, though its rows point at them", async () => {
+    const now = new Date();
+    const { me, job } = await accountPointingAtForeignNames(now);
+    const shown = JSON.stringify([await readLists(me), await readCharts(me, now)]);
+    expect(shown).toContain(job);
+    expect(shown).not.toContain(FOREIGN_NAME);
   });
 });

@@ -24,7 +24,8 @@ export async function readLists(userId: string): Promise<Lists> {
          FROM (${["queued", "printing"].map((status) => `SELECT * FROM (SELECT rowid AS r, julianday(created_at) AS at FROM print_jobs
                  WHERE user_id = ?1 AND status = '${status}' ORDER BY julianday(created_at) DESC, rowid DESC LIMIT 8)`).join(" UNION ALL ")}) newest
          JOIN print_jobs j ON j.rowid = newest.r
-         LEFT JOIN models m ON m.id = j.model_id LEFT JOIN printers p ON p.id = j.printer_id
+         LEFT JOIN models m ON m.id = j.model_id AND m.user_id = j.user_id
+         LEFT JOIN printers p ON p.id = j.printer_id AND p.user_id = j.user_id
         ORDER BY newest.at DESC, newest.r DESC LIMIT 8`,
       [userId],
     ),
@@ -99,7 +100,7 @@ export async function readCharts(userId: string, now: Date = new Date()): Promis
       `SELECT f.name, g.grams FROM (
          SELECT filament_id, SUM(filament_used_g) AS grams FROM print_jobs
           WHERE user_id = ?1 AND created_at >= ?3 AND julianday(created_at) >= julianday(?2) GROUP BY +filament_id) g
-         CROSS JOIN filaments f ON f.id = g.filament_id
+         CROSS JOIN filaments f ON f.id = g.filament_id AND f.user_id = ?1
         ORDER BY g.grams DESC, f.name LIMIT 8`,
       params,
     ),
@@ -107,7 +108,7 @@ export async function readCharts(userId: string, now: Date = new Date()): Promis
       `SELECT m.name, g.count, g.revenue FROM (
          SELECT model_id, COUNT(*) AS count, SUM(total_price) AS revenue FROM sales
           WHERE user_id = ?1 AND sold_at >= ?3 AND julianday(sold_at) >= julianday(?2) GROUP BY +model_id) g
-         CROSS JOIN models m ON m.id = g.model_id
+         CROSS JOIN models m ON m.id = g.model_id AND m.user_id = ?1
         ORDER BY g.count DESC, g.revenue DESC, m.name LIMIT 5`,
       params,
     ),

@@ -54,10 +54,10 @@ async function kept(user: string) {
 async function afresh(user: string): Promise<Awaited<ReturnType<typeof kept>>> {
   const since = new Date(NOW.getTime() - 30 * 86_400_000).toISOString();
   const filamentUse = await query<{ name: string; grams: number }>(
-    `SELECT f.name, SUM(j.filament_used_g) AS grams FROM print_jobs j JOIN filaments f ON f.id = j.filament_id
+    `SELECT f.name, SUM(j.filament_used_g) AS grams FROM print_jobs j JOIN filaments f ON f.id = j.filament_id AND f.user_id = j.user_id
       WHERE j.user_id = ? AND julianday(j.created_at) >= julianday(?) GROUP BY f.id ORDER BY grams DESC, f.name LIMIT 8`, [user, since]);
   const topModels = await query<{ name: string; count: number; revenue: number }>(
-    `SELECT m.name, COUNT(*) AS count, SUM(s.total_price) AS revenue FROM sales s JOIN models m ON m.id = s.model_id
+    `SELECT m.name, COUNT(*) AS count, SUM(s.total_price) AS revenue FROM sales s JOIN models m ON m.id = s.model_id AND m.user_id = s.user_id
       WHERE s.user_id = ? AND julianday(s.sold_at) >= julianday(?) GROUP BY m.id ORDER BY count DESC, revenue DESC, m.name LIMIT 5`, [user, since]);
   const sales = await one(
     `SELECT COALESCE(SUM(total_price), 0) AS s, COALESCE(SUM(total_price - total_cost), 0) AS p FROM sales
