@@ -23,11 +23,18 @@ const mount = () =>
   );
 const card = (id: string) => screen.getByTestId(`ai-card-${id}`);
 
+/** The control once it can be used: the cards draw their controls disabled until the section's state is read. */
+async function usable<T extends HTMLElement>(found: Promise<T>): Promise<T> {
+  const control = await found;
+  await waitFor(() => expect(control).toHaveProperty("disabled", false));
+  return control;
+}
+
 describe("AI services section", () => {
   it("adds a key with Enter, shows it masked only, and removes it", async () => {
     mount();
     const openai = card("openai");
-    fireEvent.click(await within(openai).findByRole("button", { name: "Add key" }));
+    fireEvent.click(await usable(within(openai).findByRole("button", { name: "Add key" })));
     const field = within(openai).getByLabelText("OpenAI (ChatGPT / DALL-E) API key");
     expect(field).toHaveProperty("type", "password");
     expect(field.getAttribute("placeholder")).toBe("sk-...");
@@ -58,7 +65,7 @@ describe("AI services section", () => {
 
   it("refuses a blank key beside the field and stores nothing", async () => {
     mount();
-    fireEvent.click(await within(card("gemini")).findByRole("button", { name: "Add key" }));
+    fireEvent.click(await usable(within(card("gemini")).findByRole("button", { name: "Add key" })));
     const field = within(card("gemini")).getByLabelText("Google Gemini API key");
     fireEvent.change(field, { target: { value: "   " } });
     fireEvent.click(within(card("gemini")).getByRole("button", { name: "Save" }));
@@ -69,7 +76,7 @@ describe("AI services section", () => {
   it("the enabled box switches the provider and dims its card", async () => {
     await saveApiKey("bria", "b".repeat(32));
     mount();
-    const box = await within(card("bria")).findByRole("checkbox", { name: "Enabled" });
+    const box = await usable(within(card("bria")).findByRole("checkbox", { name: "Enabled" }));
     fireEvent.click(box);
     await waitFor(() => expect(card("bria").className).toContain("ai-card--disabled"));
     expect(await loadProviderConfigs()).toEqual([{ provider_id: "bria", enabled: false, api_key: "b".repeat(32) }]);
