@@ -20,6 +20,16 @@ export function houseRules(root) {
         "react-hooks/rules-of-hooks": "error",
         "react-hooks/exhaustive-deps": "error",
         "quorvane/import-boundaries": ["error", { root }],
+        // A state updater runs when React renders, which can be after React has put a controlled
+        // field back to its old value: an event's value is read in the handler, then passed in.
+        "no-restricted-syntax": [
+          "error",
+          {
+            selector:
+              "CallExpression[callee.name=/^set[A-Z]/] > :matches(ArrowFunctionExpression, FunctionExpression) MemberExpression[object.type='MemberExpression'][object.property.name=/^(target|currentTarget)$/]",
+            message: "Read the event's value in the handler and pass it to the updater; the updater may run after the field was reset.",
+          },
+        ],
         // A leading underscore marks a binding left unused on purpose (a dropped field, a fixed signature).
         "@typescript-eslint/no-unused-vars": [
           "error",

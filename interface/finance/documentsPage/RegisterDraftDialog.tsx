@@ -40,7 +40,7 @@ export function RegisterDraftDialog({ open, accountId, onClose, onCreated }: Reg
     await save(() => createRegisterDraft(accountId, type, party, lines), onCreated);
   };
   const text = (key: keyof typeof party, label: string, kind = "text") => (
-    <label className="sales-field">{label}<input name={key} type={kind} value={party[key]} onChange={(e) => setParty((p) => ({ ...p, [key]: e.target.value }))} /></label>
+    <label className="sales-field">{label}<input name={key} type={kind} value={party[key]} onChange={(e) => { const value = e.target.value; setParty((p) => ({ ...p, [key]: value })); }} /></label>
   );
   return (
     <Modal open={open} size="xl" title={t("docsExt.create")} onClose={onClose} onSubmit={submit} footer={<ModalSaveFooter onCancel={onClose} saving={saving} />}>
@@ -80,7 +80,7 @@ export function RegisterDraftDialog({ open, accountId, onClose, onCreated }: Reg
             </div>
           ))}
         </div>
-        <label className="sales-field wide">{t("docsExt.notes")}<textarea name="notes" value={party.notes} onChange={(e) => setParty((p) => ({ ...p, notes: e.target.value }))} /></label>
+        <label className="sales-field wide">{t("docsExt.notes")}<textarea name="notes" value={party.notes} onChange={(e) => { const value = e.target.value; setParty((p) => ({ ...p, notes: value })); }} /></label>
       </div>
     </Modal>
   );

@@ -96,7 +96,7 @@ export function ConnectionsTab({ userId, cards, canEdit, onSaved }: { userId: st
           {platform && FIELDS[platform].map(([key, label, secret, placeholder]) => (
             <label key={key} className="mp-field">{label}
               <input name={key} type={secret ? "password" : "text"} autoComplete="off" placeholder={placeholder} value={form[key] ?? ""}
-                onChange={(e) => setForm((f) => ({ ...f, [key]: e.target.value }))} />
+                onChange={(e) => { const value = e.target.value; setForm((f) => ({ ...f, [key]: value })); }} />
             </label>
           ))}
           <TestLine state={test} />

@@ -65,7 +65,7 @@ export function NewListingForm({ platform, account, onSuccess, onCancel }: NewLi
   return (
     <form className="mp-form mp-listing-form" onSubmit={submit}>
       <label className="mp-field">{t("printJobs.model")}
-        <select name="model" value={form.modelId} onChange={(e) => setForm((f) => withModel(f, models.find((m) => m.id === e.target.value)))}>
+        <select name="model" value={form.modelId} onChange={(e) => { const value = e.target.value; setForm((f) => withModel(f, models.find((m) => m.id === value))); }}>
           <option value="">—</option>
           {models.map((m) => <option key={m.id} value={m.id}>{m.name}</option>)}
         </select>

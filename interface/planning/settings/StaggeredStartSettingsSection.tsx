@@ -101,7 +101,7 @@ export default function StaggeredStartSettingsSection() {
         {FIELDS.map(([field, label, step]) => (
           <label key={field} className="plan-field">{t(label)}
             <input type="number" name={field} min={POWER_LIMITS[field][0]} max={POWER_LIMITS[field][1]} step={step} disabled={off} value={values[field]}
-              onChange={(e) => setValues((v) => ({ ...v, [field]: e.target.value }))} onBlur={() => clampField(field)} />
+              onChange={(e) => { const value = e.target.value; setValues((v) => ({ ...v, [field]: value })); }} onBlur={() => clampField(field)} />
           </label>
         ))}
         <label className="plan-field">{t("continuousPrinting.delayBetweenStarts")}
@@ -113,10 +113,10 @@ export default function StaggeredStartSettingsSection() {
           </select>
         </label>
         <label className="plan-field">{t("continuousPrinting.quietHoursStart")}
-          <input type="time" disabled={off} value={quiet.start} onChange={(e) => setQuiet((q) => ({ ...q, start: e.target.value }))} />
+          <input type="time" disabled={off} value={quiet.start} onChange={(e) => { const value = e.target.value; setQuiet((q) => ({ ...q, start: value })); }} />
         </label>
         <label className="plan-field">{t("continuousPrinting.quietHoursEnd")}
-          <input type="time" disabled={off} value={quiet.end} onChange={(e) => setQuiet((q) => ({ ...q, end: e.target.value }))} />
+          <input type="time" disabled={off} value={quiet.end} onChange={(e) => { const value = e.target.value; setQuiet((q) => ({ ...q, end: value })); }} />
         </label>
       </div>
       {canEdit && <div className="plan-row"><button type="submit" className="btn btn-primary" disabled={saving}>{t("common.save")}</button></div>}

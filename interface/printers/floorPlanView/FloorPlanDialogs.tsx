@@ -23,11 +23,11 @@ function FormDialog({ title, open, onClose, onSubmit, fields, saveLabel }: {
         {fields.map((f) => (
           <label key={f.name} className="fleet-field wide">{f.label}
             {f.options ? (
-              <select name={f.name} value={values[f.name]} onChange={(e) => setValues((v) => ({ ...v, [f.name]: e.target.value }))}>
+              <select name={f.name} value={values[f.name]} onChange={(e) => { const value = e.target.value; setValues((v) => ({ ...v, [f.name]: value })); }}>
                 {f.options.map(([value, label]) => <option key={value} value={value}>{label}</option>)}
               </select>
             ) : (
-              <input name={f.name} type={f.type ?? "text"} step={f.type === "number" ? "any" : undefined} value={values[f.name]} onChange={(e) => setValues((v) => ({ ...v, [f.name]: e.target.value }))} />
+              <input name={f.name} type={f.type ?? "text"} step={f.type === "number" ? "any" : undefined} value={values[f.name]} onChange={(e) => { const value = e.target.value; setValues((v) => ({ ...v, [f.name]: value })); }} />
             )}
           </label>
         ))}

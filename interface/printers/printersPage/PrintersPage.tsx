@@ -92,7 +92,7 @@ export default function PrintersPage() {
     }
   };
   const filter = (key: "status" | "brand" | "location", label: string, values: string[], word?: (v: string) => string) => (
-    <select aria-label={label} value={filters[key]} onChange={(e) => setFilters((f) => ({ ...f, [key]: e.target.value }))}>
+    <select aria-label={label} value={filters[key]} onChange={(e) => { const value = e.target.value; setFilters((f) => ({ ...f, [key]: value })); }}>
       <option value="">{`${label}: ${t("common.all")}`}</option>
       {values.map((v) => <option key={v} value={v}>{word ? word(v) : v}</option>)}
     </select>
@@ -100,7 +100,7 @@ export default function PrintersPage() {
 
   const actions = (
     <div className="fleet-toolbar">
-      <input type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={filters.search} onChange={(e) => setFilters((f) => ({ ...f, search: e.target.value }))} />
+      <input type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={filters.search} onChange={(e) => { const value = e.target.value; setFilters((f) => ({ ...f, search: value })); }} />
       {filter("status", t("common.status"), distinct(printers, "status"), (v) => t(`printers.statusWord.${v}`, v))}
       {filter("brand", t("printers.brand"), distinct(printers, "brand"))}
       {filter("location", t("printers.location"), distinct(printers, "location"))}

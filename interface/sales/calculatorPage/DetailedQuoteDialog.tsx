@@ -193,7 +193,7 @@ export function DetailedQuoteDialog({ open, userId, initialResult, opening, sett
           {COUNTERPARTY.map(([key, label]) => (
             <label key={key} className="calc-field">
               {t(label)}
-              <input name={key} value={party[key]} onChange={(e) => setParty((p) => ({ ...p, [key]: e.target.value }))} />
+              <input name={key} value={party[key]} onChange={(e) => { const value = e.target.value; setParty((p) => ({ ...p, [key]: value })); }} />
             </label>
           ))}
           <label className="calc-field">
@@ -251,7 +251,7 @@ export function DetailedQuoteDialog({ open, userId, initialResult, opening, sett
                   name={`tier_${i}`}
                   aria-label={`${t("common.quantity")} ${i + 1}`}
                   value={String(tier)}
-                  onChange={(e) => setTiers((all) => all.map((x, j) => (j === i ? Number(e.target.value) || 0 : x)))}
+                  onChange={(e) => { const value = e.target.value; setTiers((all) => all.map((x, j) => (j === i ? Number(value) || 0 : x))); }}
                 />
                 <button type="button" className="btn" aria-label={`${t("common.remove")} ${tier}`} onClick={() => setTiers((all) => all.filter((_, j) => j !== i))}>
                   <X size={12} aria-hidden />

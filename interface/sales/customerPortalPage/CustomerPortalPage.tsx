@@ -150,18 +150,18 @@ export default function CustomerPortalPage() {
             <h2 id="portal-branding" className="calc-card-title">{t("customerPortal.branding")}</h2>
             <div className="settings-form">
               <label className="settings-field">{t("customerPortal.companyName")}
-                <input name="portal_company" placeholder="Quorvane 3D" value={branding.companyName} disabled={!canWrite} onChange={(e) => setBranding((b) => ({ ...b, companyName: e.target.value }))} />
+                <input name="portal_company" placeholder="Quorvane 3D" value={branding.companyName} disabled={!canWrite} onChange={(e) => { const value = e.target.value; setBranding((b) => ({ ...b, companyName: value })); }} />
               </label>
               <label className="settings-field">{t("customerPortal.contactEmail")}
-                <input type="email" name="portal_email" placeholder="kontakt@example.com" value={branding.contactEmail} disabled={!canWrite} onChange={(e) => setBranding((b) => ({ ...b, contactEmail: e.target.value }))} />
+                <input type="email" name="portal_email" placeholder="kontakt@example.com" value={branding.contactEmail} disabled={!canWrite} onChange={(e) => { const value = e.target.value; setBranding((b) => ({ ...b, contactEmail: value })); }} />
               </label>
               <label className="settings-field">{t("customerPortal.contactPhone")}
-                <input name="portal_phone" placeholder="+48 123 456 789" value={branding.contactPhone ?? ""} disabled={!canWrite} onChange={(e) => setBranding((b) => ({ ...b, contactPhone: e.target.value || null }))} />
+                <input name="portal_phone" placeholder="+48 123 456 789" value={branding.contactPhone ?? ""} disabled={!canWrite} onChange={(e) => { const value = e.target.value; setBranding((b) => ({ ...b, contactPhone: value || null })); }} />
               </label>
               <label className="settings-field">{t("customerPortal.primaryColor")}
                 <span className="settings-actions">
-                  <input type="color" aria-label={t("customerPortal.primaryColor")} value={/^#[0-9a-f]{6}$/i.test(branding.primaryColor) ? branding.primaryColor : "#000000"} disabled={!canWrite} onChange={(e) => setBranding((b) => ({ ...b, primaryColor: e.target.value }))} />
-                  <input name="portal_color" value={branding.primaryColor} disabled={!canWrite} onChange={(e) => setBranding((b) => ({ ...b, primaryColor: e.target.value }))} />
+                  <input type="color" aria-label={t("customerPortal.primaryColor")} value={/^#[0-9a-f]{6}$/i.test(branding.primaryColor) ? branding.primaryColor : "#000000"} disabled={!canWrite} onChange={(e) => { const value = e.target.value; setBranding((b) => ({ ...b, primaryColor: value })); }} />
+                  <input name="portal_color" value={branding.primaryColor} disabled={!canWrite} onChange={(e) => { const value = e.target.value; setBranding((b) => ({ ...b, primaryColor: value })); }} />
                 </span>
               </label>
               <label className="settings-field">{`${t("customerPortal.logo")} — ${t("customerPortal.uploadLogo")}`}
@@ -176,7 +176,7 @@ export default function CustomerPortalPage() {
             <h2 id="portal-config" className="calc-card-title">{t("customerPortal.instantQuoteConfig")}</h2>
             <div className="settings-form">
               <label className="settings-checks">
-                <input type="checkbox" name="portal_auto_quote" checked={config.enabled} disabled={!canWrite} onChange={(e) => setConfig((c) => ({ ...c, enabled: e.target.checked }))} />
+                <input type="checkbox" name="portal_auto_quote" checked={config.enabled} disabled={!canWrite} onChange={(e) => { const checked = e.target.checked; setConfig((c) => ({ ...c, enabled: checked })); }} />
                 {t("customerPortal.enableAutoQuote")}
               </label>
               {([["markupPct", "customerPortal.portalMarkup"], ["maxFileSizeMb", "customerPortal.maxFileSizeConfig"], ["rateLimitPerHour", "customerPortal.quoteRateLimit"]] as const).map(([key, label]) => (

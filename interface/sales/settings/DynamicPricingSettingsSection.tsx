@@ -76,7 +76,7 @@ export default function DynamicPricingSettingsSection() {
             name="enabled"
             value={String(form.enabled)}
             disabled={!canWrite}
-            onChange={(e) => setForm((f) => ({ ...f, enabled: e.target.value === "1" ? 1 : 0 }))}
+            onChange={(e) => { const value = e.target.value; setForm((f) => ({ ...f, enabled: value === "1" ? 1 : 0 })); }}
           >
             <option value="0">{t("common.no")}</option>
             <option value="1">{t("common.yes")}</option>
@@ -105,7 +105,7 @@ export default function DynamicPricingSettingsSection() {
               name={f.column}
               checked={form[f.column] === 1}
               disabled={!canWrite}
-              onChange={(e) => setForm((prev) => ({ ...prev, [f.column]: e.target.checked ? 1 : 0 }))}
+              onChange={(e) => { const checked = e.target.checked; setForm((prev) => ({ ...prev, [f.column]: checked ? 1 : 0 })); }}
             />
             {t(f.label)}
           </label>

@@ -60,17 +60,17 @@ export function ReorderDialog({ accountId, filament, forecast, onClose, onDone }
           <p className="stock-figure">{t("filaments.daysUntilStockout")}: <strong>{days === null || days === undefined ? "∞" : `${days} ${t("filaments.days")}`}</strong></p>
           <p className="stock-figure">{t("filaments.avgDaily")}: <strong>{formatNumber(forecast?.avg_daily_consumption_g ?? 0, 1, i18n.language)} g/{t("filaments.days").toLowerCase()}</strong></p>
           <label className="stock-field">{t("filaments.minWeight")}
-            <input name="min_weight" type="number" step={10} min={0} value={form.min} onChange={(e) => setForm((f) => ({ ...f, min: e.target.value }))} />
+            <input name="min_weight" type="number" step={10} min={0} value={form.min} onChange={(e) => { const value = e.target.value; setForm((f) => ({ ...f, min: value })); }} />
           </label>
           <label className="stock-field">{t("filaments.reorderWeight")}
-            <input name="reorder_weight" type="number" step={10} min={0} value={form.reorder} onChange={(e) => setForm((f) => ({ ...f, reorder: e.target.value }))} />
+            <input name="reorder_weight" type="number" step={10} min={0} value={form.reorder} onChange={(e) => { const value = e.target.value; setForm((f) => ({ ...f, reorder: value })); }} />
           </label>
           <label className="stock-field">{t("filaments.leadTimeDays")}
-            <input name="lead_time" type="number" min={1} max={90} step={1} value={form.lead} onChange={(e) => setForm((f) => ({ ...f, lead: e.target.value }))} />
+            <input name="lead_time" type="number" min={1} max={90} step={1} value={form.lead} onChange={(e) => { const value = e.target.value; setForm((f) => ({ ...f, lead: value })); }} />
           </label>
           {/* The supplier is one of the account's contacts, as the column refers to one. */}
           <label className="stock-field">{t("filaments.preferredSupplier")}
-            <select name="supplier" value={form.supplier} onChange={(e) => setForm((f) => ({ ...f, supplier: e.target.value }))}>
+            <select name="supplier" value={form.supplier} onChange={(e) => { const value = e.target.value; setForm((f) => ({ ...f, supplier: value })); }}>
               <option value="">—</option>
               {suppliers.map((c) => <option key={c.id} value={c.id}>{c.name}</option>)}
             </select>

@@ -56,7 +56,10 @@ export function ListingTextTool({ modelName, category, description, price }: Lis
     setCopied(true);
     setTimeout(() => setCopied(false), 2_000);
   };
-  const set = (key: keyof typeof fields) => (e: { target: { value: string } }) => setFields((f) => ({ ...f, [key]: e.target.value }));
+  const set = (key: keyof typeof fields) => (e: { target: { value: string } }) => {
+    const value = e.target.value;
+    setFields((f) => ({ ...f, [key]: value }));
+  };
   return (
     <>
       <button type="button" className="btn" disabled={providers === null} aria-busy={providers === null} onClick={start}><Sparkles size={14} aria-hidden="true" /> {t("ai.generateDescription")}</button>

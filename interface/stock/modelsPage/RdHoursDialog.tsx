@@ -35,13 +35,13 @@ export function RdHoursDialog({ accountId, model, onClose }: RdHoursDialogProps)
         <div className="stock-form">
           <p className="stock-dialog-lead stock-wide" translate="no">{model.name}</p>
           <label className="stock-field">{t("ipBox.hours")}
-            <input name="hours" inputMode="decimal" autoFocus value={entry.hours} onChange={(e) => setEntry((x) => ({ ...x, hours: e.target.value }))} />
+            <input name="hours" inputMode="decimal" autoFocus value={entry.hours} onChange={(e) => { const value = e.target.value; setEntry((x) => ({ ...x, hours: value })); }} />
           </label>
           <label className="stock-field">{t("ipBox.workDate")}
-            <input name="work_date" type="date" value={entry.workDate} onChange={(e) => setEntry((x) => ({ ...x, workDate: e.target.value }))} />
+            <input name="work_date" type="date" value={entry.workDate} onChange={(e) => { const value = e.target.value; setEntry((x) => ({ ...x, workDate: value })); }} />
           </label>
           <label className="stock-field stock-wide">{t("ipBox.description")}
-            <input name="description" value={entry.description} onChange={(e) => setEntry((x) => ({ ...x, description: e.target.value }))} />
+            <input name="description" value={entry.description} onChange={(e) => { const value = e.target.value; setEntry((x) => ({ ...x, description: value })); }} />
           </label>
           {error && <p className="field-error stock-wide" role="alert">{error}</p>}
           <section className="stock-wide" aria-label={t("ipBox.monthlySummary")}>

@@ -29,10 +29,10 @@ export function StockEditDialog({ accountId, row, onClose, onSaved }: StockEditD
       <div className="stock-form">
         <label className="stock-field">{t("stock.unitPrice")}
           <input name="unit_price" inputMode="decimal" autoFocus value={String(form.unit_price)} aria-invalid={error !== null}
-            onChange={(e) => setForm((f) => ({ ...f, unit_price: e.target.value }))} />
+            onChange={(e) => { const value = e.target.value; setForm((f) => ({ ...f, unit_price: value })); }} />
         </label>
         <label className="stock-field">{t("stock.location")}
-          <input name="location" value={form.location} onChange={(e) => setForm((f) => ({ ...f, location: e.target.value }))} />
+          <input name="location" value={form.location} onChange={(e) => { const value = e.target.value; setForm((f) => ({ ...f, location: value })); }} />
         </label>
         {error && <p className="field-error stock-wide" role="alert">{error}</p>}
       </div>

@@ -29,10 +29,10 @@ export function WarehouseDialog({ accountId, editing, onClose, onSaved }: Wareho
       footer={<ModalSaveFooter onCancel={onClose} saving={saving} />}>
       <div className="stock-form">
         <label className="stock-field">{t("warehouses.name")}
-          <input name="name" autoFocus value={form.name} aria-invalid={error !== null} onChange={(e) => setForm((f) => ({ ...f, name: e.target.value }))} />
+          <input name="name" autoFocus value={form.name} aria-invalid={error !== null} onChange={(e) => { const value = e.target.value; setForm((f) => ({ ...f, name: value })); }} />
         </label>
         <label className="stock-field">{t("warehouses.type")}
-          <select name="type" value={form.type} onChange={(e) => setForm((f) => ({ ...f, type: e.target.value }))}>
+          <select name="type" value={form.type} onChange={(e) => { const value = e.target.value; setForm((f) => ({ ...f, type: value })); }}>
             {WAREHOUSE_TYPES.map((type) => <option key={type} value={type}>{t(`warehouses.type_${type}`)}</option>)}
           </select>
         </label>

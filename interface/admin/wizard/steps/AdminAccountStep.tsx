@@ -45,7 +45,13 @@ export default function AdminAccountStep(props: StepProps) {
     );
   }
 
-  const set = (key: keyof typeof form) => (e: { target: { value: string } }) => setForm((f) => ({ ...f, [key]: e.target.value }));
+  const set = (key: keyof typeof form) => (e: { target: { value: string } }) => {
+
+    const value = e.target.value;
+
+    setForm((f) => ({ ...f, [key]: value }));
+
+  };
   const next = () =>
     run(async () => {
       const username = form.username.trim();

@@ -39,7 +39,10 @@ export default function FirstPrinterStep(props: StepProps) {
   const { busy, error, setError, run } = useStepAction(props.onNext);
   // Kept as its text key, so that it follows a change of language.
   const [scanNote, setScanNote] = useState<string | null>(null);
-  const set = (key: keyof FirstPrinter) => (e: { target: { value: string } }) => setForm((f) => ({ ...f, [key]: e.target.value }));
+  const set = (key: keyof FirstPrinter) => (e: { target: { value: string } }) => {
+    const value = e.target.value;
+    setForm((f) => ({ ...f, [key]: value }));
+  };
 
   const scan = async () => {
     setScanning(true);

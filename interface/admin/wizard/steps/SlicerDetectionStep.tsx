@@ -168,7 +168,7 @@ export default function SlicerDetectionStep(props: StepProps) {
         <div className="wizard-manual">
           <strong>{t("wizard.slicers.manualTitle")}</strong>
           <Field label={t("wizard.slicers.manualSlicer")}>
-            <select name="manualSlicer" value={manual.slicer} onChange={(e) => setManual((m) => ({ ...m, slicer: e.target.value }))}>
+            <select name="manualSlicer" value={manual.slicer} onChange={(e) => { const value = e.target.value; setManual((m) => ({ ...m, slicer: value })); }}>
               {missing.map((s) => (
                 <option key={s.name} value={s.name}>
                   {s.label}
@@ -177,7 +177,7 @@ export default function SlicerDetectionStep(props: StepProps) {
             </select>
           </Field>
           <Field label={t("wizard.slicers.manualPath")}>
-            <input name="manualPath" value={manual.path} placeholder={t("wizard.slicers.manualPathPlaceholder")} onChange={(e) => setManual((m) => ({ ...m, path: e.target.value }))} />
+            <input name="manualPath" value={manual.path} placeholder={t("wizard.slicers.manualPathPlaceholder")} onChange={(e) => { const value = e.target.value; setManual((m) => ({ ...m, path: value })); }} />
           </Field>
           {manual.problem && <p className="wizard-error">⚠️ {t(manual.problem.key, manual.problem.values)}</p>}
           <div className="row">
