@@ -2,7 +2,7 @@
 // reference lists, and saving a job with its costs, stamps and side effects.
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
-import { ownedRows, searchNeedle, type Candidates } from "../shell/data/textSearch";
+import { idsNamedWith, ownedRows, rowsPointingAtNamed, searchNeedle, type Candidates } from "../shell/data/textSearch";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { rowsInKeyOrder } from "../shell/data/rowsInKeyOrder";
 import { createDocument } from "../finance/documents";
@@ -57,12 +57,11 @@ export const JOB_ORDER: ListOrder = {
 // A job matches when its model's, printer's or filament's name or its status word
 // contains the query. The names are matched in their own (small) tables once, not
 // folded again for every job the page or its count walks past.
-const namedIn = (table: string) => `SELECT id FROM ${table} WHERE user_id = ? AND instr(unicode_lower(name), ?) > 0`;
-const JOB_SEARCH = ` AND (j.model_id IN (${namedIn("models")}) OR j.printer_id IN (${namedIn("printers")})
-  OR j.filament_id IN (${namedIn("filaments")}) OR instr(unicode_lower(j.status), ?) > 0)`;
+const JOB_SEARCH = ` AND (j.model_id IN (${idsNamedWith("models")}) OR j.printer_id IN (${idsNamedWith("printers")})
+  OR j.filament_id IN (${idsNamedWith("filaments")}) OR instr(unicode_lower(j.status), ?) > 0)`;
 // The same jobs found from the other side: each name's jobs through its index, and the jobs
 // of each status word (the account's few distinct ones, stepped through on the status index).
-const byName = (column: string, table: string) => `SELECT rowid FROM print_jobs WHERE ${column} IN (${namedIn(table)}) AND +user_id = ?`;
+const byName = (column: string, table: string) => rowsPointingAtNamed("print_jobs", column, table);
 const JOB_CANDIDATES = `${byName("model_id", "models")} UNION ALL ${byName("printer_id", "printers")} UNION ALL ${byName("filament_id", "filaments")}
   UNION ALL SELECT rowid FROM print_jobs WHERE user_id = ? AND status IN (
     WITH RECURSIVE word(status) AS (

@@ -2,7 +2,7 @@
 // customer order and on a printer, in a planned window. Paged and searched in SQL.
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
-import { ownedRows, searchNeedle, trigramRows, trigramsIn, type Candidates } from "../shell/data/textSearch";
+import { idsNamedWith, ownedRows, rowsPointingAtNamed, searchNeedle, trigramRows, trigramsIn, type Candidates } from "../shell/data/textSearch";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { rowsInKeyOrder } from "../shell/data/rowsInKeyOrder";
 
@@ -39,13 +39,12 @@ const BASE = `SELECT o.*, m.name AS model_name, p.name AS printer_name, c.order_
 // Models and printers (a few thousand at most) are matched in their own tables once, not
 // folded again for every row walked past; the customer orders grow with the plan, so
 // only the number of each row walked is looked at, and the walk stops with the page.
-const named = (table: string) => `SELECT id FROM ${table} WHERE user_id = ? AND instr(unicode_lower(name), ?) > 0`;
-const SEARCH = ` AND (o.model_id IN (${named("models")}) OR o.printer_id IN (${named("printers")})
+const SEARCH = ` AND (o.model_id IN (${idsNamedWith("models")}) OR o.printer_id IN (${idsNamedWith("printers")})
   OR instr(unicode_lower(c.order_number), ?) > 0)`;
 // The same orders found from the other side: each model's and printer's through its index, and
 // those of the customer orders whose texts may hold the query (their trigram index). A query
 // too short for trigrams is not narrowed.
-const byName = (column: string, table: string) => `SELECT rowid FROM production_orders WHERE ${column} IN (${named(table)}) AND +user_id = ?`;
+const byName = (column: string, table: string) => rowsPointingAtNamed("production_orders", column, table);
 const CANDIDATES = `${byName("model_id", "models")} UNION ALL ${byName("printer_id", "printers")}
   UNION ALL SELECT rowid FROM production_orders WHERE order_id IN (SELECT id FROM orders WHERE rowid IN (${trigramRows("orders_text", "").sql}) AND +user_id = ?)
   AND +user_id = ?`;

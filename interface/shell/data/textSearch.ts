@@ -16,6 +16,17 @@ export function containsAny(columns: readonly string[], needle: string): { sql: 
   return { sql: `(${sql})`, params: columns.map(() => needle) };
 }
 
+/** The ids of the account's rows of `table` whose name holds the needle (parameters: account, needle). */
+export const idsNamedWith = (table: string) => `SELECT id FROM ${table} WHERE user_id = ? AND instr(unicode_lower(name), ?) > 0`;
+
+/**
+ * Candidate rowids of `searched`: the account's rows whose `column` points at a row of
+ * `table` named with the needle, each found through the column's index (parameters:
+ * account, needle, account).
+ */
+export const rowsPointingAtNamed = (searched: string, column: string, table: string) =>
+  `SELECT rowid FROM ${searched} WHERE ${column} IN (${idsNamedWith(table)}) AND +user_id = ?`;
+
 /**
  * A search's candidates: a statement naming the rowids of the searched table
  * that may match (every row that does, perhaps some that do not), from indexes.
