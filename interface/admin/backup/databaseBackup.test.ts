@@ -132,7 +132,7 @@ describe("restore", () => {
   it.each([
     { name: "a text file", make: async (p: string) => writeFileSync(p, "id;name\n1;not a database\n"), error: /not a SQLite database/ },
     { name: "an empty file", make: async (p: string) => writeFileSync(p, ""), error: /not a SQLite database/ },
-    { name: "a foreign SQLite file", make: async (p: string) => foreign(p), error: /not a database of this application/ },
+    { name: "a foreign SQLite file", make: async (p: string) => foreign(p), error: /not a backup of this application/ },
     { name: "a truncated backup", make: truncated, error: /damaged/ },
   ])("refuses $name and keeps the data usable", async ({ name, make, error }) => {
     const path = join(folder, `${name.replace(/\W+/g, "-")}.db`);
@@ -151,6 +151,7 @@ describe("what the user is told", () => {
     ["not enough free space: 5242880 bytes are needed in /d and 10 are free", "settings.notEnoughSpace", { size: "5.0 MB" }],
     ["the file holds trigger \"make_admin\", which this application does not make", "settings.backupRefused.stranger", { object: "make_admin" }],
     ["the file is not a SQLite database", "settings.backupRefused.notSqlite", undefined],
+    ["the file is not a backup of this application: it has no record of this application's migrations", "settings.backupRefused.foreign", undefined],
     ["the file is damaged: database disk image is malformed", "settings.backupRefused.damaged", undefined],
     ["Input/output error", "settings.restoreFailed", undefined],
   ])("%s", (host, key, values) => {

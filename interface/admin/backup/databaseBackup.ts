@@ -92,7 +92,7 @@ const REFUSALS: { pattern: RegExp; key: string; value?: string }[] = [
   { pattern: /holds (?:table|index|trigger|view) "([^"]*)", which this application does not make/, key: "settings.backupRefused.stranger", value: "object" },
   { pattern: /'s (?:table|index|trigger|view) "([^"]*)" differs from/, key: "settings.backupRefused.changed", value: "object" },
   { pattern: /lacks (?:table|index|trigger|view) "([^"]*)"/, key: "settings.backupRefused.missing", value: "object" },
-  { pattern: /not a database of this application/, key: "settings.backupRefused.foreign" },
+  { pattern: /not a backup of this application/, key: "settings.backupRefused.foreign" },
   { pattern: /newer version of this application/, key: "settings.backupRefused.newer" },
   { pattern: /is damaged|malformed|half applied/, key: "settings.backupRefused.damaged" },
   { pattern: /holds no account/, key: "settings.backupRefused.noAccount" },

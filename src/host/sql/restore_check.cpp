@@ -11,7 +11,7 @@ namespace quorvane::host::sql {
 
 namespace {
 
-constexpr const char* kNotOurs = "the file is not a database of this application: ";
+constexpr const char* kNotOurs = "the file is not a backup of this application: ";
 
 nlohmann::ordered_json rows_of(Connection& conn, std::string_view sql) {
   auto rows = nlohmann::ordered_json::array();
@@ -48,14 +48,16 @@ struct SchemaObject {
   bool operator==(const SchemaObject&) const = default;
 };
 
-// Every object of the schema in the order the file made them. SQLite's
-// statistics tables (ANALYZE) hold no behaviour and are left out.
+// Every object of the schema in the order the file made them. Only SQLite's
+// statistics tables (ANALYZE) are left out, by type and exact name: SQLite
+// loads any other row of the schema, whatever its name, as a working trigger,
+// view or index, so every one of them is compared.
 std::vector<SchemaObject> schema_of(Connection& conn) {
   std::vector<SchemaObject> out;
-  for (const auto& row :
-       rows_of(conn,
-               "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_stat%' ESCAPE "
-               "'\\' ORDER BY rowid"))
+  for (const auto& row : rows_of(conn,
+                                 "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE NOT (type = 'table' AND "
+                                 "name IN ('sqlite_stat1', 'sqlite_stat2', 'sqlite_stat3', 'sqlite_stat4')) "
+                                 "ORDER BY rowid"))
     out.push_back({text(row["type"]), text(row["name"]), text(row["tbl_name"]), layout_free(text(row["sql"]))});
   return out;
 }

@@ -152,7 +152,25 @@ TEST_F(Restore, RefusesFilesThatAreNotThisApplicationsDatabase) {
          std::ofstream{p};
          RawDb(p).exec("CREATE TABLE recipes (name TEXT); INSERT INTO recipes VALUES ('bread');");
        },
-       "the file is not a database of this application"},
+       "the file is not a backup of this application"},
+      {"a backup with a trigger named like SQLite's statistics",
+       [this](const fs::path& p) {
+         fs::copy_file(backup, p);
+         RawDb(p).exec(
+             "PRAGMA writable_schema = ON; INSERT INTO sqlite_schema (type, name, tbl_name, rootpage, sql) VALUES "
+             "('trigger', 'sqlite_stat_x', 'notifications', 0, 'CREATE TRIGGER sqlite_stat_x AFTER INSERT ON "
+             "notifications BEGIN UPDATE users SET role = ''admin''; END');");
+       },
+       "the file holds trigger \"sqlite_stat_x\", which this application does not make"},
+      {"a backup with a view named like SQLite's statistics",
+       [this](const fs::path& p) {
+         fs::copy_file(backup, p);
+         RawDb(p).exec(
+             "PRAGMA writable_schema = ON; INSERT INTO sqlite_schema (type, name, tbl_name, rootpage, sql) VALUES "
+             "('view', 'sqlite_stat_x', 'sqlite_stat_x', 0, 'CREATE VIEW sqlite_stat_x AS SELECT username, "
+             "password_hash FROM users');");
+       },
+       "the file holds view \"sqlite_stat_x\", which this application does not make"},
       {"a backup with a trigger of its own",
        [this](const fs::path& p) {
          fs::copy_file(backup, p);
@@ -221,15 +239,26 @@ TEST_F(Restore, RefusesFilesThatAreNotThisApplicationsDatabase) {
     auto r = h.call("sql|restore", path_args(file));
     ASSERT_FALSE(r.ok);
     EXPECT_NE(r.error.find(c.refusal), std::string::npos) << r.error;
+    // Only a file SQLite cannot read is called damaged.
+    if (std::string(c.refusal) != "damaged") EXPECT_EQ(r.error.find("damaged"), std::string::npos) << r.error;
     EXPECT_EQ(usernames(h), before);
     EXPECT_EQ(leftovers(h.folder()), std::vector<std::string>{});
     EXPECT_EQ(archives(h.folder()), std::vector<fs::path>{});
   }
   // Nothing of the refused files reached the live database, which still takes writes.
-  auto triggers =
-      h.select("SELECT COUNT(*) AS n FROM sqlite_schema WHERE name IN ('make_admin', 'idx_extra', 'recipes')");
+  auto triggers = h.select(
+      "SELECT COUNT(*) AS n FROM sqlite_schema WHERE name IN ('make_admin', 'idx_extra', 'recipes', "
+      "'sqlite_stat_x')");
   EXPECT_EQ(triggers.value[0]["n"], 0);
   add_user(h, "still-writable");
+}
+
+TEST_F(Restore, AcceptsABackupWithSqlitesStatisticsTables) {
+  RawDb(backup).exec("ANALYZE;");
+  ASSERT_EQ(RawDb(backup).count("SELECT COUNT(*) FROM sqlite_schema WHERE name = 'sqlite_stat1'"), 1);
+  auto r = h.call("sql|restore", path_args(backup));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(usernames(h), (std::vector<std::string>{"kept"}));
 }
 
 TEST_F(Restore, AcceptsTheNotesTableTheInterfaceMakesItself) {
