@@ -6,7 +6,8 @@ import { requireModuleLevel } from "../shell/permissions/permissions";
 import type { BulkResult } from "../shell/components/bulkResult";
 import { runForEach } from "./bulkRun";
 import { taxNumberValid } from "../finance/nip";
-import { SalesInputError, matchesSearch, textOrNull } from "./salesInput";
+import { SalesInputError } from "./salesInput";
+import { matchesSearch, textOrNull } from "../shell/input";
 
 export const CONTACT_TYPES = ["customer", "supplier", "partner", "other"] as const;
 

@@ -7,7 +7,8 @@ import { requireModuleLevel } from "../shell/permissions/permissions";
 import { resolveDocumentFx } from "../finance/documentFx";
 import { isSupportedCurrency, todayIso } from "../finance/currencies";
 import { DEFAULT_VIP_PERCENT, notesWithVipMarker, vipFigures } from "./orderVip";
-import { SalesInputError, contactDisplayNameSql, parseDecimal, textOrNull } from "./salesInput";
+import { SalesInputError, contactDisplayNameSql } from "./salesInput";
+import { parseDecimal, textOrNull } from "../shell/input";
 
 export const ORDER_STATUSES = ["new", "in_progress", "ready", "delivered", "cancelled"] as const;
 export const ORDER_PRIORITIES = ["low", "normal", "high", "urgent"] as const;

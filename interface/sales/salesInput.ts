@@ -1,29 +1,13 @@
-// Checks shared by the sales forms. Errors carry a dictionary key as their
+// Checks and names of the sales forms. Errors carry a dictionary key as their
 // message, which the pages show in the user's language.
+import { InputError } from "../shell/input";
 
-export class SalesInputError extends Error {
-  /** `field`: the form field the refusal concerns, when it is one the user typed. */
-  constructor(key: string, readonly field?: string) {
-    super(key);
+/** A refusal of a sales rule (the forms' generic field checks live in the shell). */
+export class SalesInputError extends InputError {
+  constructor(key: string, field?: string) {
+    super(key, field);
     this.name = "SalesInputError";
   }
-}
-
-/** A typed number ("12.5", "12,5", 12.5); anything that does not parse is refused, never NaN. */
-export function parseDecimal(value: unknown, errorKey: string, field?: string): number {
-  if (typeof value === "number") {
-    if (Number.isFinite(value)) return value;
-    throw new SalesInputError(errorKey, field);
-  }
-  const text = typeof value === "string" ? value.trim().replace(",", ".") : "";
-  if (!/^[-+]?(\d+(\.\d*)?|\.\d+)$/.test(text)) throw new SalesInputError(errorKey, field);
-  return Number(text);
-}
-
-/** Trimmed text, or null when blank: how the forms store an empty field. */
-export function textOrNull(value: string | null | undefined): string | null {
-  const text = (value ?? "").trim();
-  return text === "" ? null : text;
 }
 
 /** SQL for a contact's display name: company, else contact person ("" without a contact). */
@@ -36,11 +20,4 @@ export function contactDisplayNameSql(alias: string): string {
 export function contactDisplayName(contact: { company_name?: string | null; contact_name?: string | null }): string {
   const company = (contact.company_name ?? "").trim();
   return company || (contact.contact_name ?? "").trim();
-}
-
-/** Case-insensitive "contains" over a row's fields; blank text keeps every row. */
-export function matchesSearch(fields: readonly unknown[], text: string): boolean {
-  const needle = text.trim().toLocaleLowerCase();
-  if (!needle) return true;
-  return fields.some((f) => typeof f === "string" && f.toLocaleLowerCase().includes(needle));
 }

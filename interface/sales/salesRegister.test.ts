@@ -4,7 +4,7 @@ import { hostAvailable, quorvaneBinary } from "../shell/testing/headlessHost";
 import { insertUser } from "../shell/testing/testDb";
 import { sortRows } from "../shell/table/sortRows";
 import { deleteSale, listSales, saleFigures, saleMargin, saveSale, type SaleRow } from "./salesRegister";
-import { matchesSearch } from "./salesInput";
+import { matchesSearch } from "../shell/input";
 import { auditRows, insertModel, useSuiteHost } from "./testing/salesRows";
 
 describe("sale figures", () => {

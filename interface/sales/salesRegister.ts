@@ -6,7 +6,8 @@ import { logAudit } from "../shell/audit/auditLog";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { isSupportedCurrency } from "../finance/currencies";
 import { roundMoney } from "../shell/money";
-import { SalesInputError, parseDecimal, textOrNull } from "./salesInput";
+import { SalesInputError } from "./salesInput";
+import { parseDecimal, textOrNull } from "../shell/input";
 
 export interface SaleRow {
   id: string;

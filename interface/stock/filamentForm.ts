@@ -1,7 +1,7 @@
 // The filament editor's form: what a new filament starts with and the checks
 // that turn typed text into stored values (a number that does not parse is an
 // error, never NaN).
-import { parseDecimal, textOrNull } from "../sales/salesInput";
+import { parseDecimal, textOrNull } from "../shell/input";
 import { FieldError } from "../shell/components/fieldError";
 import { roundMoney } from "../shell/money";
 import { MATERIAL_FORMS, RESIN_TYPES, isHexColour, type ColourMode } from "./filamentRules";

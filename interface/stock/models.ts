@@ -9,7 +9,7 @@ import { logAudit } from "../shell/audit/auditLog";
 import { changedFields } from "../shell/components/changedFields";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { roundMoney } from "../shell/money";
-import { matchesSearch, parseDecimal, textOrNull } from "../sales/salesInput";
+import { matchesSearch, parseDecimal, textOrNull } from "../shell/input";
 import { removeStoredStl } from "../production/stl";
 import { autoCategorize, loadRules, saveAutoCategories } from "../marketplaces/autoCategorizer";
 import type { SheetRow } from "../shell/spreadsheet/exportWorkbook";

@@ -4,7 +4,8 @@ import { execute, query } from "../shell/data/db";
 import { logAudit } from "../shell/audit/auditLog";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { roundMoney } from "../shell/money";
-import { contactDisplayNameSql, matchesSearch, parseDecimal, textOrNull } from "../sales/salesInput";
+import { contactDisplayNameSql } from "../sales/salesInput";
+import { matchesSearch, parseDecimal, textOrNull } from "../shell/input";
 import type { SheetRow } from "../shell/spreadsheet/exportWorkbook";
 
 export interface StockRow {

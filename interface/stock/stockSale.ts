@@ -9,7 +9,8 @@ import { roundMoney } from "../shell/money";
 import { recordMovement } from "../production/stockLedger";
 import { createDocument } from "../finance/documents";
 import { saleFigures, type SaleFigures } from "../sales/salesRegister";
-import { contactDisplayName, parseDecimal, textOrNull } from "../sales/salesInput";
+import { contactDisplayName } from "../sales/salesInput";
+import { parseDecimal, textOrNull } from "../shell/input";
 import { addDays, localDate } from "./calendarDates";
 import type { StockRow } from "./stockRows";
 

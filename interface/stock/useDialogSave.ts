@@ -3,7 +3,7 @@
 import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { useToast } from "../shell/notices/ToastProvider";
-import { errorText } from "../sales/errorText";
+import { errorText } from "../shell/notices/errorText";
 import { useFieldErrors } from "../shell/components/useFieldErrors";
 
 /**

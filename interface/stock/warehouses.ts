@@ -5,7 +5,7 @@ import { execute, query, transaction, type ExecuteResult } from "../shell/data/d
 import { logAudit } from "../shell/audit/auditLog";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { recordMovement } from "../production/stockLedger";
-import { parseDecimal } from "../sales/salesInput";
+import { parseDecimal } from "../shell/input";
 
 export const WAREHOUSE_TYPES = ["finished", "parts", "raw"] as const;
 

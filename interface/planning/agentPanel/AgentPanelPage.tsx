@@ -9,7 +9,7 @@ import { PageHeader } from "../../shell/components/PageHeader";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { formatCurrency, formatDateTime, formatNumber } from "../../shell/format";
-import { errorText } from "../../sales/errorText";
+import { errorText } from "../../shell/notices/errorText";
 import { applyAgentSchedule, getAgentHistory, runOptimization, type AgentRunRecord, type OptimizationResult } from "../agents";
 import { AgentResultView } from "./AgentResultView";
 import { AgentSettingsCard, defaultAgentSettings, type AgentSettings } from "./AgentSettingsCard";

@@ -4,7 +4,7 @@ import { useTranslation } from "react-i18next";
 import { useAuth } from "../../shell/auth";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { Skeleton } from "../../shell/components/Skeleton";
-import { errorText } from "../../sales/errorText";
+import { errorText } from "../../shell/notices/errorText";
 import { localDateText } from "../localTime";
 import { gridDays, ordersOnDay } from "../schedule/dayGrid";
 import { hasGridOrders, loadGridOrders, loadSchedulePrinters, type GridOrderRow, type SchedulePrinter } from "../schedule/scheduleQueries";

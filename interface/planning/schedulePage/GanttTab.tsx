@@ -8,7 +8,7 @@ import { usePermissions } from "../../shell/permissions";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { Skeleton } from "../../shell/components/Skeleton";
 import { formatDate } from "../../shell/format";
-import { errorText } from "../../sales/errorText";
+import { errorText } from "../../shell/notices/errorText";
 import { localDateText, localDayStart } from "../localTime";
 import { GANTT_ZOOMS, visibleRange, type GanttZoom } from "../schedule/ganttGeometry";
 import { loadSchedulePrinters, type SchedulePrinter } from "../schedule/scheduleQueries";

@@ -11,7 +11,7 @@ import { Skeleton } from "../../shell/components/Skeleton";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { formatDateTime, formatNumber } from "../../shell/format";
-import { errorText } from "../../sales/errorText";
+import { errorText, failureNotice } from "../../shell/notices/errorText";
 import { createBatch } from "../batches/batchStore";
 import { suggestPlateBatches, type PlateSuggestion } from "../queue/plateSuggestions";
 import { loadQueue, moveQueueItem, resetQueueOrder, type QueueRow } from "../queue/queueStore";
@@ -19,7 +19,6 @@ import { bedOf, loadQueuedJobBoxes, loadSchedulePrinters, type QueuedJobBox, typ
 import { NestDialog } from "./NestDialog";
 import { layoutItemOf, nestingItemOf } from "./queueItems";
 import type { TabProps } from "./SchedulePage";
-import { failureNotice } from "../../shell/notices/errorText";
 
 const TIER_RANK = { vip: 3, standard: 2, low: 1 };
 

@@ -11,7 +11,7 @@ import { Tabs } from "../../shell/components/Tabs";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { formatDateTime } from "../../shell/format";
-import { errorText } from "../../sales/errorText";
+import { errorText } from "../../shell/notices/errorText";
 import { cutText } from "../batches/NestingPreview";
 import {
   createWorkflowRule, listWorkflowExecutions, listWorkflowRules, setWorkflowRuleEnabled, updateWorkflowRule,

@@ -11,7 +11,8 @@ import { listOrderLines, type OrderRow } from "../orders";
 import { searchModelChoices } from "../../stock/modelChoices";
 import { createRecurringOrder } from "../recurringOrders";
 import { frequencyKey, type RecurringItem } from "../recurringSchedule";
-import { SalesInputError, parseDecimal } from "../salesInput";
+import { SalesInputError } from "../salesInput";
+import { parseDecimal } from "../../shell/input";
 import { errorText } from "../errorText";
 
 const FREQUENCIES = ["weekly", "biweekly", "monthly", "quarterly"] as const;

@@ -13,7 +13,7 @@ import {
   type OrderForm, type OrderRow, type VipData,
 } from "../orders";
 import { amountBeforeDiscount, hasVipMarker, vipFigures } from "../orderVip";
-import { parseDecimal } from "../salesInput";
+import { parseDecimal } from "../../shell/input";
 import { errorText } from "../errorText";
 import { statusLabel } from "./ordersExport";
 

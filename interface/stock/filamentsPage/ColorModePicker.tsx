@@ -5,7 +5,7 @@ import { useTranslation } from "react-i18next";
 import { Trash2 } from "lucide-react";
 import { useAuth } from "../../shell/auth";
 import { useToast } from "../../shell/notices/ToastProvider";
-import { errorText } from "../../sales/errorText";
+import { errorText } from "../../shell/notices/errorText";
 import { COLOUR_SWATCHES, colourPreview, isHexColour, normaliseColourText, withMode, type ColourMode, type ColourValue } from "../filamentRules";
 import { deletePalette, listPalettes, savePalette, type PaletteRow } from "../filaments";
 

@@ -18,7 +18,7 @@ import { ImportButton } from "../../shell/spreadsheet/ImportButton";
 import { filamentsImportSchema } from "../../shell/spreadsheet/schemas";
 import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { formatCurrency, formatDate, formatNumber } from "../../shell/format";
-import { errorText } from "../../sales/errorText";
+import { errorText } from "../../shell/notices/errorText";
 import { getConsumptionForecasts } from "../../planning/analytics/consumption";
 import type { ConsumptionForecast } from "../../planning/analytics";
 import { colourPreview, materialSuggestions, stockoutTone, type ColourMode } from "../filamentRules";

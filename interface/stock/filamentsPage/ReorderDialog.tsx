@@ -4,7 +4,7 @@ import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { formatNumber } from "../../shell/format";
-import { parseDecimal } from "../../sales/salesInput";
+import { parseDecimal } from "../../shell/input";
 import { getReorderSettings, saveReorderSettings } from "../../planning/analytics/reorderSettings";
 import type { ConsumptionForecast } from "../../planning/analytics";
 import type { FilamentListRow } from "../filaments";

@@ -4,7 +4,7 @@ import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { formatDateTime, formatNumber } from "../../shell/format";
-import { parseDecimal } from "../../sales/salesInput";
+import { parseDecimal } from "../../shell/input";
 import { consumedGrams, weighingHistory, type WeighingHistoryRow } from "../filamentRules";
 import { recentMeasurements, recordWeighing, type FilamentListRow } from "../filaments";
 import { useDialogSave } from "../useDialogSave";

@@ -4,7 +4,7 @@ import { useTranslation } from "react-i18next";
 import { Sparkles } from "lucide-react";
 import { Modal } from "../../shell/components/Modal";
 import { useToast } from "../../shell/notices/ToastProvider";
-import { errorText } from "../../sales/errorText";
+import { errorText } from "../../shell/notices/errorText";
 import { buildListingPrompt, generateText } from "../../admin/aiProviders";
 import { useProviderChoice } from "./useProviderChoice";
 import { ProviderButtons } from "./ProviderButtons";

@@ -6,7 +6,7 @@ import { ExternalLink } from "lucide-react";
 import { useAuth } from "../../shell/auth";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { openUrl } from "../../shell/host/opener";
-import { errorText } from "../../sales/errorText";
+import { errorText } from "../../shell/notices/errorText";
 import { fetchModelMetadata, modelRepositories } from "../modelMetadata";
 import { addBrowsedModel } from "../modelImport";
 

@@ -6,7 +6,7 @@ import { Upload, X } from "lucide-react";
 import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { useToast } from "../../shell/notices/ToastProvider";
-import { errorText } from "../../sales/errorText";
+import { errorText } from "../../shell/notices/errorText";
 import { pickAndStoreStl, removeStoredStl } from "../../production/stl";
 import { getModelCategories, learnFromManualChange, removeModelCategory, setModelCategory, type ModelCategoryMapping } from "../../marketplaces/autoCategorizer";
 import { NEW_MODEL_FORM, modelFormOf, saveModel, type ModelForm, type ModelRow } from "../models";

@@ -14,7 +14,7 @@ import { EmptyState } from "../../shell/components/EmptyState";
 import { ImportButton } from "../../shell/spreadsheet/ImportButton";
 import { modelsImportSchema } from "../../shell/spreadsheet/schemas";
 import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
-import { errorText } from "../../sales/errorText";
+import { errorText } from "../../shell/notices/errorText";
 import {
   MODEL_EXPORT_WIDTHS, MODEL_ORDER, deleteModel, listModelMappings, listModels, listModelsPage, modelSheetRows, type ModelForm, type ModelMapping, type ModelRow,
 } from "../models";

@@ -5,7 +5,7 @@ import { useTranslation } from "react-i18next";
 import { Camera } from "lucide-react";
 import { Modal } from "../../shell/components/Modal";
 import { useToast } from "../../shell/notices/ToastProvider";
-import { errorText } from "../../sales/errorText";
+import { errorText } from "../../shell/notices/errorText";
 import { generateImage } from "../../admin/aiProviders";
 import { PHOTO_SCENES, SCENE_KEYS, photoBytes, photoPrompt, saveProductPhoto } from "../productPhoto";
 import type { ModelRow } from "../models";

@@ -13,7 +13,7 @@ import { CurrencyPicker } from "../../shell/components/CurrencyPicker";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { formatCurrency } from "../../shell/format";
-import { errorText } from "../../sales/errorText";
+import { errorText } from "../../shell/notices/errorText";
 import { printHtml } from "../../finance/printHtml";
 import { saveTableFile } from "../../finance/saveTableFile";
 import {

@@ -9,7 +9,7 @@ import { EmptyState } from "../../shell/components/EmptyState";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { formatDateTime, formatNumber } from "../../shell/format";
-import { errorText } from "../../sales/errorText";
+import { errorText } from "../../shell/notices/errorText";
 import { exportMovements, movementTypes, queryMovements, type MovementFilter, type MovementRecord, type MovementType } from "../../production/stockLedger";
 import { useAccountRows } from "../useAccountRows";
 import { CorrectionDialog } from "./CorrectionDialog";

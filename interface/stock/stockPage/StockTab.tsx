@@ -11,7 +11,7 @@ import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { formatCount, formatCurrency } from "../../shell/format";
-import { errorText } from "../../sales/errorText";
+import { errorText } from "../../shell/notices/errorText";
 import { STOCK_EXPORT_WIDTHS, deleteStockRow, filterStockRows, listStockRows, stockSheetRows, stockValue, type StockRow } from "../stockRows";
 import { useAccountRows } from "../useAccountRows";
 import { SellDialog } from "./SellDialog";

@@ -10,7 +10,7 @@ import { EmptyState } from "../../shell/components/EmptyState";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { formatCount } from "../../shell/format";
-import { errorText } from "../../sales/errorText";
+import { errorText } from "../../shell/notices/errorText";
 import { deleteWarehouse, listMovableStock, listRecentTransfers, listWarehouses, type WarehouseRow } from "../warehouses";
 import { useAccountRows } from "../useAccountRows";
 import { WarehouseDialog } from "./WarehouseDialog";

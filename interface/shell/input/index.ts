@@ -1,0 +1,1 @@
+export { InputError, matchesSearch, parseDecimal, textOrNull } from "./fieldInput";
