@@ -10,7 +10,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "no
 import { join } from "node:path";
 import { tmpdir } from "node:os";
 import {
-  builtAssetsArgs, expectRefusedField, checkScreen, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb,
+  builtAssetsArgs, expectOneSelectionBar, expectRefusedField, checkScreen, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
 
 const camera = screenshots("documents");
@@ -180,6 +180,7 @@ async function main() {
     await t.step("a bulk status change marks the selected invoice paid", async () => {
       const row = page.locator(".doc-section tbody tr").filter({ hasText: "FV/001" });
       await row.getByRole("checkbox").check();
+      await expectOneSelectionBar(page, 1);
       await page.locator("select[name=bulkStatus]").selectOption("paid");
       await page.getByRole("button", { name: "Zmień status" }).click();
       await page.getByRole("dialog").getByRole("button", { name: "Zmień status" }).click();

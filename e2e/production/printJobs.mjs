@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { randomUUID } from "node:crypto";
 import {
-  builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
+  builtAssetsArgs, checkScreen, expectOneSelectionBar, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
 import { binaryCube, fileOfSize } from "../support/stlFiles.mjs";
 
@@ -150,6 +150,7 @@ async function main() {
       const boxes = page.locator("tbody tr input[type=checkbox]");
       await boxes.nth(0).check();
       await boxes.nth(1).check();
+      await expectOneSelectionBar(page, 2);
       await page.getByLabel("Drukarka dla zaznaczonych").selectOption("p-mk4");
       await page.getByRole("button", { name: "Przypisz drukarkę" }).click();
       await toast("Wykonano: 2").waitFor();

@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { randomUUID } from "node:crypto";
 import {
-  builtAssetsArgs, expectRefusedField, checkScreen, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb,
+  builtAssetsArgs, expectOneSelectionBar, expectRefusedField, checkScreen, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
 
 const ANON_ID = "3f9c2a1b-0000-4000-8000-00000000e2e0";
@@ -147,6 +147,7 @@ async function main() {
       await page.getByRole("tab", { name: "Zamówienia" }).click();
       await orderRow("ZAM/1").waitFor();
       await page.locator(".sales-page thead input[type=checkbox]").check();
+      await expectOneSelectionBar(page, 3);
       await page.getByTestId("bulk-status").selectOption("ready");
       await page.getByRole("button", { name: "Zmień status" }).click();
       // The page reloads its rows and clears the selection meanwhile: the result still shows.
@@ -245,6 +246,8 @@ async function main() {
         throw new Error(`${e.message}: ${JSON.stringify(await page.locator(".sales-page tbody tr").allTextContents())}`);
       });
       expect(await page.locator(".sales-page tbody tr").filter({ hasText: "Serwis Druku" }).count() === 1, "the tagged contact is missing");
+      for (const box of await page.locator(".sales-page tbody tr input[type=checkbox]").all()) await box.check();
+      await expectOneSelectionBar(page, 2, { clear: true });
       await shot(page, "contacts-search");
       await page.locator(".sales-page tbody tr").filter({ hasText: "Anna Warszawska" }).getByRole("button", { name: "Usuń i zanonimizuj" }).click();
       await page.getByRole("button", { name: "Anonimizuj dane" }).click();

@@ -3,7 +3,7 @@
 // and saved in PLN; a bulk delete that reports what it did; a sort by name over every
 // filament in the interface's language.
 import {
-  builtAssetsArgs, expectRefusedField, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, switchLanguage, until,
+  builtAssetsArgs, expectOneSelectionBar, expectRefusedField, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, switchLanguage, until,
   withDb,
 } from "../support/harness.mjs";
 
@@ -119,6 +119,7 @@ async function main() {
 
     await t.step("a bulk delete of two filaments reports its count", async () => {
       for (const name of ["Stary ABS", "Silk Zachód"]) await filamentRow(name).locator("input[type=checkbox]").check();
+      await expectOneSelectionBar(page, 2);
       await page.getByRole("toolbar").getByRole("button", { name: "Usuń" }).click();
       await page.getByRole("dialog").getByRole("button", { name: "Usuń" }).click();
       await toast("Wykonano: 2").waitFor();

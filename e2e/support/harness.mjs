@@ -247,4 +247,5 @@ export async function expectRefusedField(scope, name, reason) {
 export { dictionaryText, languagePass, visibleTexts, LANGUAGES } from "./languagePass.mjs";
 export { accessibilityPass, showTheme, THEMES } from "./accessibilityPass.mjs";
 export { checkScreen, switchLanguage } from "./screenChecks.mjs";
+export { expectOneSelectionBar } from "./selectionBar.mjs";
 export { checkContentLayout, checkFrame, checkGlyphs } from "./layoutCheck.mjs";

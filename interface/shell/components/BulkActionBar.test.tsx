@@ -4,6 +4,7 @@ import { useState } from "react";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { initI18n } from "../i18n/i18n";
 import { ConfirmProvider, ToastProvider } from "../notices";
+import { DataTable } from "../table/DataTable";
 import { BulkActionBar, type BulkAction, type BulkResult } from "./BulkActionBar";
 
 beforeAll(() => initI18n("en"));
@@ -74,7 +75,7 @@ describe("BulkActionBar", () => {
     renderBar(2, onAction);
     fireEvent.click(screen.getByRole("button", { name: "Delete" }));
     await flush();
-    expect(screen.getByRole("dialog").textContent).toContain("Do you really want to delete 2 selected items?");
+    expect(screen.getByRole("dialog").textContent).toContain("Do you really want to delete the selection? Selected items: 2");
     const confirmButtons = screen.getAllByRole("button", { name: "Delete" });
     expect(confirmButtons.at(-1)!.className).toContain("btn-danger");
     fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
@@ -153,5 +154,35 @@ describe("BulkActionBar", () => {
     expect(toast.textContent).toBe(message);
     expect(toast.classList.contains("toast-error")).toBe(true);
     expect(onSettled).toHaveBeenCalledTimes(1);
+  });
+
+  // Pages hand the bar to their table as its bulk actions; the clear is the page's own and
+  // does not remount the table.
+  function TableWithBar({ onClear }: { onClear: () => void }) {
+    const [selected, setSelected] = useState<string[]>([]);
+    const rows = [{ id: "a" }, { id: "b" }, { id: "c" }];
+    return (
+      <DataTable columns={[{ key: "id", header: "Id" }]} rows={rows} rowKey={(r) => r.id} selectable onSelectionChange={setSelected}
+        bulkActions={selected.length > 0 ? (
+          <BulkActionBar selectedCount={selected.length} selectedIds={selected} actions={ACTIONS} onAction={async () => ({ success: 0, skipped: 0, failed: 0 })}
+            onClear={onClear} />
+        ) : undefined} />
+    );
+  }
+
+  it("given to a table, it is the one selection bar: one count, one clear that clears the table's rows", () => {
+    const onClear = vi.fn();
+    render(<ToastProvider><ConfirmProvider><TableWithBar onClear={onClear} /></ConfirmProvider></ToastProvider>);
+    const boxes = () => screen.getAllByRole("checkbox", { name: "Select row" }) as HTMLInputElement[];
+    fireEvent.click(boxes()[0]);
+    fireEvent.click(boxes()[2]);
+    expect(screen.getAllByRole("toolbar").map((bar) => bar.getAttribute("aria-label"))).toEqual(["Bulk actions"]);
+    expect(screen.getAllByText(/selected/i).map((el) => el.textContent)).toEqual(["Selected: 2"]);
+    const clears = screen.getAllByRole("button", { name: /clear/i });
+    expect(clears).toHaveLength(1);
+    fireEvent.click(clears[0]);
+    expect(onClear).toHaveBeenCalledTimes(1);
+    expect(boxes().map((b) => b.checked)).toEqual([false, false, false]);
+    expect(screen.queryByRole("toolbar")).toBeNull();
   });
 });

@@ -1,10 +1,11 @@
-import { useEffect, useRef, useState, type ComponentType } from "react";
+import { useContext, useEffect, useLayoutEffect, useRef, useState, type ComponentType } from "react";
 import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
 import { X } from "lucide-react";
 import { useConfirm, useToast } from "../notices";
 import type { BulkResult } from "./bulkResult";
 import { failureNotice } from "../notices/errorText";
+import { TableSelectionBarContext } from "../table/selectionBarContext";
 
 export interface BulkAction {
   id: string;
@@ -66,7 +67,13 @@ export function BulkActionBar({ selectedCount, actions, onAction, onClear, selec
     };
   }, []);
 
-  if (selectedCount <= 0) return null;
+  // Given to a table as its bulk actions, this bar is the table's selection bar: its count and
+  // clear stand in for the table's, and its clear also clears the table's check boxes.
+  const tableBar = useContext(TableSelectionBarContext);
+  const shown = selectedCount > 0;
+  useLayoutEffect(() => (shown && tableBar ? tableBar.claim() : undefined), [tableBar, shown]);
+
+  if (!shown) return null;
 
   const run = async (action: BulkAction) => {
     if (running) return;
@@ -137,7 +144,14 @@ export function BulkActionBar({ selectedCount, actions, onAction, onClear, selec
           <div className="bulk-progress-fill" style={{ width: `${progress}%` }} />
         </div>
       )}
-      <button type="button" className="btn bulk-clear" onClick={onClear}>
+      <button
+        type="button"
+        className="btn bulk-clear"
+        onClick={() => {
+          tableBar?.clear();
+          onClear();
+        }}
+      >
         <X size={14} aria-hidden="true" />
         {t("bulk.clear")}
       </button>

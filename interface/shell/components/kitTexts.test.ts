@@ -60,6 +60,13 @@ describe("kit texts", () => {
     expect(keys.filter((key) => typeof lookup(dictionaries[language] as Tree, key) !== "string")).toEqual([]);
   });
 
+  // The dictionaries have no plural forms: a count beside a noun reads wrong for some counts
+  // ("dla 1 zaznaczonych pozycji"), a count after a label reads right for all.
+  it.each(["pl", "en", "de"] as const)("%s asks the bulk question with its count after a label", (language) => {
+    const text = lookup(dictionaries[language] as Tree, "bulk.confirmMessage") as string;
+    expect(text.match(/.{2}\{\{count\}\}/g)).toEqual([": {{count}}"]);
+  });
+
   it("quotes the launcher title and the selection-limit text as given", () => {
     expect(["pl", "en", "de"].map((l) => lookup(dictionaries[l as "pl"] as Tree, "home.title"))).toEqual(
       Array(3).fill("Quorvane Desktop"),

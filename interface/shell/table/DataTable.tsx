@@ -5,6 +5,7 @@ import { MISSING, formatDateTime } from "../format";
 import { useToast } from "../notices/ToastProvider";
 import { CellEditor } from "./CellEditor";
 import { TableBody } from "./TableBody";
+import { SelectionBar } from "./SelectionBar";
 import { TablePager } from "./TablePager";
 import { allSelected, toggleAll, toggleOne } from "./selection";
 import { pageCount, sortedPositions } from "./sortRows";
@@ -229,13 +230,7 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
   return (
     <div className="data-table-container">
       {selectable && selected.size > 0 && props.bulkActions && (
-        <div className="table-bulk-bar" role="toolbar">
-          <span className="table-bulk-count">{`${selected.size} ${t("common.selected")}`}</span>
-          {props.bulkActions}
-          <button type="button" aria-label={t("table.clearSelection")} onClick={() => changeSelection(new Set(), false)}>
-            ✕
-          </button>
-        </div>
+        <SelectionBar count={selected.size} actions={props.bulkActions} onClear={() => changeSelection(new Set(), false)} />
       )}
       <div
         ref={setScrollArea}
