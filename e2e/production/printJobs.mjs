@@ -2,10 +2,11 @@
 // it shows stored, a bad quantity refused, printing issuing one RW, a quality check with
 // its PW and the move to stock; a project file that cannot be read reported as an error;
 // and fifty jobs with meshes all drawn as their rows come on screen (none below the fold
-// before), no WebGL context lost.
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+// before), no WebGL context lost; a file without any slicer value opens the new job with a
+// warning instead of an import notice.
+import { closeSync, mkdirSync, mkdtempSync, openSync, rmSync, writeFileSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { basename, join } from "node:path";
 import { randomUUID } from "node:crypto";
 import {
   builtAssetsArgs, checkScreen, expectOneSelectionBar, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
@@ -13,7 +14,7 @@ import {
 import { binaryCube, fileOfSize } from "../support/stlFiles.mjs";
 
 const s = suite("print-jobs");
-const STEPS = 11;
+const STEPS = 12;
 const camera = screenshots("print-jobs");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 
@@ -196,6 +197,41 @@ async function main() {
       await toast("Nie udało się odczytać pliku ze slicera").waitFor();
       expect((await page.locator(".toast").filter({ hasText: "Zaimportowano ze slicera" }).count()) === 0, "a failed import was reported as done");
       expect((await page.getByRole("dialog").count()) === 0, "a job dialog opened for a file that could not be read");
+    });
+
+    await s.step("a file without any slicer value opens a new job with a warning, never the import notice", async () => {
+      // 1 MiB of noise, the same on every run (xorshift from a fixed seed).
+      const noise = join(work, "Szum.3mf");
+      let x = 0x9e3779b9;
+      writeFileSync(noise, Uint8Array.from({ length: 1024 * 1024 }, () => {
+        x ^= x << 13; x ^= x >>> 17; x ^= x << 5;
+        return x & 0xff;
+      }));
+      // Sparse: 1 GiB with an archive's table of contents listing no entry at its end.
+      const empty = join(work, "Pusty.3mf");
+      fileOfSize(empty, 1024 * 1024 * 1024);
+      const endOfDirectory = Buffer.alloc(22);
+      endOfDirectory.writeUInt32LE(0x06054b50, 0);
+      const fd = openSync(empty, "r+");
+      try {
+        writeSync(fd, endOfDirectory, 0, 22, 1024 * 1024 * 1024 - 22);
+      } finally {
+        closeSync(fd);
+      }
+      const plain = join(work, "Bez_komentarzy.gcode");
+      writeFileSync(plain, "G28\nG1 X10 Y10 F3000\nM104 S0\n");
+      for (const file of [noise, empty, plain]) {
+        writeFileSync(answers, JSON.stringify([{ kind: "open", path: file }]));
+        await closeToasts();
+        await page.getByRole("button", { name: "Importuj ze slicera" }).click();
+        await toast(`Nie znaleziono w pliku danych slicera: ${basename(file)}`).waitFor();
+        const dialog = page.getByRole("dialog");
+        await dialog.locator("input[name=filament_used_g]").waitFor();
+        expect((await page.locator(".toast").filter({ hasText: "Zaimportowano ze slicera" }).count()) === 0, `${basename(file)} was reported as imported`);
+        if (file === plain) await camera.shoot(page, "no-slicer-data");
+        await page.keyboard.press("Escape");
+        await dialog.waitFor({ state: "detached" });
+      }
     });
 
     await s.step("QuorAssign proposes free printers for queued jobs and applies the accepted ones", async () => {

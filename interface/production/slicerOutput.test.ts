@@ -5,7 +5,7 @@ vi.mock("../shell/host/dialog", () => ({ open: host.open }));
 vi.mock("../shell/host/fs", () => ({ readFile: host.readFile, stat: host.stat }));
 
 import {
-  fileNameOf, parse3mfBytes, parse3mfMetadata, parseGcodeText, parsePrintTimeMinutes, pickSlicerFile,
+  fileNameOf, hasSlicerValues, parse3mfBytes, parse3mfMetadata, parseGcodeText, parsePrintTimeMinutes, pickSlicerFile,
 } from "./slicerOutput";
 import { zip } from "../shell/testing/zipFixture";
 
@@ -177,6 +177,20 @@ describe("parse3mfBytes", () => {
     expect(parse3mfBytes(zip(entries), "gear_box.3MF")).toEqual({
       source: "3mf", fileName: "gear_box.3MF", modelName: "gear box", ...found,
     });
+  });
+});
+
+describe("a file without any slicer value", () => {
+  const random = Uint8Array.from({ length: 64 * 1024 }, (_, i) => (i * 2654435761) >>> 24);
+  it.each([
+    ["random bytes named .3mf", parse3mfBytes(random, "noise.3mf"), false],
+    ["an empty archive", parse3mfBytes(zip([]), "empty.3mf"), false],
+    ["a mesh without metadata", parse3mfBytes(zip([{ name: "3D/3dmodel.model", text: "<model><resources/></model>" }]), "bare.3mf"), false],
+    ["G-code without slicer comments", parseGcodeText(gcode("G28", "; home first", "G1 X10 Y10"), "plain.gcode"), false],
+    ["only the slicer's name", parse3mfBytes(zip([model]), "named.3mf"), true],
+    ["a print time", parseGcodeText(gcode(";TIME:120"), "timed.gcode"), true],
+  ])("%s", (_name, meta, found) => {
+    expect(hasSlicerValues(meta)).toBe(found);
   });
 });
 

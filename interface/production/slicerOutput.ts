@@ -160,6 +160,14 @@ export function parse3mfBytes(bytes: Uint8Array, fileName: string): SlicerFileMe
   return meta;
 }
 
+// Every record carries these, whatever the file holds.
+const NAMING_FIELDS = new Set(["source", "fileName", "modelName"]);
+
+/** Whether the file gave any value of the print, beyond the names every record has. */
+export function hasSlicerValues(meta: SlicerFileMetadata): boolean {
+  return Object.entries(meta).some(([field, value]) => !NAMING_FIELDS.has(field) && value !== undefined);
+}
+
 // A file past this size is read at its two ends only: whole, it would not cross the bridge
 // (and only the first and last lines are examined anyway).
 export const WHOLE_GCODE_LIMIT = 16 * 1024 * 1024;

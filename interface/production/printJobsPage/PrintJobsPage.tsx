@@ -27,7 +27,7 @@ import { sortableKeys, type ListSort } from "../../shell/data/listOrder";
 import {
   applyAssignments, bulkAssignPrinter, bulkDeleteJobs, deleteJob, moveJobToStock, rejectJob, reprintJob, sendJobToPostproduction,
 } from "../printJobActions";
-import { pickSlicerFile } from "../slicerOutput";
+import { hasSlicerValues, pickSlicerFile } from "../slicerOutput";
 import { JobPreview } from "./JobPreview";
 import { PrintJobDialog } from "./PrintJobDialog";
 import { MoveToStockDialog, QualityCheckDialog } from "./QualityCheckDialog";
@@ -166,7 +166,9 @@ export default function PrintJobsPage() {
           filament_used_g: meta.filamentUsedG ?? 0, duration_minutes: meta.printTimeMinutes ?? 0, notes: slicerImportNotes(meta),
         },
       });
-      toast.success(`${t("printJobs.importedFromSlicer")}: ${meta.slicer ?? meta.fileName}`);
+      // The dialog opens either way, but a file without a single value is not an import.
+      if (hasSlicerValues(meta)) toast.success(`${t("printJobs.importedFromSlicer")}: ${meta.slicer ?? meta.fileName}`);
+      else toast.notify(t("printJobs.noSlicerData", { name: meta.fileName }), "warning");
     } catch (error) {
       toast.error(t("printJobs.slicerImportFailed", { reason: errorText(error, t) }));
     }

@@ -1,9 +1,9 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { AlertCircle, CheckCircle2, Info, X } from "lucide-react";
+import { AlertCircle, AlertTriangle, CheckCircle2, Info, X } from "lucide-react";
 import { joinPieces, piecesOf, type TextPiece } from "../i18n/recentTexts";
 
-export type ToastKind = "info" | "success" | "error";
+export type ToastKind = "info" | "success" | "warning" | "error";
 
 export interface ToastAction {
   label: string;
@@ -30,7 +30,7 @@ export interface ToastApi {
 
 const ToastContext = createContext<ToastApi | null>(null);
 
-const icons = { success: CheckCircle2, error: AlertCircle, info: Info } as const;
+const icons = { success: CheckCircle2, warning: AlertTriangle, error: AlertCircle, info: Info } as const;
 
 export function ToastProvider({ children }: { children: ReactNode }) {
   const { t } = useTranslation();
