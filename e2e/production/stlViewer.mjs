@@ -4,12 +4,12 @@
 // without distorting the mesh. A still view draws no frames; the workers' analysis and
 // mesh equal those worked out on the page's thread.
 import { asciiCube, binaryCube, truncatedBinary } from "../support/stlFiles.mjs";
+import { meshShare as meshPixels } from "../support/meshPixels.mjs";
 import { expect, launchChromium, requireFromInterface, root, suite, until } from "../support/harness.mjs";
 import { join } from "node:path";
 
 const s = suite("stl-viewer");
 const STEPS = 6;
-const BACKGROUND = [0x1a, 0x1f, 0x2e];
 
 async function main() {
   const { createServer } = requireFromInterface("vite");
@@ -32,23 +32,7 @@ async function main() {
       }, [bytes === null ? null : Buffer.from(bytes).toString("base64"), height]);
       await until(() => page.evaluate(() => window.viewerEvents.includes("ready")), "the viewer's first frame");
     };
-    // The share of sampled pixels that are neither the background nor the grid's dark lines.
-    const meshShare = () => page.evaluate(([bg]) => {
-      const canvas = document.querySelector("[data-testid=stl-view] canvas");
-      const copy = document.createElement("canvas");
-      copy.width = canvas.width;
-      copy.height = canvas.height;
-      const ctx = copy.getContext("2d");
-      ctx.drawImage(canvas, 0, 0);
-      const { data } = ctx.getImageData(0, 0, copy.width, copy.height);
-      let lit = 0;
-      let all = 0;
-      for (let i = 0; i < data.length; i += 4 * 97) {
-        all++;
-        if (Math.abs(data[i] - bg[0]) + Math.abs(data[i + 1] - bg[1]) + Math.abs(data[i + 2] - bg[2]) > 60) lit++;
-      }
-      return lit / all;
-    }, [BACKGROUND]);
+    const meshShare = () => meshPixels(page, "[data-testid=stl-view]");
 
     await s.step("ASCII and binary files of the same cube are drawn alike, without a load error", async () => {
       await show(new TextEncoder().encode(asciiCube(20)));

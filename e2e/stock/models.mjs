@@ -1,5 +1,6 @@
 // Browser flows of the models page and the AI keys: a model added with its STL
-// file and an automatic marketplace category; R&D hours of 0 refused and 2 kept;
+// file, drawn in the editor's 3D view as soon as it is uploaded, and an automatic
+// marketplace category; R&D hours of 0 refused and 2 kept;
 // an OpenAI key added in the settings against the loopback AI peer, shown masked,
 // used for a listing text that shows as text, then removed; a mesh past the preview
 // bound stored whole, its preview saying why it is not drawn.
@@ -11,21 +12,12 @@ import {
   builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
 import { aiReplies, startAiPeers } from "../../interface/admin/testing/aiPeer.mjs";
-import { fileOfSize } from "../support/stlFiles.mjs";
+import { asciiCube, fileOfSize } from "../support/stlFiles.mjs";
+import { meshShare } from "../support/meshPixels.mjs";
 
 const camera = screenshots("models");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 const KEY = "sk-e2e-openai-0123456789abcd";
-const STL = `solid cube
-facet normal 0 0 1
- outer loop
-  vertex 0 0 10
-  vertex 10 0 10
-  vertex 0 10 10
- endloop
-endfacet
-endsolid cube
-`;
 
 async function shot(page, screen, reach) {
   for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
@@ -41,7 +33,7 @@ async function main() {
   const t = suite("models");
   const work = mkdtempSync(join(tmpdir(), "quorvane-models-e2e-"));
   const stlFile = join(work, "spiral-vase.stl");
-  writeFileSync(stlFile, STL);
+  writeFileSync(stlFile, asciiCube(20));
   const answers = join(work, "dialog-answers.json");
   writeFileSync(answers, JSON.stringify([{ kind: "open", path: stlFile }]));
   const peers = await startAiPeers();
@@ -66,6 +58,8 @@ async function main() {
       await dialog.locator("input[name=default_price]").fill("45,50");
       await dialog.getByRole("button", { name: "Wgraj STL" }).click();
       await dialog.getByTestId("stl-filename").filter({ hasText: "spiral-vase.stl" }).waitFor();
+      await until(async () => (await meshShare(page, "[data-testid=editor-mesh]")) > 0.02, "the uploaded mesh drawn in the editor");
+      await camera.shoot(page, "editor-mesh");
       await dialog.getByRole("button", { name: "Zapisz", exact: true }).click();
       await page.locator(".model-card").filter({ hasText: "Wazon spiralny" }).waitFor();
       const [m] = rows(host, "SELECT id, default_price, stl_path, stl_filename FROM models WHERE user_id = ?", admin.id);

@@ -13,6 +13,7 @@ import { NEW_MODEL_FORM, modelFormOf, saveModel, type ModelForm, type ModelRow }
 import { CHIP_PLATFORMS } from "../categoryChips";
 import { useDialogSave } from "../useDialogSave";
 import { MarketplaceCategoryPicker } from "./MarketplaceCategoryPicker";
+import { StoredMeshView } from "./StoredMeshView";
 
 export interface ModelEditorProps {
   accountId: string;
@@ -34,6 +35,8 @@ export function ModelEditor({ accountId, editing, initial, onClose, onSaved }: M
   const [newId, setNewId] = useState(() => crypto.randomUUID());
   const [categories, setCategories] = useState<ModelCategoryMapping[]>([]);
   const [picking, setPicking] = useState<string | null>(null);
+  // A file picked again for the same model is stored under the same path: the view reads it anew.
+  const [uploads, setUploads] = useState(0);
   const existing = editing && editing !== "new" ? editing : null;
   const { saving, error, setError, submit } = useDialogSave(async () => {
     if (editing) await saveModel(accountId, existing, form, { newId: stemOf(form.stl_path) ?? newId });
@@ -53,7 +56,10 @@ export function ModelEditor({ accountId, editing, initial, onClose, onSaved }: M
   const upload = async () => {
     try {
       const stored = await pickAndStoreStl(existing?.id ?? stemOf(form.stl_path) ?? newId);
-      if (stored) set({ stl_path: stored.relativePath, stl_filename: stored.filename });
+      if (stored) {
+        set({ stl_path: stored.relativePath, stl_filename: stored.filename });
+        setUploads((n) => n + 1);
+      }
     } catch (e) {
       toast.error(errorText(e, t));
     }
@@ -102,6 +108,7 @@ export function ModelEditor({ accountId, editing, initial, onClose, onSaved }: M
             <button type="button" className="btn" onClick={() => void upload()}><Upload size={14} aria-hidden="true" /> {t("models.uploadStl")}</button>
             {form.stl_path && <button type="button" className="btn" onClick={() => void removeStl()}><X size={14} aria-hidden="true" /> {t("models.removeStl")}</button>}
           </div>
+          {form.stl_path && <div className="model-editor-mesh" data-testid="editor-mesh"><StoredMeshView stlPath={form.stl_path} height={240} revision={uploads} /></div>}
         </div>
         <label className="stock-field stock-wide">{t("common.notes")}
           <textarea name="notes" value={form.notes} onChange={(e) => set({ notes: e.target.value })} />
