@@ -1,6 +1,6 @@
 // Browser flows of the planning pages: a job dropped on the Gantt chart and an
 // overlapping drop refused; a stock-low rule built on the workflows page and
-// fired by a queue reorder; a nesting made into a batch and started; an
+// fired by a queue reorder; a stored rule edited as it is stored; a nesting made into a batch and started; an
 // optimisation run accepted; the cycle history exported. Each checked on
 // screen and in the database, with the language and accessibility passes.
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -11,7 +11,7 @@ import {
 } from "../support/harness.mjs";
 
 const s = suite("planning");
-const STEPS = 7;
+const STEPS = 8;
 const camera = screenshots("planning");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 // Notices of earlier actions would be read by the language pass as texts of the screen.
@@ -108,6 +108,37 @@ async function main() {
       expect(positions === "e2e-q1:1,e2e-q2:2,e2e-q3:0", positions);
       await until(() => rows(host, "SELECT 1 FROM notifications WHERE category = 'stock' AND message = 'Stock low for item e2e-pla: 80 remaining (threshold: 100)'").length >= 1, "the rule's notification");
       await until(() => rows(host, "SELECT status FROM workflow_audit WHERE action_taken = 'create_notification'")[0]?.status === "success", "the execution row");
+    });
+
+    await s.step("a stored rule opens with its own trigger, conditions and parameters, and is saved without a change to them", async () => {
+      const conditions = { channel: "marketplace" };
+      const actions = [{ type: "create_production_order", params: { priority: "high", auto_assign: false } }, { type: "custom", params: {} }];
+      withDb(host.dbPath, (db) => {
+        const [{ user_id: owner }] = db.prepare("SELECT user_id FROM workflow_rules").all();
+        db.prepare("INSERT INTO workflow_rules (id, user_id, name, enabled, trigger_type, trigger_conditions, actions) VALUES ('e2e-rule-mp', ?, 'Nowe zamowienie marketplace', 1, 'marketplace_order_imported', ?, ?)")
+          .run(owner, JSON.stringify(conditions), JSON.stringify(actions));
+      });
+      await page.goto(`${origin()}/#/workflows`);
+      await page.locator("article").filter({ hasText: "Nowe zamowienie marketplace" }).getByRole("button", { name: "Edytuj regułę" }).click();
+      const dialog = page.getByRole("dialog");
+      const chosen = (label) => dialog.getByLabel(label).evaluate((select) => select.selectedOptions[0]?.textContent ?? "");
+      await dialog.getByText('Pozostałe warunki (zachowane): channel = "marketplace"').waitFor();
+      await dialog.getByText('Pozostałe parametry (zachowane): priority = "high", auto_assign = false').waitFor();
+      await dialog.getByText("Kolejne akcje (zachowane): Własna").waitFor();
+      const shown = [await chosen("GDY"), await chosen("WTEDY")];
+      expect(JSON.stringify(shown) === JSON.stringify(["Zamówienie z platformy", "Utwórz zlecenie produkcyjne"]), JSON.stringify(shown));
+      await checkScreen(page, "rule-stored", { camera, reach: async (p) => {
+        await p.locator('article[data-rule-id="e2e-rule-mp"] .icon-btn:not(.danger)').click();
+        await p.getByRole("dialog").locator("p.plan-muted").first().waitFor();
+      } });
+      // The passes leave the dialog open again, in Polish.
+      await dialog.getByLabel("Nazwa").fill("Zamówienie z platformy do kolejki");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await until(() => rows(host, "SELECT name FROM workflow_rules WHERE id = 'e2e-rule-mp'")[0].name === "Zamówienie z platformy do kolejki", "the renamed rule");
+      const [saved] = rows(host, "SELECT trigger_type, trigger_conditions, actions FROM workflow_rules WHERE id = 'e2e-rule-mp'");
+      const same = saved.trigger_type === "marketplace_order_imported" && JSON.stringify(JSON.parse(saved.trigger_conditions)) === JSON.stringify(conditions)
+        && JSON.stringify(JSON.parse(saved.actions)) === JSON.stringify(actions);
+      expect(same, JSON.stringify(saved));
     });
 
     await s.step("two queue rows nested and made into a batch, which starts printing", async () => {

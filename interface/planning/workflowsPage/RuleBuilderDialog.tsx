@@ -1,9 +1,11 @@
 // The rule builder: name and switch, WHEN (event and its condition), THEN (action and its parameters).
+// A stored rule opens as it is: words the lists lack are offered too, and what has no field is listed.
 import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
-import { BUILDER_ACTIONS, BUILDER_TRIGGERS, SEVERITIES, defaultParams, type RuleForm } from "./ruleForm";
+import type { ConditionValue } from "../workflows/workflowTypes";
+import { BUILDER_ACTIONS, BUILDER_TRIGGERS, SEVERITIES, choicesWith, defaultParams, type RuleForm } from "./ruleForm";
 
 export function RuleBuilderDialog({ initial, editing, onClose, onSave }: {
   initial: RuleForm;
@@ -29,6 +31,12 @@ export function RuleBuilderDialog({ initial, editing, onClose, onSave }: {
     </label>
   );
   const param = (key: string, value: string) => set({ params: { ...form.params, [key]: value } });
+  const word = (prefix: string, w: string) => t(`${prefix}${w}`, w);
+  // Keys and values are the rule's own data; action names are the dictionaries' texts.
+  const kept = (label: string, shown: string[], data = true) => shown.length > 0 && (
+    <p className="plan-muted wide">{t(label)}: <span translate={data ? "no" : undefined}>{shown.join(", ")}</span></p>
+  );
+  const pairs = (values: Record<string, ConditionValue>) => Object.entries(values).map(([k, v]) => `${k} = ${JSON.stringify(v)}`);
   return (
     <Modal open title={t(editing ? "ruleBuilder.editRule" : "ruleBuilder.newRule")} onClose={onClose} onSubmit={submit}
       footer={<ModalSaveFooter onCancel={onClose} saving={saving || blankName} />}>
@@ -41,17 +49,19 @@ export function RuleBuilderDialog({ initial, editing, onClose, onSave }: {
           <input required className={form.name !== "" && blankName ? "invalid" : undefined} value={form.name} onChange={(e) => set({ name: e.target.value })} />
         </label>
         <label className="plan-field">{t("ruleBuilder.when")}
-          <select value={form.trigger} onChange={(e) => set({ trigger: e.target.value, conditions: {} })}>
-            {BUILDER_TRIGGERS.map((w) => <option key={w} value={w}>{t(`ruleBuilder.trigger_${w}`)}</option>)}
+          <select value={form.trigger} onChange={(e) => set({ trigger: e.target.value, conditions: {}, keptConditions: {} })}>
+            {choicesWith(BUILDER_TRIGGERS, initial.trigger).map((w) => <option key={w} value={w}>{word("ruleBuilder.trigger_", w)}</option>)}
           </select>
         </label>
+        {kept("ruleBuilder.otherConditions", pairs(form.keptConditions))}
         {form.trigger === "stock_low" && condition("threshold", "ruleBuilder.threshold", 0, "10")}
         {form.trigger === "deadline_approaching" && condition("hoursBeforeDeadline", "ruleBuilder.hoursThreshold", 1, "24")}
         <label className="plan-field">{t("ruleBuilder.then")}
-          <select value={form.action} onChange={(e) => set({ action: e.target.value, params: defaultParams(e.target.value) })}>
-            {BUILDER_ACTIONS.map((a) => <option key={a} value={a}>{t(`ruleBuilder.action_${a}`)}</option>)}
+          <select value={form.action} onChange={(e) => set({ action: e.target.value, params: defaultParams(e.target.value), keptParams: {} })}>
+            {choicesWith(BUILDER_ACTIONS, initial.action).map((a) => <option key={a} value={a}>{word("ruleBuilder.action_", a)}</option>)}
           </select>
         </label>
+        {kept("ruleBuilder.otherParams", pairs(form.keptParams))}
         {form.action === "update_status" && (
           <label className="plan-field">{t("ruleBuilder.targetStatus")}
             <input placeholder={t("ruleBuilder.targetStatusPlaceholder")} value={form.params.status ?? ""} onChange={(e) => param("status", e.target.value)} />
@@ -69,11 +79,12 @@ export function RuleBuilderDialog({ initial, editing, onClose, onSave }: {
             </label>
             <label className="plan-field">{t("ruleBuilder.severity")}
               <select value={form.params.severity ?? "info"} onChange={(e) => param("severity", e.target.value)}>
-                {SEVERITIES.map((s) => <option key={s} value={s}>{t(`ruleBuilder.severity_${s}`)}</option>)}
+                {choicesWith(SEVERITIES, initial.params.severity ?? "info").map((s) => <option key={s} value={s}>{word("ruleBuilder.severity_", s)}</option>)}
               </select>
             </label>
           </>
         )}
+        {kept("ruleBuilder.laterActions", form.laterActions.map((a) => word("ruleBuilder.action_", a.type)), false)}
       </div>
     </Modal>
   );

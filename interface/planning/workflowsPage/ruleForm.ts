@@ -1,11 +1,16 @@
 // The rule builder's form and its conversion to a stored rule: blank values
-// dropped, the numeric fields as numbers, everything else as text.
-import type { ConditionValue, WorkflowRule } from "../workflows/workflowTypes";
+// dropped, the numeric fields as numbers, everything else as text. What a stored
+// rule holds beyond the builder's fields (another trigger or action word, other
+// condition keys or parameters, further actions) is kept as it was.
+import type { ConditionValue, WorkflowAction, WorkflowRule } from "../workflows/workflowTypes";
 
 export const BUILDER_TRIGGERS = ["order_paid", "jobs_completed", "printer_finished", "stock_low", "job_failed", "deadline_approaching"] as const;
 export const BUILDER_ACTIONS = ["create_production_order", "update_status", "requeue_job", "escalate_priority", "create_notification"] as const;
 export const SEVERITIES = ["info", "warning", "critical"] as const;
 const NUMERIC = new Set(["threshold", "hoursBeforeDeadline", "maxRetries"]);
+// The values the dialog has a field for, by trigger and by action.
+const CONDITION_FIELDS: Record<string, readonly string[]> = { stock_low: ["threshold"], deadline_approaching: ["hoursBeforeDeadline"] };
+const PARAM_FIELDS: Record<string, readonly string[]> = { update_status: ["status"], requeue_job: ["maxRetries"], create_notification: ["message", "severity"] };
 
 export interface RuleForm {
   enabled: boolean;
@@ -14,6 +19,10 @@ export interface RuleForm {
   conditions: Record<string, string>;
   action: string;
   params: Record<string, string>;
+  /** Stored conditions and parameters without a field, and the actions after the first: saved unchanged. */
+  keptConditions: Record<string, ConditionValue>;
+  keptParams: Record<string, ConditionValue>;
+  laterActions: WorkflowAction[];
 }
 
 export function defaultParams(action: string): Record<string, string> {
@@ -22,12 +31,32 @@ export function defaultParams(action: string): Record<string, string> {
   return {};
 }
 
-export const emptyRuleForm = (): RuleForm => ({ enabled: true, name: "", trigger: "order_paid", conditions: {}, action: "create_production_order", params: defaultParams("create_production_order") });
+export const emptyRuleForm = (): RuleForm => ({
+  enabled: true, name: "", trigger: "order_paid", conditions: {}, action: "create_production_order", params: defaultParams("create_production_order"),
+  keptConditions: {}, keptParams: {}, laterActions: [],
+});
+
+/** The choices of a list, with a stored word the list lacks added at its end. */
+export function choicesWith<T extends string>(list: readonly T[], stored: string): string[] {
+  return (list as readonly string[]).includes(stored) ? [...list] : [...list, stored];
+}
+
+/** Stored values split into the texts of the dialog's fields and the rest. */
+function split(stored: Record<string, ConditionValue>, fields: readonly string[] = []): [Record<string, string>, Record<string, ConditionValue>] {
+  const texts: Record<string, string> = {};
+  const kept: Record<string, ConditionValue> = {};
+  for (const [key, value] of Object.entries(stored)) {
+    if (fields.includes(key)) texts[key] = value === null ? "" : String(value);
+    else kept[key] = value;
+  }
+  return [texts, kept];
+}
 
 export function formOfRule(rule: WorkflowRule): RuleForm {
-  const text = (v: Record<string, ConditionValue>) => Object.fromEntries(Object.entries(v).map(([k, x]) => [k, x === null ? "" : String(x)]));
-  const first = rule.actions[0] ?? { type: "create_production_order", params: {} };
-  return { enabled: rule.enabled, name: rule.name, trigger: rule.trigger.type, conditions: text(rule.trigger.conditions), action: first.type, params: text(first.params) };
+  const [first = { type: "create_production_order", params: {} }, ...laterActions] = rule.actions;
+  const [conditions, keptConditions] = split(rule.trigger.conditions, CONDITION_FIELDS[rule.trigger.type]);
+  const [params, keptParams] = split(first.params, PARAM_FIELDS[first.type]);
+  return { enabled: rule.enabled, name: rule.name, trigger: rule.trigger.type, conditions, action: first.type, params, keptConditions, keptParams, laterActions };
 }
 
 function values(fields: Record<string, string>): Record<string, ConditionValue> {
@@ -48,7 +77,7 @@ export function ruleOfForm(form: RuleForm): Omit<WorkflowRule, "id" | "maxRetrie
   return {
     name: form.name.trim(),
     enabled: form.enabled,
-    trigger: { type: form.trigger, conditions: values(form.conditions) },
-    actions: [{ type: form.action, params: values(form.params) }],
+    trigger: { type: form.trigger, conditions: { ...form.keptConditions, ...values(form.conditions) } },
+    actions: [{ type: form.action, params: { ...form.keptParams, ...values(form.params) } }, ...form.laterActions],
   };
 }
