@@ -69,8 +69,10 @@ async function quoteExtras(accountId: string, quoteIds: string[]) {
   const links = new Map<string, { id: string; doc_number: string }>();
   if (quoteIds.length === 0) return { details, links };
   const [detailRows, linkRows] = await Promise.all([
+    // From the ids, each checked against its document: given the join to choose, the planner (without
+    // statistics, and with a page of ids) walks every document of the account to meet the details.
     query<QuoteDetails & Row>(
-      `SELECT q.* FROM quote_details q JOIN documents d ON d.id = q.quote_id WHERE d.user_id = ? AND q.quote_id IN (${marks(quoteIds.length)})`,
+      `SELECT q.* FROM quote_details q CROSS JOIN documents d ON d.id = q.quote_id WHERE d.user_id = ? AND q.quote_id IN (${marks(quoteIds.length)})`,
       [accountId, ...quoteIds]),
     // Named index: for the order by creation the planner walks every document of the account on
     // its own (with or without statistics), where the quotes' links are a few entries of this one.

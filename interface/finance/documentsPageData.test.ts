@@ -1,9 +1,10 @@
 // The documents page's reads and writes against a real database.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { v4 as uuidv4 } from "uuid";
-import { execute, getDb, query, type SqlValue } from "../shell/data/db";
+import { execute, query } from "../shell/data/db";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
 import { insertUser } from "../shell/testing/testDb";
+import { planOf, statementsOf, withAndWithoutStatistics } from "../shell/testing/queryPlans";
 import { changeDocumentsStatus, convertQuote, deleteDocument, getUpo, quoteExpired, receivedRangeError } from "./documentActions";
 import { loadDocumentLists } from "./documentLists";
 import { createDocument } from "./documents";
@@ -106,31 +107,27 @@ describe.skipIf(!hostAvailable())(`documents page data (needs ${quorvaneBinary()
     expect((await loadDocumentLists(c, {})).lists.invoices.total).toBe(3);
   });
 
-  it("reads its lists without walking every document of the account", async () => {
+  it("reads its lists without walking every document of the account, with or without statistics", async () => {
     const user = await insertUser("page-plans");
-    await createDocument(user, "QUOTE", {}, [item]);
     await createDocument(user, "FV", {}, [item]);
-    const handle = await getDb();
-    const select = handle.select;
-    const sent: [string, SqlValue[]][] = [];
-    handle.select = (sql, params) => {
-      sent.push([sql, params]);
-      return select(sql, params);
-    };
-    try {
-      await loadDocumentLists(user, {}, { ksef: true });
-    } finally {
-      handle.select = select;
-    }
-    // A step over documents bounded by the account alone reads all of them (a scan does too).
-    const walks: string[] = [];
-    for (const [sql, params] of sent) {
-      for (const { detail } of await query<{ detail: string }>(`EXPLAIN QUERY PLAN ${sql}`, params)) {
-        if (/^(SCAN|SEARCH) (d|documents)\b/.test(detail) && (detail.startsWith("SCAN") || /\(user_id=\?\)$/.test(detail))) walks.push(`${detail}: ${sql}`);
+    // A full page of quotes with their details: the details of fifty ids were read by walking the account's documents.
+    await execute(
+      `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+       INSERT INTO documents (id, user_id, doc_type, doc_number, status) SELECT 'plan-quote-' || i, ?, 'QUOTE', 'OF/' || i, 'issued' FROM n`,
+      [user]);
+    await execute("INSERT INTO quote_details (quote_id, valid_until) SELECT id, '2026-06-01' FROM documents WHERE user_id = ? AND doc_type = 'QUOTE'", [user]);
+    await withAndWithoutStatistics(async (statistics) => {
+      const sent = await statementsOf(() => loadDocumentLists(user, {}, { ksef: true }));
+      // A step over documents bounded by the account alone reads all of them (a scan does too).
+      const walks: string[] = [];
+      for (const [sql, params] of sent) {
+        for (const detail of await planOf(sql, params)) {
+          if (/^(SCAN|SEARCH) (d|documents)\b/.test(detail) && (detail.startsWith("SCAN") || /\(user_id=\?\)$/.test(detail))) walks.push(`${detail}: ${sql}`);
+        }
       }
-    }
-    expect(sent.length).toBeGreaterThan(7);
-    expect(walks).toEqual([]);
+      expect(sent.length, `statistics: ${statistics}`).toBeGreaterThan(7);
+      expect(walks, `statistics: ${statistics}`).toEqual([]);
+    });
   });
 
   it("changes the status of the account's selected invoices only", async () => {
