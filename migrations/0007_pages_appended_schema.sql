@@ -77,6 +77,10 @@ CREATE INDEX IF NOT EXISTS idx_filaments_user_created_instant ON filaments(user_
 CREATE INDEX IF NOT EXISTS idx_orders_user_instant ON orders(user_id, julianday(created_at));
 -- The sales register lists an account's sales newest first the same way, by the instant sold_at names.
 CREATE INDEX IF NOT EXISTS idx_sales_user_instant ON sales(user_id, julianday(sold_at));
+-- The contacts page lists an account's contacts newest first the same way, all of them or those of
+-- one type.
+CREATE INDEX IF NOT EXISTS idx_contacts_user_instant ON contacts(user_id, julianday(created_at));
+CREATE INDEX IF NOT EXISTS idx_contacts_user_type_instant ON contacts(user_id, type, julianday(created_at));
 -- Indexes for the documents page, the warehouse register and the finance figures.
 
 -- One account's documents of a type, newest first (the page's lists), their ids read on the index alone.
@@ -796,4 +800,36 @@ AFTER DELETE ON shipping_labels
 FOR EACH ROW
 BEGIN
     INSERT INTO shipping_labels_text (shipping_labels_text, rowid, tracking_number) VALUES ('delete', OLD.rowid, OLD.tracking_number);
+END;
+
+CREATE VIRTUAL TABLE IF NOT EXISTS contacts_text USING fts5(
+    company_name, contact_name, email, city, tags,
+    tokenize = 'trigram case_sensitive 1', content = '', detail = none, columnsize = 0);
+INSERT INTO contacts_text (rowid, company_name, contact_name, email, city, tags)
+SELECT rowid, company_name, contact_name, email, city, tags FROM contacts;
+
+CREATE TRIGGER IF NOT EXISTS trg_contacts_text_insert
+AFTER INSERT ON contacts
+FOR EACH ROW
+BEGIN
+    INSERT INTO contacts_text (rowid, company_name, contact_name, email, city, tags)
+    VALUES (NEW.rowid, NEW.company_name, NEW.contact_name, NEW.email, NEW.city, NEW.tags);
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_contacts_text_update
+AFTER UPDATE OF company_name, contact_name, email, city, tags ON contacts
+FOR EACH ROW
+BEGIN
+    INSERT INTO contacts_text (contacts_text, rowid, company_name, contact_name, email, city, tags)
+    VALUES ('delete', OLD.rowid, OLD.company_name, OLD.contact_name, OLD.email, OLD.city, OLD.tags);
+    INSERT INTO contacts_text (rowid, company_name, contact_name, email, city, tags)
+    VALUES (NEW.rowid, NEW.company_name, NEW.contact_name, NEW.email, NEW.city, NEW.tags);
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_contacts_text_delete
+AFTER DELETE ON contacts
+FOR EACH ROW
+BEGIN
+    INSERT INTO contacts_text (contacts_text, rowid, company_name, contact_name, email, city, tags)
+    VALUES ('delete', OLD.rowid, OLD.company_name, OLD.contact_name, OLD.email, OLD.city, OLD.tags);
 END;

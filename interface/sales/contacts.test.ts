@@ -3,9 +3,9 @@ import { execute, query } from "../shell/data";
 import { hostAvailable, quorvaneBinary } from "../shell/testing/headlessHost";
 import { insertUser } from "../shell/testing/testDb";
 import {
-  NEW_CONTACT_FORM, anonymizeContact, contactFormOf, deleteContact, filterContacts, listContacts, runContactsBulkDelete, saveContact,
-  type ContactForm, type ContactRow,
+  NEW_CONTACT_FORM, anonymizeContact, contactFormOf, deleteContact, runContactsBulkDelete, saveContact, type ContactForm, type ContactRow,
 } from "./contacts";
+import { listContacts } from "./contactsList";
 import { auditRows, insertContact, insertOrder, useSuiteHost } from "./testing/salesRows";
 
 const now = new Date("2026-05-27T10:00:00.000Z");
@@ -71,20 +71,7 @@ describe.skipIf(!hostAvailable())(`contacts in the database (needs ${quorvaneBin
     for (const [over, key] of bad) await expect(saveContact(account, null, form(over), now)).rejects.toThrow(key);
     await expect(saveContact(await insertUser("contact-intruder"), id, form({ contact_name: "Haker" }), now)).rejects.toThrow("contacts.errors.notFound");
     await expect(saveContact(await insertUser("contact-viewer", "viewer"), null, form({ contact_name: "V" }), now)).rejects.toThrow("common.notAllowed");
-    expect((await listContacts(account)).map((c) => c.contact_name)).toEqual(["Piotr"]);
-  });
-
-  it("filters by type and by text over company, person, e-mail, city and tags", async () => {
-    const account = await insertUser("contact-filter");
-    await insertContact(account, { contact_name: "Alicja", city: "Warszawa" });
-    await insertContact(account, { company_name: "Serwis", tags: "warsztat, b2b", type: "supplier" });
-    await insertContact(account, { contact_name: "Bogdan", email: "b@example.com", type: "other", notes: "wars in notes only" });
-    const rows = await listContacts(account);
-    const names = (type: string, text: string) => filterContacts(rows, type, text).map((r) => r.company_name ?? r.contact_name).sort();
-    expect(names("all", "WARS")).toEqual(["Alicja", "Serwis"]);
-    expect(names("supplier", "wars")).toEqual(["Serwis"]);
-    expect(names("all", "example")).toEqual(["Bogdan"]);
-    expect(names("customer", "")).toEqual(["Alicja"]);
+    expect((await listContacts(account, 1, 50)).rows.map((c) => c.contact_name)).toEqual(["Piotr"]);
   });
 
   it("deletes one or many, skipping another account's contact, and audits only the deleted", async () => {

@@ -1,4 +1,4 @@
-// The address book: every statement of the contacts page, scoped to one account.
+// The address book: every write of the contacts page, scoped to one account (its reads are in contactsList.ts).
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, transaction } from "../shell/data/db";
 import { logAuditBulk } from "../shell/audit/auditLog";
@@ -7,7 +7,7 @@ import type { BulkResult } from "../shell/components/bulkResult";
 import { runForEach } from "./bulkRun";
 import { taxNumberValid } from "../finance/nip";
 import { SalesInputError } from "./salesInput";
-import { matchesSearch, textOrNull } from "../shell/input";
+import { textOrNull } from "../shell/input";
 
 export const CONTACT_TYPES = ["customer", "supplier", "partner", "other"] as const;
 
@@ -66,26 +66,6 @@ export function contactFormOf(row: ContactRow): ContactForm {
 export interface ContactScore {
   tier: string;
   score: number;
-}
-
-/** Every contact of the account, newest first (no paging: the list is virtual). */
-export function listContacts(accountId: string): Promise<ContactRow[]> {
-  return query<ContactRow>("SELECT * FROM contacts WHERE user_id = ? ORDER BY datetime(created_at) DESC, rowid DESC", [accountId]);
-}
-
-export async function loadContactScores(accountId: string): Promise<Map<string, ContactScore>> {
-  const rows = await query<{ contact_id: string; tier: string; score: number }>(
-    "SELECT contact_id, tier, score FROM customer_scores WHERE user_id = ?",
-    [accountId],
-  );
-  return new Map(rows.map((r) => [r.contact_id, { tier: r.tier, score: r.score }]));
-}
-
-/** By type (unless "all"), then by the search text over company, person, e-mail, city and tags. */
-export function filterContacts(rows: ContactRow[], type: string, text: string): ContactRow[] {
-  return rows.filter(
-    (r) => (type === "all" || r.type === type) && matchesSearch([r.company_name, r.contact_name, r.email, r.city, r.tags], text),
-  );
 }
 
 const EMAIL = /^[^\s@]+@[^\s@]+$/;

@@ -6,6 +6,7 @@ import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { ComboSelect } from "../../shell/components/ComboSelect";
 import { CurrencyPicker } from "../../shell/components/CurrencyPicker";
 import { useFieldErrors } from "../../shell/components/useFieldErrors";
+import { loadDistinct } from "../../shell/components/useDistinct";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { CONTACT_TYPES, NEW_CONTACT_FORM, contactFormOf, saveContact, type ContactForm, type ContactRow } from "../contacts";
 import { errorText } from "../errorText";
@@ -14,13 +15,11 @@ export interface ContactDialogProps {
   open: boolean;
   accountId: string;
   editing: ContactRow | null;
-  cities: string[];
-  sources: string[];
   onClose(): void;
   onSaved(): void;
 }
 
-export function ContactDialog({ open, accountId, editing, cities, sources, onClose, onSaved }: ContactDialogProps) {
+export function ContactDialog({ open, accountId, editing, onClose, onSaved }: ContactDialogProps) {
   const { t } = useTranslation();
   const toast = useToast();
   const [form, setForm] = useState<ContactForm>(NEW_CONTACT_FORM);
@@ -28,12 +27,28 @@ export function ContactDialog({ open, accountId, editing, cities, sources, onClo
   const [currency, setCurrency] = useState("PLN");
   const [saving, setSaving] = useState(false);
   const fields = useFieldErrors(open);
+  const [cities, setCities] = useState<string[]>([]);
+  const [sources, setSources] = useState<string[]>([]);
 
   useEffect(() => {
     if (!open) return;
     setForm(editing ? contactFormOf(editing) : NEW_CONTACT_FORM);
     setCurrency("PLN");
   }, [open, editing]);
+
+  // The known cities and sources of every contact, read as the form opens rather than with each
+  // page of the list; a failed read leaves the suggestions empty.
+  useEffect(() => {
+    if (!open) return;
+    let live = true;
+    const offer = (column: string, set: (values: string[]) => void) =>
+      loadDistinct(accountId, "contacts", column).then((values) => live && set(values), () => live && set([]));
+    void offer("city", setCities);
+    void offer("source", setSources);
+    return () => {
+      live = false;
+    };
+  }, [open, accountId]);
 
   const set = (key: keyof ContactForm, value: string) => setForm((f) => ({ ...f, [key]: value }));
   const text = (key: keyof ContactForm, label: string, type = "text", autoFocus = false) => (

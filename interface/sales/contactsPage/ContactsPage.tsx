@@ -1,5 +1,5 @@
-// The address book: every contact of the account in one virtual list, with scores, search and anonymisation.
-import { useCallback, useEffect, useMemo, useState } from "react";
+// The address book: the account's contacts a page at a time, with scores, type filter, search and anonymisation.
+import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Download, Pencil, Plus, Trash2, UserX } from "lucide-react";
 import { useAuth } from "../../shell/auth";
@@ -10,22 +10,22 @@ import { PageHeader } from "../../shell/components/PageHeader";
 import { Skeleton } from "../../shell/components/Skeleton";
 import { EmptyState } from "../../shell/components/EmptyState";
 import { BulkActionBar } from "../../shell/components/BulkActionBar";
-import { useDistinct } from "../../shell/components/useDistinct";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { formatCount, formatCurrency, formatNumber } from "../../shell/format";
-import {
-  anonymizeContact, deleteContact, filterContacts, listContacts, loadContactScores, runContactsBulkDelete,
-  type ContactRow, type ContactScore,
-} from "../contacts";
+import { sortableKeys } from "../../shell/data/listOrder";
+import { anonymizeContact, deleteContact, runContactsBulkDelete, type ContactRow, type ContactScore } from "../contacts";
+import { CONTACT_LIST_ORDER, getContact, loadContactScores, sheetContacts, type ContactListRow } from "../contactsList";
 import { errorText } from "../errorText";
 import { ContactDialog } from "./ContactDialog";
 import { contactSheetRows } from "./contactsExport";
+import { useContactsList } from "./useContactsList";
 import "../salesPages.css";
 
 const TYPE_PILL: Record<string, string> = { customer: "pill-finished", supplier: "pill-planned" };
 const FILTERS = ["all", "customer", "supplier", "partner"];
+const SORTABLE = sortableKeys(CONTACT_LIST_ORDER);
 
 export default function ContactsPage() {
   const { t, i18n } = useTranslation();
@@ -34,10 +34,7 @@ export default function ContactsPage() {
   const toast = useToast();
   const { confirm } = useConfirm();
   const accountId = user?.id ?? null;
-  const [rows, setRows] = useState<ContactRow[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [type, setType] = useState("all");
-  const [search, setSearch] = useState("");
+  const list = useContactsList(accountId, (error) => toast.error(errorText(error, t)));
   const [scores, setScores] = useState<Map<string, ContactScore>>(new Map());
   const [dialog, setDialog] = useState<{ editing: ContactRow | null } | null>(null);
   const [selected, setSelected] = useState<string[]>([]);
@@ -48,61 +45,58 @@ export default function ContactsPage() {
   };
   const canEdit = canAccess("contacts", "edit");
   const canViewScoring = canAccess("customer_scoring", "view");
-  const cities = useDistinct("contacts", "city", [rows]);
-  const sources = useDistinct("contacts", "source", [rows]);
 
-  const load = useCallback(async () => {
-    if (!accountId) return;
-    setLoading(true);
-    try {
-      setRows(await listContacts(accountId));
-    } catch (error) {
-      toast.error(errorText(error, t));
-    } finally {
-      setLoading(false);
-    }
-  }, [accountId]); // eslint-disable-line react-hooks/exhaustive-deps
-
-  useEffect(() => {
-    void load();
-  }, [load]);
+  // The tiers of the shown page only.
   useEffect(() => {
     if (!accountId || !canViewScoring) return;
-    loadContactScores(accountId).then(setScores, () => undefined);
-  }, [rows, accountId, canViewScoring]);
+    let live = true;
+    loadContactScores(accountId, list.rows.map((r) => r.id)).then((map) => live && setScores(map), () => undefined);
+    return () => {
+      live = false;
+    };
+  }, [list.rows, accountId, canViewScoring]);
 
-  const shown = useMemo(() => filterContacts(rows, type, search), [rows, type, search]);
   if (!accountId) return null;
 
   const run = async (work: () => Promise<unknown>, done?: string) => {
     try {
       await work();
       if (done) toast.success(t(done));
-      await load();
+      await list.reload();
     } catch (error) {
       toast.error(errorText(error, t));
     }
   };
-  const remove = async (row: ContactRow) => {
+  // The form edits every column of the contact; the list row holds only those it shows.
+  const edit = async (row: ContactListRow) => {
+    try {
+      const contact = await getContact(accountId, row.id);
+      if (contact) setDialog({ editing: contact });
+      else await list.reload();
+    } catch (error) {
+      toast.error(errorText(error, t));
+    }
+  };
+  const remove = async (row: ContactListRow) => {
     if (await confirm({ message: t("common.confirmDelete"), danger: true, confirmText: t("common.delete") })) {
       await run(() => deleteContact(accountId, row.id));
     }
   };
-  const anonymise = async (row: ContactRow) => {
+  const anonymise = async (row: ContactListRow) => {
     if (await confirm({ message: t("rodo.confirmMessage"), danger: true, confirmText: t("rodo.confirmButton") })) {
       await run(() => anonymizeContact(accountId, row.id), "rodo.anonymized");
     }
   };
   const exportAll = () =>
-    run(async () => exportToExcel("contacts", t("contacts.title"), contactSheetRows(await listContacts(accountId), t)));
+    run(async () => exportToExcel("contacts", t("contacts.title"), contactSheetRows(await sheetContacts(accountId), t)));
 
   const dash = (v: string | null) => (v ? <span translate="no">{v}</span> : "—");
-  const columns: Column<ContactRow>[] = [
+  const columns: Column<ContactListRow>[] = [
     { key: "type", header: t("contacts.type"), render: (r) => <span className={`pill ${TYPE_PILL[r.type] ?? "pill-inprogress"}`}>{t(`contacts.type_${r.type}`)}</span> },
     ...(canViewScoring
       ? [{
-          key: "tier", header: t("customerScoring.tier"), width: 90, sortValue: (r: ContactRow) => scores.get(r.id)?.score ?? -1,
-          render: (r: ContactRow) => {
+          key: "tier", header: t("customerScoring.tier"), width: 90,
+          render: (r: ContactListRow) => {
             const score = scores.get(r.id);
             if (!score) return <span className="pill tier-standard">—</span>;
             return (
@@ -124,7 +118,7 @@ export default function ContactsPage() {
       key: "actions", header: t("common.actions"), width: 140, sortable: false,
       render: (r) => canEdit && (
         <div className="row-actions">
-          <button type="button" className="icon-btn" title={t("contacts.edit")} aria-label={t("contacts.edit")} onClick={() => setDialog({ editing: r })}><Pencil size={14} aria-hidden="true" /></button>
+          <button type="button" className="icon-btn" title={t("contacts.edit")} aria-label={t("contacts.edit")} onClick={() => void edit(r)}><Pencil size={14} aria-hidden="true" /></button>
           <button type="button" className="icon-btn danger" title={t("common.delete")} aria-label={t("common.delete")} onClick={() => remove(r)}><Trash2 size={14} aria-hidden="true" /></button>
           <button type="button" className="icon-btn danger" title={t("rodo.deleteAnonymize")} aria-label={t("rodo.deleteAnonymize")} onClick={() => anonymise(r)}><UserX size={14} aria-hidden="true" /></button>
         </div>
@@ -134,11 +128,11 @@ export default function ContactsPage() {
 
   const actions = (
     <div className="sales-toolbar">
-      <select aria-label={t("contacts.type")} style={{ width: 130 }} value={type} onChange={(e) => setType(e.target.value)}>
+      <select aria-label={t("contacts.type")} style={{ width: 130 }} value={list.filter.type} onChange={(e) => list.setFilter({ ...list.filter, type: e.target.value })}>
         {FILTERS.map((f) => <option key={f} value={f}>{f === "all" ? t("contacts.typeAll") : t(`contacts.type_${f}`)}</option>)}
       </select>
-      <input className="search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
-      <button type="button" className="btn" onClick={exportAll} disabled={rows.length === 0}>
+      <input className="search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={list.filter.search} onChange={(e) => list.setFilter({ ...list.filter, search: e.target.value })} />
+      <button type="button" className="btn" onClick={exportAll} disabled={!list.any}>
         <Download size={14} aria-hidden="true" /> {t("common.exportXlsx")}
       </button>
       {canEdit && (
@@ -150,9 +144,9 @@ export default function ContactsPage() {
   );
 
   let body;
-  if (loading && rows.length === 0) body = <Skeleton variant="line" count={8} />;
-  else if (shown.length === 0) {
-    const first = canEdit && rows.length === 0 && (
+  if (list.loading && list.rows.length === 0) body = <Skeleton variant="line" count={8} />;
+  else if (list.rows.length === 0) {
+    const first = canEdit && !list.any && (
       <button type="button" className="btn btn-primary" onClick={() => setDialog({ editing: null })}><Plus size={14} aria-hidden="true" /> {t("contacts.empty.action")}</button>
     );
     body = <EmptyState title={t("contacts.empty.title")} hint={t("contacts.empty.hint")} action={first || undefined} />;
@@ -160,8 +154,12 @@ export default function ContactsPage() {
   else {
     body = (
       <DataTable
-        key={epoch} columns={columns} rows={shown} rowKey={(r) => r.id} pageSize={Math.max(shown.length, 1)} virtualHeight={640}
+        key={epoch} columns={columns} rows={list.rows} rowKey={(r) => r.id}
         selectable={canEdit} onSelectionChange={setSelected}
+        serverPagination={{
+          page: list.page, pageSize: list.pageSize, total: list.total, more: list.more, onPageChange: list.setPage, onPageSizeChange: list.setPageSize,
+          sort: { by: list.sort, keys: SORTABLE, onChange: list.setSort },
+        }}
         bulkActions={canEdit && selected.length > 0 ? (
           <BulkActionBar
             selectedCount={selected.length} selectedIds={selected}
@@ -170,7 +168,7 @@ export default function ContactsPage() {
             onClear={clearSelection}
             onSettled={() => {
               clearSelection();
-              void load();
+              void list.reload();
             }}
           />
         ) : undefined}
@@ -182,11 +180,11 @@ export default function ContactsPage() {
       <PageHeader title={t("contacts.title")} subtitle={t("contacts.subtitle")} actions={actions} />
       {body}
       <ContactDialog
-        open={!!dialog} accountId={accountId} editing={dialog?.editing ?? null} cities={cities} sources={sources}
+        open={!!dialog} accountId={accountId} editing={dialog?.editing ?? null}
         onClose={() => setDialog(null)}
         onSaved={() => {
           setDialog(null);
-          void load();
+          void list.reload();
         }}
       />
     </div>

@@ -1,8 +1,8 @@
 // The contacts sheet: every contact of the account, whatever the list shows.
 import type { SheetRow } from "../../shell/spreadsheet/exportWorkbook";
-import type { ContactRow } from "../contacts";
+import type { ContactSheetRow } from "../contactsList";
 
-export function contactSheetRows(rows: ContactRow[], t: (key: string) => string): SheetRow[] {
+export function contactSheetRows(rows: ContactSheetRow[], t: (key: string) => string): SheetRow[] {
   return rows.map((r) => ({
     [t("contacts.type")]: t(`contacts.type_${r.type}`),
     [t("contacts.companyName")]: r.company_name ?? "",

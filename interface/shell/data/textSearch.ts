@@ -34,7 +34,7 @@ export const rowsPointingAtNamed = (searched: string, column: string, table: str
 export interface Candidates { sql: string; params: SqlValue[] }
 
 /** The rows of a trigram index (see the migrations' text indexes) whose texts may hold the needle. */
-export const trigramRows = (index: "orders_text" | "sales_text" | "shipping_labels_text", needle: string): Candidates => ({
+export const trigramRows = (index: "orders_text" | "sales_text" | "shipping_labels_text" | "contacts_text", needle: string): Candidates => ({
   sql: `SELECT rowid FROM ${index} WHERE ${index} MATCH trigram_query(?)`, params: [needle],
 });
 

@@ -89,3 +89,35 @@ FOR EACH ROW
 BEGIN
     INSERT INTO shipping_labels_text (shipping_labels_text, rowid, tracking_number) VALUES ('delete', OLD.rowid, OLD.tracking_number);
 END;
+
+CREATE VIRTUAL TABLE IF NOT EXISTS contacts_text USING fts5(
+    company_name, contact_name, email, city, tags,
+    tokenize = 'trigram case_sensitive 1', content = '', detail = none, columnsize = 0);
+INSERT INTO contacts_text (rowid, company_name, contact_name, email, city, tags)
+SELECT rowid, company_name, contact_name, email, city, tags FROM contacts;
+
+CREATE TRIGGER IF NOT EXISTS trg_contacts_text_insert
+AFTER INSERT ON contacts
+FOR EACH ROW
+BEGIN
+    INSERT INTO contacts_text (rowid, company_name, contact_name, email, city, tags)
+    VALUES (NEW.rowid, NEW.company_name, NEW.contact_name, NEW.email, NEW.city, NEW.tags);
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_contacts_text_update
+AFTER UPDATE OF company_name, contact_name, email, city, tags ON contacts
+FOR EACH ROW
+BEGIN
+    INSERT INTO contacts_text (contacts_text, rowid, company_name, contact_name, email, city, tags)
+    VALUES ('delete', OLD.rowid, OLD.company_name, OLD.contact_name, OLD.email, OLD.city, OLD.tags);
+    INSERT INTO contacts_text (rowid, company_name, contact_name, email, city, tags)
+    VALUES (NEW.rowid, NEW.company_name, NEW.contact_name, NEW.email, NEW.city, NEW.tags);
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_contacts_text_delete
+AFTER DELETE ON contacts
+FOR EACH ROW
+BEGIN
+    INSERT INTO contacts_text (contacts_text, rowid, company_name, contact_name, email, city, tags)
+    VALUES ('delete', OLD.rowid, OLD.company_name, OLD.contact_name, OLD.email, OLD.city, OLD.tags);
+END;

@@ -1,0 +1,88 @@
+// What the contacts page reads: one page of the account's contacts by type and search,
+// the scores of the shown ones, a whole contact for its form, and every contact for the sheet.
+import { query, queryPaginated, type PageResult } from "../shell/data/db";
+import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
+import { containsAny, ownedRows, searchNeedle, trigramRows, trigramsIn } from "../shell/data/textSearch";
+import type { ContactRow, ContactScore } from "./contacts";
+
+/** What a row of the list shows and its actions need; the form reads the whole contact when it opens. */
+export type ContactListRow = Pick<
+  ContactRow, "id" | "type" | "company_name" | "contact_name" | "email" | "phone" | "city" | "total_orders" | "total_revenue"
+> & { [column: string]: unknown };
+
+export interface ContactFilter {
+  /** A type word, or "all". */
+  type?: string;
+  search?: string;
+  sort?: ListSort | null;
+}
+
+const LIST_COLUMNS = "c.id, c.type, c.company_name, c.contact_name, c.email, c.phone, c.city, c.total_orders, c.total_revenue";
+/** The texts the search looks in. */
+const SEARCHED = ["c.company_name", "c.contact_name", "c.email", "c.city", "c.tags"];
+
+// Newest first with both stored time forms compared as instants: the account's index on that
+// expression (by type too), its rowid the tie-break, gives a page without a sort.
+export const CONTACT_LIST_ORDER: ListOrder = {
+  columns: {
+    type: "c.type", company_name: textColumn("c.company_name"), contact_name: textColumn("c.contact_name"),
+    email: textColumn("c.email"), phone: textColumn("c.phone"), city: textColumn("c.city"),
+    total_orders: "c.total_orders", total_revenue: "c.total_revenue",
+    tier: "(SELECT s.score FROM customer_scores s WHERE s.contact_id = c.id AND s.user_id = c.user_id)",
+  },
+  unsorted: "julianday(c.created_at) DESC, c.rowid DESC",
+};
+
+/**
+ * One page of the account's contacts in the table's order: those of the type (unless
+ * "all") whose company, person, e-mail, city or tags hold the search text, in any
+ * letter case. The count stops past the page.
+ */
+export async function listContacts(
+  accountId: string, page: number, pageSize: number, { type = "all", search = "", sort = null }: ContactFilter = {},
+): Promise<PageResult<ContactListRow>> {
+  const needle = searchNeedle(search);
+  const match = needle ? containsAny(SEARCHED, needle) : null;
+  const owned = await ownedRows("c", accountId, trigramsIn(needle) ? trigramRows("contacts_text", needle) : null);
+  const typed = type !== "all";
+  const where = `${owned.sql}${typed ? " AND c.type = ?" : ""}${match ? ` AND ${match.sql}` : ""}`;
+  const params = [...owned.params, ...(typed ? [type] : []), ...(match?.params ?? [])];
+  const sql = `SELECT ${LIST_COLUMNS} FROM contacts c WHERE ${where}${orderBy(CONTACT_LIST_ORDER, sort)}`;
+  return queryPaginated<ContactListRow>(sql, params, page, pageSize, { matching: `SELECT 1 FROM contacts c WHERE ${where}`, params });
+}
+
+/** Whether the account has any contact at all, whatever the list's filter finds. */
+export async function hasContacts(accountId: string): Promise<boolean> {
+  const [row] = await query<{ found: number }>("SELECT EXISTS (SELECT 1 FROM contacts WHERE user_id = ?) AS found", [accountId]);
+  return Number(row?.found ?? 0) === 1;
+}
+
+/** The account's contact with every column; null when it is not the account's. */
+export async function getContact(accountId: string, id: string): Promise<ContactRow | null> {
+  const [row] = await query<ContactRow>("SELECT * FROM contacts WHERE id = ? AND user_id = ?", [id, accountId]);
+  return row ?? null;
+}
+
+/** Tier and score of the account's contacts among `ids`. */
+export async function loadContactScores(accountId: string, ids: readonly string[]): Promise<Map<string, ContactScore>> {
+  if (ids.length === 0) return new Map();
+  const rows = await query<{ contact_id: string; tier: string; score: number }>(
+    `SELECT contact_id, tier, score FROM customer_scores WHERE user_id = ? AND contact_id IN (${ids.map(() => "?").join(", ")})`,
+    [accountId, ...ids],
+  );
+  return new Map(rows.map((r) => [r.contact_id, { tier: r.tier, score: r.score }]));
+}
+
+/** What the contacts sheet holds of a contact. */
+export type ContactSheetRow = Pick<
+  ContactRow, "type" | "company_name" | "contact_name" | "email" | "phone" | "nip" | "city" | "total_orders" | "total_revenue" | "tags"
+> & { [column: string]: unknown };
+
+/** Every contact of the account, newest first, whatever the list's filter and search. */
+export function sheetContacts(accountId: string): Promise<ContactSheetRow[]> {
+  return query<ContactSheetRow>(
+    `SELECT c.type, c.company_name, c.contact_name, c.email, c.phone, c.nip, c.city, c.total_orders, c.total_revenue, c.tags
+       FROM contacts c WHERE c.user_id = ? ORDER BY ${CONTACT_LIST_ORDER.unsorted}`,
+    [accountId],
+  );
+}

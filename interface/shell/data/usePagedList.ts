@@ -1,0 +1,78 @@
+// A list paged in SQL as a page holds it: the page, its size, the filter and the sort
+// the user chose, and the latest page read for them. A new filter or size starts again
+// at the first page; only the answer of the latest read is kept, so one that arrives
+// late never replaces a newer one.
+import { useCallback, useEffect, useRef, useState } from "react";
+import type { PageResult } from "./db";
+import type { ListSort } from "./listOrder";
+
+/** Reads one page (numbered from 1) for a filter and sort. */
+export type PageReader<P, F> = (page: number, pageSize: number, filter: F, sort: ListSort | null) => Promise<P>;
+
+export interface PagedList<P extends PageResult<unknown>, F> {
+  /** The latest page read with what came with it; null before the first. */
+  result: P | null;
+  rows: P["rows"];
+  total: number;
+  /** The count stopped at `total`: more rows match. */
+  more: boolean;
+  page: number;
+  pageSize: number;
+  loading: boolean;
+  filter: F;
+  sort: ListSort | null;
+  setFilter(filter: F): void;
+  setSort(sort: ListSort): void;
+  setPage(page: number): void;
+  setPageSize(size: number): void;
+  reload(): Promise<void>;
+}
+
+// One empty list for every render before the first read, so effects on the rows do not run again.
+const NO_ROWS: never[] = [];
+
+/** The list read through `read` (null while there is nothing to read, e.g. nobody signed in). */
+export function usePagedList<P extends PageResult<unknown>, F>(
+  read: PageReader<P, F> | null, initialFilter: F, onError: (error: unknown) => void,
+): PagedList<P, F> {
+  const [result, setResult] = useState<P | null>(null);
+  const [page, setPage] = useState(1);
+  const [pageSize, setPageSize] = useState(50);
+  const [filter, setFilter] = useState(initialFilter);
+  const [sort, setSort] = useState<ListSort | null>(null);
+  const [loading, setLoading] = useState(true);
+  const latest = useRef(0);
+  const report = useRef(onError);
+  report.current = onError;
+
+  const reload = useCallback(async () => {
+    if (!read) return;
+    const load = ++latest.current;
+    setLoading(true);
+    try {
+      const next = await read(page, pageSize, filter, sort);
+      if (load === latest.current) setResult(next);
+    } catch (error) {
+      if (load === latest.current) report.current(error);
+    } finally {
+      if (load === latest.current) setLoading(false);
+    }
+  }, [read, page, pageSize, filter, sort]);
+
+  useEffect(() => {
+    void reload();
+  }, [reload]);
+
+  return {
+    result, rows: result?.rows ?? NO_ROWS, total: result?.total ?? 0, more: result?.more ?? false,
+    page, pageSize, loading, filter, sort, reload, setPage, setSort,
+    setPageSize: (size: number) => {
+      setPageSize(size);
+      setPage(1);
+    },
+    setFilter: (next: F) => {
+      setFilter(next);
+      setPage(1);
+    },
+  };
+}
