@@ -6,16 +6,27 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  LANGUAGES, checkContentLayout, checkFrame, checkGlyphs, checkScreen, dictionaryText, expect, languagePass, launchChromium, root, routeOf, screenshots, signIn,
+  LANGUAGES, checkContentLayout, checkFrame, checkGlyphs, checkScreen, checkSearchChords, dictionaryText, expect, languagePass, launchChromium, root, routeOf, screenshots, signIn,
   startHeadless, suite, switchLanguage, until, withDb,
 } from "./support/harness.mjs";
 
 const s = suite("shell-navigation");
 const camera = screenshots("shell-navigation");
-const STEPS = 13;
+const STEPS = 15;
 // Every page route's address, as the shell lists them.
 const PAGE_PATHS = [...readFileSync(join(root, "interface/shell/boot/pageRoutes.tsx"), "utf8").matchAll(/route\(\s*"([^"]+)",\s*"\w+Page"/g)].map((m) => m[1]);
 const pl = (key) => dictionaryText(key, "pl");
+// Entries whose feature lives in a tab or a view of a shared page: [module, the address it opens, what shows the feature there].
+const FEATURE_PLACES = [
+  ["nesting", "#/schedule?tab=queue", (p) => p.getByRole("button", { name: pl("printQueue.nestSelected") })],
+  ["batch_printing", "#/schedule?tab=batch", (p) => p.getByRole("button", { name: pl("nesting.createBatch") })],
+  ["recurring_orders", "#/orders?tab=recurring", (p) => p.getByRole("tab", { name: pl("orders.recurring"), selected: true })],
+  ["failure_detection", "#/printer-monitor?tab=detections", (p) => p.getByRole("button", { name: pl("printerMonitorPage.detections"), pressed: true })],
+  // A job's timelapse is in its dialog on the jobs page, which has no tab for it.
+  ["timelapse", "#/print-jobs", (p) => p.locator(".module-content h1").filter({ hasText: pl("printJobs.title") })],
+];
+// Pages with a search box of their own, and a record of the suite's account the global search finds.
+const SEARCH_BOX_PAGES = ["/orders", "/sales", "/contacts", "/shipping", "/marketplace", "/documents?tab=warehouse"];
 
 /** Opens a page through the address, as a link does, and waits until its content has loaded. */
 async function openPage(page, path) {
@@ -197,6 +208,64 @@ async function main() {
       await until(async () => (await litEntries()).includes("schedule"), "the schedule entry lit").catch(() => {});
       const lit = await litEntries();
       expect(JSON.stringify(lit) === '["schedule"]', `lit entries: ${JSON.stringify(lit)}`);
+    });
+
+    await s.step("every module entry of the sidebar and the launcher opens the page and tab of its feature; the breadcrumb names the route's first module", async () => {
+      const faults = [];
+      const hashOf = () => new URL(page.url()).hash;
+      const entries = await page.locator("[data-testid=sidebar] [data-system] a[data-module]").evaluateAll((as) =>
+        as.map((a) => ({ module: a.dataset.module, href: a.getAttribute("href"), name: a.title })),
+      );
+      const places = new Map(FEATURE_PLACES.map(([module, address, shows]) => [module, { address, shows }]));
+      for (const { module, href, name } of entries) {
+        try {
+          await page.locator(`[data-testid=sidebar] [data-system] a[data-module="${module}"]`).click();
+          const [path, query = ""] = href.split("?");
+          const tab = new URLSearchParams(query).get("tab");
+          // The page may add its first tab to an address that names none; one it names must stay.
+          await until(() => hashOf().split("?")[0] === path && (tab === null || new URLSearchParams(hashOf().split("?")[1]).get("tab") === tab), `the address ${href}`);
+          const place = places.get(module);
+          if (place) {
+            expect(href === place.address, `the entry leads to ${href}, not ${place.address}`);
+            await place.shows(page).waitFor();
+          }
+          if (tab === null && path !== "#/") {
+            // The first entry drawn with this route names it in the breadcrumb, whichever entry led there.
+            const first = entries.find((e) => e.href === href);
+            await until(async () => (await page.getByTestId("breadcrumb").locator("[aria-current=page]").innerText().catch(() => "")) === first.name, `the breadcrumb ${first.name}`);
+          }
+        } catch (e) {
+          faults.push(`${name} (${module}): ${e.message}`);
+        }
+      }
+      // The launcher's tiles lead to the same places.
+      for (const [module, address, shows] of FEATURE_PLACES) {
+        try {
+          await page.getByTestId("top-bar").getByRole("button", { name: pl("common.home"), exact: true }).first().click();
+          const system = await page.locator(`[data-testid=sidebar] [data-system]:has(a[data-module="${module}"])`).getAttribute("data-system");
+          await page.locator(`.system-tile[data-system="${system}"]`).click();
+          await page.locator(`.module-tile[data-module="${module}"]`).click();
+          await until(() => hashOf() === address, `the address ${address}, not ${hashOf()}`);
+          await shows(page).waitFor();
+        } catch (e) {
+          faults.push(`launcher ${module}: ${e.message}`);
+        }
+      }
+      await camera.shoot(page, "timelapse-entry-on-print-jobs");
+      if (faults.length) throw new Error(faults.join("\n"));
+    });
+
+    await s.step("on every page with its own search box Ctrl+K searches in the dialog and Ctrl+F focuses the page's box", async () => {
+      const faults = [];
+      for (const path of SEARCH_BOX_PAGES) {
+        try {
+          await openPage(page, path);
+          await checkSearchChords(page, { query: "galaxy", finds: "Galaxy Black" });
+        } catch (e) {
+          faults.push(`${path}: ${e.message}`);
+        }
+      }
+      if (faults.length) throw new Error(faults.join("\n"));
     });
 
     await s.step("the drawer reopens after a reload; the bell counts unread and marks one read", async () => {

@@ -82,11 +82,12 @@ async function main() {
       expect((await page.locator('[data-widget="top_models"]').count()) === 0, "the removed widget came back");
     });
 
-    await s.step("analytics opened from the launcher or its entry is named so, and shows the farm's printer returns and a whole trend", async () => {
+    await s.step("analytics opened from the launcher, its entry or its address lights its own entry, and shows the farm's printer returns and a whole trend", async () => {
       const named = async (how) => {
-        await until(async () => (await page.getByTestId("breadcrumb").innerText().catch(() => "")).includes("Analityka"), `the breadcrumb after ${how}`);
+        // The breadcrumb names the route's first catalog module, whichever entry led there.
+        await until(async () => (await page.getByTestId("breadcrumb").innerText().catch(() => "")).includes("Dynamiczne ceny"), `the breadcrumb after ${how}`);
         const crumb = await page.getByTestId("breadcrumb").innerText();
-        expect(crumb.includes("Księgowość") && !crumb.includes("Dynamiczne ceny"), `${how}: ${crumb}`);
+        expect(crumb.includes("Sprzedaż") && !crumb.includes("Analityka"), `${how}: ${crumb}`);
         const lit = await page.locator(".sidebar a.active").getAttribute("data-module");
         expect(lit === "analytics", `${how}: the sidebar lights ${lit}`);
       };

@@ -4,12 +4,12 @@
 // unmapped item resolved to a model, and the rights of an operator and a viewer.
 import { randomUUID } from "node:crypto";
 import {
-  builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, withDb,
+  builtAssetsArgs, checkScreen, checkSearchChords, expect, launchChromium, screenshots, signIn, startHeadless, suite, withDb,
 } from "../support/harness.mjs";
 
 const camera = screenshots("marketplace-connections");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
-const STEPS = 7;
+const STEPS = 8;
 // A tab by its place (connections, mappings, sync log, unmapped): its name follows the language.
 const tab = (page, index) => page.getByRole("tab").nth(index);
 
@@ -48,6 +48,10 @@ async function main() {
         expect(text.includes("Interwał synchronizacji: 15 min") && !text.includes("Ostatnia synchronizacja"), text);
       }
       await checkScreen(page, "connections", { camera, reach: (p) => p.getByTestId("connection-allegro").waitFor() });
+    });
+
+    await t.step("Ctrl+K searches in its dialog, not in the page's box; Ctrl+F focuses the box", async () => {
+      await checkSearchChords(page, { query: "smok", finds: "Smok" });
     });
 
     await t.step("a test the core cannot answer shows Service unreachable and keeps Save disabled", async () => {

@@ -3,13 +3,13 @@
 // check, the cost report with its last day whole, and a viewer who may only look.
 import { randomUUID } from "node:crypto";
 import {
-  builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
+  builtAssetsArgs, checkScreen, checkSearchChords, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
 
 const camera = screenshots("shipping");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 const ODD_ORDER = "A&B#1234-0000-4000-8000-000000000001";
-const STEPS = 7;
+const STEPS = 8;
 
 function seed(db, userId) {
   db.transaction(() => {
@@ -51,6 +51,10 @@ async function main() {
       await row("ZAM/1").waitFor();
       await row("ZAM/1").getByText("Nowe", { exact: true }).waitFor(); // the order's stored "new" in words
       await checkScreen(page, "orders", { camera, reach: (p) => p.getByRole("row").filter({ hasText: "ZAM/1" }).waitFor() });
+    });
+
+    await t.step("Ctrl+K searches in its dialog, not in the page's box; Ctrl+F focuses the box", async () => {
+      await checkSearchChords(page, { query: "nowak", finds: "Anna Nowak" });
     });
 
     await t.step("a label stores the STUB number, links it encoded, and disables the row's button", async () => {

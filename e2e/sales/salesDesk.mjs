@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { randomUUID } from "node:crypto";
 import {
-  builtAssetsArgs, expectOneSelectionBar, expectRefusedField, checkScreen, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb,
+  builtAssetsArgs, expectOneSelectionBar, expectRefusedField, checkScreen, checkSearchChords, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
 
 const ANON_ID = "3f9c2a1b-0000-4000-8000-00000000e2e0";
@@ -60,6 +60,10 @@ async function main() {
       dialog = page.getByRole("dialog");
       await orderRow("Anna Warszawska").waitFor();
       await shot(page, "orders-list");
+    });
+
+    await t.step("Ctrl+K on the orders page searches in its dialog, not in the page's box; Ctrl+F focuses the box", async () => {
+      await checkSearchChords(page, { query: "warsz", finds: "Anna Warszawska" });
     });
 
     await t.step("a blank customer or a negative amount is refused beside its field, the dialog kept, nothing written", async () => {
@@ -332,7 +336,7 @@ async function main() {
     await host.stop();
     rmSync(work, { recursive: true, force: true });
   }
-  t.finish(14);
+  t.finish(15);
 }
 
 main().catch((e) => {

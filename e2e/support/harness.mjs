@@ -249,3 +249,4 @@ export { accessibilityPass, showTheme, THEMES } from "./accessibilityPass.mjs";
 export { checkScreen, switchLanguage } from "./screenChecks.mjs";
 export { expectOneSelectionBar } from "./selectionBar.mjs";
 export { checkContentLayout, checkFrame, checkGlyphs } from "./layoutCheck.mjs";
+export { checkSearchChords } from "./searchChords.mjs";

@@ -96,7 +96,7 @@ export function AppShell() {
       <GlobalSearch />
       <Sidebar page={current?.moduleKey} />
       <main className="app-main">
-        <TopBar title={title} onHome={goHome} page={current?.moduleKey} />
+        <TopBar title={title} onHome={goHome} />
         <NotificationBell userId={user.id} />
         <div className="module-content">
           <ErrorBoundary resetKey={path}>

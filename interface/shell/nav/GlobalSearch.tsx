@@ -1,5 +1,5 @@
 // The command-palette search, opened with Ctrl+K (Cmd+K) from anywhere.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
 import { Clock } from "lucide-react";
@@ -26,7 +26,8 @@ export function GlobalSearch() {
   const input = useRef<HTMLInputElement>(null);
   const userId = user?.id ?? null;
 
-  useEffect(() => {
+  // Listening from the commit on, as every chord of the shell does.
+  useLayoutEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (isSearchChord(e)) {
         e.preventDefault();

@@ -16,7 +16,7 @@ export function gridShape(systemCount: number): { cols: number; rows: number } {
   return { cols, rows: Math.ceil(systemCount / cols) };
 }
 
-/** `onNavigate` gets the route and the module chosen, which the sidebar and breadcrumb then name. */
+/** `onNavigate` gets the route and the module chosen, which the sidebar then lights. */
 export function HomeLauncher({ onNavigate }: { onNavigate?: (route: string, module: string) => void }) {
   const { t } = useTranslation();
   const navigate = useNavigate();

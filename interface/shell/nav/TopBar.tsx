@@ -5,8 +5,7 @@ import { useLocation } from "react-router";
 import { useTranslation } from "react-i18next";
 import { ChevronRight, House, LogOut, Moon, Search, Sun } from "lucide-react";
 import { useAuth } from "../auth/AuthProvider";
-import { findModuleEntry, moduleForPath } from "./moduleCatalog";
-import { chosenModule } from "./activeEntry";
+import { moduleForPath } from "./moduleCatalog";
 import { useLanguageCycle } from "./languageCycle";
 import { UserAvatar, useTheme } from "../theme";
 import { initialsOf } from "../auth/Avatar";
@@ -19,17 +18,12 @@ export function openGlobalSearch(): void {
 }
 
 /**
- * The system and module named in the breadcrumb: the entry the user chose to get
- * there (`chosen`) when it leads to the path, else the page's own module (`owner`,
- * the permission key of the route shown), else the first catalog module with the
- * path. Home and any path with a query have none (the title shows).
+ * The system and module named in the breadcrumb: the first catalog module whose route is
+ * the path, whichever entry led there. Home and any path with a query have none (the title
+ * shows).
  */
-export function breadcrumbFor(pathname: string, search: string, chosen?: string, owner?: string) {
+export function breadcrumbFor(pathname: string, search: string) {
   if (pathname === "/" || pathname === "/home" || search !== "") return undefined;
-  for (const id of [chosen, owner]) {
-    const entry = id !== undefined ? findModuleEntry(id) : undefined;
-    if (entry && entry.module.route === pathname) return entry;
-  }
   return moduleForPath(pathname);
 }
 
@@ -92,13 +86,12 @@ function UserMenu() {
   );
 }
 
-/** `page`: the permission key of the page shown, which names it where several entries lead to it. */
-export function TopBar({ title, onHome, page }: { title: string; onHome?: () => void; page?: string }) {
+export function TopBar({ title, onHome }: { title: string; onHome?: () => void }) {
   const { t } = useTranslation();
-  const { pathname, search, state } = useLocation();
+  const { pathname, search } = useLocation();
   const bar = useRef<HTMLElement>(null);
   const scrolled = useScrolledSibling(bar);
-  const crumb = breadcrumbFor(pathname, search, chosenModule(state), page);
+  const crumb = breadcrumbFor(pathname, search);
   return (
     <header ref={bar} className={`top-bar${scrolled ? " is-scrolled" : ""}`} data-testid="top-bar">
       <div className="top-bar-left">

@@ -9,13 +9,16 @@ describe("the one lit sidebar entry", () => {
   it.each([
     // [pathname, search, chosen, expected, the modules drawn]
     ["/schedule", "?tab=queue", undefined, "schedule", all], // three entries share the page: the first
-    ["/schedule", "", "batch_printing", "batch_printing", all], // the one the user clicked
+    ["/schedule", "?tab=batch", "batch_printing", "batch_printing", all], // the one the user clicked
     ["/schedule", "?tab=queue", "nesting", "nesting", all],
-    ["/printers", "", undefined, "printers", all], // not failure detection as well
-    ["/printer-monitor", "?tab=timelapse", undefined, "timelapse", all], // a route naming the tab wins
-    ["/printer-monitor", "?tab=timelapse", "printer_monitor", "timelapse", all],
-    ["/printer-monitor", "", undefined, "printer_monitor", all], // timelapse names a tab the address lacks
+    ["/schedule", "?tab=batch", undefined, "schedule", all], // a tab an entry leads to stays the page's own
+    ["/schedule", "?tab=auto", "nesting", "schedule", all], // the chosen entry names another tab
+    ["/printer-monitor", "?tab=detections", "failure_detection", "failure_detection", all],
+    ["/printer-monitor", "?tab=detections", undefined, "printer_monitor", all],
+    ["/printer-monitor", "?tab=detections", undefined, "failure_detection", without("printer_monitor")],
+    ["/printer-monitor", "", "failure_detection", "printer_monitor", all], // failure detection names a tab the address lacks
     ["/printer-monitor", "?tab=floor", undefined, "printer_monitor", all],
+    ["/print-jobs", "", "timelapse", "timelapse", all],
     ["/analytics", "", undefined, "dynamic_pricing", all], // without the page's own module: the first in the order drawn
     ["/analytics", "", "profit_analytics", "profit_analytics", all],
     ["/analytics", "", "stock", "dynamic_pricing", all], // a choice that does not fit the page is ignored

@@ -1,4 +1,4 @@
-// Several catalog modules share a page ("/schedule" holds three, "/printers" two), so the
+// Several catalog modules share a page ("/schedule" holds three, "/printer-monitor" two), so the
 // sidebar lights one entry only: the one whose route and tab match the address.
 import type { CatalogModule } from "./moduleCatalog";
 
@@ -9,10 +9,11 @@ function routeParts(route: string): { path: string; tab: string | null } {
 
 /**
  * The id of the one entry to light for the address, from `modules` in the order the sidebar
- * draws them. An entry whose route names the address's tab wins; else the entry the user
- * chose (`chosen`, carried with the navigation) when its route fits; else the page's own
- * module (`owner`, the permission key of the route shown); else the first entry whose route
- * is the path without a tab. An entry that names another tab never lights.
+ * draws them. An entry fits when its route is the path and it names no tab or the address's
+ * tab. Of those: the entry the user chose (`chosen`, carried with the navigation); else the
+ * page's own module (`owner`, the permission key of the route shown); else the first. A tab
+ * that an entry leads to stays the page's own (the queue tab is the schedule's, though the
+ * nesting entry opens it) unless that entry was chosen.
  */
 export function activeModuleId(
   modules: readonly CatalogModule[],
@@ -26,8 +27,6 @@ export function activeModuleId(
     const route = routeParts(m.route);
     return route.path === pathname && (route.tab === null || route.tab === tab);
   });
-  const exact = fitting.find((m) => tab !== null && routeParts(m.route).tab === tab);
-  if (exact) return exact.id;
   return (fitting.find((m) => m.id === chosen) ?? fitting.find((m) => m.id === owner) ?? fitting[0])?.id;
 }
 

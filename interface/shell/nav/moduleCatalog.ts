@@ -72,14 +72,16 @@ function system(id: string, icon: LineIconName, iconAsset: IconAssetName, rows: 
   };
 }
 
+// A route leads to the page and, where the page has one, the tab that holds the module's feature
+// (plate nesting is the queue's "nest selected"; a job's timelapse is in its dialog on the jobs page).
 export const moduleCatalog: CatalogSystemEntry[] = [
   system("production", "cpu", "production", [
     ["print_jobs", "/print-jobs", "layers", "printQueue"],
     ["production_orders", "/production-orders", "clipboard-list", "production"],
     ["schedule", "/schedule", "layout-dashboard", "scheduler"],
     ["postproduction", "/postproduction", "scissors", "quality"],
-    ["nesting", "/schedule", "layers", "production"],
-    ["batch_printing", "/schedule", "layers", "printQueue"],
+    ["nesting", "/schedule?tab=queue", "layers", "production"],
+    ["batch_printing", "/schedule?tab=batch", "layers", "printQueue"],
     ["continuous_printing", "/continuous-printing", "repeat", "production"],
   ]),
   system("warehouse", "warehouse", "warehouse", [
@@ -99,7 +101,7 @@ export const moduleCatalog: CatalogSystemEntry[] = [
     ["auto_quoting", "/auto-quote", "calculator", "costsPricing"],
     ["customer_scoring", "/contacts", "users", "customers"],
     ["dynamic_pricing", "/analytics", "receipt", "costsPricing"],
-    ["recurring_orders", "/orders", "briefcase", "orders"],
+    ["recurring_orders", "/orders?tab=recurring", "briefcase", "orders"],
   ]),
   system("accounting", "chart-pie", "costsPricing", [
     ["dashboard", "/", "layout-dashboard", "dashboard"],
@@ -113,8 +115,8 @@ export const moduleCatalog: CatalogSystemEntry[] = [
     ["printer_monitor", "/printer-monitor", "monitor-smartphone", "printerMonitoring"],
     ["maintenance", "/maintenance", "wrench", "maintenance"],
     ["slicers", "/slicers", "layers", "importExport"],
-    ["timelapse", "/printer-monitor?tab=timelapse", "film", "printerMonitoring"],
-    ["failure_detection", "/printers", "brain", "aiContent"],
+    ["timelapse", "/print-jobs", "film", "printerMonitoring"],
+    ["failure_detection", "/printer-monitor?tab=detections", "brain", "aiContent"],
   ]),
   system("admin", "shield", "settings", [
     ["settings", "/settings", "sliders-horizontal", "settings"],

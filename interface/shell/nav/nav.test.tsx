@@ -13,7 +13,8 @@ import { Sidebar } from "./Sidebar";
 import { HomeLauncher, gridShape } from "./HomeLauncher";
 import { moduleCatalog } from "./moduleCatalog";
 import { FAVORITES_PREFIX, RECENT_KEY, describePath, readRecentItems, recordRecentItem } from "./recentItems";
-import { breadcrumbFor } from "./TopBar";
+import { TopBar, breadcrumbFor } from "./TopBar";
+import type { NavChoice } from "./activeEntry";
 import { gridMove } from "./useGridNavigation";
 import { searchRecords } from "./globalSearch";
 
@@ -48,16 +49,16 @@ describe("recent items", () => {
 
 describe("breadcrumb and grid moves", () => {
   it.each([
-    ["/analytics", "", undefined, undefined, "sales/dynamic_pricing"], // nothing known of the page: the first catalog entry with that route
-    ["/analytics", "", undefined, "analytics", "accounting/analytics"], // the page's own module, as the launcher and the address open it
-    ["/analytics", "", "dynamic_pricing", "analytics", "sales/dynamic_pricing"], // the entry the user came by
-    ["/analytics", "", "orders", "analytics", "accounting/analytics"], // an entry of another page is not taken
-    ["/schedule", "", undefined, "schedule", "production/schedule"],
-    ["/printer-monitor", "?tab=timelapse", undefined, "printer_monitor", "none"], // a path with a query shows the title
-    ["/", "", undefined, "dashboard", "none"],
-    ["/wizard", "", undefined, "wizard", "none"],
-  ])("%s%s (came by %s, page of %s) gives %s", (pathname, search, chosen, owner, expected) => {
-    const crumb = breadcrumbFor(pathname, search, chosen, owner);
+    ["/analytics", "", "sales/dynamic_pricing"], // the first catalog entry with that route
+    ["/schedule", "", "production/schedule"],
+    ["/printers", "", "fleet/printers"],
+    ["/print-jobs", "", "production/print_jobs"], // timelapse leads there too
+    ["/schedule", "?tab=queue", "none"], // a path with a query shows the title
+    ["/printer-monitor", "?tab=detections", "none"],
+    ["/", "", "none"],
+    ["/wizard", "", "none"],
+  ])("%s%s gives %s", (pathname, search, expected) => {
+    const crumb = breadcrumbFor(pathname, search);
     expect(crumb ? `${crumb.system.id}/${crumb.module.id}` : "none").toBe(expected);
   });
 
@@ -108,7 +109,7 @@ describe.skipIf(!hostAvailable())(`navigation over the database (needs ${quorvan
     localStorage.clear();
   });
 
-  function renderAs(who: string, role: string, ui: React.ReactNode, path = "/stock") {
+  function renderAs(who: string, role: string, ui: React.ReactNode, path: string | { pathname: string; state: NavChoice } = "/stock") {
     saveSession({ id: ids[who], username: who, display_name: who, language: "pl", role, created_at: "" });
     render(
       <MemoryRouter initialEntries={[path]}>
@@ -186,9 +187,11 @@ describe.skipIf(!hostAvailable())(`navigation over the database (needs ${quorvan
     // Modules that share a page once all lit up together.
     it.each([
       ["/schedule?tab=queue", "schedule"], // schedule, nesting and batch printing all open "/schedule"
-      ["/printers", "printers"], // and failure detection
-      ["/printer-monitor?tab=timelapse", "timelapse"],
+      ["/schedule?tab=batch", "schedule"],
+      ["/printer-monitor?tab=detections", "printer_monitor"], // and failure detection
+      ["/print-jobs", "print_jobs"], // and timelapse
       ["/orders", "orders"], // and recurring orders
+      ["/orders?tab=recurring", "orders"],
     ])("at %s lights the one entry %s", async (path, expected) => {
       renderAs("admin", "admin", <Sidebar />, path);
       const sidebar = await screen.findByTestId("sidebar");
@@ -213,6 +216,19 @@ describe.skipIf(!hostAvailable())(`navigation over the database (needs ${quorvan
       const drawn = [...group.querySelectorAll<HTMLElement>("[data-module]")].map((a) => a.dataset.module);
       expect(drawn).toEqual(["models", "stock"]);
       expect(JSON.parse(localStorage.getItem(FAVORITES_PREFIX + ids.viewer)!)).toContain("gone_module");
+    });
+  });
+
+  describe("top bar", () => {
+    it.each([
+      // [path, the entry the user came by, the breadcrumb read]
+      ["/contacts", "customer_scoring", ["Sprzedaż", "Kontakty"]],
+      ["/print-jobs", "timelapse", ["Produkcja", "Zlecenia druku"]],
+      ["/analytics", "analytics", ["Sprzedaż", "Dynamiczne ceny"]],
+    ] as const)("the breadcrumb of %s reached by %s names the route's first module", async (pathname, module, expected) => {
+      renderAs("admin", "admin", <TopBar title="-" onHome={() => {}} />, { pathname, state: { module } });
+      const crumb = await screen.findByTestId("breadcrumb");
+      expect([...crumb.querySelectorAll("span")].map((e) => e.textContent)).toEqual(expected);
     });
   });
 
