@@ -336,7 +336,7 @@ async function main() {
     await host.stop();
     rmSync(work, { recursive: true, force: true });
   }
-  t.finish(15);
+  t.finish(16);
 }
 
 main().catch((e) => {
