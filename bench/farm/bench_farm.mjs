@@ -110,7 +110,7 @@ async function keystroke(page, before = "", key = "1") {
 // A text column of each page whose table sorts in SQL, by its Polish header: a click sorts the whole list in the language's order.
 const TEXT_SORTS = {
   "/print-jobs": "Model", "/production-orders": "Model", "/orders": "Klient", "/shipping": "Klient", "/sales": "Klient",
-  "/filaments": "Nazwa", "/price-catalog": "Nazwa",
+  "/filaments": "Nazwa", "/price-catalog": "Nazwa", "/contacts": "Firma",
 };
 
 /** A click on the page's text column header (the search box emptied first), timed until the list shows the new order. */
@@ -148,7 +148,7 @@ try {
   const sizes = farmSizes(ROWS, TELEMETRY);
   const took = withDb(`${home.home}/.local/share/com.quorvane.desktop/quorvane.db`, (db) => seedFarm(db, user.id, sizes));
   const seconds = Object.values(took).reduce((a, b) => a + b, 0);
-  console.log(`farm: ${sizes.printers} printers, ${sizes.filaments.toLocaleString("en")} filaments and models, ${ROWS.toLocaleString("en")} print jobs, orders, production orders, documents and sales, ${sizes.telemetry.toLocaleString("en")} telemetry samples; seeded in ${seconds.toFixed(1)} s (${Object.entries(took).map(([name, s]) => `${name} ${s.toFixed(1)}`).join(", ")})`);
+  console.log(`farm: ${sizes.printers} printers, ${sizes.filaments.toLocaleString("en")} filaments and models, ${ROWS.toLocaleString("en")} print jobs, orders, production orders, documents, sales and contacts, ${sizes.telemetry.toLocaleString("en")} telemetry samples; seeded in ${seconds.toFixed(1)} s (${Object.entries(took).map(([name, s]) => `${name} ${s.toFixed(1)}`).join(", ")})`);
 
   host = await startHeadless(["--port", "0", ...ASSETS], { home });
   await browser.context.addInitScript(installBridgeCounter);

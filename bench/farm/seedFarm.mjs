@@ -1,16 +1,19 @@
 // Writes a big farm into a stopped host's quorvane.db for one account: printers,
 // filaments and models, print jobs, customer and production orders, documents
-// with their lines and payments, sales from stock, and printer telemetry samples. Straight into
+// with their lines, payments and quote details, sales from stock, contacts with
+// their scores, and printer telemetry samples. Straight into
 // SQLite with prepared statements in one transaction per table.
 
 const MATERIALS = ["PLA", "PETG", "ABS", "ASA", "TPU", "PA-CF"];
 const STATUSES = ["queued", "printing", "finished", "archived"];
 const DOC_TYPES = [["FV", 50], ["PZ", 10], ["WZ", 10], ["RW", 10], ["PW", 10], ["PRO", 5], ["QUOTE", 5]];
 const DAY = 86_400_000;
+const CITIES = ["Warszawa", "Kraków", "Łódź", "Wrocław", "Poznań", "Gdańsk", "Szczecin", "Bydgoszcz", "Lublin", "Białystok", "Katowice", "Gdynia"];
+const CONTACT_TYPES = ["customer", "customer", "customer", "customer", "customer", "customer", "supplier", "supplier", "partner", "other"];
 
 /** The sizes of a farm whose big tables hold `rows` rows, with `telemetry` printer samples. */
 export function farmSizes(rows, telemetry = 1_000_000) {
-  return { printers: 100, filaments: 5_000, models: 5_000, jobs: rows, orders: rows, productionOrders: rows, documents: rows, sales: rows, telemetry };
+  return { printers: 100, filaments: 5_000, models: 5_000, jobs: rows, orders: rows, productionOrders: rows, documents: rows, sales: rows, contacts: rows, telemetry };
 }
 
 const isoAt = (ms) => new Date(ms).toISOString();
@@ -103,6 +106,8 @@ export function seedFarm(db, userId, sizes, now = Date.now()) {
       VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`);
     const line = db.prepare(`INSERT INTO document_items (id, document_id, position, description, quantity, unit, unit_net_price, vat_rate, net_amount, vat_amount, gross_amount)
       VALUES (?, ?, 1, ?, 1, 'szt.', ?, 23, ?, ?, ?)`);
+    const quote = db.prepare(`INSERT INTO quote_details (quote_id, printer_name, filament_name, filament_used_g, duration_minutes, quantity, total_cost, unit_cost,
+      suggested_unit_price, unit_gross_price, validity_days, valid_until) VALUES (?, 'Drukarka 001', 'PLA Czarny', ?, ?, 1, ?, ?, ?, ?, 14, ?)`);
     const pay = db.prepare(`INSERT INTO payments (id, user_id, invoice_id, amount, payment_method, payment_date, registered_by) VALUES (?, ?, ?, ?, 'bank_transfer', ?, ?)`);
     const weights = DOC_TYPES.flatMap(([type, w]) => Array(w / 5).fill(type));
     for (let i = 0; i < sizes.documents; i++) {
@@ -115,6 +120,7 @@ export function seedFarm(db, userId, sizes, now = Date.now()) {
         dateAt(at), dateAt(at), type === "FV" || type === "PRO" ? dateAt(at + 14 * DAY) : null, `Kontrahent ${i % 2000} sp. z o.o.`, String(5250000000 + (i % 2000)),
         `ul. Przemysłowa ${i % 200}`, ["Warszawa", "Kraków", "Gdańsk"][i % 3], "00-001", net, gross - net, gross, order(i % sizes.orders), null, isoAt(at), isoAt(at));
       line.run(`${id}-1`, id, `Wydruk 3D ${i}`, net, net, gross - net, gross);
+      if (type === "QUOTE") quote.run(id, 20 + (i % 300), 30 + (i % 600), net * 0.6, net * 0.6, net, gross, dateAt(at + 14 * DAY));
       if (type === "FV" && i % 3 === 0) pay.run(`pay-${i}`, userId, id, Math.round(gross * 50) / 100, dateAt(at + 7 * DAY), userId);
     }
   });
@@ -130,6 +136,22 @@ export function seedFarm(db, userId, sizes, now = Date.now()) {
       add.run(`sale-${i}`, userId, i % 7 === 0 ? null : model(i % sizes.models), i % 9 === 0 ? null : `Klient ${i % 3000}`, ["Allegro", "Etsy", "B2B", null][i % 4],
         quantity, price, total, cost, totalCost, total - totalCost, i % 2 ? isoAt(at) : isoAt(at).slice(0, 19).replace("T", " "), i % 10 === 0 ? `Notatka ${i}` : null,
         net, Math.round((total - net) * 100) / 100, total, Math.round(((total - totalCost) / total) * 10000) / 100);
+    }
+  });
+  table("contacts", () => {
+    const add = db.prepare(`INSERT INTO contacts (id, user_id, type, company_name, contact_name, email, phone, nip, street, postal_code, city, country, tags,
+      source, total_orders, total_revenue, last_order_at, notes, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'Polska', ?, ?, ?, ?, ?, ?, ?, ?)`);
+    // Customer scoring scores the customers.
+    const score = db.prepare(`INSERT INTO customer_scores (id, contact_id, user_id, score, tier, order_count, total_revenue) VALUES (?, ?, ?, ?, ?, ?, ?)`);
+    for (let i = 0; i < sizes.contacts; i++) {
+      const at = isoAt(spread(i, sizes.contacts));
+      const type = CONTACT_TYPES[i % CONTACT_TYPES.length];
+      const orders = i % 25;
+      add.run(`contact-${i}`, userId, type, i % 4 === 3 ? null : `Firma ${i} sp. z o.o.`, `Osoba ${i % 5000}`, `kontakt${i}@example.com`,
+        `+48 600 ${String(i % 1000).padStart(3, "0")} ${String(i % 997).padStart(3, "0")}`, String(5250000000 + i), `ul. Handlowa ${i % 300}`, "00-950",
+        CITIES[i % CITIES.length], ["b2b", "hurt, b2b", "detal", null][i % 4], ["Allegro", "WWW", "Etsy", "polecenie"][i % 4], orders, orders * 85.5,
+        orders ? at : null, i % 10 === 0 ? `Kontakt ${i}: ${"stały klient, faktura zbiorcza na koniec miesiąca. ".repeat(2)}` : null, at, at);
+      if (type === "customer") score.run(`score-${i}`, `contact-${i}`, userId, i % 100, ["vip", "standard", "standard", "low"][i % 4], orders, orders * 85.5);
     }
   });
   table("printer_telemetry", () => {
