@@ -8,7 +8,7 @@ import { startRecordingPeer } from "../../interface/shell/testing/recordingPeer.
 import { accessibilityPass, builtAssetsArgs, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
 
 const s = suite("ksef-settings");
-const STEPS = 3;
+const STEPS = 4;
 const TOKEN = "e2e-ksef-token-7c3b91";
 const NIP = "5262840092";
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
@@ -34,11 +34,10 @@ async function main() {
   const shots = screenshots("ksef-settings");
   try {
     const { page } = await signIn(host, browser, { path: "/settings" });
-    withDb(host.dbPath, (db) => {
-      const put = db.prepare("INSERT INTO integrations_config (id, service_name, config_key, config_value) VALUES (?, 'ksef', ?, ?)");
-      put.run("ksef-test-url", "base_url_test", peer.origin);
-      put.run("ksef-demo-url", "base_url_demo", peer.origin);
-    });
+    // The test environment keeps the service's own address until the first check has failed on it.
+    const useService = (key) =>
+      withDb(host.dbPath, (db) => db.prepare("INSERT INTO integrations_config (id, service_name, config_key, config_value) VALUES (?, 'ksef', ?, ?)").run(`ksef-${key}`, key, peer.origin));
+    useService("base_url_demo");
     const section = page.getByTestId("ksef-settings");
 
     await s.step("switching the integration on opens the wizard, which checks the tax number and keeps 512 characters of a token", async () => {
@@ -62,12 +61,27 @@ async function main() {
       await accessibilityPass(page, "e-invoicing wizard, token step");
     });
 
-    await s.step("a token the service refuses is reported; the right one is checked, sealed and stored with FA(3)", async () => {
+    await s.step("a check names its environment; an unreachable service and a refused token are reported in the section's words with the reason after them", async () => {
       const wizard = section.getByTestId("ksef-wizard");
       await wizard.getByRole("button", { name: "Dalej" }).click();
+      await wizard.getByText("Sprawdzimy token, otwierając sesję w środowisku KSeF „Testowe”.").waitFor();
       await wizard.getByRole("button", { name: "Sprawdź token" }).click();
-      const refusal = await wizard.getByTestId("ksef-validation-error").innerText();
-      expect(refusal === "KSeF API error: 401 Unauthorized", refusal);
+      const failure = wizard.getByTestId("ksef-validation-error");
+      // The test network lets nothing reach the service's own address: the check fails before any reply.
+      await failure.waitFor();
+      const unreachable = await failure.innerText();
+      expect(/^Weryfikacja tokenu nie powiodła się: .*connection refused/.test(unreachable), unreachable);
+      await shots.shoot(page, "wizard-unreachable");
+      await accessibilityPass(page, "e-invoicing wizard, service unreachable");
+      useService("base_url_test");
+      await wizard.getByRole("button", { name: "Spróbuj ponownie" }).click();
+      await failure.filter({ hasText: "401" }).waitFor();
+      const refusal = await failure.innerText();
+      expect(refusal === "Weryfikacja tokenu nie powiodła się: KSeF API error: 401 Unauthorized", refusal);
+    });
+
+    await s.step("the right token is checked, sealed and stored with FA(3)", async () => {
+      const wizard = section.getByTestId("ksef-wizard");
       await wizard.getByRole("button", { name: "Wstecz" }).click();
       await wizard.getByRole("textbox").fill(TOKEN);
       await wizard.getByRole("button", { name: "Dalej" }).click();

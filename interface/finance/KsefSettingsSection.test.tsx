@@ -99,8 +99,9 @@ describe.skipIf(!hostAvailable())(`the e-invoicing settings section (needs ${quo
     fireEvent.click(button("Dalej"));
     fireEvent.change(screen.getByRole("textbox"), { target: { value: "not-the-token" } });
     fireEvent.click(button("Dalej"));
+    screen.getByText("Sprawdzimy token, otwierając sesję w środowisku KSeF „Testowe”.");
     fireEvent.click(button("Sprawdź token"));
-    expect((await screen.findByTestId("ksef-validation-error")).textContent).toBe("KSeF API error: 401 Unauthorized");
+    expect((await screen.findByTestId("ksef-validation-error")).textContent).toBe("Weryfikacja tokenu nie powiodła się: KSeF API error: 401 Unauthorized");
     fireEvent.click(button("Wstecz"));
     fireEvent.change(screen.getByRole("textbox"), { target: { value: TOKEN } });
     fireEvent.click(button("Dalej"));

@@ -9,13 +9,9 @@ import { usePermissions } from "../shell/permissions";
 import { getKsefConfig, isKsefEnabled, saveKsefConfig, type KsefConfig, type KsefConfigFields, type KsefEnvironment } from "./ksefConfig";
 import { encryptKsefToken, ksefTokenPassphrase } from "./ksefToken";
 import { KsefSetupWizard, type KsefWizardResult } from "./KsefSetupWizard";
+import { KSEF_ENVIRONMENT_LABELS, ksefEnvironmentLabel } from "./ksefEnvironmentLabels";
 import "./ksef.css";
 
-const ENVIRONMENTS: [KsefEnvironment, string][] = [
-  ["test", "ksef.settings.envTest"],
-  ["demo", "ksef.settings.envDemo"],
-  ["production", "ksef.settings.envProduction"],
-];
 const SCHEMAS = ["FA(2)", "FA(3)"];
 
 export default function KsefSettingsSection() {
@@ -96,7 +92,6 @@ export default function KsefSettingsSection() {
     if (config && version !== config.schema_version) await save({ schema_version: version }, "ksef.settings.schemaChanged");
   };
 
-  const envLabel = ENVIRONMENTS.find(([e]) => e === environment)?.[1] ?? "ksef.settings.envTest";
   return (
     <div className="settings-section-body" data-testid="ksef-settings">
       <h2 className="settings-section-title">{t("ksef.settings.title")}</h2>
@@ -121,7 +116,7 @@ export default function KsefSettingsSection() {
           <div className="settings-field">
             <span>{t("ksef.settings.environment")}</span>
             <div className="settings-choice ksef-choices" role="group" aria-label={t("ksef.settings.environment")}>
-              {ENVIRONMENTS.map(([env, key]) => (
+              {KSEF_ENVIRONMENT_LABELS.map(([env, key]) => (
                 <button key={env} type="button" className="btn" aria-pressed={env === environment} disabled={!editable} onClick={() => changeEnvironment(env)}>
                   {t(key)}
                 </button>
@@ -151,7 +146,7 @@ export default function KsefSettingsSection() {
             </div>
             <div className="settings-card">
               <span className="muted">{t("ksef.settings.environment")}</span>
-              <strong>{t(envLabel)}</strong>
+              <strong>{t(ksefEnvironmentLabel(environment))}</strong>
             </div>
           </div>
         </>

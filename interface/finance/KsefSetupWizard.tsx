@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { open } from "../shell/host/dialog";
 import { validateKsefToken } from "./ksefClient";
+import { ksefEnvironmentLabel } from "./ksefEnvironmentLabels";
 import { validateNip } from "./nip";
 
 export interface KsefWizardResult {
@@ -33,6 +34,7 @@ export function KsefSetupWizard({ environment, initialNip = "", onComplete, onCa
   const [token, setToken] = useState("");
   const [certPath, setCertPath] = useState("");
   const [validating, setValidating] = useState(false);
+  // The reason of a failed check as the service or the transport gave it ("" when none), or null.
   const [error, setError] = useState<string | null>(null);
   const [validated, setValidated] = useState(false);
   const nipField = useRef<HTMLInputElement>(null);
@@ -74,10 +76,10 @@ export function KsefSetupWizard({ environment, initialNip = "", onComplete, onCa
         setValidated(true);
         done.current = setTimeout(() => onComplete({ nip, method: "token", token }), SUCCESS_PAUSE_MS);
       } else {
-        setError(result.error || t("ksef.wizard.validationFailed"));
+        setError(result.error ?? "");
       }
     } catch (e) {
-      setError(e instanceof Error ? e.message : t("ksef.wizard.validationFailed"));
+      setError(e instanceof Error ? e.message : "");
     } finally {
       setValidating(false);
     }
@@ -171,8 +173,8 @@ export function KsefSetupWizard({ environment, initialNip = "", onComplete, onCa
       {step === 4 && (
         <div className="ksef-wizard-step">
           <h3>{t("ksef.wizard.validateTitle")}</h3>
-          <p className="muted">{t("ksef.wizard.validateDescription")}</p>
-          {!validating && !validated && !error && (
+          <p className="muted">{t("ksef.wizard.validateDescription", { environment: t(ksefEnvironmentLabel(environment)) })}</p>
+          {!validating && !validated && error === null && (
             <button type="button" className="btn btn-primary" onClick={check}>
               {t("ksef.wizard.validateBtn")}
             </button>
@@ -187,10 +189,12 @@ export function KsefSetupWizard({ environment, initialNip = "", onComplete, onCa
               {t("ksef.wizard.validateSuccess")}
             </p>
           )}
-          {error && !validating && (
+          {error !== null && !validating && (
             <>
+              {/* The section's own words first; the reason after them is the service's or the transport's text. */}
               <p role="alert" className="ksef-field-error" data-testid="ksef-validation-error">
-                {error}
+                {t("ksef.wizard.validationFailed")}
+                {error && <span translate="no">: {error}</span>}
               </p>
               <button type="button" className="btn" onClick={check}>
                 {t("ksef.wizard.retryValidation")}
