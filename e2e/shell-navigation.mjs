@@ -232,7 +232,7 @@ async function main() {
           if (tab === null && path !== "#/") {
             // The first entry drawn with this route names it in the breadcrumb, whichever entry led there.
             const first = entries.find((e) => e.href === href);
-            await until(async () => (await page.getByTestId("breadcrumb").locator("[aria-current=page]").innerText({ timeout: 1000 }).catch(() => "")) === first.name, `the breadcrumb ${first.name}`);
+            await until(async () => (await page.getByTestId("breadcrumb").locator("[aria-current=page]").textContent({ timeout: 1000 }).catch(() => "")) === first.name, `the breadcrumb ${first.name}`);
           }
         } catch (e) {
           faults.push(`${name} (${module}): ${e.message}`);
