@@ -2,7 +2,7 @@
 // entries only, and the overdue rule on the local calendar day.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { auditSettled } from "../../shell/audit";
-import { query } from "../../shell/data/db";
+import { execute, query } from "../../shell/data/db";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../../shell/testing/headlessHost";
 import { insertUser } from "../../shell/testing/testDb";
 import { insertPrinter } from "../testing/fleetFixture";
@@ -74,5 +74,21 @@ describe.skipIf(!hostAvailable())(`service book (needs ${quorvaneBinary()})`, ()
     const id = await saveMaintenance(user, null, base);
     await expect(deleteMaintenance(other, id)).rejects.toThrow(/not found/);
     expect(await listMaintenance(other)).toEqual([]);
+  });
+
+  it("keeps a stored type or status outside the offered ones choosable for that entry only", async () => {
+    await execute(
+      `INSERT INTO maintenance_log (id, user_id, printer_id, type, title, performed_at, status) VALUES
+         ('m-insp', ?, ?, 'inspection', 'Przeglad hotendu', '2026-12-01', 'deferred')`,
+      [user, printer],
+    );
+    const [stored] = await listMaintenance(user);
+    await saveMaintenance(user, stored, { ...maintenanceFormOf(stored), title: "Przegląd hotendu po 500h" });
+    expect(await listMaintenance(user)).toMatchObject([{ id: "m-insp", type: "inspection", status: "deferred", title: "Przegląd hotendu po 500h" }]);
+    const fresh = { ...newMaintenanceForm(), printer_id: printer, title: "Nowy" };
+    for (const [form, field] of [[{ ...fresh, type: "inspection" }, "type"], [{ ...fresh, status: "deferred" }, "status"]] as const) {
+      await expect(saveMaintenance(user, null, form)).rejects.toMatchObject({ field, message: "maintenance.errors.choiceUnknown" });
+    }
+    expect(await listMaintenance(user)).toHaveLength(1);
   });
 });

@@ -6,9 +6,18 @@ import { logAudit } from "../../shell/audit";
 import { changedFields } from "../../shell/components/changedFields";
 import { FieldError } from "../../shell/components/fieldError";
 import { localToday } from "../../shell/spreadsheet/exportWorkbook";
+import { choicesWithStored } from "../storedChoices";
 
 export const MAINTENANCE_TYPES = ["preventive", "repair", "upgrade", "calibration", "cleaning"] as const;
 export const MAINTENANCE_STATUSES = ["completed", "scheduled", "in_progress"] as const;
+
+export const maintenanceTypeKey = (type: string): string => `maintenance.type_${type}`;
+export const maintenanceStatusKey = (status: string): string => `maintenance.status_${status}`;
+
+/** The type and status choices of an entry: the known words and the entry's stored one (a type such as "inspection" from older data). */
+export function maintenanceChoices(existing: Pick<MaintenanceEntry, "type" | "status"> | null): { types: string[]; statuses: string[] } {
+  return { types: choicesWithStored(MAINTENANCE_TYPES, existing?.type), statuses: choicesWithStored(MAINTENANCE_STATUSES, existing?.status) };
+}
 
 export type MaintenanceEntry = {
   id: string;
@@ -76,7 +85,7 @@ export class MaintenanceFormError extends FieldError {}
 
 const DATE = /^\d{4}-\d{2}-\d{2}$/;
 
-function columnsOf(form: MaintenanceForm): Record<string, SqlValue> {
+function columnsOf(form: MaintenanceForm, existing: MaintenanceEntry | null): Record<string, SqlValue> {
   if (!form.printer_id) throw new MaintenanceFormError("printer_id", "maintenance.errors.printerRequired");
   if (!form.title.trim()) throw new MaintenanceFormError("title", "maintenance.errors.titleRequired");
   const number = (field: "cost" | "duration_minutes") => {
@@ -86,8 +95,9 @@ function columnsOf(form: MaintenanceForm): Record<string, SqlValue> {
   };
   if (!DATE.test(form.performed_at)) throw new MaintenanceFormError("performed_at", "maintenance.errors.dateInvalid");
   if (form.next_due_at && !DATE.test(form.next_due_at)) throw new MaintenanceFormError("next_due_at", "maintenance.errors.dateInvalid");
-  if (!(MAINTENANCE_TYPES as readonly string[]).includes(form.type)) throw new MaintenanceFormError("type", "maintenance.errors.choiceUnknown");
-  if (!(MAINTENANCE_STATUSES as readonly string[]).includes(form.status)) throw new MaintenanceFormError("status", "maintenance.errors.choiceUnknown");
+  const { types, statuses } = maintenanceChoices(existing);
+  if (!types.includes(form.type)) throw new MaintenanceFormError("type", "maintenance.errors.choiceUnknown");
+  if (!statuses.includes(form.status)) throw new MaintenanceFormError("status", "maintenance.errors.choiceUnknown");
   return {
     printer_id: form.printer_id, type: form.type, title: form.title.trim(), description: form.description.trim() || null,
     cost: number("cost"), parts_used: form.parts_used.trim() || null, performed_at: form.performed_at,
@@ -96,7 +106,7 @@ function columnsOf(form: MaintenanceForm): Record<string, SqlValue> {
 }
 
 export async function saveMaintenance(userId: string, existing: MaintenanceEntry | null, form: MaintenanceForm): Promise<string> {
-  const columns = columnsOf(form);
+  const columns = columnsOf(form, existing);
   const owned = await query("SELECT 1 FROM printers WHERE id = ? AND user_id = ?", [columns.printer_id, userId]);
   if (owned.length === 0) throw new MaintenanceFormError("printer_id", "maintenance.errors.printerRequired");
   if (!existing) {

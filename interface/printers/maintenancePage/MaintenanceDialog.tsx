@@ -6,7 +6,7 @@ import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { useFieldErrors } from "../../shell/components/useFieldErrors";
 import { useToast } from "../../shell/notices/ToastProvider";
 import {
-  MAINTENANCE_STATUSES, MAINTENANCE_TYPES, maintenanceFormOf, newMaintenanceForm, saveMaintenance,
+  maintenanceChoices, maintenanceFormOf, maintenanceStatusKey, maintenanceTypeKey, newMaintenanceForm, saveMaintenance,
   type MaintenanceEntry, type MaintenanceForm,
 } from "../maintenance/maintenanceLog";
 import { failureText } from "../fleetErrors";
@@ -30,6 +30,7 @@ export function MaintenanceDialog({ open, accountId, editing, printers, onClose,
     if (open) setForm(editing ? maintenanceFormOf(editing) : newMaintenanceForm());
   }, [open, editing]);
 
+  const choices = maintenanceChoices(editing);
   const set = (key: keyof MaintenanceForm, value: string) => setForm((f) => ({ ...f, [key]: value }));
   const input = (key: keyof MaintenanceForm, label: string, extra: Record<string, unknown> = {}) => (
     <label className="fleet-field">{label}
@@ -63,9 +64,10 @@ export function MaintenanceDialog({ open, accountId, editing, printers, onClose,
           {fields.message("printer_id")}
         </label>
         <label className="fleet-field">{t("maintenance.type")}
-          <select name="type" value={form.type} onChange={(e) => set("type", e.target.value)}>
-            {MAINTENANCE_TYPES.map((type) => <option key={type} value={type}>{t(`maintenance.type_${type}`)}</option>)}
+          <select name="type" value={form.type} onChange={(e) => set("type", e.target.value)} {...fields.input("type")}>
+            {choices.types.map((type) => <option key={type} value={type}>{t(maintenanceTypeKey(type), type)}</option>)}
           </select>
+          {fields.message("type")}
         </label>
         <label className="fleet-field wide">{`${t("maintenance.entryTitle")} *`}
           <input name="title" autoFocus value={form.title} onChange={(e) => set("title", e.target.value)} {...fields.input("title")} />
@@ -77,9 +79,10 @@ export function MaintenanceDialog({ open, accountId, editing, printers, onClose,
         {input("duration_minutes", t("maintenance.duration"), { type: "number", step: 1, min: 0 })}
         {input("parts_used", t("maintenance.partsUsed"), { placeholder: t("maintenance.partsPlaceholder") })}
         <label className="fleet-field">{t("common.status")}
-          <select name="status" value={form.status} onChange={(e) => set("status", e.target.value)}>
-            {MAINTENANCE_STATUSES.map((s) => <option key={s} value={s}>{t(`maintenance.status_${s}`)}</option>)}
+          <select name="status" value={form.status} onChange={(e) => set("status", e.target.value)} {...fields.input("status")}>
+            {choices.statuses.map((s) => <option key={s} value={s}>{t(maintenanceStatusKey(s), s)}</option>)}
           </select>
+          {fields.message("status")}
         </label>
         <label className="fleet-field wide">{t("common.notes")}
           <textarea name="description" value={form.description} onChange={(e) => set("description", e.target.value)} />

@@ -14,7 +14,7 @@ import type { Column } from "../../shell/table/types";
 import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { formatCount, formatCurrency, formatDate } from "../../shell/format";
 import { listPrinters } from "../register/printersQueries";
-import { deleteMaintenance, isOverdue, listMaintenance, searchMaintenance, type MaintenanceEntry } from "../maintenance/maintenanceLog";
+import { deleteMaintenance, isOverdue, listMaintenance, maintenanceTypeKey, searchMaintenance, type MaintenanceEntry } from "../maintenance/maintenanceLog";
 import { failureText } from "../fleetErrors";
 import { MaintenanceDialog } from "./MaintenanceDialog";
 import "../fleetPages.css";
@@ -67,7 +67,7 @@ export default function MaintenancePage() {
   const exportAll = async () => {
     try {
       await exportToExcel("maintenance", t("maintenance.title"), entries.map((e) => ({
-        [t("maintenance.printer")]: e.printer_name ?? "", [t("maintenance.type")]: t(`maintenance.type_${e.type}`), [t("maintenance.entryTitle")]: e.title,
+        [t("maintenance.printer")]: e.printer_name ?? "", [t("maintenance.type")]: t(maintenanceTypeKey(e.type), e.type), [t("maintenance.entryTitle")]: e.title,
         [t("maintenance.cost")]: e.cost, [t("maintenance.performedAt")]: e.performed_at, [t("maintenance.nextDueAt")]: e.next_due_at ?? "",
         [t("maintenance.duration")]: e.duration_minutes, [t("common.status")]: e.status,
       })));
@@ -78,7 +78,7 @@ export default function MaintenancePage() {
 
   const columns: Column<MaintenanceEntry>[] = [
     { key: "printer_name", header: t("maintenance.printer"), render: (e) => <span translate="no">{e.printer_name ?? "—"}</span> },
-    { key: "type", header: t("maintenance.type"), render: (e) => <span className={e.type === "repair" ? "fleet-pill bad" : "fleet-pill info"}>{t(`maintenance.type_${e.type}`)}</span> },
+    { key: "type", header: t("maintenance.type"), render: (e) => <span className={e.type === "repair" ? "fleet-pill bad" : "fleet-pill info"}>{t(maintenanceTypeKey(e.type), e.type)}</span> },
     { key: "title", header: t("maintenance.entryTitle"), render: (e) => <span translate="no">{e.title}</span> },
     { key: "cost", header: t("maintenance.cost"), className: "fleet-num", render: (e) => formatCurrency(e.cost, "PLN", lang) },
     { key: "performed_at", header: t("maintenance.performedAt"), render: (e) => formatDate(e.performed_at, lang) },

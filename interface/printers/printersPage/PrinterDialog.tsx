@@ -9,7 +9,7 @@ import { useFieldErrors } from "../../shell/components/useFieldErrors";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { sendPrinterGcode } from "../../planning/autoPrint";
 import { getObicoConfig, obicoClient, savePrinterMapping, type ObicoPrinter } from "../failureDetection/obicoClient";
-import { BED_TYPES, brandLifetimeHours, CLEAR_BED_TEMPLATES, NOZZLE_MATERIALS, PRINTER_STATUSES, SLICERS } from "../register/printerRules";
+import { BED_TYPES, brandLifetimeHours, CLEAR_BED_TEMPLATES, nozzleMaterialChoices, nozzleMaterialText, PRINTER_STATUSES, SLICERS } from "../register/printerRules";
 import { NEW_PRINTER_FORM, printerExtras, printerFormOf, savePrinter, type PrinterForm, type PrinterRow } from "../register/printersQueries";
 import { PrinterPictureDialog } from "./PrinterPictureDialog";
 import { failureText } from "../fleetErrors";
@@ -20,6 +20,8 @@ export interface PrinterDialogProps {
   accountId: string;
   editing: PrinterRow | null;
   obicoPrinterId: string | null;
+  /** The default slicer is kept in the printer's endpoint: without one it cannot be chosen. */
+  hasEndpoint: boolean;
   brands: string[];
   models: string[];
   locations: string[];
@@ -29,7 +31,7 @@ export interface PrinterDialogProps {
   onPictureChanged(): void;
 }
 
-export function PrinterDialog({ open, accountId, editing, obicoPrinterId, brands, models, locations, bedTypes, onClose, onSaved, onPictureChanged }: PrinterDialogProps) {
+export function PrinterDialog({ open, accountId, editing, obicoPrinterId, hasEndpoint, brands, models, locations, bedTypes, onClose, onSaved, onPictureChanged }: PrinterDialogProps) {
   const { t } = useTranslation();
   const toast = useToast();
   const [form, setForm] = useState<PrinterForm>(NEW_PRINTER_FORM);
@@ -128,7 +130,7 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, brands
         {input("nozzle_diameter_mm", t("printers.nozzleDiameter"), { type: "number", step: 0.1, min: 0 })}
         <label className="fleet-field">{t("printers.nozzleMaterial")}
           <select name="nozzle_material" value={form.nozzle_material} onChange={(e) => set("nozzle_material", e.target.value)}>
-            {NOZZLE_MATERIALS.map((m) => <option key={m} value={m}>{t(`printers.material.${m}`)}</option>)}
+            {nozzleMaterialChoices(editing?.nozzle_material).map((m) => <option key={m} value={m}>{nozzleMaterialText(m, t)}</option>)}
           </select>
         </label>
         <label className="fleet-field">{t("printers.bedType")}
@@ -152,10 +154,12 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, brands
           </select>
         </label>
         <label className="fleet-field">{t("printers.defaultSlicer")}
-          <select name="default_slicer" value={form.default_slicer} onChange={(e) => set("default_slicer", e.target.value)}>
+          <select name="default_slicer" value={form.default_slicer} disabled={!hasEndpoint && !form.default_slicer} onChange={(e) => set("default_slicer", e.target.value)}
+            {...fields.input("default_slicer")}>
             <option value="">{t("printers.noSlicer")}</option>
             {SLICERS.map(([value, label]) => <option key={value} value={value}>{label}</option>)}
           </select>
+          {fields.message("default_slicer") ?? (!hasEndpoint && <span className="fleet-hint">{t("printers.errors.slicerNeedsConnection")}</span>)}
         </label>
         <div className="fleet-field">
           <label htmlFor="obico-printer">{t("printers.obicoPrinter")}</label>

@@ -5,7 +5,7 @@ import { formatNumber } from "../../shell/format";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { SourcePill } from "./PrinterCards";
-import { STATUS_DOT, statusLook, type PrinterSource } from "../register/printerRules";
+import { nozzleMaterialText, STATUS_DOT, statusLook, type PrinterSource } from "../register/printerRules";
 import type { PrinterRow } from "../register/printersQueries";
 
 export interface PrinterTableViewProps {
@@ -27,7 +27,7 @@ export function PrinterTableView({ printers, sources, canEdit, onOpen, onEdit, o
     { key: "model", header: t("printers.model"), render: (p) => (p.model ? <span translate="no">{p.model}</span> : "—") },
     { key: "power_w", header: t("printers.power"), className: "fleet-num", render: (p) => `${formatNumber(p.power_w, 0, lang)} W` },
     { key: "total_print_hours", header: t("printers.printHours"), className: "fleet-num", render: (p) => `${formatNumber(p.total_print_hours, 1, lang)}h` },
-    { key: "nozzle", header: t("printers.nozzle"), sortValue: (p) => p.nozzle_diameter_mm, render: (p) => `${formatNumber(p.nozzle_diameter_mm, 1, lang)}mm ${t(`printers.material.${p.nozzle_material}`)}` },
+    { key: "nozzle", header: t("printers.nozzle"), sortValue: (p) => p.nozzle_diameter_mm, render: (p) => `${formatNumber(p.nozzle_diameter_mm, 1, lang)}mm ${nozzleMaterialText(p.nozzle_material, t)}` },
     { key: "location", header: t("printers.location"), render: (p) => (p.location ? <span translate="no">{p.location}</span> : "—") },
     {
       key: "status", header: t("common.status"),

@@ -137,6 +137,7 @@ export default function PrintersPage() {
       <PrinterDialog
         open={!!dialog} accountId={accountId} editing={dialog?.editing ?? null}
         obicoPrinterId={dialog?.editing ? endpoints.get(dialog.editing.id)?.obico_printer_id ?? null : null}
+        hasEndpoint={!!dialog?.editing && endpoints.has(dialog.editing.id)}
         brands={distinct(printers, "brand")} models={distinct(printers, "model")} locations={distinct(printers, "location")} bedTypes={distinct(printers, "bed_type")}
         onClose={() => setDialog(null)}
         onSaved={() => {

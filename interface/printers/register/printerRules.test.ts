@@ -1,6 +1,9 @@
 // The register's rules with the values worked out by hand.
 import { describe, expect, it } from "vitest";
-import { amountField, brandColor, brandLifetimeHours, filterPrinters, lifetimeField, numberField, sourceOf, statusLook, type RegisterPrinter } from "./printerRules";
+import {
+  amountField, brandColor, brandLifetimeHours, filterPrinters, lifetimeField, nozzleMaterialChoices, nozzleMaterialKey, numberField, sourceOf, statusLook,
+  type RegisterPrinter,
+} from "./printerRules";
 
 describe("printers register rules", () => {
   it.each([
@@ -61,5 +64,17 @@ describe("printers register rules", () => {
     expect(() => amountField("purchase_price", "-1", 0)).toThrow(expect.objectContaining({ field: "purchase_price", message: "printers.errors.numberNegative" }));
     expect(numberField("purchase_price", "12,5", 0)).toBe(12.5);
     expect(amountField("power_w", "", 250)).toBe(250);
+  });
+
+  // The dialog keeps the stored word selected, so a printer opened and saved unchanged keeps its material.
+  it.each([
+    ["brass", "printers.material.brass", ["brass", "hardened_steel", "stainless", "ruby", "tungsten"]],
+    ["hardened steel", "printers.material.hardened_steel", ["brass", "hardened steel", "stainless", "ruby", "tungsten"]],
+    ["stainless steel", "printers.material.stainless_steel", ["brass", "hardened_steel", "stainless", "ruby", "tungsten", "stainless steel"]],
+    ["resin vat", "printers.material.resin_vat", ["brass", "hardened_steel", "stainless", "ruby", "tungsten", "resin vat"]],
+    ["", "printers.material.", ["brass", "hardened_steel", "stainless", "ruby", "tungsten"]],
+  ])("a stored nozzle material %j is named by %s and offered among %j", (stored, key, choices) => {
+    expect(nozzleMaterialKey(stored)).toBe(key);
+    expect(nozzleMaterialChoices(stored)).toEqual(choices);
   });
 });

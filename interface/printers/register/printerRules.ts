@@ -3,8 +3,24 @@
 // checks of the dialog's numbers.
 
 import { FieldError } from "../../shell/components/fieldError";
+import { choicesWithStored } from "../storedChoices";
 
 export const NOZZLE_MATERIALS = ["brass", "hardened_steel", "stainless", "ruby", "tungsten"] as const;
+
+/** The dictionary key of a stored nozzle material; a word written with blanks ("hardened steel") shares its underscored form's key. */
+export const nozzleMaterialKey = (word: string): string => `printers.material.${word.trim().toLowerCase().replace(/\s+/g, "_")}`;
+
+/**
+ * The material field's choices for a printer: a stored word naming a known material in
+ * another spelling takes that material's place, any other stored word is added.
+ */
+export function nozzleMaterialChoices(stored: string | null | undefined): string[] {
+  const same = stored ? NOZZLE_MATERIALS.findIndex((m) => nozzleMaterialKey(m) === nozzleMaterialKey(stored)) : -1;
+  return same < 0 ? choicesWithStored(NOZZLE_MATERIALS, stored) : NOZZLE_MATERIALS.map((m, i) => (i === same ? String(stored) : m));
+}
+
+/** A stored nozzle material in words: its dictionary text, or the word itself when no text names it. */
+export const nozzleMaterialText = (word: string, t: (key: string, fallback: string) => string): string => t(nozzleMaterialKey(word), word);
 export const PRINTER_STATUSES = ["free", "busy", "maintenance"] as const;
 export const SLICERS = [
   ["orcaslicer", "OrcaSlicer"],

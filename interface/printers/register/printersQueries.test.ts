@@ -73,6 +73,22 @@ describe.skipIf(!hostAvailable())(`printers register (needs ${quorvaneBinary()})
     expect(await listPrinters(user)).toEqual([]);
   });
 
+  it("refuses a default slicer where no endpoint keeps it, for a new or a manual printer, changing nothing", async () => {
+    await expect(savePrinter(user, null, { ...NEW_PRINTER_FORM, name: "Ręczna", default_slicer: "prusaslicer" })).rejects.toThrow(
+      expect.objectContaining({ field: "default_slicer", message: "printers.errors.slicerNeedsConnection" }),
+    );
+    expect(await listPrinters(user)).toEqual([]);
+    const id = await savePrinter(user, null, { ...NEW_PRINTER_FORM, name: "Ręczna" });
+    const row = await one(id);
+    const form = printerFormOf(row, await printerExtras(user, id));
+    await expect(savePrinter(user, row, { ...form, model: "MK3", default_slicer: "prusaslicer" })).rejects.toThrow(
+      expect.objectContaining({ field: "default_slicer" }),
+    );
+    expect(await one(id)).toEqual(row);
+    await savePrinter(user, row, { ...form, model: "MK3" });
+    expect((await one(id)).model).toBe("MK3");
+  });
+
   it("summarises each printer's first endpoint with its cloud platform", async () => {
     const id = await savePrinter(user, null, { ...NEW_PRINTER_FORM, name: "X1" });
     await insertEndpoint(user, id, { firmware: "bambu", host: "10.0.0.5", created_at: "2026-01-02 00:00:00" });

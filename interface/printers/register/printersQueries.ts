@@ -109,6 +109,14 @@ export class PrinterNameRequired extends FieldError {
   }
 }
 
+/** A default slicer chosen for a printer without a connection: it is kept in the connection's row, so there is nowhere to keep it. */
+export class SlicerNeedsConnection extends FieldError {
+  constructor() {
+    super("default_slicer", "printers.errors.slicerNeedsConnection");
+    this.name = "SlicerNeedsConnection";
+  }
+}
+
 const AUDITED = [
   "name", "brand", "model", "power_w", "status", "notes", "nozzle_diameter_mm", "nozzle_material", "bed_type", "firmware",
   "purchase_date", "purchase_price", "serial_number", "location", "build_volume",
@@ -136,11 +144,14 @@ const DEFAULT_AUTOPRINT = (printerId: string): AutoPrintConfig => ({
 /**
  * Saves the dialog: a new printer is inserted; an existing one is updated with
  * its endpoint's default slicer in one transaction, its audit entry queued,
- * then its clear-bed G-code stored in its AutoPrint configuration.
+ * then its clear-bed G-code stored in its AutoPrint configuration. A slicer
+ * chosen where no endpoint keeps it is refused, and nothing is written.
  */
 export async function savePrinter(userId: string, existing: PrinterRow | null, form: PrinterForm): Promise<string> {
   const columns = printerColumns(form);
+  const slicer = form.default_slicer || null;
   if (!existing) {
+    if (slicer) throw new SlicerNeedsConnection();
     const id = uuidv4();
     const keys = Object.keys(columns);
     await execute(`INSERT INTO printers (id, user_id, ${keys.join(", ")}) VALUES (?, ?, ${keys.map(() => "?").join(", ")})`, [id, userId, ...Object.values(columns)]);
@@ -148,10 +159,16 @@ export async function savePrinter(userId: string, existing: PrinterRow | null, f
     return id;
   }
   const sets = Object.keys(columns).map((k) => `${k} = ?`).join(", ");
-  const [updated] = await transaction([
-    { sql: `UPDATE printers SET ${sets}, updated_at = datetime('now') WHERE id = ? AND user_id = ?`, params: [...Object.values(columns), existing.id, userId] },
-    { sql: "UPDATE printer_endpoints SET default_slicer = ? WHERE printer_id = ? AND user_id = ?", params: [form.default_slicer || null, existing.id, userId] },
-  ]);
+  const [updated] = await transaction(
+    [
+      { sql: `UPDATE printers SET ${sets}, updated_at = datetime('now') WHERE id = ? AND user_id = ?`, params: [...Object.values(columns), existing.id, userId] },
+      { sql: "UPDATE printer_endpoints SET default_slicer = ? WHERE printer_id = ? AND user_id = ?", params: [slicer, existing.id, userId] },
+    ],
+    // Thrown inside the transaction, so the printer's update is undone with it.
+    (index, result) => {
+      if (index === 1 && slicer && result.rowsAffected === 0) throw new SlicerNeedsConnection();
+    },
+  );
   if (updated.rowsAffected === 0) throw new Error(`Printer not found: ${existing.id}`);
   const pick = (r: Record<string, unknown>) => Object.fromEntries(AUDITED.map((k) => [k, r[k] ?? null]));
   void logAudit({ userId, module: "printers", recordId: existing.id, operation: "update", changedFields: changedFields(pick(existing), pick(columns)) });
