@@ -4,6 +4,7 @@
 export * from "./autoprint/autoPrintTypes";
 export {
   getAutoPrintConfig,
+  defaultAutoPrintConfig,
   saveAutoPrintConfig,
   validateAutoPrintConfig,
   getPrinterAutoPrintSettings,

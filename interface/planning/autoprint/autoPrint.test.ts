@@ -190,6 +190,27 @@ describe.skipIf(!hostAvailable())(`continuous printing over a real database (nee
       expect((await getPrinterAutoPrintSettings(user, printer))?.enabled).toBe(true);
     });
 
+    it("the switch turns on and off the configuration that eligibility reads, keeping its other values", async () => {
+      const stored = await printerOf(user);
+      await saveAutoPrintConfig(user, { ...baseConfig(stored), enabled: false, cooldown_minutes: 7, clear_bed_gcode: "G28 X" });
+      const bare = await printerOf(user);
+      await execute("UPDATE printers SET clear_bed_gcode = 'G1 Y200' WHERE id = ?", [bare]);
+      for (const printer of [stored, bare]) {
+        await setPrinterAutoPrintEnabled(user, printer, true);
+        expect(await checkAutoPrintEligibility(user, printer, local(12, 0))).toEqual({ allowed: true });
+        expect((await getPrinterAutoPrintSettings(user, printer))?.enabled).toBe(true);
+        await setPrinterAutoPrintEnabled(user, printer, false);
+        expect(await checkAutoPrintEligibility(user, printer, local(12, 0))).toEqual({ allowed: false, reason: "autoprint_disabled" });
+        expect((await getPrinterAutoPrintSettings(user, printer))?.enabled).toBe(false);
+      }
+      expect(await getAutoPrintConfig(user, stored)).toMatchObject({ enabled: false, cooldown_minutes: 7, clear_bed_gcode: "G28 X", max_consecutive_prints: 5 });
+      expect(await getAutoPrintConfig(user, bare)).toMatchObject({
+        enabled: false, max_consecutive_prints: 10, cooldown_minutes: 5, require_bed_check: false, clear_bed_gcode: "G1 Y200", safety_max_hours_per_day: 20,
+      });
+      await expect(setPrinterAutoPrintEnabled(other, stored, true)).rejects.toThrow("Printer not found");
+      expect((await getAutoPrintConfig(user, stored))?.enabled).toBe(false);
+    });
+
     it("sending G-code answers false: the core has no such command", async () => {
       const printer = await printerOf(user);
       expect(await sendPrinterGcode(user, printer, "G28")).toBe(false);

@@ -1,6 +1,6 @@
 // A printer's continuous-printing configuration, its printer-level switch and
 // settings, and the sending of clear-bed G-code.
-import { execute, query } from "../../shell/data";
+import { execute, query, transaction } from "../../shell/data";
 import { invoke } from "../../shell/host";
 import { parseClockTime } from "../localTime";
 import type { AutoPrintConfig, PrinterAutoPrintSettings } from "./autoPrintTypes";
@@ -35,6 +35,12 @@ export function configFromRow(row: ConfigRow): AutoPrintConfig {
     updated_at: row.updated_at,
   };
 }
+
+/** A printer's configuration before anything was stored: off, 10 prints in a row, 5 minutes cooldown, at most 20 hours a day. */
+export const defaultAutoPrintConfig = (printerId: string): AutoPrintConfig => ({
+  printer_id: printerId, enabled: false, max_consecutive_prints: 10, cooldown_minutes: 5, require_bed_check: false, clear_bed_gcode: null,
+  power_schedule_enabled: false, power_on_time: null, power_off_time: null, safety_max_hours_per_day: 20,
+});
 
 export async function getAutoPrintConfig(userId: string, printerId: string): Promise<AutoPrintConfig | null> {
   const rows = await query<ConfigRow & Record<string, unknown>>(
@@ -146,13 +152,30 @@ export async function getPrinterAutoPrintSettings(userId: string, printerId: str
   return printers[0] ? settingsFromRow(printers[0], power) : null;
 }
 
-export async function setPrinterAutoPrintEnabled(userId: string, printerId: string, enabled: boolean): Promise<void> {
-  const result = await execute("UPDATE printers SET autoprint_enabled = ? WHERE id = ? AND user_id = ?", [
-    enabled ? 1 : 0,
-    printerId,
-    userId,
-  ]);
-  if (result.rowsAffected === 0) throw new Error(`Printer not found: ${printerId}`);
+/**
+ * Switches AutoPrint for a printer. The configuration's flag is the one the
+ * eligibility check and the figures read, so the switch writes it (making the
+ * configuration from the defaults and the printer's clear-bed G-code when there
+ * is none yet) and keeps the printer's own flag equal to it, in one transaction.
+ */
+export async function setPrinterAutoPrintEnabled(userId: string, printerId: string, enabled: boolean, now: Date = new Date()): Promise<void> {
+  const flag = enabled ? 1 : 0;
+  const d = defaultAutoPrintConfig(printerId);
+  await transaction(
+    [
+      { sql: "UPDATE printers SET autoprint_enabled = ? WHERE id = ? AND user_id = ?", params: [flag, printerId, userId] },
+      {
+        sql: `INSERT INTO autoprint_config (printer_id, enabled, max_consecutive_prints, cooldown_minutes, require_bed_check,
+                     clear_bed_gcode, power_schedule_enabled, safety_max_hours_per_day, updated_at)
+              SELECT id, ?, ?, ?, 0, clear_bed_gcode, 0, ?, ? FROM printers WHERE id = ? AND user_id = ?
+              ON CONFLICT(printer_id) DO UPDATE SET enabled = excluded.enabled, updated_at = excluded.updated_at`,
+        params: [flag, d.max_consecutive_prints, d.cooldown_minutes, d.safety_max_hours_per_day, now.toISOString(), printerId, userId],
+      },
+    ],
+    (index, result) => {
+      if (index === 0 && result.rowsAffected === 0) throw new Error(`Printer not found: ${printerId}`);
+    },
+  );
 }
 
 /**

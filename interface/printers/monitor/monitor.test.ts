@@ -9,7 +9,8 @@ import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } f
 import { insertUser } from "../../shell/testing/testDb";
 import { insertPrinter } from "../testing/fleetFixture";
 import { addMonitorConfig, deleteMonitorConfig, detectionHistory, jobsWithoutModel, listMonitorConfigs, openAlerts, printsToday, resolvePrinterDetections } from "./monitorQueries";
-import { eventTextKey, nextPrintLine, reloadIntervalMs, remainingText } from "./monitorRules";
+import { dictionaryText, LANGUAGES } from "../testing/dictionaryText";
+import { BLOCKED_REASONS, eventTextKey, nextPrintLine, reloadIntervalMs, remainingText } from "./monitorRules";
 
 describe("monitor rules", () => {
   it.each([
@@ -26,6 +27,13 @@ describe("monitor rules", () => {
     [{ allowed: false, reason: "cooldown" }, { key: "continuousPrinting.nextPrintIn", minutes: "?" }],
     [{ allowed: false, reason: "Outside the daily window" }, { key: "continuousPrinting.nextPrintBlocked", reason: "Outside the daily window" }],
   ])("eligibility %j shows %j", (eligibility, line) => expect(nextPrintLine(eligibility)).toEqual(line));
+
+  it.each(BLOCKED_REASONS)("the reason %s is shown in words in every language", (reason) => {
+    const line = nextPrintLine({ allowed: false, reason });
+    expect(line).toMatchObject({ key: "continuousPrinting.nextPrintBlocked", reason });
+    const key = "reasonKey" in line ? String(line.reasonKey) : reason;
+    expect(LANGUAGES.filter((language) => !dictionaryText(language, key))).toEqual([]);
+  });
 
   it("writes remaining time and event keys", () => {
     expect([remainingText(45), remainingText(65), remainingText(120)]).toEqual(["45m", "1h 5m", "2h 0m"]);

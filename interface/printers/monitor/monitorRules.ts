@@ -11,13 +11,23 @@ export function reloadIntervalMs(fieldText: string): number {
   return Math.max(MIN_RELOAD_SECONDS, seconds) * 1000;
 }
 
-export type NextPrintLine = { key: "continuousPrinting.nextPrintReady" } | { key: "continuousPrinting.nextPrintIn"; minutes: string } | { key: "continuousPrinting.nextPrintBlocked"; reason: string };
+export type NextPrintLine =
+  | { key: "continuousPrinting.nextPrintReady" }
+  | { key: "continuousPrinting.nextPrintIn"; minutes: string }
+  | { key: "continuousPrinting.nextPrintBlocked"; reason: string; reasonKey?: string };
+
+/** The reasons the eligibility check gives besides the cooldown, each with its words in the dictionaries. */
+export const BLOCKED_REASONS = [
+  "no_config", "autoprint_disabled", "max_consecutive_reached", "safety_max_hours_exceeded", "outside_power_schedule", "bed_check_required",
+] as const;
 
 export function nextPrintLine(eligibility: EligibilityResult): NextPrintLine {
   if (eligibility.allowed) return { key: "continuousPrinting.nextPrintReady" };
   const reason = eligibility.reason ?? "";
   if (reason.toLowerCase().includes("cooldown")) return { key: "continuousPrinting.nextPrintIn", minutes: reason.match(/\d+/)?.[0] ?? "?" };
-  return { key: "continuousPrinting.nextPrintBlocked", reason };
+  // A reason the check does not give today is shown as it stands.
+  const known = (BLOCKED_REASONS as readonly string[]).includes(reason);
+  return known ? { key: "continuousPrinting.nextPrintBlocked", reason, reasonKey: `printerMonitor.reason.${reason}` } : { key: "continuousPrinting.nextPrintBlocked", reason };
 }
 
 /** Remaining time as "1h 5m", or "45m" under an hour. */

@@ -5,7 +5,7 @@ import { useToast } from "../../shell/notices/ToastProvider";
 import {
   endAutoPrintSession, pauseAutoPrintSession, resumeAutoPrintSession, setPrinterAutoPrintEnabled, startAutoPrintSession, type AutoPrintView,
 } from "../../planning/autoPrint";
-import { nextPrintLine } from "../monitor/monitorRules";
+import { nextPrintLine, type NextPrintLine } from "../monitor/monitorRules";
 
 export type { AutoPrintView };
 
@@ -18,11 +18,19 @@ export interface AutoPrintControlsProps {
   onChanged(): void;
 }
 
+function nextPrintText(line: NextPrintLine, t: (key: string, options?: Record<string, string>) => string): string {
+  if (line.key === "continuousPrinting.nextPrintIn") return t(line.key, { minutes: line.minutes });
+  if (line.key === "continuousPrinting.nextPrintBlocked") return t(line.key, { reason: line.reasonKey ? t(line.reasonKey) : line.reason });
+  return t(line.key);
+}
+
 export function AutoPrintControls({ accountId, printerId, view, printsToday, canEdit, onChanged }: AutoPrintControlsProps) {
   const { t } = useTranslation();
   const toast = useToast();
-  const on = view?.settings?.enabled === true;
-  const clearBed = (view?.settings?.clear_bed_gcode ?? view?.config?.clear_bed_gcode ?? "").trim();
+  // The configuration holds the switch and the G-code that eligibility reads; the printer's own
+  // columns only stand in until a configuration exists.
+  const on = view?.config?.enabled === true;
+  const clearBed = ((view?.config ? view.config.clear_bed_gcode : view?.settings?.clear_bed_gcode) ?? "").trim();
   const session = view?.session ?? null;
 
   const act = async (work: () => Promise<unknown>, done: string) => {
@@ -61,7 +69,7 @@ export function AutoPrintControls({ accountId, printerId, view, printsToday, can
       )}
       {line && (
         <span className="fleet-card-meta" data-testid="next-print">
-          {line.key === "continuousPrinting.nextPrintIn" ? t(line.key, { minutes: line.minutes }) : line.key === "continuousPrinting.nextPrintBlocked" ? t(line.key, { reason: line.reason }) : t(line.key)}
+          {nextPrintText(line, t)}
         </span>
       )}
     </div>

@@ -3,7 +3,7 @@ import { v4 as uuidv4 } from "uuid";
 import { execute, query, transaction, type SqlValue } from "../../shell/data/db";
 import { logAudit } from "../../shell/audit";
 import { changedFields } from "../../shell/components/changedFields";
-import { getAutoPrintConfig, saveAutoPrintConfig, type AutoPrintConfig } from "../../planning/autoPrint";
+import { defaultAutoPrintConfig, getAutoPrintConfig, saveAutoPrintConfig } from "../../planning/autoPrint";
 import { amountField, lifetimeField } from "./printerRules";
 import { FieldError } from "../../shell/components/fieldError";
 
@@ -136,11 +136,6 @@ export function printerColumns(form: PrinterForm): Record<string, SqlValue> {
   };
 }
 
-const DEFAULT_AUTOPRINT = (printerId: string): AutoPrintConfig => ({
-  printer_id: printerId, enabled: false, max_consecutive_prints: 10, cooldown_minutes: 5, require_bed_check: false, clear_bed_gcode: null,
-  power_schedule_enabled: false, power_on_time: null, power_off_time: null, safety_max_hours_per_day: 20,
-});
-
 /**
  * Saves the dialog: a new printer is inserted; an existing one is updated with
  * its endpoint's default slicer in one transaction, its audit entry queued,
@@ -173,7 +168,7 @@ export async function savePrinter(userId: string, existing: PrinterRow | null, f
   const pick = (r: Record<string, unknown>) => Object.fromEntries(AUDITED.map((k) => [k, r[k] ?? null]));
   void logAudit({ userId, module: "printers", recordId: existing.id, operation: "update", changedFields: changedFields(pick(existing), pick(columns)) });
   const stored = await getAutoPrintConfig(userId, existing.id);
-  await saveAutoPrintConfig(userId, { ...(stored ?? DEFAULT_AUTOPRINT(existing.id)), clear_bed_gcode: form.clear_bed_gcode.trim() ? form.clear_bed_gcode : null });
+  await saveAutoPrintConfig(userId, { ...(stored ?? defaultAutoPrintConfig(existing.id)), clear_bed_gcode: form.clear_bed_gcode.trim() ? form.clear_bed_gcode : null });
   return existing.id;
 }
 
