@@ -51,6 +51,19 @@ async function main() {
       await shot(page, "stock-list", async (p) => p.getByTestId("stock-list").locator("tbody tr").first().waitFor());
     });
 
+    await t.step("the stock page keeps its own address, so the top bar shows the breadcrumb, also after a reload", async () => {
+      for (const when of ["opened", "reloaded"]) {
+        if (when === "reloaded") await page.reload();
+        await stockRow("Wazon Duży").waitFor();
+        const hash = new URL(page.url()).hash;
+        expect(hash === "#/stock", `${when}: the address is ${hash}`);
+        const crumb = page.getByTestId("breadcrumb");
+        await crumb.waitFor();
+        const text = (await crumb.innerText()).replace(/\s+/g, " ");
+        expect(text.includes("Start Magazyn Magazyn"), `${when}: the breadcrumb reads ${text}`);
+      }
+    });
+
     await t.step("a quantity beyond the stock is refused in the dialog and nothing is written", async () => {
       await openSale(page);
       await dialog.locator("input[name=quantity]").fill("9");
@@ -117,7 +130,7 @@ async function main() {
     await browser.close();
     await host.stop();
   }
-  t.finish(5);
+  t.finish(6);
 }
 
 main().catch((e) => {

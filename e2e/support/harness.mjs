@@ -26,7 +26,7 @@ export async function until(check, what, timeoutMs = 10_000) {
   }
 }
 
-/** The page's route: the address's hash without its query (pages add their tab to it as they open). */
+/** The page's route: the address's hash without its query (pages add their tab to it once one is chosen). */
 export function routeOf(page) {
   return new URL(page.url()).hash.split("?")[0];
 }

@@ -43,7 +43,7 @@ describe("Tabs and the page address", () => {
     ["#/orders?tab=notes&q=1", "notes", [ "notes"], "#/orders?tab=notes&q=1"],
     ["#/orders?tab=secret", "items", [], "#/orders?tab=items"], // hidden tab: ignored, overwritten
     ["#/orders?tab=nope", "items", [], "#/orders?tab=items"], // missing tab
-    ["#/orders", "items", [], "#/orders?tab=items"],
+    ["#/orders", "items", [], "#/orders"], // no parameter: the address is left as it is
   ])("address %s starts on %s", (start, active, expectedChanges, after) => {
     window.history.replaceState({ idx: 4, key: "k" }, "", `/index.html${start}`);
     render(<Page />);

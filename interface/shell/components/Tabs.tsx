@@ -45,10 +45,13 @@ export function Tabs({
   Children.forEach(children, (child) => panels.push(child));
 
   // The address names the tab at mount and whenever it changes afterwards (a link to another tab of
-  // this page, Back): a named visible tab is shown, anything else is replaced by the tab shown.
+  // this page, Back): a named visible tab is shown, a name of no visible tab is replaced by the tab
+  // shown. An address without the parameter stays as it is: the page's own address keeps its
+  // breadcrumb until the user picks a tab.
   const follow = useLatest(() => {
     const requested = readTabParam();
-    if (requested && requested !== activeTab && visible.some((tab) => tab.id === requested)) onTabChange(requested);
+    if (requested === null) return;
+    if (requested !== activeTab && visible.some((tab) => tab.id === requested)) onTabChange(requested);
     else writeTabParam(activeTab);
   });
 
