@@ -72,6 +72,10 @@ CREATE INDEX IF NOT EXISTS idx_orders_user_status_due_instant ON orders(user_id,
 CREATE INDEX IF NOT EXISTS idx_models_user_name ON models(user_id, name COLLATE NOCASE, id);
 CREATE INDEX IF NOT EXISTS idx_filaments_user_created_instant ON filaments(user_id, julianday(created_at) DESC);
 
+
+-- A weighing keeps the weight the spool was weighed from: the oldest weighing
+-- of a filament has no older one to take it from.
+ALTER TABLE weight_measurements ADD COLUMN weight_before_g REAL;
 -- The orders and shipping pages list an account's orders newest first with both stored time forms
 -- compared as instants; the rowid every index ends in breaks ties, so a page needs no sort.
 CREATE INDEX IF NOT EXISTS idx_orders_user_instant ON orders(user_id, julianday(created_at));

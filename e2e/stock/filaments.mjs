@@ -47,7 +47,7 @@ async function main() {
       await shot(page, "filaments-list", async (p) => p.locator(".stock-page tbody tr").first().waitFor());
     });
 
-    await t.step("weighing 812 g before and 790 g after shows 22,0 g and stores one measurement of 790 g", async () => {
+    await t.step("weighing 812 g before and 790 g after shows 22,0 g, stores one measurement of 790 g and lists it as 812 → 790 g", async () => {
       await openWeighing(page);
       expect(await dialog.locator("input[name=weight_before]").inputValue() === "812", "the weight before is not preset to the current weight");
       await dialog.locator("input[name=weight_after]").fill("790");
@@ -65,9 +65,18 @@ async function main() {
       await dialog.getByRole("button", { name: "Zapisz pomiar" }).click();
       await toast("Pomiar zapisany").waitFor();
       await filamentRow("PLA Czarny").filter({ hasText: "790 g" }).waitFor();
-      const measured = rows(host, "SELECT weight_g, source, user_id FROM weight_measurements WHERE filament_id = 'f-black'");
+      const measured = rows(host, "SELECT weight_g, weight_before_g, source, user_id FROM weight_measurements WHERE filament_id = 'f-black'");
       expect(measured.length === 1 && measured[0].weight_g === 790 && measured[0].source === "manual" && measured[0].user_id === admin.id, JSON.stringify(measured));
+      expect(measured[0].weight_before_g === 812, `the weight weighed from is ${measured[0].weight_before_g}`);
       expect(rows(host, "SELECT weight_current_g FROM filaments WHERE id = 'f-black'")[0].weight_current_g === 790, "the current weight did not follow");
+      // The first weighing has no older one: its history row starts from the weight it was weighed from.
+      await openWeighing(page);
+      const entry = dialog.locator(".stock-history li");
+      await entry.first().waitFor();
+      const history = (await entry.allInnerTexts()).map((text) => text.replace(/\s+/g, " "));
+      expect(history.length === 1 && history[0].includes("812 → 790 g") && history[0].includes("−22,0 g"), `the history reads ${JSON.stringify(history)}`);
+      await page.keyboard.press("Escape");
+      await dialog.waitFor({ state: "hidden" });
     });
 
     await t.step("a new filament without a name, or holding more than its spool, is refused beside the field and nothing is stored", async () => {

@@ -96,6 +96,8 @@ export const consumedGrams = (before: number, after: number) => Math.round(Math.
 export interface MeasurementRow {
   id: string;
   weight_g: number;
+  /** What the spool weighed before this weighing; absent for weighings that did not say. */
+  weight_before_g?: number | null;
   measured_at: string;
   notes: string | null;
   [column: string]: unknown;
@@ -110,11 +112,14 @@ export interface WeighingHistoryRow {
   batch: string | null;
 }
 
-/** History rows from measurements newest first: each one's before is the next older measurement. */
+/**
+ * History rows from measurements newest first: each one's before is the next older measurement;
+ * the oldest has none, so it shows the weight it was weighed from (its own when not kept).
+ */
 export function weighingHistory(newestFirst: readonly MeasurementRow[]): WeighingHistoryRow[] {
   return newestFirst.map((m, i) => {
     const older = newestFirst[i + 1];
-    const before = older ? older.weight_g : m.weight_g;
+    const before = older ? older.weight_g : (m.weight_before_g ?? m.weight_g);
     const batch = m.notes?.startsWith("batch:") ? m.notes.slice("batch:".length).trim().slice(0, 8) : null;
     return { id: m.id, measuredAt: m.measured_at, before, after: m.weight_g, consumed: consumedGrams(before, m.weight_g), batch };
   });

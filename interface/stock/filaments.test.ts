@@ -81,6 +81,14 @@ describe("weighing history", () => {
     ]);
     expect(rows.map((r) => [r.before, r.after, r.consumed, r.batch])).toEqual([[790, 700, 90, "12345678"], [812, 790, 22, null], [812, 812, 0, null]]);
   });
+
+  it("shows the oldest weighing from the weight it was weighed from, not from its own", () => {
+    const rows = weighingHistory([
+      { id: "b", weight_g: 700, weight_before_g: 760, measured_at: "2026-05-02", notes: null },
+      { id: "a", weight_g: 790, weight_before_g: 812, measured_at: "2026-05-01", notes: null },
+    ]);
+    expect(rows.map((r) => [r.before, r.after, r.consumed])).toEqual([[790, 700, 90], [812, 790, 22]]);
+  });
 });
 
 describe("filaments over a real database", () => {
@@ -131,7 +139,7 @@ describe("filaments over a real database", () => {
     const measured = await recentMeasurements(account, id);
     expect(measured.map((m) => m.weight_g)).toEqual([790]);
     expect((await byId(id)).weight_current_g).toBe(790);
-    expect(weighingHistory(measured)[0].consumed).toBe(0);
+    expect(weighingHistory(measured).map((h) => [h.before, h.after, h.consumed])).toEqual([[812, 790, 22]]);
   });
 
   it("the newest weighing per filament is read across both stored time forms", async () => {

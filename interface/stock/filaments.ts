@@ -112,7 +112,7 @@ export async function latestMeasurements(accountId: string, filamentIds?: readon
 /** A filament's newest weighings (one more than shown, so the oldest shown has its before weight). */
 export function recentMeasurements(accountId: string, filamentId: string, count = 5): Promise<MeasurementRow[]> {
   return query<MeasurementRow>(
-    `SELECT w.id, w.weight_g, w.measured_at, w.notes FROM weight_measurements w
+    `SELECT w.id, w.weight_g, w.weight_before_g, w.measured_at, w.notes FROM weight_measurements w
        JOIN filaments f ON f.id = w.filament_id AND f.user_id = ?
       WHERE w.filament_id = ? ORDER BY julianday(w.measured_at) DESC, w.rowid DESC LIMIT ?`,
     [accountId, filamentId, count + 1],
@@ -206,7 +206,7 @@ export async function deleteFilaments(accountId: string, ids: readonly string[],
 export async function recordWeighing(accountId: string, filament: Pick<FilamentRow, "id">, weightBefore: number, weightAfter: number): Promise<void> {
   const error = weighingError(weightBefore, weightAfter);
   if (error) throw new Error(error);
-  await recordWeightMeasurement(accountId, filament.id, weightAfter, "manual");
+  await recordWeightMeasurement(accountId, filament.id, weightAfter, "manual", new Date(), weightBefore);
 }
 
 export interface PaletteRow {

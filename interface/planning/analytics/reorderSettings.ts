@@ -71,19 +71,21 @@ export interface WeightMeasurement {
   measuredAt: string;
 }
 
+/** `weightBeforeG`: what the spool weighed before, when the weighing says so. */
 export async function recordWeightMeasurement(
-  userId: string, filamentId: string, weightG: number, source = "manual", now: Date = new Date(),
+  userId: string, filamentId: string, weightG: number, source = "manual", now: Date = new Date(), weightBeforeG: number | null = null,
 ): Promise<WeightMeasurement> {
   grams("weightG", weightG);
+  if (weightBeforeG !== null) grams("weightBeforeG", weightBeforeG);
   const id = uuidv4();
   const at = now.toISOString();
   // The row is inserted only for the account's own filament, and the weight
   // changes with it in one transaction: never a weighing without its weight.
   const [inserted] = await transaction([
     {
-      sql: `INSERT INTO weight_measurements (id, filament_id, user_id, weight_g, measured_at, source)
-            SELECT ?, id, user_id, ?, ?, ? FROM filaments WHERE id = ? AND user_id = ?`,
-      params: [id, weightG, at, source || "manual", filamentId, userId],
+      sql: `INSERT INTO weight_measurements (id, filament_id, user_id, weight_g, measured_at, source, weight_before_g)
+            SELECT ?, id, user_id, ?, ?, ?, ? FROM filaments WHERE id = ? AND user_id = ?`,
+      params: [id, weightG, at, source || "manual", weightBeforeG, filamentId, userId],
     },
     { sql: "UPDATE filaments SET weight_current_g = ?, updated_at = ? WHERE id = ? AND user_id = ?", params: [weightG, at, filamentId, userId] },
   ]);
