@@ -5,7 +5,9 @@ import { createServer, connect } from "node:net";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { tmpdir } from "node:os";
-import { builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
+import {
+  builtAssetsArgs, checkScreen, currentTheme, drawnColour, expect, launchChromium, sameColour, screenshots, showTheme, signIn, startHeadless, suite, THEMES, until, withDb,
+} from "../support/harness.mjs";
 import { binaryCube } from "../support/stlFiles.mjs";
 
 const camera = screenshots("customer-portal");
@@ -94,6 +96,14 @@ async function main() {
       await page.getByTestId("portal-logo").waitFor();
       await page.locator("input[name=portal_company]").fill("Drukarnia Łódź");
       await page.locator("input[name=portal_color]").fill("#2563eb");
+      // The picker beside the field shows the colour itself, in either theme.
+      const shownTheme = await currentTheme(page);
+      for (const theme of THEMES) {
+        await showTheme(page, theme);
+        const drawn = await drawnColour(page, page.locator("input[type=color]"));
+        expect(sameColour(drawn, "#2563eb"), `${theme}: the colour picker draws ${drawn}, not #2563eb`);
+      }
+      await showTheme(page, shownTheme);
       await page.locator("section", { has: page.locator("#portal-branding") }).getByRole("button", { name: "Zapisz" }).click();
       await toast("Gotowe").waitFor();
       const saved = rows(host, "SELECT company_name, primary_color, length(logo_path) AS n, substr(logo_path, 1, 22) AS head FROM portal_branding WHERE user_id = ?", admin.id);

@@ -3,8 +3,8 @@
 // and saved in PLN; a bulk delete that reports what it did; a sort by name over every
 // filament in the interface's language.
 import {
-  builtAssetsArgs, expectOneSelectionBar, expectRefusedField, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, switchLanguage, until,
-  withDb,
+  builtAssetsArgs, expectOneSelectionBar, expectRefusedField, checkScreen, drawnColour, expect, launchChromium, sameColour, screenshots, signIn, startHeadless, suite,
+  switchLanguage, until, withDb,
 } from "../support/harness.mjs";
 
 const camera = screenshots("filaments");
@@ -103,6 +103,8 @@ async function main() {
       await dialog.locator("input[name=color_primary]").fill("ABC");
       expect(await dialog.locator("input[name=color_primary]").inputValue() === "#abc", "the typed colour was not normalised");
       await dialog.getByRole("button", { name: "#5b6473" }).first().click();
+      const drawn = await drawnColour(page, dialog.locator(".colour-slot input[type=color]").first());
+      expect(sameColour(drawn, "#5b6473"), `the colour picker draws ${drawn}, not #5b6473`);
       await dialog.getByRole("combobox", { name: "Waluta" }).selectOption("EUR");
       await dialog.getByRole("button", { name: "Zapisz", exact: true }).click();
       await dialog.getByRole("alert").filter({ hasText: "Brak kursu" }).waitFor();

@@ -245,8 +245,9 @@ export async function expectRefusedField(scope, name, reason) {
 }
 
 export { dictionaryText, languagePass, visibleTexts, LANGUAGES } from "./languagePass.mjs";
-export { accessibilityPass, showTheme, THEMES } from "./accessibilityPass.mjs";
+export { accessibilityPass, currentTheme, showTheme, THEMES } from "./accessibilityPass.mjs";
 export { checkScreen, switchLanguage } from "./screenChecks.mjs";
 export { expectOneSelectionBar } from "./selectionBar.mjs";
 export { checkContentLayout, checkFrame, checkGlyphs } from "./layoutCheck.mjs";
 export { checkSearchChords } from "./searchChords.mjs";
+export { drawnColour, sameColour } from "./drawnColour.mjs";
