@@ -1,12 +1,13 @@
 // Browser flows of the production orders and post-production pages: an order added and
-// edited through its dialog with a bad quantity refused, and a batch ticked to completion
-// and handed to the warehouse once; each checked on screen and in the database.
+// edited through its dialog with a bad quantity refused, one placed by the auto-schedule, and
+// a batch ticked to completion and handed to the warehouse once; each checked on screen and in
+// the database.
 import {
   builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
 
 const s = suite("orders-and-postproduction");
-const STEPS = 4;
+const STEPS = 5;
 const camera = screenshots("orders-and-postproduction");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 
@@ -60,6 +61,23 @@ async function main() {
       expect(o.scheduled_start === null && o.priority === "urgent", JSON.stringify(o));
       await closeToasts();
       await checkScreen(page, "production-orders", { camera });
+    });
+
+    await s.step("with auto-scheduling ticked, a new order without a printer gets the printer its notice names", async () => {
+      await page.goto(`${new URL(host.url).origin}/#/agent-panel`);
+      await page.getByRole("checkbox", { name: "Automatycznie planuj nowe zlecenia" }).check();
+      await page.getByText("Nowe zlecenia dostają drukarkę od razu").waitFor();
+      await page.goto(`${new URL(host.url).origin}/#/production-orders`);
+      await page.getByRole("button", { name: "Dodaj zlecenie produkcyjne" }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.locator("select[name=model_id]").selectOption("m-cup");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await dialog.waitFor({ state: "detached" });
+      await toast("Zaplanowano automatycznie: X1 Carbon").waitFor();
+      await page.locator("tbody tr").filter({ hasNotText: "ZAM/7" }).filter({ hasText: "X1 Carbon" }).waitFor();
+      const [o] = rows(host, "SELECT printer_id, scheduled_start, scheduled_end FROM production_orders WHERE order_id IS NULL");
+      expect(o.printer_id === "p-x1" && o.scheduled_start !== null && o.scheduled_end > o.scheduled_start, JSON.stringify(o));
+      await closeToasts();
     });
 
     await s.step("a batch with every step ticked is completed and goes to the warehouse once", async () => {

@@ -10,6 +10,7 @@ import {
   orderChoice, saveProductionOrder, searchOrderChoices, shouldAutoSchedule,
 } from "./productionOrders";
 import { searchModelChoices } from "../stock/modelChoices";
+import { storeAutoSchedule } from "./autoScheduledOrder";
 
 describe("production order rules", () => {
   it.each([["12.5", 12.5], ["abc", 0], ["", 0], [7, 7], ["1,5", 1.5], ["Infinity", 0]])("external cost %j is stored as %d", (v, n) => {
@@ -130,5 +131,24 @@ describe.skipIf(!hostAvailable())(`production orders in the database (needs ${qu
     expect(isoToLocalInput(row.scheduled_start)).toBe("2026-06-01T09:30");
     await deleteProductionOrder(me, mine.id);
     expect(await countRows("production_orders", "id = ?", [mine.id])).toBe(0);
+  });
+
+  it("an auto-schedule proposal is stored only for the new order and only with the account's printer", async () => {
+    await insertRow("printers", { id: "po-p1", user_id: me, name: "MK4" });
+    await insertRow("printers", { id: "po-p-theirs", user_id: other, name: "Cudza" });
+    const id = await saveProductionOrder(me, null, { ...emptyProductionOrderForm(), model_id: "po-m1" });
+    const proposal = (jobId: string, printerId: string) => ({
+      message: "", assignments: [{ jobId, printerId, batchId: "b", scheduledStart: "2026-07-01T08:00:00.000Z", scheduledEnd: "2026-07-01T09:00:00.000Z", estimatedCost: 0,
+        changeover: { needed: false, type: "none" as const, durationMinutes: 0 } }],
+    });
+    const stored = () => query("SELECT printer_id, scheduled_start, scheduled_end FROM production_orders WHERE id = ?", [id]);
+    const nothing = [{ printer_id: null, scheduled_start: null, scheduled_end: null }];
+    expect(await storeAutoSchedule(me, id, null)).toBeNull();
+    expect(await storeAutoSchedule(me, id, proposal("some-other-order", "po-p1"))).toBeNull();
+    await expect(storeAutoSchedule(me, id, proposal(id, "po-p-theirs"))).rejects.toThrow(/Printer not found/);
+    await expect(storeAutoSchedule(other, id, proposal(id, "po-p1"))).rejects.toThrow(/not found/);
+    expect(await stored()).toEqual(nothing);
+    expect(await storeAutoSchedule(me, id, proposal(id, "po-p1"))).toBe("po-p1");
+    expect(await stored()).toEqual([{ printer_id: "po-p1", scheduled_start: "2026-07-01T08:00:00.000Z", scheduled_end: "2026-07-01T09:00:00.000Z" }]);
   });
 });

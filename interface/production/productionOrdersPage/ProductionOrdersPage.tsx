@@ -1,5 +1,5 @@
 // The production plan: orders to make models, paged and searched in SQL, with a
-// printer asked of the auto-schedule for a new unassigned order.
+// printer and window taken from the auto-schedule for a new unassigned order.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Download, Pencil, Plus, Trash2 } from "lucide-react";
@@ -16,6 +16,7 @@ import { useConfirm } from "../../shell/notices/ConfirmProvider";
 import { errorText } from "../../shell/notices/errorText";
 import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { useAutoSchedule } from "../../planning/useAutoSchedule";
+import { storeAutoSchedule } from "../autoScheduledOrder";
 import {
   allProductionOrders, deleteProductionOrder, emptyProductionOrderForm, isoToLocalInput, loadPrinterChoices, loadProductionOrders,
   PRODUCTION_ORDER_ORDER, shouldAutoSchedule, type ProductionOrderForm, type ProductionOrderRow,
@@ -80,10 +81,10 @@ export default function ProductionOrdersPage() {
     await load();
     if (!shouldAutoSchedule(isNew, form, autoSchedule.enabled)) return;
     const result = await autoSchedule.triggerAutoSchedule(id).catch(() => null);
-    const first = result?.assignments[0];
-    if (first) {
+    const printerId = await storeAutoSchedule(accountId, id, result).catch(() => null);
+    if (printerId) {
       const printers = await loadPrinterChoices(accountId).catch(() => []);
-      const name = printers.find((p) => p.id === first.printerId)?.name ?? first.printerId;
+      const name = printers.find((p) => p.id === printerId)?.name ?? printerId;
       toast.success(`${t("agents.autoScheduleSuccess")} ${name}`);
       await load();
     } else toast.error(t("agents.autoScheduleFailed"));
