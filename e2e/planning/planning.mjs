@@ -166,10 +166,13 @@ async function main() {
       await look(page, "day-grid");
     });
 
-    await s.step("an optimisation run is accepted: the order gets its printer and the run its mark", async () => {
+    await s.step("an optimisation run waits for a decision, is accepted (the order gets its printer and the run its mark), another dismissed", async () => {
       await page.goto(`${origin()}/#/agent-panel`);
       await page.getByRole("button", { name: "Optymalizuj" }).click();
       await page.getByTestId("agent-result").waitFor();
+      // the run on screen waits for a decision, and its history row says so
+      await page.locator("td").filter({ hasText: "Czeka na decyzję" }).waitFor();
+      expect(await page.locator("td").filter({ hasText: "Odrzucony" }).count() === 0, "an undecided run is listed as dismissed");
       await look(page, "agent-result");
       await page.getByRole("button", { name: "Zatwierdź plan" }).click();
       await toast("Zatwierdzony");
@@ -177,6 +180,12 @@ async function main() {
       expect(order.printer_id === "e2e-alpha" && order.scheduled_start && order.scheduled_end, JSON.stringify(order));
       expect(rows(host, "SELECT accepted FROM agent_history")[0]?.accepted === 1, "the run is not marked accepted");
       await page.locator("td").filter({ hasText: "Zatwierdzony" }).first().waitFor();
+      await page.getByRole("button", { name: "Optymalizuj" }).click();
+      await page.getByTestId("agent-result").waitFor();
+      await page.getByRole("button", { name: "Odrzuć" }).click();
+      await page.locator("td").filter({ hasText: "Odrzucony" }).waitFor();
+      expect(await page.locator("td").filter({ hasText: "Czeka na decyzję" }).count() === 0, "a dismissed run still waits for a decision");
+      expect(rows(host, "SELECT accepted FROM agent_history ORDER BY accepted").map((r) => r.accepted).join() === "0,1", "the dismissed run changed");
     });
 
     await s.step("the cycle history shows the day's figures and exports its rows", async () => {

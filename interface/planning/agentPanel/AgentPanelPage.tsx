@@ -16,6 +16,8 @@ import { AgentSettingsCard, defaultAgentSettings, type AgentSettings } from "./A
 import "../../sales/salesPages.css";
 import "../planningPages.css";
 
+const STATE_TEXT = { accepted: "agents.accepted", pending: "agents.undecided", rejected: "agents.rejected" } as const;
+
 export default function AgentPanelPage() {
   const { t, i18n } = useTranslation();
   const { user } = useAuth();
@@ -84,7 +86,11 @@ export default function AgentPanelPage() {
     { key: "savings", header: t("agents.savings"), className: "num", sortValue: (r) => r.result.savingsPercent, render: (r) => `${formatNumber(r.result.savingsPercent, 1, lang)}%` },
     {
       key: "accepted", header: t("common.status"), sortValue: (r) => (r.accepted ? 1 : 0),
-      render: (r) => <span className={`plan-pill ${r.accepted ? "accepted" : "rejected"}`}>{t(r.accepted ? "agents.accepted" : "agents.rejected")}</span>,
+      render: (r) => {
+        // The run still on screen with its accept and dismiss buttons has been decided on by nobody yet.
+        const state = r.accepted ? "accepted" : r.runId === result?.runId ? "pending" : "rejected";
+        return <span className={`plan-pill ${state}`}>{t(STATE_TEXT[state])}</span>;
+      },
     },
   ];
 

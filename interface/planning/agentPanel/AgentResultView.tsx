@@ -17,7 +17,7 @@ export function AgentResultView({ result }: { result: OptimizationResult }) {
   return (
     <section className="plan-card" aria-label={t("agents.result")} data-testid="agent-result">
       <div className="plan-grid-3">
-        <div className="plan-figure"><span className="label">{t("agents.makespan")}</span><span className="value">{formatDuration(result.schedule.makespan)}</span></div>
+        <div className="plan-figure"><span className="label">{t("agents.makespan")}</span><span className="value">{formatDuration(Math.round(result.schedule.makespan))}</span></div>
         <div className="plan-figure"><span className="label">{t("agents.totalCost")}</span><span className="value">{formatCurrency(cost.totalCost, "PLN", lang)}</span></div>
         <div className="plan-figure"><span className="label">{t("agents.savings")}</span><span className="value">{formatNumber(result.savings.costSavedPercent, 1, lang)}%</span></div>
       </div>
