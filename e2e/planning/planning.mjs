@@ -141,7 +141,7 @@ async function main() {
       expect(same, JSON.stringify(saved));
     });
 
-    await s.step("two queue rows nested and made into a batch, which starts printing", async () => {
+    await s.step("two queue rows nested and made into a batch, which starts printing and names its jobs once they left the queue", async () => {
       const row = (id) => page.locator(`tr[data-queue-id="${id}"]`);
       await row("e2e-q1").locator("input[type=checkbox]").check();
       await row("e2e-q2").locator("input[type=checkbox]").check();
@@ -161,6 +161,18 @@ async function main() {
       await toast("Partia rozpoczęta");
       await until(() => rows(host, "SELECT status FROM batch_prints")[0].status === "printing", "the started batch");
       await look(page, "batches");
+      // the printer took the batch's jobs off the queue: the detail still names them by their models
+      withDb(host.dbPath, (db) => db.prepare("DELETE FROM print_queue WHERE print_job_id IN ('e2e-j1', 'e2e-j2')").run());
+      await page.reload();
+      await page.getByRole("tab", { name: "Druk wsadowy" }).click();
+      await page.getByRole("button", { name: "Szczegóły partii" }).click();
+      const detail = page.getByRole("dialog");
+      await detail.getByRole("listitem").filter({ hasText: "Vase" }).waitFor();
+      const listed = await detail.getByRole("listitem").allTextContents();
+      expect([...listed].sort().join() === "Hook,Vase", listed.join());
+      await camera.shoot(page, "batch-detail");
+      await page.keyboard.press("Escape");
+      await detail.waitFor({ state: "detached" });
       await page.getByRole("tab", { name: "Harmonogram" }).click();
       await page.locator(".day-grid").waitFor();
       await look(page, "day-grid");

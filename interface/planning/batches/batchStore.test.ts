@@ -19,6 +19,8 @@ describe.skipIf(!hostAvailable())(`batches over a real database (needs ${quorvan
     other = await insertUser("batch-b");
     await insertRow("printers", { id: "bp1", user_id: user, name: "Alpha", bed_size_x: 220, bed_size_y: 220 });
     await insertRow("printers", { id: "bp-other", user_id: other, name: "Other" });
+    await insertRow("models", { id: "bm1", user_id: user, name: "Gridfinity Bin 2x3" });
+    await insertRow("print_jobs", { id: "j-done", user_id: user, status: "finished", model_id: "bm1" });
     for (const id of ["j1", "j2", "j3", "j4", "j5"]) await insertRow("print_jobs", { id, user_id: user, status: "queued" });
     await insertRow("print_jobs", { id: "j-other", user_id: other, status: "queued" });
   }, 60_000);
@@ -42,6 +44,11 @@ describe.skipIf(!hostAvailable())(`batches over a real database (needs ${quorvan
     await expect(startBatch(user, id)).rejects.toThrow("Cannot start batch in status 'completed' (expected 'pending')");
     await expect(cancelBatch(user, id)).rejects.toThrow("Cannot cancel batch in status 'completed' (expected 'pending' or 'printing')");
     expect((await getBatch(user, id))?.status).toBe("completed");
+  });
+
+  it("names each job of its detail by the job's model, also a job no longer queued; a job without a model has no name", async () => {
+    const id = await createBatch(user, [item("j-done", 10, 10), item("j1", 10, 10)], "bp1");
+    expect((await getBatch(user, id))?.jobs.map((j) => [j.print_job_id, j.model_name])).toEqual([["j-done", "Gridfinity Bin 2x3"], ["j1", null]]);
   });
 
   it("cancels pending and printing batches", async () => {

@@ -29,7 +29,8 @@ export interface BatchDetail {
   notes: string | null;
   created_at: string;
   printer_id: string | null;
-  jobs: { print_job_id: string; placement_x: null; placement_y: null; rotated: false }[];
+  /** Each job with its model's name (null when the job has no model of the account). */
+  jobs: { print_job_id: string; model_name: string | null; placement_x: null; placement_y: null; rotated: false }[];
 }
 
 const DEFAULT_BED_MM = 220;
@@ -101,8 +102,17 @@ export async function getBatch(userId: string, batchId: string): Promise<BatchDe
     [batchId, userId],
   );
   if (!rows[0]) return null;
-  const jobs = await query<{ print_job_id: string }>("SELECT print_job_id FROM batch_print_jobs WHERE batch_id = ? ORDER BY rowid", [batchId]);
-  return { ...rows[0], jobs: jobs.map((j) => ({ print_job_id: j.print_job_id, placement_x: null, placement_y: null, rotated: false })) };
+  const jobs = await query<{ print_job_id: string; model_name: string | null }>(
+    `SELECT l.print_job_id, m.name AS model_name FROM batch_print_jobs l
+       LEFT JOIN print_jobs j ON j.id = l.print_job_id AND j.user_id = ?
+       LEFT JOIN models m ON m.id = j.model_id AND m.user_id = j.user_id
+      WHERE l.batch_id = ? ORDER BY l.rowid`,
+    [userId, batchId],
+  );
+  return {
+    ...rows[0],
+    jobs: jobs.map((j) => ({ print_job_id: j.print_job_id, model_name: j.model_name ?? null, placement_x: null, placement_y: null, rotated: false })),
+  };
 }
 
 async function move(userId: string, batchId: string, from: string[], set: string, verb: string): Promise<void> {

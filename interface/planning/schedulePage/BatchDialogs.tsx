@@ -65,10 +65,9 @@ export function CreateBatchDialog({ jobs, printers, onClose, onCreate }: {
   );
 }
 
-export function BatchDetailDialog({ batch, printers, names, boxes, onClose }: {
+export function BatchDetailDialog({ batch, printers, boxes, onClose }: {
   batch: BatchDetail;
   printers: SchedulePrinter[];
-  names: Map<string, string>;
   boxes: QueuedJobBox[];
   onClose: () => void;
 }) {
@@ -76,9 +75,12 @@ export function BatchDetailDialog({ batch, printers, names, boxes, onClose }: {
   const printer = printers.find((p) => p.id === batch.printer_id);
   const bed = bedOf(printer);
   const byJob = new Map(boxes.map((b) => [b.print_job_id, b]));
+  // Jobs are named by their models, also those that have left the print queue.
+  const jobNames = new Map<string, string>();
+  for (const j of batch.jobs) if (j.model_name) jobNames.set(j.print_job_id, j.model_name);
   const items = batch.jobs.map((j) => {
     const known = byJob.get(j.print_job_id);
-    return known ? layoutItemOf(known, 50) : { id: j.print_job_id, print_job_id: j.print_job_id, model_name: names.get(j.print_job_id) ?? j.print_job_id, width_mm: 50, depth_mm: 50, height_mm: 50, quantity: 1, filament_id: null, color: null };
+    return known ? layoutItemOf(known, 50) : { id: j.print_job_id, print_job_id: j.print_job_id, model_name: jobNames.get(j.print_job_id) ?? j.print_job_id, width_mm: 50, depth_mm: 50, height_mm: 50, quantity: 1, filament_id: null, color: null };
   });
   return (
     <Modal open title={t("nesting.batchDetail")} onClose={onClose} size="lg">
@@ -87,10 +89,10 @@ export function BatchDetailDialog({ batch, printers, names, boxes, onClose }: {
         <span translate="no">{printer?.name ?? "—"}</span>
         <span>{formatDate(batch.created_at, i18n.language)}</span>
       </div>
-      <NestingPreview result={layoutOnPlate(items, bed.x, bed.y)} jobMap={names} />
+      <NestingPreview result={layoutOnPlate(items, bed.x, bed.y)} jobMap={jobNames} />
       <h3 className="sales-section-title">{t("nesting.batchJobs")} ({batch.jobs.length})</h3>
       <ul className="plan-list">
-        {batch.jobs.map((j) => <li key={j.print_job_id} translate="no">{names.get(j.print_job_id) ?? `${j.print_job_id.slice(0, 8)}…`}</li>)}
+        {batch.jobs.map((j) => <li key={j.print_job_id} translate="no">{jobNames.get(j.print_job_id) ?? `${j.print_job_id.slice(0, 8)}…`}</li>)}
       </ul>
     </Modal>
   );

@@ -68,7 +68,6 @@ export function BatchPrintingTab({ lastMutation, onMutate }: TabProps) {
   };
   const open = async (row: BatchSummary) => setDetail(await getBatch(userId, row.id));
   const printerName = (id: string | null) => printers.find((p) => p.id === id)?.name ?? "—";
-  const names = new Map(boxes.map((b) => [b.print_job_id, b.model_name]));
   const columns: Column<BatchSummary>[] = [
     { key: "id", header: t("nesting.batchId"), render: (r) => <span translate="no">{r.id.slice(0, 8)}…</span> },
     { key: "printer_id", header: t("nesting.batchPrinter"), render: (r) => <span translate="no">{printerName(r.printer_id)}</span> },
@@ -91,7 +90,7 @@ export function BatchPrintingTab({ lastMutation, onMutate }: TabProps) {
       {canEdit && <div className="plan-row"><button type="button" className="btn btn-primary" onClick={() => setCreating(true)}>{t("nesting.createBatch")}</button></div>}
       <DataTable columns={columns} rows={batches} rowKey={(r) => r.id} pageSize={20} empty={t("nesting.noBatches")} onRowClick={open} />
       {creating && <CreateBatchDialog jobs={boxes} printers={printers} onClose={() => setCreating(false)} onCreate={create} />}
-      {detail && <BatchDetailDialog batch={detail} printers={printers} names={names} boxes={boxes} onClose={() => setDetail(null)} />}
+      {detail && <BatchDetailDialog batch={detail} printers={printers} boxes={boxes} onClose={() => setDetail(null)} />}
     </div>
   );
 }
