@@ -78,10 +78,10 @@ async function main() {
       await checkScreen(page, "mappings", { camera, reach: async (p) => { await tab(p, 1).click(); await p.getByRole("cell", { name: "PLA-SPOOL" }).waitFor(); } });
     });
 
-    await t.step("Sync Now fails as one batch: an error notice, a failed log row, nothing stamped", async () => {
+    await t.step("Sync Now fails as one batch: a notice in the interface's language saying why, a failed log row, nothing stamped", async () => {
       await page.getByRole("tab", { name: "Dziennik synchronizacji" }).click();
       await page.getByRole("button", { name: "Synchronizuj teraz" }).click();
-      await toast("Import failed").waitFor();
+      await toast("Nie udało się pobrać zamówień: ta wersja Quorvane nie synchronizuje jeszcze marketplace'ów.").waitFor();
       await page.getByRole("cell", { name: "failed" }).waitFor();
       const [log] = rows(host, "SELECT status, errors_count, error_details FROM marketplace_sync_log WHERE user_id = ?", admin.id);
       expect(log.status === "failed" && log.errors_count === 1 && log.error_details === '[{"orderId":"batch","message":"Import failed"}]', JSON.stringify(log));

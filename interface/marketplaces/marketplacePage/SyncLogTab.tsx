@@ -36,10 +36,10 @@ export function SyncLogTab({ userId, canEdit, onImported }: SyncLogTabProps) {
     try {
       await requireModuleLevel(userId, "marketplace", "edit");
       const result = await importMarketplaceOrders(platform, userId);
-      const batch = result.errors.find((e) => e.orderId === "batch");
-      if (batch) {
-        // A run that failed as a whole is no success, and stamps no sync.
-        toast.error(batch.message);
+      if (result.errors.some((e) => e.orderId === "batch")) {
+        // A run that failed as a whole is no success and stamps no sync. The log keeps the run's
+        // own text; the notice tells the user why: this build fetches no marketplace orders.
+        toast.error(t("marketplaces.importUnavailable"));
       } else {
         toast.success(`${t("marketplaces.title")}: ${result.imported} ${t("marketplaces.synced", "synced")}, ${result.skipped} ${t("marketplaces.skipped", "skipped")}`);
         await stampLastSync(userId, platform);
