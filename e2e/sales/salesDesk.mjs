@@ -298,13 +298,22 @@ async function main() {
       await saleRow("Hurt 59").waitFor();
     });
 
-    await t.step("an empty sales register leads to the stock page, where a sale is recorded", async () => {
+    await t.step("an empty sales register leads to the stock page only while it holds something to sell", async () => {
       run(host, "DELETE FROM sales WHERE user_id = ?", admin.id);
+      run(host, "INSERT INTO stock (id, user_id, model_id, quantity, unit_cost, unit_price) VALUES ('st-e2e', ?, 'm-e2e', 0, 10, 20)", admin.id);
+      const sellLink = page.getByRole("link", { name: "Sprzedaj z magazynu" });
       await page.reload();
       await page.getByText("Brak sprzedaży").waitFor();
+      expect((await sellLink.count()) === 0, "the empty register offers a sale with nothing in stock");
+      await shot(page, "sales-empty-no-stock");
+      run(host, "UPDATE stock SET quantity = 2 WHERE id = 'st-e2e'");
+      await page.reload();
+      await page.getByText("Brak sprzedaży").waitFor();
+      expect((await sellLink.count()) === 1, "the empty register does not lead to the stock that can be sold");
       await shot(page, "sales-empty");
-      await page.getByRole("link", { name: "Sprzedaj z magazynu" }).click();
+      await sellLink.click();
       await until(() => new URL(page.url()).hash.startsWith("#/stock"), "the stock page");
+      await page.getByRole("row").filter({ hasText: "Wazon" }).getByRole("button", { name: /Sprzedaj/ }).waitFor();
     });
 
     await t.step("a viewer sees the lists without any write action", async () => {

@@ -4,7 +4,7 @@ import { execute, query } from "../shell/data/db";
 import { insertUser } from "../shell/testing/testDb";
 import { insertContact, insertModel, useSuiteHost, auditRows } from "../sales/testing/salesRows";
 import { getItemBalance } from "../production/stockLedger";
-import { filterStockRows, listStockRows, updateStockRow, type StockRow } from "./stockRows";
+import { filterStockRows, hasStockToSell, listStockRows, updateStockRow, type StockRow } from "./stockRows";
 import { sellFromStock, type StockSaleForm } from "./stockSale";
 import { deleteWarehouse, listMovableStock, listRecentTransfers, listWarehouses, saveWarehouse, transferStock } from "./warehouses";
 
@@ -119,6 +119,20 @@ describe("stock over a real database", () => {
       const foreign = await stockOf(other, { quantity: 1 });
       await expect(updateStockRow(account, foreign as StockRow, { unit_price: 1, location: "x" })).rejects.toThrow("stock.errors.rowGone");
       expect((await stockRow(foreign.id)).unit_price).toBe(0);
+    });
+
+    it("there is stock to sell only once the account itself holds a piece", async () => {
+      const seller = await insertUser(`stock-seller-${uuidv4()}`);
+      const steps: [string, () => Promise<unknown>, boolean][] = [
+        ["no stock", async () => undefined, false],
+        ["a row sold out", () => stockOf(seller, { quantity: 0 }), false],
+        ["pieces of another account", () => stockOf(other, { quantity: 5 }), false],
+        ["one piece of its own", () => stockOf(seller, { quantity: 1 }), true],
+      ];
+      for (const [what, add, expected] of steps) {
+        await add();
+        expect(await hasStockToSell(seller), what).toBe(expected);
+      }
     });
   });
 

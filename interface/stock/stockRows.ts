@@ -100,3 +100,9 @@ export function stockSheetRows(rows: readonly StockRow[], t: (key: string) => st
     [t("stock.location")]: r.location ?? "",
   }));
 }
+
+/** Whether the account holds at least one piece that the stock page's sale could sell. */
+export async function hasStockToSell(accountId: string): Promise<boolean> {
+  const [row] = await query<{ found: number }>("SELECT EXISTS (SELECT 1 FROM stock WHERE user_id = ? AND quantity >= 1) AS found", [accountId]);
+  return Number(row?.found ?? 0) === 1;
+}

@@ -17,6 +17,7 @@ import { formatCount, formatCurrency, formatDate, formatNumber } from "../../she
 import { deleteSale, listSales, SALE_ORDER, saleMargin, type SaleListRow } from "../salesRegister";
 import { sortableKeys, type ListSort } from "../../shell/data/listOrder";
 import { ReceiptIllustration } from "../salesIllustrations";
+import { hasStockToSell } from "../../stock/stockRows";
 import { errorText } from "../errorText";
 import { SaleDialog } from "./SaleDialog";
 import { SALE_EXPORT_WIDTHS, saleSheetRows } from "./salesExport";
@@ -37,8 +38,12 @@ export default function SalesPage() {
   const [loading, setLoading] = useState(true);
   const [search, setSearch] = useState("");
   const [editing, setEditing] = useState<SaleListRow | null>(null);
+  // Whether the stock page has a piece to sell; null until known for the empty register.
+  const [stockToSell, setStockToSell] = useState<boolean | null>(null);
   const latest = useRef(0);
   const canEdit = canAccess("sales", "edit");
+  const canSell = canAccess("stock", "edit");
+  const emptyRegister = !loading && rows.length === 0 && !search.trim();
 
   const load = useCallback(async () => {
     if (!accountId) return;
@@ -59,6 +64,17 @@ export default function SalesPage() {
   useEffect(() => {
     void load();
   }, [load]);
+
+  // The empty register leads to the stock page's sale only when the stock page has something to sell.
+  useEffect(() => {
+    if (!emptyRegister) return setStockToSell(null);
+    if (!accountId || !canSell) return setStockToSell(false);
+    let live = true;
+    hasStockToSell(accountId).then((found) => live && setStockToSell(found), () => live && setStockToSell(false));
+    return () => {
+      live = false;
+    };
+  }, [accountId, emptyRegister, canSell]);
 
   if (!accountId) return null;
 
@@ -119,10 +135,11 @@ export default function SalesPage() {
     </div>
   );
   let body;
-  if (loading && rows.length === 0) body = <Skeleton variant="line" count={8} />;
+  // The empty state waits for the stock answer, so that its action does not appear after it.
+  if ((loading && rows.length === 0) || (emptyRegister && stockToSell === null)) body = <Skeleton variant="line" count={8} />;
   else if (rows.length === 0) {
-    // A sale is recorded where the goods are: the stock page's sale. The empty register leads there.
-    const firstSale = !search.trim() && canAccess("stock", "edit") && (
+    // A sale is recorded where the goods are: the stock page's sale.
+    const firstSale = emptyRegister && stockToSell && (
       <Link className="btn btn-primary" to="/stock" state={{ module: "stock" }}>{t("sales.empty.sellFromStock")}</Link>
     );
     body = <EmptyState illustration={<ReceiptIllustration />} title={t("sales.empty.title")} hint={t("sales.empty.hint")} action={firstSale || undefined} />;
