@@ -1,6 +1,6 @@
-// Browser flows of the finance page's tax-file and invoicing-sync tabs: a
-// month checked and exported through a scripted save dialog with its history
-// row; a connection added, previewed and synced against a loopback HTTPS peer
+// Browser flows of the finance page's tax-file and invoicing-sync tabs and its
+// payment dialog: a month checked and exported through a scripted save dialog
+// with its history row; a payment against an invoice found by its number; a connection added, previewed and synced against a loopback HTTPS peer
 // under the service's real name. Each screen gets the language and
 // accessibility passes; each step checks the database or the file.
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
@@ -12,7 +12,7 @@ import { testRoutingEnv } from "../../interface/shell/testing/testRouting.mjs";
 import { builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
 
 const s = suite("finance-tabs");
-const STEPS = 3;
+const STEPS = 4;
 const camera = screenshots("finance-tabs");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 const API_KEY = "e2e-wfirma-key-51d0";
@@ -60,6 +60,21 @@ async function main() {
       await p.getByTestId(testId).waitFor();
     };
     const reachJpk = reach("/finance?tab=jpk", "jpk-tab");
+    const dialog = page.getByRole("dialog");
+    // The dashboard's button is named in the language of the moment: it is the cards' primary action.
+    const reachPaymentDialog = async (p) => {
+      await p.goto(`${origin}/#/finance?tab=payments`);
+      await p.reload();
+      await p.locator(".finance-cards ~ div .btn-primary").click();
+      await p.getByRole("dialog").locator("select[name=invoiceId]").waitFor();
+    };
+    /** Finds an invoice in the dialog by what the user types and chooses it by the name the list shows. */
+    const chooseInvoice = async (typed, shown) => {
+      await dialog.getByRole("searchbox").fill(typed);
+      const select = dialog.locator("select[name=invoiceId]");
+      await until(async () => (await select.locator("option").allTextContents()).includes(shown), `"${shown}" offered for "${typed}"`);
+      await select.selectOption({ label: shown });
+    };
     const reachSync = reach("/finance?tab=sync", "accounting-sync-tab");
     await reachJpk(page);
 
@@ -111,6 +126,40 @@ async function main() {
       const inClear = readdirSync(appData).some((f) => f.startsWith("quorvane.db") && readFileSync(join(appData, f)).includes(Buffer.from(API_KEY)));
       expect(!inClear && !(await page.locator("body").innerText()).includes(API_KEY), "the key is readable in clear");
       await checkScreen(page, "sync-tab", { reach: reachSync, camera });
+    });
+
+    await s.step("a payment is registered against an invoice found by its number; refusals read in the interface's language", async () => {
+      // Added now, so that the tax-file and sync steps count only their own documents.
+      withDb(host.dbPath, (db) => {
+        const doc = db.prepare(`INSERT INTO documents (id, user_id, doc_type, doc_number, status, issue_date, counterparty_name, total_net, total_vat, total_gross)
+          VALUES (?, ?, 'FV', ?, 'issued', '2026-05-04', ?, ?, ?, ?)`);
+        doc.run("e2e-fv-open", userId, "FV/2026/05/001", "Zielona Sp.", 200, 46, 246);
+        doc.run("e2e-fv-gone", userId, "FV/2026/04/001", "Znikająca Sp.", 100, 23, 123);
+      });
+      await reachPaymentDialog(page);
+      await chooseInvoice("05/001", "FV/2026/05/001 — Zielona Sp.");
+      expect((await dialog.locator("select[name=invoiceId] option").allTextContents()).every((o) => !o.includes("04/001")), "a number that does not hold the text is offered");
+      await dialog.locator("input[name=amount]").fill("0");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await dialog.getByRole("alert").filter({ hasText: "Kwota płatności musi być większa od zera" }).waitFor();
+      await camera.shoot(page, "payment-refused-amount");
+      await dialog.locator("input[name=amount]").fill("100");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await page.getByTestId("toast").filter({ hasText: "Gotowe" }).first().waitFor();
+      await dialog.waitFor({ state: "detached" });
+      const paid = rows(host, "SELECT invoice_id, amount, payment_method, registered_by FROM payments WHERE user_id = ?", userId);
+      expect(paid.length === 1 && paid[0].invoice_id === "e2e-fv-open" && paid[0].amount === 100 && paid[0].payment_method === "bank_transfer" && paid[0].registered_by === userId, JSON.stringify(paid));
+
+      // An invoice deleted elsewhere while the dialog was open is refused in words, and nothing is written.
+      await reachPaymentDialog(page);
+      await chooseInvoice("znikająca", "FV/2026/04/001 — Znikająca Sp.");
+      withDb(host.dbPath, (db) => db.prepare("DELETE FROM documents WHERE id = 'e2e-fv-gone'").run());
+      await dialog.locator("input[name=amount]").fill("50");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await page.getByTestId("toast").filter({ hasText: "Nie znaleziono faktury — wybierz ją z listy" }).waitFor();
+      expect(rows(host, "SELECT COUNT(*) AS n FROM payments WHERE user_id = ?", userId)[0].n === 1, "a payment against a deleted invoice was written");
+      for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
+      await checkScreen(page, "payment-dialog", { reach: reachPaymentDialog, camera });
     });
   } finally {
     await browser.close();

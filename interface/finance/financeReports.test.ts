@@ -110,12 +110,12 @@ describe.skipIf(!hostAvailable())(`finance figures (needs ${quorvaneBinary()})`,
     const off = eventBus.on("payment_registered", (e) => events.push(e));
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     try {
-      for (const bad of [0, -5, Number.NaN]) await expect(registerPayment(a, fv.id, bad, "cash", "2026-06-20")).rejects.toThrow("Payment amount must be positive");
-      await expect(registerPayment(a, "nope", 10, "cash", "2026-06-20")).rejects.toThrow("Invoice not found: nope");
-      await expect(registerPayment(b, fv.id, 10, "cash", "2026-06-20")).rejects.toThrow(`Invoice not found: ${fv.id}`);
+      for (const bad of [0, -5, Number.NaN]) await expect(registerPayment(a, fv.id, bad, "cash", "2026-06-20")).rejects.toThrow("financePage.errors.amountNotPositive");
+      await expect(registerPayment(a, "nope", 10, "cash", "2026-06-20")).rejects.toThrow("financePage.errors.invoiceNotFound");
+      await expect(registerPayment(b, fv.id, 10, "cash", "2026-06-20")).rejects.toThrow("financePage.errors.invoiceNotFound");
       await expect(registerPayment(a, fv.id, 10, "cheque", "2026-06-20")).rejects.toThrow("Unknown payment method");
       const pz = await createDocument(a, "PZ", {}, [{ description: "x", quantity: 1, unit_net_price: 1, vat_rate: 23 }]);
-      await expect(getInvoicePaymentPosition(a, pz.id)).rejects.toThrow(`Invoice not found: ${pz.id}`);
+      await expect(getInvoicePaymentPosition(a, pz.id)).rejects.toThrow("financePage.errors.invoiceNotFound");
 
       expect((await registerPayment(a, fv.id, 60, "bank_transfer", "2026-06-20")).overpaid).toBe(false);
       expect((await registerPayment(a, fv.id, 60, "online", "2026-06-21")).overpaid).toBe(true);

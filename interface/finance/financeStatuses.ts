@@ -17,3 +17,11 @@ export const countedSql = (alias: string) => `${alias}.status NOT IN (${list(unc
 export const receivableSql = (alias: string) =>
   `${alias}.doc_type IN ('FV', 'PRO') AND ${alias}.status NOT IN (${list([...uncountedStatuses, ...settledStatuses])})
    AND ${alias}.due_date IS NOT NULL AND ${alias}.due_date <> ''`;
+
+/**
+ * SQL condition on a documents alias of one type (FV or PRO): a payment can still be
+ * registered against it, issued, not settled and not yet paid in full, due date or none.
+ */
+export const payableSql = (alias: string) =>
+  `${alias}.status NOT IN (${list([...uncountedStatuses, ...settledStatuses])})
+   AND round(${alias}.paid_total * 100) < round(${alias}.total_gross * 100)`;

@@ -1,12 +1,15 @@
 // Payments received against the account's invoices and pro formas, and the
 // farm's operating costs. Writing needs the edit right on "finance".
 import { v4 as uuidv4 } from "uuid";
-import { execute, query } from "../shell/data/db";
+import { execute, query, type SqlValue } from "../shell/data/db";
 import { logAudit } from "../shell/audit";
 import { eventBus } from "../shell/notices/eventBus";
 import { requireModuleLevel } from "../shell/permissions";
 import { roundMoney } from "../shell/money";
+import { containsAny, searchNeedle } from "../shell/data/textSearch";
+import { FieldError } from "../shell/components/fieldError";
 import { parseIsoDate } from "./businessDays";
+import { payableSql } from "./financeStatuses";
 
 export const paymentMethods = ["bank_transfer", "cash", "online"] as const;
 export const costCategories = ["rent", "utilities", "salary", "marketing", "other"] as const;
@@ -20,7 +23,7 @@ export async function getInvoicePaymentPosition(accountId: string, invoiceId: st
     `SELECT d.total_gross AS gross, d.due_date AS due, d.currency, d.paid_total AS paid
        FROM documents d WHERE d.id = ? AND d.user_id = ? AND d.doc_type IN ('FV', 'PRO')`,
     [invoiceId, accountId]);
-  if (!row) throw new Error(`Invoice not found: ${invoiceId}`);
+  if (!row) throw new FieldError("invoiceId", "financePage.errors.invoiceNotFound");
   const gross = roundMoney(Number(row.gross));
   const paid = roundMoney(Number(row.paid ?? 0));
   return { invoiceId, grossAmount: gross, totalPaid: paid, remaining: roundMoney(Math.max(0, gross - paid)), dueDate: row.due, currency: row.currency || "PLN" };
@@ -40,7 +43,7 @@ export async function registerPayment(
   accountId: string, invoiceId: string, amount: number, method: string, paymentDate: string, options: { now?: Date } = {},
 ): Promise<{ id: string; overpaid: boolean }> {
   await requireModuleLevel(accountId, "finance", "edit");
-  if (typeof amount !== "number" || !Number.isFinite(amount) || amount <= 0) throw new Error("Payment amount must be positive");
+  if (typeof amount !== "number" || !Number.isFinite(amount) || amount <= 0) throw new FieldError("amount", "financePage.errors.amountNotPositive");
   if (!(paymentMethods as readonly string[]).includes(method)) throw new Error(`Unknown payment method: ${method}`);
   const date = calendarDate(paymentDate);
   const position = await getInvoicePaymentPosition(accountId, invoiceId);
@@ -74,12 +77,28 @@ export async function addOperatingCost(
   return id;
 }
 
-/** The account's invoices and pro formas a payment can be registered against, newest first. */
-export async function payableDocuments(accountId: string): Promise<{ id: string; doc_number: string; counterparty_name: string | null }[]> {
-  // Each type's newest in index order, merged: no sort of every invoice.
-  const newest = (type: string) => `SELECT * FROM (SELECT id, doc_number, counterparty_name, created_at FROM documents
-      WHERE user_id = ? AND doc_type = '${type}' AND status NOT IN ('draft', 'cancelled') ORDER BY created_at DESC, id DESC LIMIT 200)`;
-  return query<{ id: string; doc_number: string; counterparty_name: string | null }>(
-    `SELECT id, doc_number, counterparty_name FROM (${newest("FV")} UNION ALL ${newest("PRO")}) ORDER BY created_at DESC, id DESC LIMIT 200`,
-    [accountId, accountId]);
+export const PAYABLE_CHOICES_SHOWN = 50;
+
+/** The statement of the payment dialog's invoice choice: each type's newest in index order, merged, so no sort of every invoice. */
+export function payableInvoicesStatement(accountId: string, text: string): { sql: string; params: SqlValue[] } {
+  const needle = searchNeedle(text);
+  const match = needle ? containsAny(["d.doc_number", "d.counterparty_name"], needle) : { sql: "1", params: [] };
+  const newest = (type: string) => `SELECT * FROM (SELECT d.id, d.doc_number, d.counterparty_name, d.created_at FROM documents d
+      WHERE d.user_id = ? AND d.doc_type = '${type}' AND ${payableSql("d")} AND ${match.sql}
+      ORDER BY d.created_at DESC, d.id DESC LIMIT ${PAYABLE_CHOICES_SHOWN})`;
+  return {
+    sql: `SELECT id, doc_number, counterparty_name FROM (${newest("FV")} UNION ALL ${newest("PRO")})
+      ORDER BY created_at DESC, id DESC LIMIT ${PAYABLE_CHOICES_SHOWN}`,
+    params: [accountId, ...match.params, accountId, ...match.params],
+  };
+}
+
+/**
+ * The account's newest invoices and pro formas still open for a payment whose number or
+ * customer contains the text, named by their number and customer: the payment dialog's choice.
+ */
+export async function searchPayableInvoices(accountId: string, text: string): Promise<{ id: string; name: string }[]> {
+  const { sql, params } = payableInvoicesStatement(accountId, text);
+  const rows = await query<{ id: string; doc_number: string; counterparty_name: string | null }>(sql, params);
+  return rows.map((r) => ({ id: r.id, name: r.counterparty_name ? `${r.doc_number} — ${r.counterparty_name}` : r.doc_number }));
 }

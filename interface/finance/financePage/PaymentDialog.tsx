@@ -1,33 +1,38 @@
-// Registering a payment against one of the account's invoices or pro formas, warning of an overpayment.
+// Registering a payment against one of the account's open invoices or pro formas, warning of an overpayment.
 import { useEffect, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
+import { SearchableSelect, type Choice } from "../../shell/components/SearchableSelect";
+import { useFieldErrors } from "../../shell/components/useFieldErrors";
 import { formatCurrency } from "../../shell/format";
 import { useSavingAction } from "../../shell/components/useSavingAction";
 import { roundMoney } from "../../shell/money";
 import { todayIso } from "../financeDates";
-import { getInvoicePaymentPosition, paymentMethods, registerPayment } from "../payments";
+import { getInvoicePaymentPosition, paymentMethods, registerPayment, searchPayableInvoices } from "../payments";
 
 
 const METHOD_LABELS: Record<string, string> = { bank_transfer: "financePage.methodTransfer", cash: "financePage.methodCash", online: "financePage.methodCard" };
 
-export function PaymentDialog({ open, accountId, invoices, onClose, onSaved }: {
-  open: boolean; accountId: string; invoices: { id: string; label: string }[]; onClose(): void; onSaved(): void;
+export function PaymentDialog({ open, accountId, onClose, onSaved }: {
+  open: boolean; accountId: string; onClose(): void; onSaved(): void;
 }) {
   const { t, i18n } = useTranslation();
+  // The chosen invoice's id: what the payment stores; the user finds it by its number.
   const [invoice, setInvoice] = useState("");
+  const [chosen, setChosen] = useState<Choice | null>(null);
   const [amount, setAmount] = useState("");
   const [method, setMethod] = useState("bank_transfer");
   const [date, setDate] = useState(todayIso());
   const [excess, setExcess] = useState<{ amount: number; currency: string } | null>(null);
-  const { saving, save } = useSavingAction();
+  const fields = useFieldErrors(open);
+  const { saving, save } = useSavingAction(fields);
 
   useEffect(() => {
     const value = Number(amount);
     if (!invoice || !(value > 0)) return setExcess(null);
     let live = true;
-    getInvoicePaymentPosition(accountId, invoice.trim()).then(
+    getInvoicePaymentPosition(accountId, invoice).then(
       (p) => live && setExcess(p.totalPaid + value > p.grossAmount ? { amount: roundMoney(p.totalPaid + value - p.grossAmount), currency: p.currency } : null),
       () => live && setExcess(null),
     );
@@ -38,9 +43,10 @@ export function PaymentDialog({ open, accountId, invoices, onClose, onSaved }: {
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    if (!invoice.trim() || amount.trim() === "") return;
-    await save(() => registerPayment(accountId, invoice.trim(), Number(amount), method, date), () => {
+    if (!invoice || amount.trim() === "") return;
+    await save(() => registerPayment(accountId, invoice, Number(amount), method, date), () => {
       setInvoice("");
+      setChosen(null);
       setAmount("");
       setExcess(null);
       onSaved();
@@ -49,12 +55,15 @@ export function PaymentDialog({ open, accountId, invoices, onClose, onSaved }: {
   return (
     <Modal open={open} size="md" title={t("financePage.registerPayment")} onClose={onClose} onSubmit={submit} footer={<ModalSaveFooter onCancel={onClose} saving={saving} />}>
       <div className="sales-form">
-        <label className="sales-field wide">{t("financePage.invoiceId")}
-          <input name="invoiceId" list="finance-invoices" value={invoice} placeholder={t("financePage.selectInvoice")} onChange={(e) => setInvoice(e.target.value)} />
-          <datalist id="finance-invoices">{invoices.map((i) => <option key={i.id} value={i.id}>{i.label}</option>)}</datalist>
-        </label>
+        <SearchableSelect className="sales-field wide" name="invoiceId" label={t("financePage.invoiceId")} value={invoice} current={chosen}
+          emptyLabel={t("financePage.selectInvoice")} search={(text) => searchPayableInvoices(accountId, text)}
+          onChange={(id, choice) => {
+            setInvoice(id);
+            setChosen(choice);
+          }} />
         <label className="sales-field">{t("financePage.amount")}
-          <input name="amount" type="number" step={0.01} value={amount} onChange={(e) => setAmount(e.target.value)} />
+          <input name="amount" type="number" step={0.01} value={amount} onChange={(e) => setAmount(e.target.value)} {...fields.input("amount")} />
+          {fields.message("amount")}
         </label>
         <label className="sales-field">{t("financePage.method")}
           <select name="method" value={method} onChange={(e) => setMethod(e.target.value)}>
@@ -69,5 +78,3 @@ export function PaymentDialog({ open, accountId, invoices, onClose, onSaved }: {
     </Modal>
   );
 }
-
-

@@ -15,7 +15,6 @@ import {
   type PaymentMethodShare,
 } from "../financeReports";
 import type { PageResult } from "../../shell/data/db";
-import { payableDocuments } from "../payments";
 import { CostsView, JpkView, MethodsView, PnlView } from "./FinanceViews";
 import { PaymentDialog } from "./PaymentDialog";
 
@@ -42,7 +41,6 @@ export function PaymentsTab({ onMutate }: { onMutate(): void }) {
   const [month, setMonth] = useState(now.getMonth() + 1);
   const [inner, setInner] = useState<string>("dashboard");
   const [figures, setFigures] = useState<Figures | null>(null);
-  const [payable, setPayable] = useState<{ id: string; label: string }[]>([]);
   const [paying, setPaying] = useState(false);
   const canEdit = canAccess("finance", "edit");
   const [overduePage, setOverduePage] = useState({ page: 1, pageSize: 50 });
@@ -65,9 +63,6 @@ export function PaymentsTab({ onMutate }: { onMutate(): void }) {
   useEffect(() => {
     void load();
   }, [load]);
-  useEffect(() => {
-    if (paying) payableDocuments(accountId).then((rows) => setPayable(rows.map((r) => ({ id: r.id, label: `${r.doc_number} — ${r.counterparty_name ?? "?"}` }))), () => setPayable([]));
-  }, [paying, accountId]);
 
   if (!figures) return <Skeleton variant="line" count={8} />;
   const lang = i18n.language;
@@ -119,7 +114,7 @@ export function PaymentsTab({ onMutate }: { onMutate(): void }) {
         <JpkView accountId={accountId} />
         <MethodsView methods={figures.methods} />
       </Tabs>
-      <PaymentDialog open={paying} accountId={accountId} invoices={payable} onClose={() => setPaying(false)}
+      <PaymentDialog open={paying} accountId={accountId} onClose={() => setPaying(false)}
         onSaved={() => { setPaying(false); void load(); onMutate(); }} />
     </>
   );
