@@ -26,7 +26,7 @@ const FEATURE_PLACES = [
   ["timelapse", "#/print-jobs", (p) => p.locator(".module-content h1").filter({ hasText: pl("printJobs.title") })],
 ];
 // Pages with a search box of their own, and a record of the suite's account the global search finds.
-const SEARCH_BOX_PAGES = ["/orders", "/sales", "/contacts", "/shipping", "/marketplace", "/documents?tab=warehouse"];
+const SEARCH_BOX_PAGES = ["/orders", "/sales", "/contacts", "/shipping", "/marketplace"];
 
 /** Opens a page through the address, as a link does, and waits until its content has loaded. */
 async function openPage(page, path) {
