@@ -142,6 +142,9 @@ async function main() {
     });
 
     await s.step("two queue rows nested and made into a batch, which starts printing and names its jobs once they left the queue", async () => {
+      // the step before ends on the workflows page
+      await page.goto(`${origin()}/#/schedule`);
+      await page.getByRole("tab", { name: "Kolejka" }).click();
       const row = (id) => page.locator(`tr[data-queue-id="${id}"]`);
       await row("e2e-q1").locator("input[type=checkbox]").check();
       await row("e2e-q2").locator("input[type=checkbox]").check();
