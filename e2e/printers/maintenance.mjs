@@ -4,7 +4,7 @@
 import { builtAssetsArgs, checkScreen, expect, expectRefusedField, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
 
 const s = suite("maintenance");
-const STEPS = 4;
+const STEPS = 5;
 const camera = screenshots("maintenance");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 const localDay = (offsetDays) => {
@@ -19,6 +19,7 @@ function seed(db, userId) {
   entry.run("m-today", userId, "preventive", "Smarowanie osi", localDay(-30), localDay(0), "scheduled", 0);
   entry.run("m-past", userId, "repair", "Wymiana hotendu", localDay(-60), localDay(-3), "completed", 250);
   entry.run("m-later", userId, "cleaning", "Czyszczenie stołu", localDay(-1), localDay(20), "completed", 0);
+  entry.run("m-insp", userId, "inspection", "Przeglad hotendu", localDay(-2), null, "scheduled", 0);
 }
 
 async function main() {
@@ -72,6 +73,20 @@ async function main() {
       await until(() => rows(host, "SELECT next_due_at FROM maintenance_log WHERE id = 'm-past'")[0].next_due_at === null, "the cleared date");
       await until(async () => (await page.getByTestId("overdue-count").innerText()).startsWith("⚠️ 1 "), "the overdue count of one");
       expect((await page.getByTestId("due-m-past").count()) === 0, "the mark stayed");
+    });
+
+    await s.step("an entry of a type the list does not offer is edited and keeps its type", async () => {
+      const row = page.locator("tbody tr", { hasText: "Przeglad hotendu" });
+      expect((await row.innerText()).includes("Inspekcja"), await row.innerText());
+      await row.getByRole("button", { name: "Edytuj wpis" }).click();
+      const dialog = page.getByRole("dialog");
+      const type = dialog.locator('[name="type"]');
+      await until(async () => (await type.inputValue()) === "inspection", "the stored type selected");
+      expect((await type.locator("option:checked").innerText()) === "Inspekcja", await type.locator("option:checked").innerText());
+      await dialog.locator('[name="title"]').fill("Przegląd hotendu po 500h");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await until(() => rows(host, "SELECT title FROM maintenance_log WHERE id = 'm-insp'")[0].title === "Przegląd hotendu po 500h", "the edited title stored");
+      expect(rows(host, "SELECT type FROM maintenance_log WHERE id = 'm-insp'")[0].type === "inspection", "the stored type was replaced");
     });
 
     await s.step("an entry is deleted after the confirmation", async () => {

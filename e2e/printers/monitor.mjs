@@ -9,7 +9,7 @@ import { builtAssetsArgs, checkScreen, expect, expectRefusedField, launchChromiu
 import { startRecordingPeer } from "../../interface/shell/testing/recordingPeer.mjs";
 
 const s = suite("printer-monitor");
-const STEPS = 5;
+const STEPS = 6;
 const camera = screenshots("printer-monitor");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 const moonraker = { result: { status: { print_stats: { state: "printing", print_duration: 600, filename: "gear.gcode" }, display_status: { progress: 0.5 }, heater_bed: { temperature: 60 }, extruder: { temperature: 215 } } } };
@@ -22,6 +22,7 @@ function seed(db, userId, peerPort) {
   const detection = db.prepare("INSERT INTO failure_detections (id, printer_id, failure_type, confidence, action_taken) VALUES (?, 'p-voron', 'spaghetti', ?, 'notified')");
   detection.run("d-70", 0.7);
   detection.run("d-71", 0.71);
+  db.prepare("INSERT INTO autoprint_config (printer_id, enabled, max_consecutive_prints, cooldown_minutes, require_bed_check, clear_bed_gcode, safety_max_hours_per_day) VALUES ('p-voron', 0, 10, 0, 1, 'G28', 20)").run();
   db.prepare("INSERT INTO print_jobs (id, user_id, printer_id, status, finished_at) VALUES (?, ?, 'p-voron', 'finished', ?)").run(randomUUID(), userId, new Date().toISOString());
 }
 
@@ -44,6 +45,21 @@ async function main() {
       expect((await page.getByTestId("alert-d-71").count()) === 1 && (await page.getByTestId("alert-d-70").count()) === 0, "the alert threshold");
       expect((await page.getByTestId("jobs-without-model").innerText()).startsWith("1 druk bez"), await page.getByTestId("jobs-without-model").innerText());
       await checkScreen(page, "monitor-live", { camera, reach });
+    });
+
+    await s.step("the AutoPrint switch turns on what the next-print check reads, which then names its reason in words", async () => {
+      const controls = page.getByTestId("autoprint-p-voron");
+      const config = () => rows(host, "SELECT enabled FROM autoprint_config WHERE printer_id = 'p-voron'")[0].enabled;
+      await controls.getByText("AutoPrint wyłączony").waitFor();
+      await controls.getByRole("checkbox", { name: "AutoPrint" }).click();
+      await until(() => config() === 1, "the configuration switched on");
+      await controls.getByTestId("next-print").filter({ hasText: "Następny druk wstrzymany: wymagane sprawdzenie stołu" }).waitFor();
+      expect((await controls.innerText()).includes("AutoPrint włączony"), await controls.innerText());
+      await checkScreen(page, "monitor-autoprint-on", { camera });
+      await controls.getByRole("checkbox", { name: "AutoPrint" }).click();
+      await until(() => config() === 0, "the configuration switched off");
+      await controls.getByText("AutoPrint wyłączony").waitFor();
+      expect((await controls.getByTestId("next-print").count()) === 0, "a next-print line with AutoPrint off");
     });
 
     await s.step("pausing without failure detection says so; resuming after inspection resolves the printer's open detections", async () => {

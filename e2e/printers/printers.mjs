@@ -13,7 +13,7 @@ import { makeTestCa } from "../../interface/shell/testing/testCa.mjs";
 import { testRoutingEnv } from "../../interface/shell/testing/testRouting.mjs";
 
 const s = suite("printers");
-const STEPS = 6;
+const STEPS = 7;
 const camera = screenshots("printers");
 const PNG = Buffer.from("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154789c6360000002000154a24f5d0000000049454e44ae426082", "hex");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
@@ -22,6 +22,10 @@ function seed(db, userId) {
   const printer = db.prepare("INSERT INTO printers (id, user_id, name, brand, status, total_print_hours) VALUES (?, ?, ?, ?, ?, ?)");
   printer.run("p-busy", userId, "Stara Ender", "Creality", "broken", 120);
   printer.run("p-lan", userId, "Voron LAN", "Voron", "free", 40);
+  printer.run("p-steel", userId, "Stalowa A01", "Bambu Lab", "free", 10);
+  printer.run("p-resin", userId, "Żywiczna D01", "Anycubic", "free", 5);
+  db.prepare("UPDATE printers SET nozzle_material = 'hardened steel' WHERE id = 'p-steel'").run();
+  db.prepare("UPDATE printers SET nozzle_material = 'resin vat' WHERE id = 'p-resin'").run();
   db.prepare("INSERT INTO printer_endpoints (id, user_id, printer_id, firmware, host) VALUES ('e-lan', ?, 'p-lan', 'klipper', '192.168.1.40')").run(userId);
   const job = db.prepare("INSERT INTO print_jobs (id, user_id, printer_id, status, failed, filament_used_g, duration_minutes) VALUES (?, ?, 'p-busy', 'finished', ?, 100, 60)");
   for (let i = 0; i < 10; i += 1) job.run(randomUUID(), userId, i < 2 ? 1 : 0);
@@ -157,6 +161,38 @@ async function main() {
       expect(JSON.stringify(imported) === JSON.stringify([{ name: "X1C Lewa", firmware: "bambu", cloud_id: "DEV-A" }, { name: "P1S Prawa", firmware: "bambu", cloud_id: "DEV-B" }]), JSON.stringify(imported));
       await page.getByTestId("fleet-status-p-lan").waitFor();
       await camera.shoot(page, "printer-panel-connections");
+    });
+
+    await s.step("stored nozzle materials show in words and stay as stored; a default slicer is offered only where the printer's connection keeps it", async () => {
+      await closeToasts();
+      await page.keyboard.press("Escape");
+      const row = (name) => page.locator("tbody tr", { hasText: name });
+      for (const [name, words] of [["Stalowa A01", "Stal hartowana"], ["Żywiczna D01", "Kuweta żywicy"]]) {
+        await until(async () => (await row(name).innerText()).includes(words), `${name}: the material in words`);
+      }
+      expect((await page.getByText("printers.material").count()) === 0, "a material key on screen");
+      await row("Stalowa A01").getByRole("button", { name: "Edytuj drukarkę" }).click();
+      const dialog = page.getByRole("dialog").filter({ hasText: "Edytuj drukarkę" });
+      const material = dialog.locator('[name="nozzle_material"]');
+      await until(async () => (await material.inputValue()) === "hardened steel", "the stored material selected");
+      expect((await material.locator("option:checked").innerText()) === "Stal hartowana", await material.locator("option:checked").innerText());
+      const slicer = dialog.locator('[name="default_slicer"]');
+      expect(await slicer.isDisabled(), "a slicer offered to a printer without a connection");
+      await dialog.getByText("Domyślny slicer zapisuje się przy połączeniu drukarki").waitFor();
+      await camera.shoot(page, "printer-dialog-stored-material");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await toast("Gotowe").waitFor();
+      expect(rows(host, "SELECT nozzle_material FROM printers WHERE id = 'p-steel'")[0].nozzle_material === "hardened steel", "the stored material was replaced");
+      await closeToasts();
+      await row("Voron LAN").getByRole("button", { name: "Edytuj drukarkę" }).click();
+      const lan = page.getByRole("dialog").filter({ hasText: "Edytuj drukarkę" });
+      await lan.locator('[name="default_slicer"]').selectOption("prusaslicer");
+      await lan.getByRole("button", { name: "Zapisz" }).click();
+      await toast("Gotowe").waitFor();
+      expect(rows(host, "SELECT default_slicer FROM printer_endpoints WHERE id = 'e-lan'")[0].default_slicer === "prusaslicer", "the slicer was not kept");
+      await row("Voron LAN").getByRole("button", { name: "Edytuj drukarkę" }).click();
+      await until(async () => (await lan.locator('[name="default_slicer"]').inputValue()) === "prusaslicer", "the kept slicer shown again");
+      await page.keyboard.press("Escape");
     });
 
     await s.step("a printer is deleted after the confirmation, with its endpoint", async () => {
