@@ -43,8 +43,47 @@ async function openPage(page, path) {
     }
   }
   await page.locator(".module-content h1:not([data-left])").first().waitFor();
-  await until(() => page.evaluate(() => !document.querySelector(".module-content [aria-busy=true], .module-content .module-loading")), `${path} loaded`).catch(() => undefined);
+  await settle(page, path);
+}
+
+/** Waits until the content has read what it shows, and closes the notices that cover it. */
+async function settle(page, what) {
+  await until(() => page.evaluate(() => !document.querySelector(".module-content [aria-busy=true], .module-content .module-loading")), `${what} loaded`).catch(() => undefined);
   for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
+}
+
+/**
+ * Runs `check(screen)` on each tab of the first tab strip shown in `scope` that is not the one
+ * already shown, and on the tabs of the strips those tabs show in turn. Every fault is collected.
+ */
+async function onOtherTabs(page, scope, screen, check, faults) {
+  const strip = scope.locator("[role=tablist]:visible").first();
+  if (!(await strip.count())) return;
+  for (const tab of await strip.getByRole("tab").all()) {
+    const label = (await tab.innerText()).replace(/\s+/g, " ").trim();
+    const where = `${screen} › ${label}`;
+    try {
+      if ((await tab.getAttribute("aria-selected")) !== "true") {
+        await tab.click();
+        await until(async () => (await tab.getAttribute("aria-selected")) === "true", `the tab ${where}`);
+        await settle(page, where);
+        // A tab may open a dialog by itself (the floor plan's creation): the tab is read behind it.
+        for (let i = 0; i < 3 && (await page.getByRole("dialog").count()); i++) await page.keyboard.press("Escape");
+        await check(`${where} (${new URL(page.url()).hash})`);
+      }
+      await onOtherTabs(page, page.locator(`[id="${await tab.getAttribute("aria-controls")}"]`), where, check, faults);
+    } catch (e) {
+      faults.push(e.message);
+    }
+  }
+}
+
+/** Runs `check(screen)` on the page as opened and on every other tab it has. */
+async function onEveryTab(page, path, check) {
+  const faults = [];
+  await check(path).catch((e) => faults.push(e.message));
+  await onOtherTabs(page, page.locator(".module-content"), path, check, faults);
+  if (faults.length) throw new Error(faults.join("\n"));
 }
 
 /** Runs `check(path)` on every page and reports every page's faults together. */
@@ -317,7 +356,7 @@ async function main() {
       await checkScreen(page, "user-menu", { camera, reach: open });
     });
 
-    await s.step("with the demo farm loaded, every page shows its texts in pl, en and de only", async () => {
+    await s.step("with the demo farm loaded, every page opens at its own address and every tab of it shows its texts in pl, en and de only", async () => {
       await page.keyboard.press("Escape");
       // The pages are seen at their full width, without the drawer beside them.
       const drawer = page.getByTestId("global-drawer");
@@ -327,11 +366,17 @@ async function main() {
       await page.getByRole("button", { name: "Wczytaj dane demonstracyjne" }).click();
       await page.locator(".toast").filter({ hasText: "Dane demonstracyjne wczytane" }).first().waitFor({ timeout: 60_000 });
       await onEveryPage(page, async (path) => {
-        const faults = [];
-        for (const language of [...LANGUAGES.slice(1), LANGUAGES[0]]) {
-          await switchLanguage(page, language);
-          await languagePass(page, path, language).catch((e) => faults.push(e.message));
-        }
+        // A page names its tab in the address only once one is chosen: its own address keeps the breadcrumb.
+        const query = new URL(page.url()).hash.split("?")[1];
+        const faults = query === undefined ? [] : [`opening it wrote ?${query} into the address`];
+        await onEveryTab(page, path, async (screen) => {
+          const found = [];
+          for (const language of [...LANGUAGES.slice(1), LANGUAGES[0]]) {
+            await switchLanguage(page, language);
+            await languagePass(page, screen, language).catch((e) => found.push(e.message));
+          }
+          if (found.length) throw new Error(found.join("\n"));
+        }).catch((e) => faults.push(e.message));
         if (faults.length) throw new Error(faults.join("\n"));
       });
     });
