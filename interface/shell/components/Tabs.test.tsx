@@ -106,6 +106,21 @@ describe("Tabs follow the address after mount", () => {
     });
     expect(selected()).toBe("Files0");
   });
+
+  it("an address of another page, heard before this page goes, is neither followed nor rewritten", () => {
+    render(<Page />);
+    act(() => {
+      window.history.replaceState(null, "", "/index.html#/documents?tab=notes");
+      window.dispatchEvent(new HashChangeEvent("hashchange"));
+    });
+    act(() => {
+      window.history.replaceState(null, "", "/index.html#/documents?tab=warehouse");
+      window.dispatchEvent(new HashChangeEvent("hashchange"));
+    });
+    expect(selected()).toBe("Items3");
+    expect(hash()).toBe("#/documents?tab=warehouse");
+    expect(changes).toEqual([]);
+  });
 });
 
 describe("Tabs strip", () => {

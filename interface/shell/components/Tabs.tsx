@@ -1,6 +1,6 @@
 import { Children, useEffect, useId, useRef, type ComponentType, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { readTabParam, writeTabParam } from "./tabUrl";
+import { addressPath, readTabParam, writeTabParam } from "./tabUrl";
 import { useLatest } from "./useLatest";
 import { AddressWatcher } from "./AddressWatcher";
 
@@ -48,7 +48,11 @@ export function Tabs({
   // this page, Back): a named visible tab is shown, a name of no visible tab is replaced by the tab
   // shown. An address without the parameter stays as it is: the page's own address keeps its
   // breadcrumb until the user picks a tab.
+  // An address of another page is not this strip's: the page shown before a link hears the link's
+  // address change before it goes, and must not rewrite the tab the next page is opened on.
+  const ownPath = useRef(addressPath());
   const follow = useLatest(() => {
+    if (addressPath() !== ownPath.current) return;
     const requested = readTabParam();
     if (requested === null) return;
     if (requested !== activeTab && visible.some((tab) => tab.id === requested)) onTabChange(requested);

@@ -10,6 +10,11 @@ function hashParts(): { path: string; params: URLSearchParams } | null {
     : { path: hash.slice(0, q), params: new URLSearchParams(hash.slice(q + 1)) };
 }
 
+/** The page's path in the address, without its query. */
+export function addressPath(): string {
+  return hashParts()?.path ?? window.location.pathname;
+}
+
 export function readTabParam(): string | null {
   const hash = hashParts();
   if (hash) return hash.params.get("tab");
