@@ -267,7 +267,11 @@ async function main() {
       await page.goto(`${host.url.split("?")[0]}#/finance`);
       await page.getByRole("button", { name: "Zarejestruj płatność" }).click();
       const dialog = page.getByRole("dialog");
-      await dialog.locator("input[name=invoiceId]").fill(ACCEPTED_ID);
+      // The invoice is found by its number and chosen from what the search offers.
+      await dialog.getByRole("searchbox").fill("900/2026");
+      const invoice = dialog.locator("select[name=invoiceId]");
+      await invoice.locator(`option[value="${ACCEPTED_ID}"]`).waitFor({ state: "attached" });
+      await invoice.selectOption(ACCEPTED_ID);
       await dialog.locator("input[name=amount]").fill("20");
       await dialog.getByText("Nadpłata").waitFor();
       await dialog.getByRole("button", { name: "Zapisz" }).click();
