@@ -262,6 +262,52 @@ async function main() {
       expect(o.customer_name === "ANONYMIZED_3F9C2A1B" && o.customer_contact === null, JSON.stringify(o));
     });
 
+    await t.step("contacts: pages of 50 with the account's count, a type filter and a search beyond the first page", async () => {
+      // Sixty newer suppliers push the older contacts off the first page.
+      withDb(host.dbPath, (db) => {
+        const add = db.prepare("INSERT INTO contacts (id, user_id, type, company_name, city, street, created_at) VALUES (?, ?, 'supplier', ?, 'Łódź', 'Piotrkowska 1', ?)");
+        db.transaction(() => {
+          for (let i = 0; i < 60; i++) add.run(randomUUID(), admin.id, `Hurtownia ${i}`, `2099-01-01 00:00:${String(i).padStart(2, "0")}`);
+        })();
+      });
+      await page.locator(".search-input").fill("");
+      await page.reload();
+      const contactRow = (text) => page.locator(".sales-page tbody tr").filter({ hasText: text });
+      const shown = () => page.locator(".sales-page tbody tr").count();
+      const pager = page.locator(".sales-page .table-pager-position");
+      const [{ n: all }] = rows(host, "SELECT COUNT(*) AS n FROM contacts WHERE user_id = ?", admin.id);
+      await contactRow("Hurtownia 59").waitFor();
+      await until(async () => (await shown()) === 50 && (await pager.textContent()) === `1 / 2 (${all})`, `page 1 of ${all} contacts`);
+      expect(await contactRow("Złota Firma").count() === 0, "an older contact is on the first page");
+      await page.getByRole("button", { name: "Następna strona" }).click();
+      await contactRow("Złota Firma").waitFor();
+      await until(async () => (await shown()) === all - 50, `the ${all - 50} older contacts on page 2`);
+      await shot(page, "contacts-second-page");
+
+      // The form of a contact from page 2 shows what the list row does not hold.
+      await contactRow("Hurtownia 0").getByRole("button", { name: "Edytuj kontakt" }).click();
+      expect(await dialog.locator("input[name=street]").inputValue() === "Piotrkowska 1", "the form lost the contact's street");
+      await page.keyboard.press("Escape");
+
+      await page.getByRole("combobox", { name: "Typ" }).selectOption({ label: "Dostawca" });
+      const [{ n: suppliers }] = rows(host, "SELECT COUNT(*) AS n FROM contacts WHERE user_id = ? AND type = 'supplier'", admin.id);
+      await until(async () => (await pager.textContent()) === `1 / 2 (${suppliers})`, `${suppliers} suppliers`);
+      await page.locator(".search-input").fill("HURTOWNIA 5");
+      const [{ n: found }] = rows(host, "SELECT COUNT(*) AS n FROM contacts WHERE user_id = ? AND type = 'supplier' AND company_name LIKE 'Hurtownia 5%'", admin.id);
+      await until(async () => (await shown()) === found && (await contactRow("Hurtownia 59").count()) === 1 && (await contactRow("Hurtownia 0").count()) === 0, `the ${found} matches`)
+        .catch(async (e) => {
+          throw new Error(`${e.message}: ${JSON.stringify(await page.locator(".sales-page tbody tr").allTextContents())}`);
+        });
+      expect(await pager.count() === 0, "one page of matches shows a pager");
+      await page.locator(".search-input").fill("łÓDŹ wars");
+      await page.getByText("Brak kontaktów").waitFor();
+      expect(await page.getByRole("button", { name: "Dodaj pierwszy kontakt" }).count() === 0, "a search that finds nothing offers the first contact");
+      expect(await page.getByRole("button", { name: "Eksport do Excela" }).isEnabled(), "export is off while the account has contacts");
+      await page.locator(".search-input").fill("");
+      await page.getByRole("combobox", { name: "Typ" }).selectOption({ label: "Wszystkie" });
+      await contactRow("Hurtownia 59").waitFor();
+    });
+
     await t.step("sales: a corrected unit price recomputes revenue, profit and margin", async () => {
       await page.goto(`${new URL(host.url).origin}/#/sales`);
       const row = page.locator(".sales-page tbody tr").filter({ hasText: "Wazon" });
@@ -345,7 +391,7 @@ async function main() {
     await host.stop();
     rmSync(work, { recursive: true, force: true });
   }
-  t.finish(16);
+  t.finish(17);
 }
 
 main().catch((e) => {
