@@ -37,6 +37,8 @@ export function ToastProvider({ children }: { children: ReactNode }) {
   const [toasts, setToasts] = useState<Toast[]>([]);
   const nextId = useRef(1);
   const timers = useRef(new Map<number, ReturnType<typeof setTimeout>>());
+  // A save that ends after the provider is gone must not leave a timer behind.
+  const gone = useRef(false);
 
   const remove = useCallback((id: number) => {
     const timer = timers.current.get(id);
@@ -47,6 +49,7 @@ export function ToastProvider({ children }: { children: ReactNode }) {
 
   const push = useCallback(
     (message: string, kind: ToastKind, durationMs: number, action?: ToastAction) => {
+      if (gone.current) return;
       const id = nextId.current++;
       const toast: Toast = { id, kind, message: piecesOf(message), action: action && { ...action, text: piecesOf(action.label) } };
       setToasts((list) => [...list, toast]);
@@ -57,7 +60,9 @@ export function ToastProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     const pending = timers.current;
+    gone.current = false;
     return () => {
+      gone.current = true;
       for (const timer of pending.values()) clearTimeout(timer);
       pending.clear();
     };

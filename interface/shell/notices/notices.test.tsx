@@ -85,6 +85,15 @@ describe("toasts", () => {
     expect(shown()[0]).toBe(`${en.common.saved}: PLA Matte White, Done: 3`);
   });
 
+  it("a notice asked for after the provider is gone leaves no timer behind", () => {
+    vi.useFakeTimers();
+    const api = renderToasts();
+    const late = api();
+    cleanup();
+    act(() => late.success("saved after the page went"));
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
   it("refuses use outside its provider", () => {
     expect(() => renderHook(() => useToast())).toThrow("useToast must be used within ToastProvider");
     expect(() => renderHook(() => useConfirm())).toThrow("useConfirm must be used within ConfirmProvider");
