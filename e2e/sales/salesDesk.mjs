@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { randomUUID } from "node:crypto";
 import {
-  builtAssetsArgs, expectOneSelectionBar, expectRefusedField, checkScreen, checkSearchChords, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb,
+  builtAssetsArgs, expectOneSelectionBar, expectRefusedField, checkScreen, checkSearchChords, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, watchFirstValue, withDb,
 } from "../support/harness.mjs";
 
 const ANON_ID = "3f9c2a1b-0000-4000-8000-00000000e2e0";
@@ -106,7 +106,9 @@ async function main() {
     });
 
     await t.step("editing the VIP order shows 200 again and a save keeps 180", async () => {
+      const firstAmount = await watchFirstValue(page, "[role=dialog] input[name=total_amount]");
       await orderRow("ZAM/1").getByRole("button", { name: "Edytuj zamówienie" }).click();
+      expect((await firstAmount()) === "200", "the form's first frame did not show the amount before discount");
       expect(await dialog.locator("input[name=total_amount]").inputValue() === "200", "the form did not show the amount before discount");
       await dialog.locator("select[name=priority]").selectOption("urgent");
       await dialog.getByRole("button", { name: "Zapisz" }).click();
@@ -285,7 +287,9 @@ async function main() {
       await shot(page, "contacts-second-page");
 
       // The form of a contact from page 2 shows what the list row does not hold.
+      const firstStreet = await watchFirstValue(page, "[role=dialog] input[name=street]");
       await contactRow("Hurtownia 0").getByRole("button", { name: "Edytuj kontakt" }).click();
+      expect((await firstStreet()) === "Piotrkowska 1", "the form's first frame did not show the contact's street");
       expect(await dialog.locator("input[name=street]").inputValue() === "Piotrkowska 1", "the form lost the contact's street");
       await page.keyboard.press("Escape");
 

@@ -251,3 +251,4 @@ export { expectOneSelectionBar } from "./selectionBar.mjs";
 export { checkContentLayout, checkFrame, checkGlyphs } from "./layoutCheck.mjs";
 export { checkSearchChords } from "./searchChords.mjs";
 export { drawnColour, sameColour } from "./drawnColour.mjs";
+export { watchFirstValue } from "./firstDrawnValue.mjs";

@@ -6,6 +6,7 @@ import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { ComboSelect } from "../../shell/components/ComboSelect";
 import { CurrencyPicker } from "../../shell/components/CurrencyPicker";
 import { useFieldErrors } from "../../shell/components/useFieldErrors";
+import { useOpening } from "../../shell/components/useOpening";
 import { loadDistinct } from "../../shell/components/useDistinct";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { CONTACT_TYPES, NEW_CONTACT_FORM, contactFormOf, saveContact, type ContactForm, type ContactRow } from "../contacts";
@@ -30,11 +31,10 @@ export function ContactDialog({ open, accountId, editing, onClose, onSaved }: Co
   const [cities, setCities] = useState<string[]>([]);
   const [sources, setSources] = useState<string[]>([]);
 
-  useEffect(() => {
-    if (!open) return;
-    setForm(editing ? contactFormOf(editing) : NEW_CONTACT_FORM);
+  useOpening(open, editing, (contact) => {
+    setForm(contact ? contactFormOf(contact) : NEW_CONTACT_FORM);
     setCurrency("PLN");
-  }, [open, editing]);
+  });
 
   // The known cities and sources of every contact, read as the form opens rather than with each
   // page of the list; a failed read leaves the suggestions empty.

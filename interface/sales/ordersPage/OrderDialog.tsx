@@ -1,11 +1,12 @@
 // The order form: customer, contact, status, amount and currency, with the VIP discount as it is typed.
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useEffect, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { CurrencyPicker } from "../../shell/components/CurrencyPicker";
 import { SearchableSelect, type Choice } from "../../shell/components/SearchableSelect";
 import { useFieldErrors } from "../../shell/components/useFieldErrors";
+import { useOpening } from "../../shell/components/useOpening";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { formatCurrency } from "../../shell/format";
 import {
@@ -45,27 +46,27 @@ export function OrderDialog({ open, accountId, editing, vip, canViewScoring, cur
   const [saving, setSaving] = useState(false);
   // The edited order's contact, named in the picker before any search holds it.
   const [contact, setContact] = useState<Choice | null>(null);
-  // The VIP data may arrive while the dialog is open: it must never reset what was typed.
-  const vipNow = useRef(vip);
-  vipNow.current = vip;
   const fields = useFieldErrors(open);
 
-  useEffect(() => {
-    if (!open) return;
-    if (editing) {
-      setForm(formOf(editing));
-      setContact(null);
-      let live = true;
-      if (editing.contact_id) void getContactRef(accountId, editing.contact_id).then((c) => live && setContact(c), () => undefined);
-      const known = vipNow.current.contactIds;
-      setApplyVip(editing.vip_discount_applied > 0 || hasVipMarker(editing.notes) || (!!editing.contact_id && known.has(editing.contact_id)));
-      return () => {
-        live = false;
-      };
-    }
-    setForm({ ...NEW_ORDER_FORM, total_amount: "0" });
+  useOpening(open, editing, (order) => {
     setContact(null);
-    setApplyVip(true);
+    if (order) {
+      setForm(formOf(order));
+      // Read as the dialog opens only: VIP data arriving later never resets what was typed.
+      const known = vip.contactIds;
+      setApplyVip(order.vip_discount_applied > 0 || hasVipMarker(order.notes) || (!!order.contact_id && known.has(order.contact_id)));
+    } else {
+      setForm({ ...NEW_ORDER_FORM, total_amount: "0" });
+      setApplyVip(true);
+    }
+  });
+  useEffect(() => {
+    if (!open || !editing?.contact_id) return;
+    let live = true;
+    void getContactRef(accountId, editing.contact_id).then((c) => live && setContact(c), () => undefined);
+    return () => {
+      live = false;
+    };
   }, [open, editing, accountId]);
 
   const set = <K extends keyof OrderForm>(key: K, value: OrderForm[K]) => setForm((f) => ({ ...f, [key]: value }));

@@ -32,4 +32,5 @@ export type { FxRateState, FxRate } from "./useFxRate";
 export { FieldError, refusedField } from "./fieldError";
 export { useFieldErrors } from "./useFieldErrors";
 export type { FieldErrors } from "./useFieldErrors";
+export { useOpening } from "./useOpening";
 export { AddressWatcher } from "./AddressWatcher";
