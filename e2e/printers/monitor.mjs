@@ -76,7 +76,15 @@ async function main() {
       await page.reload();
       await page.getByTestId("monitor-card-p-voron").waitFor();
       // From here the page's time moves only when the suite moves it.
-      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 50);
+      // A loaded machine may take longer than the margin between reading the page's time and
+      // pausing it: then the pause would lie in the past, so it is asked again from a new reading.
+      for (let tries = 0; ; tries++) {
+        const paused = await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 50).then(() => true, (error) => {
+          if (tries >= 9 || !String(error).includes("to the past")) throw error;
+          return false;
+        });
+        if (paused) break;
+      }
       await page.getByTestId("monitor-add-config").click();
       const form = page.getByTestId("monitor-config-form");
       await form.locator('[name="printer_id"]').selectOption("p-voron");
