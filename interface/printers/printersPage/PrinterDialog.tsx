@@ -6,6 +6,8 @@ import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { ComboSelect } from "../../shell/components/ComboSelect";
 import { useFieldErrors } from "../../shell/components/useFieldErrors";
+import { useOpening } from "../../shell/components/useOpening";
+import { useLatest } from "../../shell/components/useLatest";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { sendPrinterGcode } from "../../planning/autoPrint";
 import { getObicoConfig, obicoClient, savePrinterMapping, type ObicoPrinter } from "../failureDetection/obicoClient";
@@ -39,23 +41,38 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, hasEnd
   const [obicoPrinters, setObicoPrinters] = useState<ObicoPrinter[]>([]);
   const [obicoId, setObicoId] = useState("");
   const [picture, setPicture] = useState(false);
+  // The printer whose slicer and clear-bed G-code have arrived: until then those fields and the
+  // save wait, since a choice made earlier would be overwritten and a save would clear both.
+  const [extrasFor, setExtrasFor] = useState<string | null>(null);
+  const extrasReady = !editing || extrasFor === editing.id;
   const fields = useFieldErrors(open);
+  const refuseExtras = useLatest((error: unknown) => toast.error(failureNotice(error, t)));
 
-  useEffect(() => {
-    if (!open) return;
+  useOpening(open, editing, (printer) => {
     setObicoId(obicoPrinterId ?? "");
     setObicoPrinters([]);
-    if (!editing) {
-      setForm(NEW_PRINTER_FORM);
-      return;
-    }
-    setForm(printerFormOf(editing, { defaultSlicer: "", clearBedGcode: "" }));
+    setExtrasFor(null);
+    setForm(printer ? printerFormOf(printer, { defaultSlicer: "", clearBedGcode: "" }) : NEW_PRINTER_FORM);
+  });
+  useEffect(() => {
+    if (!open || !editing) return;
     let live = true;
-    printerExtras(accountId, editing.id).then((extras) => live && setForm((f) => ({ ...f, default_slicer: extras.defaultSlicer, clear_bed_gcode: extras.clearBedGcode })));
+    printerExtras(accountId, editing.id).then(
+      (extras) => {
+        if (!live) return;
+        setForm((f) => ({ ...f, default_slicer: extras.defaultSlicer, clear_bed_gcode: extras.clearBedGcode }));
+        setExtrasFor(editing.id);
+      },
+      (error) => live && refuseExtras.current(error),
+    );
     return () => {
       live = false;
     };
-  }, [open, editing, accountId, obicoPrinterId]);
+  }, [open, editing, accountId, refuseExtras]);
+  // The page may learn the printer's failure-detection mapping after the dialog opened.
+  useEffect(() => {
+    if (open) setObicoId(obicoPrinterId ?? "");
+  }, [open, obicoPrinterId]);
 
   const set = (key: keyof PrinterForm, value: string) => setForm((f) => ({ ...f, [key]: value }));
   const setBrand = (brand: string) =>
@@ -96,7 +113,7 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, hasEnd
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    if (saving) return;
+    if (saving || !extrasReady) return;
     setSaving(true);
     fields.clear();
     try {
@@ -111,7 +128,7 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, hasEnd
   };
 
   const lifetimeHint = String(brandLifetimeHours(form.brand) ?? 5000);
-  const footer = <ModalSaveFooter onCancel={onClose} saving={saving} />;
+  const footer = <ModalSaveFooter onCancel={onClose} saving={saving || !extrasReady} />;
   return (
     <Modal open={open} size="lg" title={t(editing ? "printers.edit" : "printers.add")} onClose={onClose} onSubmit={submit} footer={footer}>
       <div className="fleet-form">
@@ -154,7 +171,7 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, hasEnd
           </select>
         </label>
         <label className="fleet-field">{t("printers.defaultSlicer")}
-          <select name="default_slicer" value={form.default_slicer} disabled={!hasEndpoint && !form.default_slicer} onChange={(e) => set("default_slicer", e.target.value)}
+          <select name="default_slicer" value={form.default_slicer} disabled={!extrasReady || (!hasEndpoint && !form.default_slicer)} onChange={(e) => set("default_slicer", e.target.value)}
             {...fields.input("default_slicer")}>
             <option value="">{t("printers.noSlicer")}</option>
             {SLICERS.map(([value, label]) => <option key={value} value={value}>{label}</option>)}
@@ -174,11 +191,11 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, hasEnd
         </div>
         <div className="fleet-field wide">
           <label htmlFor="clear-bed">{t("continuousPrinting.clearBedGcode")}</label>
-          <select aria-label={t("continuousPrinting.clearBedTemplate")} value="" onChange={(e) => e.target.value && set("clear_bed_gcode", CLEAR_BED_TEMPLATES[e.target.value])}>
+          <select aria-label={t("continuousPrinting.clearBedTemplate")} value="" disabled={!extrasReady} onChange={(e) => e.target.value && set("clear_bed_gcode", CLEAR_BED_TEMPLATES[e.target.value])}>
             <option value="">{t("continuousPrinting.clearBedTemplate")}</option>
             {Object.keys(CLEAR_BED_TEMPLATES).map((key) => <option key={key} value={key}>{t(key)}</option>)}
           </select>
-          <textarea id="clear-bed" name="clear_bed_gcode" className="mono" rows={6} value={form.clear_bed_gcode} onChange={(e) => set("clear_bed_gcode", e.target.value)} />
+          <textarea id="clear-bed" name="clear_bed_gcode" className="mono" rows={6} value={form.clear_bed_gcode} disabled={!extrasReady} onChange={(e) => set("clear_bed_gcode", e.target.value)} />
           {!form.clear_bed_gcode.trim() && <span className="fleet-hint">{t("continuousPrinting.clearBedRequired")}</span>}
           {editing && (
             <button type="button" className="btn" disabled={!form.clear_bed_gcode.trim()} onClick={() => void testClearBed()}>
