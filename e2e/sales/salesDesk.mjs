@@ -284,6 +284,8 @@ async function main() {
       await page.getByRole("button", { name: "Następna strona" }).click();
       await contactRow("Złota Firma").waitFor();
       await until(async () => (await shown()) === all - 50, `the ${all - 50} older contacts on page 2`);
+      // The tiers come with their page: the row is never drawn without its tier.
+      expect((await contactRow("Złota Firma").locator(".tier-pill").textContent()) === "VIP", "the VIP contact's tier on page 2");
       await shot(page, "contacts-second-page");
 
       // The form of a contact from page 2 shows what the list row does not hold.

@@ -1,5 +1,5 @@
 // The address book: the account's contacts a page at a time, with scores, type filter, search and anonymisation.
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Download, Pencil, Plus, Trash2, UserX } from "lucide-react";
 import { useAuth } from "../../shell/auth";
@@ -15,8 +15,8 @@ import type { Column } from "../../shell/table/types";
 import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { formatCount, formatCurrency, formatNumber } from "../../shell/format";
 import { sortableKeys } from "../../shell/data/listOrder";
-import { anonymizeContact, deleteContact, runContactsBulkDelete, type ContactRow, type ContactScore } from "../contacts";
-import { CONTACT_LIST_ORDER, getContact, loadContactScores, sheetContacts, type ContactListRow } from "../contactsList";
+import { anonymizeContact, deleteContact, runContactsBulkDelete, type ContactRow } from "../contacts";
+import { CONTACT_LIST_ORDER, getContact, sheetContacts, type ContactListRow } from "../contactsList";
 import { errorText } from "../errorText";
 import { ContactDialog } from "./ContactDialog";
 import { contactSheetRows } from "./contactsExport";
@@ -34,8 +34,6 @@ export default function ContactsPage() {
   const toast = useToast();
   const { confirm } = useConfirm();
   const accountId = user?.id ?? null;
-  const list = useContactsList(accountId, (error) => toast.error(errorText(error, t)));
-  const [scores, setScores] = useState<Map<string, ContactScore>>(new Map());
   const [dialog, setDialog] = useState<{ editing: ContactRow | null } | null>(null);
   const [selected, setSelected] = useState<string[]>([]);
   const [epoch, setEpoch] = useState(0);
@@ -45,16 +43,8 @@ export default function ContactsPage() {
   };
   const canEdit = canAccess("contacts", "edit");
   const canViewScoring = canAccess("customer_scoring", "view");
-
-  // The tiers of the shown page only.
-  useEffect(() => {
-    if (!accountId || !canViewScoring) return;
-    let live = true;
-    loadContactScores(accountId, list.rows.map((r) => r.id)).then((map) => live && setScores(map), () => undefined);
-    return () => {
-      live = false;
-    };
-  }, [list.rows, accountId, canViewScoring]);
+  const list = useContactsList(accountId, canViewScoring, (error) => toast.error(errorText(error, t)));
+  const scores = list.scores;
 
   if (!accountId) return null;
 
