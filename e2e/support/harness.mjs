@@ -148,10 +148,20 @@ export function builtAssetsArgs() {
   return existsSync(join(dist, "index.html")) ? ["--assets-dir", dist] : [];
 }
 
-/** Opens the host's database file, runs `fn` on it and closes it again. */
+/**
+ * Opens the host's database file, runs `fn` on it and closes it again. Its transactions take the
+ * write lock as they begin, waiting their turn: a deferred one has read (if only the schema) by
+ * its first write, and SQLite refuses that write at once, without waiting, while the running host
+ * writes.
+ */
 export function withDb(dbPath, fn, options = {}) {
   const Database = requireFromInterface("better-sqlite3");
   const db = new Database(dbPath, { fileMustExist: true, timeout: 10_000, ...options });
+  const transaction = db.transaction.bind(db);
+  db.transaction = (body) => {
+    const made = transaction(body);
+    return Object.assign((...args) => made.immediate(...args), { deferred: made.deferred, immediate: made.immediate, exclusive: made.exclusive });
+  };
   try {
     return fn(db);
   } finally {
