@@ -189,7 +189,8 @@ async function main() {
       await lan.locator('[name="default_slicer"]').selectOption("prusaslicer");
       await lan.getByRole("button", { name: "Zapisz" }).click();
       await toast("Gotowe").waitFor();
-      expect(rows(host, "SELECT default_slicer FROM printer_endpoints WHERE id = 'e-lan'")[0].default_slicer === "prusaslicer", "the slicer was not kept");
+      // A closed notice of the save before may still be fading: the stored row decides.
+      await until(() => rows(host, "SELECT default_slicer FROM printer_endpoints WHERE id = 'e-lan'")[0].default_slicer === "prusaslicer", "the slicer kept");
       await row("Voron LAN").getByRole("button", { name: "Edytuj drukarkę" }).click();
       await until(async () => (await lan.locator('[name="default_slicer"]').inputValue()) === "prusaslicer", "the kept slicer shown again");
       await page.keyboard.press("Escape");

@@ -33,7 +33,7 @@ const freePort = async () => {
   return port;
 };
 /** Every element of the page's content as its box relative to the content, rounded to whole pixels. */
-const contentLayout = (page) =>
+const layoutNow = (page) =>
   page.locator(".calculator-page").evaluate((content) => {
     const origin = content.getBoundingClientRect();
     return [...content.querySelectorAll("*")].map((el) => {
@@ -41,6 +41,18 @@ const contentLayout = (page) =>
       return `${el.tagName.toLowerCase()}.${el.className} ${Math.round(r.left - origin.left)},${Math.round(r.top - origin.top)} ${Math.round(r.width)}×${Math.round(r.height)}`;
     });
   });
+
+/** The content's layout once the page has drawn what its reads bring: the same in two looks 300 ms apart. */
+async function contentLayout(page) {
+  let last = await layoutNow(page);
+  for (let look = 0; look < 30; look++) {
+    await page.waitForTimeout(300);
+    const now = await layoutNow(page);
+    if (now.join("\n") === last.join("\n")) return now;
+    last = now;
+  }
+  return last;
+}
 
 const refused = (port) =>
   new Promise((resolve) => {

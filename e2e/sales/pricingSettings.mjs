@@ -65,10 +65,13 @@ async function main() {
       expect(JSON.stringify(rows(host, "SELECT * FROM scoring_config WHERE user_id = ?", admin.id)) === before, "the negative weight was stored");
       await weights(["30", "30", "30", "0"]);
       await scoring.getByTestId("weights-sum").getByText("każda waga liczy się jako jej udział w sumie").waitFor();
+      await closeToasts();
       await scoring.getByRole("button", { name: "Zapisz" }).click();
       await toast("Zapisano").waitFor();
-      const [row] = rows(host, "SELECT weight_order_count, weight_revenue, weight_recency, weight_payment FROM scoring_config WHERE user_id = ?", admin.id);
-      expect(row && row.weight_order_count === 30 && row.weight_payment === 0, JSON.stringify(row));
+      // The notice of an earlier save may still be there: the stored row decides.
+      const weightsRow = () => rows(host, "SELECT weight_order_count, weight_revenue, weight_recency, weight_payment FROM scoring_config WHERE user_id = ?", admin.id)[0];
+      await until(() => weightsRow()?.weight_order_count === 30 && weightsRow()?.weight_payment === 0, "the weights 30/30/30/0 stored")
+        .catch((e) => { throw new Error(`${e.message}: ${JSON.stringify(weightsRow())}`); });
       await scoring.getByRole("button", { name: "Przelicz wszystkie oceny" }).click();
       await toast("Przeliczono 0 klientów (0 zmian poziomu)").waitFor();
     });
