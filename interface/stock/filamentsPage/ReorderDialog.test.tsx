@@ -34,7 +34,7 @@ describe("reorder settings before the stored ones arrive", () => {
   it("holds the fields and the save, then saves what is typed over what was stored", async () => {
     render(
       <ToastProvider>
-        <ReorderDialog accountId="a-1" filament={filament} forecast={null} onClose={() => undefined} onDone={() => undefined} />
+        <ReorderDialog accountId="a-1" filament={filament} forecast={undefined} onClose={() => undefined} onDone={() => undefined} />
       </ToastProvider>,
     );
     const min = field<HTMLInputElement>("input[name=min_weight]");
