@@ -7,7 +7,6 @@ import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { ComboSelect } from "../../shell/components/ComboSelect";
 import { useFieldErrors } from "../../shell/components/useFieldErrors";
 import { useOpening } from "../../shell/components/useOpening";
-import { useLatest } from "../../shell/components/useLatest";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { sendPrinterGcode } from "../../planning/autoPrint";
 import { getObicoConfig, obicoClient, savePrinterMapping, type ObicoPrinter } from "../failureDetection/obicoClient";
@@ -46,7 +45,6 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, hasEnd
   const [extrasFor, setExtrasFor] = useState<string | null>(null);
   const extrasReady = !editing || extrasFor === editing.id;
   const fields = useFieldErrors(open);
-  const refuseExtras = useLatest((error: unknown) => toast.error(failureNotice(error, t)));
 
   useOpening(open, editing, (printer) => {
     setObicoId(obicoPrinterId ?? "");
@@ -57,18 +55,16 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, hasEnd
   useEffect(() => {
     if (!open || !editing) return;
     let live = true;
-    printerExtras(accountId, editing.id).then(
-      (extras) => {
-        if (!live) return;
-        setForm((f) => ({ ...f, default_slicer: extras.defaultSlicer, clear_bed_gcode: extras.clearBedGcode }));
-        setExtrasFor(editing.id);
-      },
-      (error) => live && refuseExtras.current(error),
-    );
+    // A failed read answers empty values, never an error.
+    void printerExtras(accountId, editing.id).then((extras) => {
+      if (!live) return;
+      setForm((f) => ({ ...f, default_slicer: extras.defaultSlicer, clear_bed_gcode: extras.clearBedGcode }));
+      setExtrasFor(editing.id);
+    });
     return () => {
       live = false;
     };
-  }, [open, editing, accountId, refuseExtras]);
+  }, [open, editing, accountId]);
   // The page may learn the printer's failure-detection mapping after the dialog opened.
   useEffect(() => {
     if (open) setObicoId(obicoPrinterId ?? "");
