@@ -78,12 +78,13 @@ async function main() {
       // From here the page's time moves only when the suite moves it.
       // A loaded machine may take longer than the margin between reading the page's time and
       // pausing it: then the pause would lie in the past, so it is asked again from a new reading.
-      for (let tries = 0; ; tries++) {
-        const paused = await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 50).then(() => true, (error) => {
-          if (tries >= 9 || !String(error).includes("to the past")) throw error;
-          return false;
-        });
-        if (paused) break;
+      for (let tries = 1; ; tries++) {
+        try {
+          await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 50);
+          break;
+        } catch (error) {
+          if (tries === 10 || !String(error).includes("to the past")) throw error;
+        }
       }
       await page.getByTestId("monitor-add-config").click();
       const form = page.getByTestId("monitor-config-form");
