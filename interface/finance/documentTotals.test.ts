@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { checkDocumentTotals, computeDocumentLines, validateDocumentItems, type DocumentItemInput } from "./documentTotals";
+import { checkDocumentTotals, computeDocumentLines, splitGross, validateDocumentItems, type DocumentItemInput } from "./documentTotals";
+import { saleFigures } from "../sales/salesRegister";
 
 const line = (quantity: number, price: number, rate: number, description = "Part"): DocumentItemInput => ({
   description, quantity, unit_net_price: price, vat_rate: rate,
@@ -32,6 +33,43 @@ describe("computeDocumentLines", () => {
     // gross 0.413 + 0.413 + 0.333 = 1.159 -> 1.16
     expect(totals).toEqual({ total_net: 1, total_vat: 0.16, total_gross: 1.16 });
     expect(() => checkDocumentTotals(totals)).not.toThrow();
+  });
+});
+
+describe("lines priced gross", () => {
+  const gross = (quantity: number, price: number, rate: number): DocumentItemInput => ({ description: "Part", quantity, unit_gross_price: price, vat_rate: rate });
+  it.each([
+    // gross = quantity x gross price; VAT = gross x rate / (100 + rate) rounded; net = gross - VAT; net price per unit
+    [gross(10, 8.9, 23), 72.36, 16.64, 89, 7.236], // net-priced at 8.90 / 1.23 = 7.24 it billed 89.05
+    [gross(1000, 8.9, 23), 7235.77, 1664.23, 8900, 7.23577],
+    [gross(3, 8.9, 23), 21.71, 4.99, 26.7, 7.23666667],
+    [gross(2, 0.01, 23), 0.02, 0, 0.02, 0.01],
+    [gross(1, 1.08, 8), 1, 0.08, 1.08, 1],
+    [gross(4, 2.5, -1), 10, 0, 10, 2.5],
+    [gross(4, 2.5, 0), 10, 0, 10, 2.5],
+  ])("%j", (item, net, vat, total, unitNet) => {
+    const { lines, totals } = computeDocumentLines([item]);
+    expect([lines[0].net_amount, lines[0].vat_amount, lines[0].gross_amount, lines[0].unit_net_price]).toEqual([net, vat, total, unitNet]);
+    expect(totals).toEqual({ total_net: net, total_vat: vat, total_gross: total });
+    expect(() => checkDocumentTotals(totals)).not.toThrow();
+  });
+
+  it("split a sale's gross exactly as the sale records it, every cent to 20,00 and a spread to 100 000,00", () => {
+    const amounts = [...Array.from({ length: 2001 }, (_, c) => c), ...Array.from({ length: 1000 }, (_, k) => 2000 + k * 10_007)];
+    for (const rate of [23, 8, 5, 0]) {
+      for (const cents of amounts) {
+        const total = cents / 100;
+        const sale = saleFigures(1, total, 0, rate);
+        const { lines } = computeDocumentLines([gross(1, total, rate)]);
+        if (sale.net_price !== lines[0].net_amount || sale.vat_amount !== lines[0].vat_amount || lines[0].gross_amount !== total) {
+          throw new Error(`${total} at ${rate} %: sale ${sale.net_price} + ${sale.vat_amount}, line ${JSON.stringify(splitGross(total, rate))}`);
+        }
+      }
+    }
+  });
+
+  it("refuses a negative gross price", () => {
+    expect(() => validateDocumentItems([gross(1, -0.01, 23)])).toThrow("documents.errors.invalidPrice");
   });
 });
 

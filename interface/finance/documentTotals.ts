@@ -12,14 +12,30 @@ export function isVatRate(rate: unknown): rate is VatRate {
   return typeof rate === "number" && (vatRates as readonly number[]).includes(rate);
 }
 
-export interface DocumentItemInput {
+interface ItemBase {
   description: string;
   model_id?: string | null;
   quantity: number;
   unit?: string | null;
-  unit_net_price: number;
   vat_rate: number;
 }
+
+/** A line priced net: VAT is added to quantity x net price. */
+export interface NetPricedItem extends ItemBase {
+  unit_net_price: number;
+  unit_gross_price?: undefined;
+}
+
+/**
+ * A line priced gross, as a sale at a gross price is: its gross is fixed and
+ * its VAT is taken out of it, so the document totals what was sold.
+ */
+export interface GrossPricedItem extends ItemBase {
+  unit_gross_price: number;
+  unit_net_price?: undefined;
+}
+
+export type DocumentItemInput = NetPricedItem | GrossPricedItem;
 
 export interface ComputedLine {
   position: number;
@@ -53,11 +69,35 @@ export function validateDocumentItems(items: readonly DocumentItemInput[]): void
     if (typeof item.quantity !== "number" || !Number.isFinite(item.quantity) || item.quantity <= 0) {
       throw new Error("quote.errors.invalidQuantity");
     }
-    if (typeof item.unit_net_price !== "number" || !Number.isFinite(item.unit_net_price) || item.unit_net_price < 0) {
+    const price = item.unit_gross_price ?? item.unit_net_price;
+    if (typeof price !== "number" || !Number.isFinite(price) || price < 0) {
       throw new Error("documents.errors.invalidPrice");
     }
     if (!isVatRate(item.vat_rate)) throw new Error("documents.errors.invalidVatRate");
   }
+}
+
+/**
+ * The VAT inside a gross amount (gross x rate / (100 + rate), rounded) and the
+ * net that remains, so that net + VAT is the gross to the cent.
+ */
+export function splitGross(gross: number, rate: number): { net: number; vat: number } {
+  const whole = roundMoney(gross);
+  const vat = rate === EXEMPT_RATE || rate === 0 ? 0 : roundMoney((whole * rate) / (100 + rate));
+  return { net: (toCents(whole) - toCents(vat)) / 100, vat };
+}
+
+// A gross-priced line's net price is what its net comes to per unit; the
+// e-invoice carries unit prices to eight places.
+function lineAmounts(item: DocumentItemInput, rate: VatRate): { unitNet: number; net: number; vat: number; gross: number } {
+  if (item.unit_gross_price !== undefined) {
+    const gross = roundMoney(item.quantity * item.unit_gross_price);
+    const { net, vat } = splitGross(gross, rate);
+    return { unitNet: roundMoney(net / item.quantity, 8), net, vat, gross };
+  }
+  const net = item.quantity * item.unit_net_price;
+  const vat = rate === EXEMPT_RATE ? 0 : roundMoney((net * rate) / 100);
+  return { unitNet: item.unit_net_price, net, vat, gross: net + vat };
 }
 
 /** Lines with their amounts and the document totals; inputs are assumed valid. */
@@ -67,9 +107,7 @@ export function computeDocumentLines(items: readonly DocumentItemInput[]): { lin
   let sumGross = 0;
   const lines = items.map((item, index): ComputedLine => {
     const rate = item.vat_rate as VatRate;
-    const net = item.quantity * item.unit_net_price;
-    const vat = rate === EXEMPT_RATE ? 0 : roundMoney((net * rate) / 100);
-    const gross = net + vat;
+    const { unitNet, net, vat, gross } = lineAmounts(item, rate);
     sumNet += net;
     sumVat += vat;
     sumGross += gross;
@@ -79,7 +117,7 @@ export function computeDocumentLines(items: readonly DocumentItemInput[]): { lin
       model_id: item.model_id || null,
       quantity: item.quantity,
       unit: item.unit || "szt.",
-      unit_net_price: item.unit_net_price,
+      unit_net_price: unitNet,
       vat_rate: rate,
       net_amount: roundMoney(net),
       vat_amount: vat,

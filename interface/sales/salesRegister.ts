@@ -5,6 +5,7 @@ import { containsAny, ownedRows, searchNeedle, trigramRows, trigramsIn, type Can
 import { logAudit } from "../shell/audit/auditLog";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { isSupportedCurrency } from "../finance/currencies";
+import { splitGross } from "../finance/documentTotals";
 import { roundMoney } from "../shell/money";
 import { SalesInputError } from "./salesInput";
 import { parseDecimal, textOrNull } from "../shell/input";
@@ -125,13 +126,16 @@ export interface SaleFigures {
   margin_percent: number;
 }
 
-/** The figures of a sale at a new unit price, with its VAT rate, as the sale from stock makes them. */
+/**
+ * The figures of a sale at a new unit price, with its VAT rate, as the sale from stock makes them.
+ * The net and VAT are split from the gross total as its release note and invoice split them.
+ */
 export function saleFigures(quantity: number, unitPrice: number, totalCost: number, vatRate: number): SaleFigures {
   const total = roundMoney(quantity * unitPrice);
   const profit = roundMoney(total - totalCost);
-  const net = roundMoney(total / (1 + vatRate / 100));
+  const { net, vat } = splitGross(total, vatRate);
   return {
-    total_price: total, profit, net_price: net, vat_amount: roundMoney(total - net), gross_price: total,
+    total_price: total, profit, net_price: net, vat_amount: vat, gross_price: total,
     margin_percent: total > 0 ? roundMoney((profit / total) * 100) : 0,
   };
 }

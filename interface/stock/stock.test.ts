@@ -49,6 +49,25 @@ describe("stock over a real database", () => {
       expect(result.documentsIssued).toBe(true);
     });
 
+    // A net unit price rounded first (8.90 / 1.23 = 7.24) billed 89.05 for a sale of 89.00.
+    it.each([
+      { sell: 10, price: 8.9, rate: 23, gross: 89, net: 72.36, vat: 16.64 },
+      { sell: 1000, price: 8.9, rate: 23, gross: 8900, net: 7235.77, vat: 1664.23 },
+      { sell: 3, price: 8.9, rate: 8, gross: 26.7, net: 24.72, vat: 1.98 },
+      { sell: 7, price: 0.99, rate: 5, gross: 6.93, net: 6.6, vat: 0.33 },
+    ])("the release note and invoice of $sell x $price at $rate % carry the sale's gross and net", async (c) => {
+      const row = await stockOf(account, { quantity: c.sell, unit_price: c.price });
+      const { saleId } = await sellFromStock(account, row, form({ quantity: c.sell, unitPrice: c.price, vatRate: c.rate }), quiet);
+      expect(await saleRow(saleId)).toMatchObject({ total_price: c.gross, gross_price: c.gross, net_price: c.net, vat_amount: c.vat });
+      const docs = await query<{ id: string; total_gross: number; total_net: number; total_vat: number }>(
+        "SELECT id, total_gross, total_net, total_vat FROM documents WHERE sale_id = ? ORDER BY doc_type DESC", [saleId]);
+      expect(docs.map(({ id: _, ...totals }) => totals)).toEqual([
+        { total_gross: c.gross, total_net: c.net, total_vat: c.vat }, { total_gross: c.gross, total_net: c.net, total_vat: c.vat },
+      ]);
+      const lines = await query("SELECT quantity, net_amount, vat_amount, gross_amount FROM document_items WHERE document_id = ?", [docs[1].id]);
+      expect(lines).toEqual([{ quantity: c.sell, net_amount: c.net, vat_amount: c.vat, gross_amount: c.gross }]);
+    });
+
     it("selling everything deletes the row and keeps the sale, its movement and both documents", async () => {
       const row = await stockOf(account, { name: "Lamp", quantity: 5, unit_cost: 2, unit_price: 50 });
       await execute("INSERT INTO movement_ledger (id, user_id, movement_type, item_id, quantity) VALUES (?, ?, 'production_output', ?, 5)", [uuidv4(), account, row.model_id]);

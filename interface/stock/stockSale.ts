@@ -148,9 +148,9 @@ async function issueSaleDocuments(
     issue_date: today,
     sale_date: today,
   };
+  // Priced gross, as the sale was: both documents total what was sold.
   const items = [{
-    description: row.model_name || "Produkt", model_id: row.model_id, quantity, unit: "szt.",
-    unit_net_price: roundMoney(unitPrice / (1 + vatRate / 100)), vat_rate: vatRate,
+    description: row.model_name || "Produkt", model_id: row.model_id, quantity, unit: "szt.", unit_gross_price: unitPrice, vat_rate: vatRate,
   }];
   try {
     await createDocument(accountId, "WZ", header, items, { now });
