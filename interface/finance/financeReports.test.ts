@@ -140,17 +140,21 @@ describe.skipIf(!hostAvailable())(`finance figures (needs ${quorvaneBinary()})`,
     await status(draft.id, "draft");
     await at("2026-01-01", 7000);
     await createDocument(c, "PRO", { issue_date: "2025-12-10" }, [{ description: "x", quantity: 1, unit_net_price: 3000, vat_rate: 23 }]);
-    const job = (finished: string, cost: number, state = "finished") => execute(
+    const job = (finished: string | null, cost: number, state = "finished") => execute(
       "INSERT INTO print_jobs (id, user_id, status, filament_cost, finished_at) VALUES (?, ?, ?, ?, ?)", [uuidv4(), c, state, cost, finished]);
     await job("2025-12-31 23:59:59", 100.005);
     await job("2025-12-05T10:00:00.000Z", 50);
     await job("2026-01-01 00:00:00", 999);
     await job("2025-12-05 10:00:00", 999, "failed");
+    // Moved to stock or post-production after finishing: archived, and still the month's material.
+    await job("2025-12-20T08:00:00.000Z", 7.59, "archived");
+    await job("2025-12-21 08:00:00", 999, "queued"); // sent back to the queue: not finished now
+    await job(null, 999, "archived"); // moved to stock without ever finishing
     await addOperatingCost(c, "Czynsz", 300, "rent", "2025-12-31");
     await addOperatingCost(c, "Prąd", 33.33, "utilities", "2026-02-10");
 
     expect(await getMonthlyPnl(c, 2025, 12)).toEqual({
-      year: 2025, month: 12, revenue: 1800, materialCosts: 150.01, operatingCosts: 300, netProfit: 1349.99, margin: 75,
+      year: 2025, month: 12, revenue: 1800, materialCosts: 157.6, operatingCosts: 300, netProfit: 1342.4, margin: 74.58,
     });
     expect(await getMonthlyPnl(c, 2026, 2)).toEqual({ year: 2026, month: 2, revenue: 0, materialCosts: 0, operatingCosts: 33.33, netProfit: -33.33, margin: 0 });
     await expect(addOperatingCost(c, "", 1, "rent", "2026-02-10")).rejects.toThrow();

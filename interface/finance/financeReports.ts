@@ -6,6 +6,7 @@ import { roundMoney, toCents } from "../shell/money";
 import { plnAmountSql } from "./currencies";
 import { daysPastDue, monthBounds, todayIso } from "./financeDates";
 import { countedSql, receivableSql } from "./financeStatuses";
+import { COMPLETED_JOB } from "../planning/analytics/analyticsSql";
 
 export interface OverdueInvoice { invoiceId: string; grossAmount: number; totalPaid: number; remaining: number; dueDate: string; daysOverdue: number }
 export interface AgingRow { customerId: string; customerName: string; current: number; days31_60: number; days61_90: number; days90plus: number; total: number }
@@ -142,6 +143,10 @@ export async function getAgingPage(accountId: string, page = 1, pageSize = 50, c
   return { rows, total: Number(counted[0]?.n ?? 0) };
 }
 
+/**
+ * The month's result. Material is the filament of the jobs that finished in the month,
+ * whatever became of them after: a job moved to stock or post-production is archived.
+ */
 export async function getMonthlyPnl(accountId: string, year: number, month: number): Promise<MonthlyPnl> {
   const { first, next } = monthBounds(year, month);
   const [row] = await query<{ revenue: number | null; material: number | null; operating: number | null }>(
@@ -149,7 +154,7 @@ export async function getMonthlyPnl(accountId: string, year: number, month: numb
        (SELECT SUM(${plnAmountSql("d.total_net", "d.fx_rate", "d.currency")}) FROM documents d
          WHERE d.user_id = ? AND d.doc_type = 'FV' AND ${countedSql("d")} AND d.issue_date >= ? AND d.issue_date < ?) AS revenue,
        (SELECT SUM(j.filament_cost) FROM print_jobs j
-         WHERE j.user_id = ? AND j.status = 'finished' AND j.finished_at >= ? AND j.finished_at < ?) AS material,
+         WHERE j.user_id = ? AND j.status IN ${COMPLETED_JOB} AND j.finished_at >= ? AND j.finished_at < ?) AS material,
        (SELECT SUM(c.amount) FROM operating_costs c WHERE c.user_id = ? AND c.cost_date >= ? AND c.cost_date < ?) AS operating`,
     [accountId, first, next, accountId, first, next, accountId, first, next]);
   const revenue = roundMoney(Number(row?.revenue ?? 0));
