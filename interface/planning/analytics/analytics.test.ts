@@ -101,7 +101,7 @@ describe.skipIf(!hostAvailable())(`analytics over the database (needs ${quorvane
       { key: "avg_order_value", label: "Avg Order Value", value: 733.33, unit: "PLN", periodDays: 30 }, // 2200 / 3
       { key: "avg_fulfillment_time", label: "Avg Fulfillment Time", value: 3, unit: "days", periodDays: 30 }, // (2 + 4) / 2
       { key: "utilization", label: "Printer Utilization", value: 8.9, unit: "%", periodDays: 7 }, // (12 + 18) / (2 * 168) = 8.93 %
-      { key: "filament_cost_pct", label: "Filament Cost %", value: 8.6, unit: "%", periodDays: 30 }, // (100 + 60 + 30 + 0) / 2200 = 8.64 %
+      { key: "filament_cost_pct", label: "Filament Cost %", value: 8.64, unit: "%", periodDays: 30 }, // (100 + 60 + 30 + 0) / 2200 = 8.636 %
       // 2200 - jobs of those orders (100 + 50) = 2050 against (700 + 400) - 20 = 1080 before: above 1080 * 1.05
       { key: "margin_trend", label: "Margin Trend", value: 2050, unit: "PLN", trend: "up", periodDays: 30 },
     ]);

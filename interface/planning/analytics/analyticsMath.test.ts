@@ -1,11 +1,24 @@
 import { describe, expect, it } from "vitest";
-import { marginTrend } from "./businessKpis";
+import { filamentCostShare, marginTrend } from "./businessKpis";
 import { addDays, addMonths, daysBetween, mondayOf, monthStartOf, utcDayOf } from "./calendar";
 import { alertSeverity } from "./consumption";
 import { paybackDays } from "./printerRoi";
 import { linearTrend } from "./revenueForecast";
 import { daysUntilStockout } from "./stockoutPredictions";
 import { aggregateSeries, fillSeries, spanInDays } from "./timeSeries";
+
+describe("filament cost share", () => {
+  it.each([
+    // filament cost, orders' total, percent rounded once to two decimals
+    [7.59, 226.69, 3.35], // 3.3482...; to one decimal first it read 3,30
+    [7.59, 287.69, 2.64], // 2.6382...
+    [100, 800, 12.5],
+    [1, 3, 33.33],
+    [0.005, 100, 0.01], // halves away from zero
+    [5, 0, 0], // no revenue
+    [-5, 100, 0],
+  ])("%d of %d is %d %%", (cost, revenue, share) => expect(filamentCostShare(cost, revenue)).toBe(share));
+});
 
 describe("calendar days", () => {
   it.each([

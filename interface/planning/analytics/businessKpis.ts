@@ -23,6 +23,14 @@ export function marginTrend(current: number, previous: number): Trend {
   return "flat";
 }
 
+/**
+ * Filament cost as a percentage of the orders' total, rounded once, to the two decimals the
+ * page shows; 0 without revenue.
+ */
+export function filamentCostShare(filamentCost: number, revenue: number): number {
+  return money(Math.max(0, ratio(filamentCost, revenue) * 100));
+}
+
 export async function getBusinessKpis(userId: string, today: string = todayIso()): Promise<AnalyticsKpi[]> {
   const month = lastDays(today, 30);
   const before = lastDays(today, 60).from; // the 30 days ahead of `month`
@@ -71,7 +79,7 @@ export async function getBusinessKpis(userId: string, today: string = todayIso()
     { key: "utilization", label: "Printer Utilization", value: oneDecimal(utilization), unit: "%", periodDays: 7 },
     {
       key: "filament_cost_pct", label: "Filament Cost %",
-      value: oneDecimal(Math.max(0, ratio(num(row.job_filament), revenue) * 100)), unit: "%", periodDays: 30,
+      value: filamentCostShare(num(row.job_filament), revenue), unit: "%", periodDays: 30,
     },
     { key: "margin_trend", label: "Margin Trend", value: money(margin), unit: "PLN", trend: marginTrend(margin, previousMargin), periodDays: 30 },
   ];
