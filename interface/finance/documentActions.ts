@@ -48,8 +48,10 @@ export async function changeDocumentsStatus(accountId: string, ids: readonly str
   return counts;
 }
 
-/** Issues a pro forma or an invoice from the account's quote. */
-export async function convertQuote(accountId: string, quoteId: string, target: "PRO" | "FV", options: { now?: Date } = {}): Promise<DocumentRecord> {
+/** Issues a pro forma or an invoice from the account's quote (of a quote of several tiers, from the tier taken). */
+export async function convertQuote(
+  accountId: string, quoteId: string, target: "PRO" | "FV", options: { now?: Date; tierPosition?: number } = {},
+): Promise<DocumentRecord> {
   await requireModuleLevel(accountId, "documents", "edit");
   return convertDocument(accountId, quoteId, target, options);
 }

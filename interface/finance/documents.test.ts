@@ -5,13 +5,14 @@ import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } f
 import { countRows, insertUser } from "../shell/testing/testDb";
 import { getCompanyInfo, saveCompanyInfo } from "./companyInfo";
 import { formatDocumentNumber } from "./documentNumber";
-import { convertDocument, createDocument, nextDocumentNumber, type DocumentItemInput } from "./documents";
+import { convertDocument, createDocument, nextDocumentNumber } from "./documents";
+import type { NetPricedItem } from "./documentTotals";
 import { setFxClock } from "./fxClock";
 import { createQuoteFromCalculation, getQuoteDetails, type QuoteCalculationInput, type QuoteSnapshotInput } from "./quotes";
 import { manualClock, startNbpPeer, tablePath, tableReply, useNbpBaseUrl, type NbpPeer } from "./testing/nbpPeer";
 
 const now = new Date(2026, 4, 25, 10, 0); // Monday 25 May 2026, local time
-const item = (quantity: number, price: number, rate: number, description = "Figurka"): DocumentItemInput => ({
+const item = (quantity: number, price: number, rate: number, description = "Figurka"): NetPricedItem => ({
   description, quantity, unit_net_price: price, vat_rate: rate,
 });
 const calculation = (quantity = 10, validity_days = 14): QuoteCalculationInput => ({
@@ -210,20 +211,43 @@ describe.skipIf(!hostAvailable())(`documents over the database (needs ${quorvane
       );
       expect(quote).toMatchObject({ currency: "EUR", fx_rate: 4.2512, fx_rate_date: "2026-05-22" });
       const later = new Date(2026, 5, 10, 9, 0);
-      const invoice = await convertDocument(a, quote.id, "FV", { now: later });
+      const invoice = await convertDocument(a, quote.id, "FV", { now: later, tierPosition: 2 });
       const counter = await lastNumber(a, "FV");
       expect(invoice).toMatchObject({
         doc_type: "FV", doc_number: `FV/${String(counter).padStart(3, "0")}/2026`,
         currency: "EUR", fx_rate: 4.2512, fx_rate_date: "2026-05-22", fx_table: "A", source_quote_id: quote.id, source_proforma_id: null,
         counterparty_name: "Kunde GmbH", counterparty_city: "Berlin", issue_date: "2026-06-10", status: "issued",
-        // 65.10 + 295.00 = 360.10 net; 23 % on each: 14.973 -> 14.97, 67.85 -> 67.85; VAT 82.82; gross 442.92
-        total_net: 360.1, total_vat: 82.82, total_gross: 442.92,
+        // the 50-piece tier: 295.00 net, 23 % = 67.85, gross 362.85
+        total_net: 295, total_vat: 67.85, total_gross: 362.85,
       });
-      expect(await query("SELECT description, quantity, unit_net_price, vat_rate FROM document_items WHERE document_id = ? ORDER BY position", [invoice.id])).toEqual([
-        { description: "10 szt.", quantity: 10, unit_net_price: 6.51, vat_rate: 23 },
-        { description: "50 szt.", quantity: 50, unit_net_price: 5.9, vat_rate: 23 },
+      expect(await query("SELECT position, description, quantity, unit_net_price, vat_rate FROM document_items WHERE document_id = ? ORDER BY position", [invoice.id])).toEqual([
+        { position: 1, description: "50 szt.", quantity: 50, unit_net_price: 5.9, vat_rate: 23 },
       ]);
       expect(await query("SELECT status FROM documents WHERE id = ?", [quote.id])).toEqual([{ status: "accepted" }]);
+    });
+
+    // Tiers 1, 5 and 10 at 18.43 net each billed all 16 pieces (362.70) to a customer who took 10.
+    it("a quote of several tiers carries the tier the customer took; without one nothing is issued", async () => {
+      const tiers = [item(1, 18.43, 0, "1 szt."), item(5, 18.43, 0, "5 szt."), item(10, 18.43, 0, "10 szt.")];
+      const { doc: quote } = await createQuoteFromCalculation(a, { counterparty_name: "Pracownia" }, calculation(), tiers, [], { now });
+      expect(quote.total_gross).toBe(362.7);
+      const numbers = await lastNumber(a, "PRO");
+      for (const tierPosition of [undefined, 0, 4]) {
+        await expect(convertDocument(a, quote.id, "PRO", { now, tierPosition })).rejects.toThrow("documents.errors.tierRequired");
+      }
+      expect(await lastNumber(a, "PRO")).toBe(numbers);
+      expect(await query("SELECT status FROM documents WHERE id = ?", [quote.id])).toEqual([{ status: "issued" }]);
+
+      const pro = await convertDocument(a, quote.id, "PRO", { now, tierPosition: 3 });
+      expect(pro).toMatchObject({ source_quote_id: quote.id, total_net: 184.3, total_vat: 42.39, total_gross: 226.69 });
+      expect(await query("SELECT description, quantity, unit_net_price FROM document_items WHERE document_id = ?", [pro.id])).toEqual([
+        { description: "10 szt.", quantity: 10, unit_net_price: 18.43 },
+      ]);
+      expect(await query("SELECT status FROM documents WHERE id = ?", [quote.id])).toEqual([{ status: "accepted" }]);
+
+      // A quote of one line converts as it is, with or without a tier named.
+      const { doc: single } = await createQuoteFromCalculation(a, {}, calculation(), [item(4, 10, 0, "4 szt.")], [], { now });
+      expect(await convertDocument(a, single.id, "FV", { now })).toMatchObject({ total_net: 40, total_gross: 49.2 });
     });
 
     it("issues an invoice from a pro forma and marks it invoiced", async () => {

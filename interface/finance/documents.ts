@@ -11,6 +11,7 @@ import {
   type CreateOptions, type DocumentHeaderInput, type DocumentRecord,
 } from "./documentWrite";
 import { sequenceKey } from "./documentNumbering";
+import { linesToCarry } from "./quoteTierChoice";
 
 export type { CreateOptions, DocumentHeaderInput, DocumentRecord } from "./documentWrite";
 export type { DocumentItemInput } from "./documentTotals";
@@ -77,25 +78,31 @@ export async function createDocument(
 
 /**
  * Issues a pro forma or invoice from the account's quote, or an invoice from
- * its pro forma: the lines, the counterparty, and the currency with its rate
+ * its pro forma: the lines (of a quote of several tiers, the tier taken), the counterparty, and the currency with its rate
  * (the amounts are copied as they are, so they stay in that currency). The
  * new document links back to its source, and the source is marked.
  */
+export interface ConvertOptions extends CreateOptions {
+  /** The position of the tier line the customer took, for a quote of several tiers. */
+  tierPosition?: number;
+}
+
 export async function convertDocument(
   accountId: string,
   sourceId: string,
   targetType: string,
-  options: CreateOptions = {},
+  options: ConvertOptions = {},
 ): Promise<DocumentRecord> {
   const [source] = await query<DocumentRecord>("SELECT * FROM documents WHERE id = ? AND user_id = ?", [sourceId, accountId]);
   if (!source) throw new Error("Source document not found");
   const sourceStatus = conversionSourceStatus(source.doc_type, targetType);
   const now = options.now ?? new Date();
   try {
-    const lines = await query<DocumentItemInput & Row>(
-      "SELECT description, model_id, quantity, unit, unit_net_price, vat_rate FROM document_items WHERE document_id = ? ORDER BY position",
+    const stored = await query<DocumentItemInput & Row & { position: number }>(
+      "SELECT position, description, model_id, quantity, unit, unit_net_price, vat_rate FROM document_items WHERE document_id = ? ORDER BY position",
       [sourceId],
     );
+    const lines = linesToCarry(source.doc_type, stored, options.tierPosition);
     const header: DocumentHeaderInput = { currency: source.currency };
     for (const field of COUNTERPARTY_FIELDS) header[field] = source[field];
     if (source.fx_rate != null && source.fx_rate_date) {

@@ -24,6 +24,7 @@ import { DocumentForm } from "./DocumentForm";
 import { DocumentSection, InvoiceSection } from "./DocumentSections";
 import { ReceivedInvoices } from "./ReceivedInvoices";
 import { useDocumentActions } from "./useDocumentActions";
+import { QuoteTierDialog } from "./QuoteTierDialog";
 import "../../sales/salesPages.css";
 import "../financePages.css";
 
@@ -140,6 +141,7 @@ export default function DocumentsPage() {
           setForm(null);
           setChanges((c) => c + 1);
         }} />
+      <QuoteTierDialog choice={actions.tierChoice} onClose={actions.closeTierChoice} onConvert={actions.convertTier} />
       <Modal open={!!actions.upo} size="lg" title={t("documents.upoTitle")} onClose={actions.closeUpo}>
         <pre className="upo-text">{actions.upo?.content}</pre>
       </Modal>

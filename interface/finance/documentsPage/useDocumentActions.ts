@@ -15,6 +15,8 @@ import { readDocument } from "../documentWrite";
 import { sendInvoiceToKsef } from "../ksefClient";
 import { syncReceivedInvoices } from "../ksefImport";
 import { todayIso } from "../financeDates";
+import { listQuoteTiers } from "../quoteTierChoice";
+import type { TierChoice } from "./QuoteTierDialog";
 
 export const KSEF_BATCH_LIMIT = 50;
 
@@ -24,6 +26,7 @@ export function useDocumentActions(accountId: string, reload: () => Promise<void
   const { confirm } = useConfirm();
   const [progress, setProgress] = useState<{ current: number; total: number } | null>(null);
   const [upo, setUpo] = useState<Upo | null>(null);
+  const [tierChoice, setTierChoice] = useState<TierChoice | null>(null);
   const fail = (error: unknown) => toast.error(errorText(error, t));
   const guard = async (work: () => Promise<void>) => {
     try {
@@ -52,13 +55,23 @@ export function useDocumentActions(accountId: string, reload: () => Promise<void
       await deleteDocument(accountId, doc.id);
       await reload();
     }),
+    // A quote of several quantity tiers first asks which one the customer took.
     convert: (quote: DocumentRecord, target: "PRO" | "FV") => guard(async () => {
       if (quoteExpired(quoteValidUntil(quote.id), todayIso()) &&
         !(await confirm({ message: t("documents.quote.expiredWarning"), danger: true, confirmText: t("common.confirm") }))) return;
+      const tiers = await listQuoteTiers(accountId, quote.id);
+      if (tiers.length > 1) return void setTierChoice({ quote, target, tiers });
       await convertQuote(accountId, quote.id, target);
       toast.success(t("common.success"));
       await reload();
     }),
+    tierChoice,
+    closeTierChoice: () => setTierChoice(null),
+    /** The tier dialog's conversion; the dialog shows its result. */
+    convertTier: async (choice: TierChoice, tierPosition: number | undefined) => {
+      await convertQuote(accountId, choice.quote.id, choice.target, { tierPosition });
+      await reload();
+    },
     send: (doc: DocumentRecord) => guard(async () => {
       if (doc.ksef_status === "sending" || doc.ksef_status === "accepted") return;
       setProgress({ current: 1, total: 1 });
