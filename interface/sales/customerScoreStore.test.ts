@@ -10,6 +10,7 @@ import {
   recalculateCustomerScores,
   scoreContact,
   DEFAULT_SCORING_CONFIG,
+  SCORING_BATCH,
 } from "./customerScoring";
 
 const now = new Date("2026-03-15T12:00:00Z");
@@ -22,6 +23,14 @@ async function order(userId: string, contactId: string, amount: number, createdA
   await execute(
     "INSERT INTO orders (id, user_id, contact_id, customer_name, total_amount, created_at, payment_status) VALUES (?, ?, ?, ?, ?, ?, ?)",
     [crypto.randomUUID(), userId, contactId, contactId, amount, createdAt, paid ? "paid" : null],
+  );
+}
+/** `n` contacts "<prefix>-1".."<prefix>-n" without orders, in one statement. */
+async function contacts(userId: string, prefix: string, n: number): Promise<void> {
+  await execute(
+    `INSERT INTO contacts (id, user_id, contact_name)
+     WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) SELECT ? || '-' || i, ?, 'bulk' FROM k`,
+    [n, prefix, userId],
   );
 }
 async function sale(userId: string, contactId: string, total: number): Promise<void> {
@@ -199,5 +208,88 @@ describe.skipIf(!hostAvailable())(`customer scores in the database (needs ${quor
     await expect(recalculateCustomerScores(u, now)).rejects.toThrow(/frequency_weight is negative/);
     expect(await query("SELECT 1 FROM customer_scores WHERE user_id = ?", [u])).toEqual([]);
     expect(await query("SELECT last_recalculated_at FROM scoring_config WHERE user_id = ?", [u])).toEqual([{ last_recalculated_at: null }]);
+  });
+
+  // The cases of the rules, half of them in the first batch and half after a batch of
+  // contacts without orders, scored by the batches as the formula scores them one by one.
+  it("scores the rules' cases alike in every batch and records only the changes of tier", async () => {
+    const u = await insertUser("score-batches");
+    type Case = [id: string, orders: { amount: number; days: number; paid?: boolean; n?: number }[], sales: number, score: number, tier: string];
+    const cases: Case[] = [
+      ["no-orders", [], 0, 0, "low"],
+      // 3 orders worth 1,500, sales of 500, the latest 73 days ago: 80*20 + 30*25 + 20*35 = 30.5
+      ["worked", [{ amount: 500, days: 200 }, { amount: 500, days: 100 }, { amount: 500, days: 73 }], 500, 30.5, "standard"],
+      ["sales-only", [], 12_000, 35, "standard"],
+      // recency 100 and frequency 10: 20 + 2.5
+      ["order-today", [{ amount: 0, days: 0 }], 0, 22.5, "low"],
+      // frequency capped at 100: 25
+      ["twelve-orders", [{ amount: 0, days: 400, n: 12 }], 0, 25, "low"],
+      // 6 paid orders and sales of 10,000: 60*25 + 100*35 + 100*20 = 70, the vip threshold
+      ["exactly-vip", [{ amount: 0, days: 400, paid: true, n: 6 }], 10_000, 70, "vip"],
+      // 8 orders, 4 of them paid: 80*25 + 50*20 = 30, the low threshold
+      ["exactly-low", [{ amount: 0, days: 400, paid: true, n: 4 }, { amount: 0, days: 400, n: 4 }], 0, 30, "low"],
+    ];
+    const add = async ([id, orders, sales]: Case) => {
+      await contact(u, id);
+      for (const o of orders) for (let i = 0; i < (o.n ?? 1); i++) await order(u, id, o.amount, daysAgo(o.days), o.paid);
+      if (sales) await sale(u, id, sales);
+    };
+    for (const c of cases.slice(0, 3)) await add(c);
+    await contacts(u, "filler", SCORING_BATCH);
+    for (const c of cases.slice(3)) await add(c);
+    // a stored tier that changes, and one that stays
+    await execute("INSERT INTO customer_scores (id, contact_id, user_id, score, tier) VALUES ('s-vip', 'exactly-vip', ?, 40, 'standard')", [u]);
+    await execute("INSERT INTO customer_scores (id, contact_id, user_id, score, tier) VALUES ('s-low', 'exactly-low', ?, 10, 'low')", [u]);
+
+    const r = await recalculateAllScores(u, now);
+    expect(r.updated).toBe(cases.length + SCORING_BATCH);
+    expect(r.transitions).toEqual([
+      { contact_id: "exactly-vip", old_tier: "standard", new_tier: "vip", old_score: 40, new_score: 70, changed_at: now.toISOString() },
+    ]);
+    const stored = await query<{ contact_id: string; score: number; tier: string }>(
+      `SELECT contact_id, score, tier FROM customer_scores WHERE user_id = ? AND contact_id IN (${cases.map(() => "?").join(", ")})`,
+      [u, ...cases.map(([id]) => id)],
+    );
+    expect(new Map(stored.map((s) => [s.contact_id, [s.score, s.tier]]))).toEqual(new Map(cases.map(([id, , , score, tier]) => [id, [score, tier]])));
+    expect(await query("SELECT recency_score, frequency_score, last_order_days FROM customer_scores WHERE contact_id IN ('order-today', 'twelve-orders', 'no-orders') ORDER BY contact_id"))
+      .toEqual([
+        { recency_score: 0, frequency_score: 0, last_order_days: 365 },
+        { recency_score: 100, frequency_score: 10, last_order_days: 0 },
+        { recency_score: 0, frequency_score: 100, last_order_days: 400 },
+      ]);
+    expect(await query("SELECT contact_id, new_tier FROM tier_transitions WHERE user_id = ?", [u])).toEqual([{ contact_id: "exactly-vip", new_tier: "vip" }]);
+  });
+
+  it("writes a batch at a time and lets other reads in between", async () => {
+    const u = await insertUser("score-interleaved");
+    const total = 10 * SCORING_BATCH;
+    await contacts(u, "many", total);
+    let done = false;
+    const run = maybeRecalculateCustomerScores(u, now).finally(() => (done = true));
+    const scored = async () => Number((await query<{ n: number }>("SELECT COUNT(*) AS n FROM customer_scores WHERE user_id = ?", [u]))[0].n);
+    // reads sent while the run goes are answered between its batches: each sees whole batches only
+    const seen: number[] = [];
+    while (!done && seen.length < 10_000) seen.push(await scored());
+    const during = seen.filter((n) => n > 0 && n < total);
+    expect(during.length).toBeGreaterThan(0);
+    expect(during.every((n) => n % SCORING_BATCH === 0)).toBe(true);
+    expect(await run).toEqual({ recalculated: true, updated: total, transitions: 0 });
+  });
+
+  it("keeps the batches scored before a failing one and leaves the run unrecorded", async () => {
+    const u = await insertUser("score-failing");
+    await contacts(u, "fail", 2 * SCORING_BATCH + 100);
+    const failing = `fail-${2 * SCORING_BATCH + 50}`;
+    await execute(`CREATE TEMP TRIGGER score_fails BEFORE INSERT ON customer_scores WHEN NEW.contact_id = '${failing}'
+      BEGIN SELECT RAISE(ABORT, 'score refused'); END`);
+    try {
+      await expect(maybeRecalculateCustomerScores(u, now)).rejects.toThrow(/score refused/);
+    } finally {
+      await execute("DROP TRIGGER score_fails");
+    }
+    expect(await query("SELECT COUNT(*) AS n FROM customer_scores WHERE user_id = ?", [u])).toEqual([{ n: 2 * SCORING_BATCH }]);
+    expect(await query("SELECT last_recalculated_at FROM scoring_config WHERE user_id = ?", [u])).toEqual([{ last_recalculated_at: null }]);
+    // the next check runs again and scores them all
+    expect(await maybeRecalculateCustomerScores(u, now)).toEqual({ recalculated: true, updated: 2 * SCORING_BATCH + 100, transitions: 0 });
   });
 });

@@ -1,8 +1,8 @@
-// Customer scoring over the database: every contact of an account is scored
-// with set-based reads and one transaction of multi-row writes, and changes of
-// tier are recorded.
+// Customer scoring over the database: the contacts of an account are scored in
+// bounded batches, each one grouped read and one short transaction of multi-row
+// writes, and changes of tier are recorded.
 import { v4 as uuidv4 } from "uuid";
-import { execute, query, transaction, type SqlValue, type TransactionStatement } from "../shell/data";
+import { afterOtherStatements, execute, query, transaction, type SqlValue, type TransactionStatement } from "../shell/data";
 import {
   DEFAULT_SCORING_CONFIG,
   RECENCY_HORIZON_DAYS,
@@ -57,7 +57,11 @@ export async function loadScoringConfig(userId: string): Promise<ScoringConfig> 
 
 const JULIAN_UNIX_EPOCH = 2440587.5;
 
+/** Contacts scored per batch: one short read and one short transaction, so page reads get in between. */
+export const SCORING_BATCH = 500;
+
 interface MetricsRow {
+  rid: number;
   contact_id: string;
   order_count: number;
   order_total: number;
@@ -66,48 +70,66 @@ interface MetricsRow {
   last_jd: number | null;
   last_at: string | null;
   sales_total: number;
+  old_score: number | null;
+  old_tier: CustomerTier | null;
   [column: string]: unknown;
 }
 
-/** Metrics of every contact of the account (or of one), in two grouped reads joined once. */
-export async function gatherAccountMetrics(userId: string, now: Date, contactId?: string): Promise<Map<string, ContactMetrics>> {
-  const rows = await query<MetricsRow>(
-    `SELECT c.id AS contact_id,
-            COALESCE(o.n, 0) AS order_count, COALESCE(o.total, 0) AS order_total, COALESCE(o.avg, 0) AS order_avg,
-            COALESCE(o.paid, 0) AS paid_count, o.last_jd AS last_jd, o.last_at AS last_at,
-            COALESCE(s.total, 0) AS sales_total
-       FROM contacts c
-       LEFT JOIN (SELECT contact_id, COUNT(*) AS n, SUM(total_amount) AS total, AVG(total_amount) AS avg,
-                         SUM(payment_status = 'paid') AS paid, MAX(julianday(created_at)) AS last_jd,
-                         -- with MAX as the one min/max aggregate, a bare column comes from the latest row:
-                         -- the latest order's created_at as stored, whichever time form it has
-                         created_at AS last_at
-                    FROM orders WHERE user_id = ? AND contact_id IS NOT NULL GROUP BY contact_id) o
-              ON o.contact_id = c.id
-       LEFT JOIN (SELECT contact_id, SUM(total_price) AS total
-                    FROM sales WHERE user_id = ? AND contact_id IS NOT NULL GROUP BY contact_id) s
-              ON s.contact_id = c.id
-      WHERE c.user_id = ? AND (? IS NULL OR c.id = ?)`,
-    [userId, userId, userId, contactId ?? null, contactId ?? null],
-  );
-  const nowJd = now.getTime() / 86_400_000 + JULIAN_UNIX_EPOCH;
-  const out = new Map<string, ContactMetrics>();
-  for (const r of rows) {
-    const orders = Number(r.order_count);
-    out.set(r.contact_id, {
-      totalOrders: orders,
-      totalRevenue: Number(r.order_total) + Number(r.sales_total),
-      avgOrderValue: Number(r.order_avg),
-      daysSinceLastOrder: r.last_jd == null ? RECENCY_HORIZON_DAYS : Math.max(0, Math.floor(nowJd - Number(r.last_jd))),
-      lastOrderDate: r.last_at ?? null,
-      paymentReliability: orders > 0 ? (Number(r.paid_count) / orders) * 100 : 0,
-    });
-  }
-  return out;
+// The figures of the picked contacts, summed in SQL over their orders and sales only
+// (through the contact indexes), with each one's previous score. `picked` is filled
+// by the statement's head: one contact, or the next batch in rowid order.
+const METRICS_OF_PICKED = `
+SELECT p.rid AS rid, p.id AS contact_id,
+       COALESCE(o.n, 0) AS order_count, COALESCE(o.total, 0) AS order_total, COALESCE(o.avg, 0) AS order_avg,
+       COALESCE(o.paid, 0) AS paid_count, o.last_jd AS last_jd, o.last_at AS last_at,
+       COALESCE(s.total, 0) AS sales_total, prev.score AS old_score, prev.tier AS old_tier
+  FROM picked p
+  LEFT JOIN (SELECT contact_id, COUNT(*) AS n, SUM(total_amount) AS total, AVG(total_amount) AS avg,
+                    SUM(payment_status = 'paid') AS paid, MAX(julianday(created_at)) AS last_jd,
+                    -- with MAX as the one min/max aggregate, a bare column comes from the latest row:
+                    -- the latest order's created_at as stored, whichever time form it has
+                    created_at AS last_at
+               FROM orders WHERE user_id = ? AND contact_id IN (SELECT id FROM picked) GROUP BY contact_id) o
+         ON o.contact_id = p.id
+  LEFT JOIN (SELECT contact_id, SUM(total_price) AS total
+               FROM sales WHERE user_id = ? AND contact_id IN (SELECT id FROM picked) GROUP BY contact_id) s
+         ON s.contact_id = p.id
+  LEFT JOIN customer_scores prev ON prev.contact_id = p.id AND prev.user_id = ?
+ ORDER BY p.rid`;
+
+/** The statement reading the figures of the account's batch of contacts after `afterRowid`. */
+export function batchMetricsStatement(userId: string, afterRowid: number, size = SCORING_BATCH): { sql: string; params: SqlValue[] } {
+  return {
+    sql: `WITH picked AS MATERIALIZED (SELECT rowid AS rid, id FROM contacts WHERE user_id = ? AND rowid > ? ORDER BY rowid LIMIT ?)${METRICS_OF_PICKED}`,
+    params: [userId, afterRowid, size, userId, userId, userId],
+  };
 }
 
+function oneContactStatement(userId: string, contactId: string): { sql: string; params: SqlValue[] } {
+  return {
+    sql: `WITH picked AS MATERIALIZED (SELECT rowid AS rid, id FROM contacts WHERE user_id = ? AND id = ?)${METRICS_OF_PICKED}`,
+    params: [userId, contactId, userId, userId, userId],
+  };
+}
+
+function metricsOf(r: MetricsRow, nowJd: number): ContactMetrics {
+  const orders = Number(r.order_count);
+  return {
+    totalOrders: orders,
+    totalRevenue: Number(r.order_total) + Number(r.sales_total),
+    avgOrderValue: Number(r.order_avg),
+    daysSinceLastOrder: r.last_jd == null ? RECENCY_HORIZON_DAYS : Math.max(0, Math.floor(nowJd - Number(r.last_jd))),
+    lastOrderDate: r.last_at ?? null,
+    paymentReliability: orders > 0 ? (Number(r.paid_count) / orders) * 100 : 0,
+  };
+}
+
+const julianDay = (at: Date) => at.getTime() / 86_400_000 + JULIAN_UNIX_EPOCH;
+
 export async function gatherContactMetrics(contactId: string, userId: string, now: Date): Promise<ContactMetrics | null> {
-  return (await gatherAccountMetrics(userId, now, contactId)).get(contactId) ?? null;
+  const { sql, params } = oneContactStatement(userId, contactId);
+  const [row] = await query<MetricsRow>(sql, params);
+  return row ? metricsOf(row, julianDay(now)) : null;
 }
 
 export interface TierTransition {
@@ -148,17 +170,18 @@ function batchedInserts(head: string, rowSql: string, tail: string, rows: SqlVal
   return out;
 }
 
-function configWrite(userId: string, config: ScoringConfig, at: string, exists: boolean): TransactionStatement {
-  if (exists) {
-    return { sql: "UPDATE scoring_config SET last_recalculated_at = ? WHERE user_id = ?", params: [at, userId] };
-  }
+/**
+ * The account's configuration row with the configuration in use, made before a first run
+ * scores anybody: a run that fails leaves it without an instant, so the next check runs again.
+ */
+function configRowInsert(userId: string, config: ScoringConfig): TransactionStatement {
   const w = config.weights;
   return {
     sql: `INSERT INTO scoring_config (id, user_id, weight_order_count, weight_revenue, weight_avg_value, weight_recency,
-            weight_payment, vip_threshold, low_threshold, recalculation_interval_days, enabled, last_recalculated_at)
-          VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)`,
+            weight_payment, vip_threshold, low_threshold, recalculation_interval_days, enabled)
+          VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?) ON CONFLICT (user_id) DO NOTHING`,
     params: [uuidv4(), userId, w.frequency_weight, w.monetary_weight, w.recency_weight, w.payment_weight,
-      config.vip_threshold, config.low_threshold, config.recalculation_interval_days, config.enabled ? 1 : 0, at],
+      config.vip_threshold, config.low_threshold, config.recalculation_interval_days, config.enabled ? 1 : 0],
   };
 }
 
@@ -213,7 +236,12 @@ export async function scoreContact(
   };
 }
 
-/** Scores every contact; scores, transitions and the run's instant land together or not at all. */
+/**
+ * Scores every contact of the account, a batch at a time in rowid order: each batch's figures
+ * are one read, its scores and changes of tier one short transaction, and between batches the
+ * pages' waiting reads go first. A failing batch ends the run: the batches before it keep their
+ * scores and changes, and the run's instant is not stored, so the next check runs again.
+ */
 export async function recalculateAllScores(
   userId: string,
   now: Date = new Date(),
@@ -221,35 +249,45 @@ export async function recalculateAllScores(
   const row = await configRow(userId);
   const config = configFromRow(row);
   assertValidScoringConfig(config);
-  const metrics = await gatherAccountMetrics(userId, now);
-  const previous = new Map(
-    (await query<{ contact_id: string; score: number; tier: CustomerTier }>(
-      "SELECT contact_id, score, tier FROM customer_scores WHERE user_id = ?",
-      [userId],
-    )).map((r) => [r.contact_id, r]),
-  );
-  const at = now.toISOString();
-  const scoreRows: SqlValue[][] = [];
-  const transitionRows: SqlValue[][] = [];
-  const transitions: TierTransition[] = [];
-  for (const [contactId, m] of metrics) {
-    const s = computeContactScore(m, config);
-    scoreRows.push([uuidv4(), contactId, userId, s.score, s.tier, m.totalOrders, m.totalRevenue, m.avgOrderValue,
-      m.daysSinceLastOrder, at, s.recency_score, s.frequency_score, s.monetary_score, s.payment_score, m.lastOrderDate]);
-    const old = previous.get(contactId);
-    if (old && old.tier !== s.tier) {
-      const t = { contact_id: contactId, old_tier: old.tier, new_tier: s.tier, old_score: Number(old.score), new_score: s.score, changed_at: at };
-      transitions.push(t);
-      transitionRows.push([uuidv4(), contactId, userId, t.old_tier, t.new_tier, t.old_score, t.new_score, at]);
-    }
+  if (!row) {
+    const made = configRowInsert(userId, config);
+    await execute(made.sql, made.params);
   }
-  const statements = [
-    ...batchedInserts(UPSERT_HEAD, UPSERT_ROW, UPSERT_TAIL, scoreRows),
-    ...batchedInserts(TRANSITION_HEAD, TRANSITION_ROW, "", transitionRows),
-  ];
-  statements.push(configWrite(userId, config, at, row !== null));
-  await transaction(statements);
-  return { updated: metrics.size, transitions };
+  const at = now.toISOString();
+  const nowJd = julianDay(now);
+  const transitions: TierTransition[] = [];
+  let updated = 0;
+  let afterRowid = Number.MIN_SAFE_INTEGER;
+  for (;;) {
+    if (updated > 0) await afterOtherStatements();
+    const batch = batchMetricsStatement(userId, afterRowid);
+    const rows = await query<MetricsRow>(batch.sql, batch.params);
+    if (rows.length === 0) break;
+    const scoreRows: SqlValue[][] = [];
+    const transitionRows: SqlValue[][] = [];
+    const found: TierTransition[] = [];
+    for (const r of rows) {
+      const m = metricsOf(r, nowJd);
+      const s = computeContactScore(m, config);
+      scoreRows.push([uuidv4(), r.contact_id, userId, s.score, s.tier, m.totalOrders, m.totalRevenue, m.avgOrderValue,
+        m.daysSinceLastOrder, at, s.recency_score, s.frequency_score, s.monetary_score, s.payment_score, m.lastOrderDate]);
+      if (r.old_tier != null && r.old_tier !== s.tier) {
+        const t = { contact_id: r.contact_id, old_tier: r.old_tier, new_tier: s.tier, old_score: Number(r.old_score), new_score: s.score, changed_at: at };
+        found.push(t);
+        transitionRows.push([uuidv4(), r.contact_id, userId, t.old_tier, t.new_tier, t.old_score, t.new_score, at]);
+      }
+    }
+    await transaction([
+      ...batchedInserts(UPSERT_HEAD, UPSERT_ROW, UPSERT_TAIL, scoreRows),
+      ...batchedInserts(TRANSITION_HEAD, TRANSITION_ROW, "", transitionRows),
+    ]);
+    transitions.push(...found);
+    updated += rows.length;
+    afterRowid = Number(rows[rows.length - 1].rid);
+    if (rows.length < SCORING_BATCH) break;
+  }
+  await execute("UPDATE scoring_config SET last_recalculated_at = ? WHERE user_id = ?", [at, userId]);
+  return { updated, transitions };
 }
 
 export async function recalculateCustomerScores(userId: string, now: Date = new Date()): Promise<{ updated: number; transitions: number }> {
@@ -266,8 +304,9 @@ export async function maybeRecalculateCustomerScores(userId: string, now: Date =
   const row = await configRow(userId);
   const config = configFromRow(row);
   if (!config.enabled) return { recalculated: false };
+  // A row without an instant is a run that did not end; only a file without the row counts from its scores.
   let last = row?.last_recalculated_at || null;
-  if (!last) {
+  if (!row) {
     // the newest instant as stored: datetime() would drop its milliseconds
     const rows = await query<{ last: string | null }>(
       "SELECT computed_at AS last FROM customer_scores WHERE user_id = ? ORDER BY julianday(computed_at) DESC LIMIT 1",

@@ -67,16 +67,43 @@ async function outsideTransactions(): Promise<void> {
   while (transactionsPending > 0) await transactionTail;
 }
 
-export async function query<T extends Row = Row>(sql: string, params: SqlValue[] = []): Promise<T[]> {
-  await outsideTransactions();
-  const db = await getDb();
-  return db.select<T>(sql, params);
+// Callers' statements sent or waiting to be sent, not yet answered.
+let statementsPending = 0;
+
+async function counted<T>(run: () => Promise<T>): Promise<T> {
+  statementsPending += 1;
+  try {
+    return await run();
+  } finally {
+    statementsPending -= 1;
+  }
 }
 
-export async function execute(sql: string, params: SqlValue[] = []): Promise<ExecuteResult> {
-  await outsideTransactions();
-  const db = await getDb();
-  return db.execute(sql, params);
+export function query<T extends Row = Row>(sql: string, params: SqlValue[] = []): Promise<T[]> {
+  return counted(async () => {
+    await outsideTransactions();
+    const db = await getDb();
+    return db.select<T>(sql, params);
+  });
+}
+
+export function execute(sql: string, params: SqlValue[] = []): Promise<ExecuteResult> {
+  return counted(async () => {
+    await outsideTransactions();
+    const db = await getDb();
+    return db.execute(sql, params);
+  });
+}
+
+/**
+ * Resolves once no other caller has a statement or transaction waiting or running, or at the
+ * latest after `maxWaitMs`: work done in the background awaits it between its steps, so that
+ * the pages' reads go first and a page that reads without pause still lets it on.
+ */
+export async function afterOtherStatements(maxWaitMs = 250): Promise<void> {
+  const until = Date.now() + maxWaitMs;
+  do await new Promise((resolve) => setTimeout(resolve, 0));
+  while ((statementsPending > 0 || transactionsPending > 0) && Date.now() < until);
 }
 
 /** How a page's rows are counted when the list's own statement costs more than its count needs. */
@@ -209,7 +236,7 @@ export function transaction(
 }
 
 /** The same functions as one object, for modules that load them on demand. */
-export const db = { getDb, query, execute, queryPaginated, transaction, whileDataLayerHeld };
+export const db = { getDb, query, execute, queryPaginated, transaction, whileDataLayerHeld, afterOtherStatements };
 
 /** Forgets the open handle; for tests that start a fresh host. */
 export function resetDbForTests(): void {

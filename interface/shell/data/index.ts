@@ -1,5 +1,6 @@
 export {
   DB_URL,
+  afterOtherStatements,
   db,
   execute,
   getDb,
