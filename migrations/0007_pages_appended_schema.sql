@@ -85,6 +85,12 @@ CREATE INDEX IF NOT EXISTS idx_sales_user_instant ON sales(user_id, julianday(so
 -- one type.
 CREATE INDEX IF NOT EXISTS idx_contacts_user_instant ON contacts(user_id, julianday(created_at));
 CREATE INDEX IF NOT EXISTS idx_contacts_user_type_instant ON contacts(user_id, type, julianday(created_at));
+-- The order form's contact picker shows the account's first contacts by display name (the
+-- form's expression, without regard to case): along this index it reads only those it shows.
+CREATE INDEX IF NOT EXISTS idx_contacts_user_display_name ON contacts(user_id,
+    COALESCE(NULLIF(TRIM(company_name), ''), NULLIF(TRIM(contact_name), ''), '') COLLATE NOCASE);
+-- The contacts list sorted by tier walks the account's kept scores in order.
+CREATE INDEX IF NOT EXISTS idx_customer_scores_user_score ON customer_scores(user_id, score);
 -- Indexes for the documents page, the warehouse register and the finance figures.
 
 -- One account's documents of a type, newest first (the page's lists), their ids read on the index alone.

@@ -314,6 +314,26 @@ async function main() {
       await contactRow("Hurtownia 59").waitFor();
     });
 
+    await t.step("contacts: the tier header sorts by score both ways, contacts without one last", async () => {
+      // A second scored contact below the VIP one; the rest have no score.
+      withDb(host.dbPath, (db) => db.prepare("INSERT INTO customer_scores (id, contact_id, user_id, score, tier) SELECT ?, id, user_id, 12, 'low' FROM contacts WHERE user_id = ? AND company_name = 'Hurtownia 0'")
+        .run(randomUUID(), admin.id));
+      await page.reload();
+      const firstRows = (n) => page.locator(".sales-page tbody tr").evaluateAll((trs, n) => trs.slice(0, n).map((tr) => tr.textContent), n);
+      const byScore = (direction) => rows(host, `SELECT COALESCE(c.company_name, c.contact_name) AS name FROM customer_scores s JOIN contacts c ON c.id = s.contact_id
+        WHERE s.user_id = ? ORDER BY s.score ${direction}, julianday(c.created_at) DESC, c.rowid DESC`, admin.id).map((r) => r.name);
+      const header = page.locator(".sales-page").getByRole("columnheader", { name: "Poziom", exact: true });
+      for (const direction of ["ASC", "DESC"]) {
+        await header.click();
+        const stored = byScore(direction);
+        await until(async () => {
+          const shown = await firstRows(stored.length + 1);
+          return stored.every((name, i) => shown[i]?.includes(name)) && !/VIP|Standard|Niski/.test(shown[stored.length] ?? "");
+        }, `the scored contacts ${direction} first, then one without a score`);
+      }
+      await shot(page, "contacts-by-tier");
+    });
+
     await t.step("sales: a corrected unit price recomputes revenue, profit and margin", async () => {
       await page.goto(`${new URL(host.url).origin}/#/sales`);
       const row = page.locator(".sales-page tbody tr").filter({ hasText: "Wazon" });

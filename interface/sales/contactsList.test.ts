@@ -76,6 +76,38 @@ describe.skipIf(!hostAvailable())(`contacts list in the database (needs ${quorva
     expect(await page(1, { sort: { key: "notes", direction: "asc" } })).toEqual([["Ćma", "Adam"], 5, false]);
   });
 
+  it("sorts by tier along the kept scores, ties newest first and contacts without a score last both ways", async () => {
+    const tiered = await insertUser("contacts-tiered");
+    const rows: [string, number | null, string][] = [
+      ["Niska", 10, "2026-01-01 10:00:00"], ["Bez oceny stara", null, "2026-01-01 11:00:00"], ["Wysoka", 90, "2026-01-02T09:00:00.000Z"],
+      ["Średnia starsza", 50, "2026-01-02 10:00:00"], ["Średnia nowsza", 50, "2026-01-03T08:00:00.000Z"], ["Bez oceny nowa", null, "2026-01-04 08:00:00"],
+    ];
+    for (const [company_name, score, created_at] of rows) {
+      const id = await insertContact(tiered, { company_name, created_at, type: "customer" });
+      if (score !== null) await execute("INSERT INTO customer_scores (id, contact_id, user_id, score, tier) VALUES (?, ?, ?, ?, 'standard')", [`s-${id}`, id, tiered, score]);
+    }
+    // a score of another account does not count
+    const foreign = await insertContact(tiered, { company_name: "Cudza ocena", created_at: "2026-01-05 08:00:00", type: "supplier" });
+    await execute("INSERT INTO customer_scores (id, contact_id, user_id, score, tier) VALUES ('s-foreign', ?, ?, 99, 'vip')", [foreign, other]);
+    const byTier = async (direction: "asc" | "desc", filter: ContactFilter = {}, page = 1, size = 50) => {
+      const r = await listContacts(tiered, page, size, { ...filter, sort: { key: "tier", direction } });
+      return [r.rows.map(nameOf), r.total];
+    };
+    expect(await byTier("desc")).toEqual([["Wysoka", "Średnia nowsza", "Średnia starsza", "Niska", "Cudza ocena", "Bez oceny nowa", "Bez oceny stara"], 7]);
+    expect(await byTier("asc")).toEqual([["Niska", "Średnia nowsza", "Średnia starsza", "Wysoka", "Cudza ocena", "Bez oceny nowa", "Bez oceny stara"], 7]);
+    // pages across the scored and the unscored part, filtered and searched
+    expect([await byTier("asc", {}, 2, 3), await byTier("asc", {}, 3, 3)]).toEqual([[["Wysoka", "Cudza ocena", "Bez oceny nowa"], 7], [["Bez oceny stara"], 7]]);
+    expect(await byTier("desc", { type: "customer", search: "śred" })).toEqual([["Średnia nowsza", "Średnia starsza"], 2]);
+
+    // Along the account's index of scores: no score looked up per contact, no sort of all of them.
+    await withAndWithoutStatistics(async (statistics) => {
+      const steps = (await Promise.all((await statementsOf(() => byTier("desc"))).map(([sql, params]) => planOf(sql, params)))).flat();
+      const what = `statistics: ${statistics}\n${steps.join("\n")}`;
+      expect(steps.filter((d) => /USE TEMP B-TREE FOR ORDER BY|^SCAN c\b/.test(d)), what).toEqual([]);
+      expect(steps.some((d) => d.startsWith("SEARCH s USING INDEX idx_customer_scores_user_score ")), what).toBe(true);
+    });
+  });
+
   it("knows whether the account has contacts, reads a whole one, the scores of the shown and every contact for the sheet", async () => {
     const [alone, empty] = [await insertUser("contacts-alone"), await insertUser("contacts-empty")];
     const [a, b] = [await insertContact(alone, { company_name: "A", nip: "5260250274", notes: "n" }), await insertContact(alone, { contact_name: "B", type: "supplier" })];

@@ -1,7 +1,7 @@
 // What the contacts page reads: one page of the account's contacts by type and search,
 // the scores of the shown ones, a whole contact for its form, and every contact for the sheet.
-import { query, queryPaginated, type PageResult } from "../shell/data/db";
-import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
+import { query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
+import { orderBy, sortableKeys, textColumn, type ListOrder, type ListSort, type SortDirection } from "../shell/data/listOrder";
 import { containsAny, ownedRows, searchNeedle, trigramRows, trigramsIn } from "../shell/data/textSearch";
 import type { ContactRow, ContactScore } from "./contacts";
 
@@ -28,10 +28,34 @@ export const CONTACT_LIST_ORDER: ListOrder = {
     type: "c.type", company_name: textColumn("c.company_name"), contact_name: textColumn("c.contact_name"),
     email: textColumn("c.email"), phone: textColumn("c.phone"), city: textColumn("c.city"),
     total_orders: "c.total_orders", total_revenue: "c.total_revenue",
-    tier: "(SELECT s.score FROM customer_scores s WHERE s.contact_id = c.id AND s.user_id = c.user_id)",
   },
   unsorted: "julianday(c.created_at) DESC, c.rowid DESC",
 };
+
+/** The key of the tier column: it sorts by the kept score, contacts without one last. */
+const TIER_KEY = "tier";
+
+/** The keys the contacts table may sort by. */
+export const CONTACT_SORT_KEYS: readonly string[] = [...sortableKeys(CONTACT_LIST_ORDER), TIER_KEY];
+
+/**
+ * The matching contacts by their kept score, then those without one: the scored ones along the
+ * account's index of scores (ties newest first), the others along the list's own order. The two
+ * parts follow each other as written, so a page needs neither a sort of every contact nor a
+ * score looked up for each.
+ */
+function byScore(accountId: string, where: string, params: SqlValue[], direction: SortDirection): { sql: string; params: SqlValue[] } {
+  const dir = direction === "desc" ? "DESC" : "ASC";
+  const scored = `SELECT ${LIST_COLUMNS} FROM customer_scores s JOIN contacts c ON c.id = s.contact_id AND c.user_id = s.user_id
+    WHERE s.user_id = ? AND ${where} ORDER BY s.score ${dir}, ${CONTACT_LIST_ORDER.unsorted}`;
+  const unscored = `SELECT ${LIST_COLUMNS} FROM contacts c WHERE ${where}
+    AND NOT EXISTS (SELECT 1 FROM customer_scores s WHERE s.contact_id = c.id AND s.user_id = c.user_id)
+    ORDER BY ${CONTACT_LIST_ORDER.unsorted}`;
+  return {
+    sql: `SELECT * FROM (${scored}) UNION ALL SELECT * FROM (${unscored})`,
+    params: [accountId, ...params, ...params],
+  };
+}
 
 /**
  * One page of the account's contacts in the table's order: those of the type (unless
@@ -47,8 +71,10 @@ export async function listContacts(
   const typed = type !== "all";
   const where = `${owned.sql}${typed ? " AND c.type = ?" : ""}${match ? ` AND ${match.sql}` : ""}`;
   const params = [...owned.params, ...(typed ? [type] : []), ...(match?.params ?? [])];
-  const sql = `SELECT ${LIST_COLUMNS} FROM contacts c WHERE ${where}${orderBy(CONTACT_LIST_ORDER, sort)}`;
-  return queryPaginated<ContactListRow>(sql, params, page, pageSize, { matching: `SELECT 1 FROM contacts c WHERE ${where}`, params });
+  const listed = sort?.key === TIER_KEY
+    ? byScore(accountId, where, params, sort.direction)
+    : { sql: `SELECT ${LIST_COLUMNS} FROM contacts c WHERE ${where}${orderBy(CONTACT_LIST_ORDER, sort)}`, params };
+  return queryPaginated<ContactListRow>(listed.sql, listed.params, page, pageSize, { matching: `SELECT 1 FROM contacts c WHERE ${where}`, params });
 }
 
 /** Whether the account has any contact at all, whatever the list's filter finds. */

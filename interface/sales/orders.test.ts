@@ -2,6 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { execute, query } from "../shell/data";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
 import { insertUser } from "../shell/testing/testDb";
+import { planOf, statementsOf, withAndWithoutStatistics } from "../shell/testing/queryPlans";
 import { startNbpPeer, tablePath, tableReply, useNbpBaseUrl, type NbpPeer } from "../finance/testing/nbpPeer";
 import {
   NEW_ORDER_FORM, createPrintJobFromOrder, deleteOrder, getContactRef, getOrder, getOrdersByIds, listOrders, searchContactRefs, loadVipData, saveOrder, type OrderForm, type VipData,
@@ -191,6 +192,35 @@ describe.skipIf(!hostAvailable())(`orders in the database (needs ${quorvaneBinar
       expect(await searchContactRefs(account, "nowak")).toHaveLength(1);
       expect(await getContactRef(account, firm)).toEqual({ id: firm, name: "Śląska Spółka" });
       expect(await getContactRef(account, theirs)).toBeNull();
+    });
+
+    it("the contact picker reads only the contacts it shows, along the index of display names", async () => {
+      const account = await insertUser("picker-plans");
+      await execute(
+        `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)
+         INSERT INTO contacts (id, user_id, company_name, contact_name)
+         SELECT 'picker-plan-' || i, ?, CASE WHEN i % 3 = 0 THEN NULL ELSE 'firma ' || (600 - i) END, 'Osoba ' || i FROM n`,
+        [account]);
+      const shown = await searchContactRefs(account, "");
+      // the display name without regard to case: every "firma …" before "Osoba …"
+      expect([shown.length, shown[0].name, shown.every((c) => c.name.startsWith("firma "))]).toEqual([50, "firma 1", true]);
+      expect((await searchContactRefs(account, "OSOBA 59")).map((c) => c.name)).toEqual(["Osoba 591", "Osoba 594", "Osoba 597"]);
+      await withAndWithoutStatistics(async (statistics) => {
+        for (const text of ["", "f", "osoba 59"]) {
+          const sent = await statementsOf(() => searchContactRefs(account, text));
+          const plan = (await Promise.all(sent.map(([sql, params]) => planOf(sql, params)))).flat();
+          const what = `${JSON.stringify(text)}, statistics: ${statistics}\n${plan.join("\n")}`;
+          // never every contact of the account read, nor sorted by name for fifty of them
+          expect(plan.filter((d) => /^SCAN c\b/.test(d)), what).toEqual([]);
+          if (text === "osoba 59") {
+            // a word few contacts hold: those few, from the trigram index
+            expect(plan.some((d) => /^SCAN contacts_text VIRTUAL TABLE/.test(d)), what).toBe(true);
+          } else {
+            expect(plan.filter((d) => d.includes("TEMP B-TREE")), what).toEqual([]);
+            expect(plan.some((d) => d.startsWith("SEARCH c USING INDEX idx_contacts_user_display_name ")), what).toBe(true);
+          }
+        }
+      });
     });
 
     it("deletes the order with its lines and clears a template's link; another account's order stays", async () => {

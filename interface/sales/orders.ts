@@ -117,14 +117,19 @@ export async function listOrders(accountId: string, page: number, pageSize: numb
 
 const CHOICES_SHOWN = 50;
 
-/** The first contacts of the account, by display name, whose name holds the text (the order form's picker). */
-export function searchContactRefs(accountId: string, text: string): Promise<NamedRef[]> {
+/**
+ * The first contacts of the account, by display name, whose name holds the text (the order
+ * form's picker): along the account's index of display names, or, for a word few contacts
+ * hold, those few from the trigram index.
+ */
+export async function searchContactRefs(accountId: string, text: string): Promise<NamedRef[]> {
   const name = contactDisplayNameSql("c");
   const needle = searchNeedle(text);
+  const owned = await ownedRows("c", accountId, trigramsIn(needle) ? trigramRows("contacts_text", needle) : null);
   return query<NamedRef>(
-    `SELECT c.id, ${name} AS name FROM contacts c WHERE c.user_id = ?${needle ? ` AND instr(unicode_lower(${name}), ?) > 0` : ""}
+    `SELECT c.id, ${name} AS name FROM contacts c WHERE ${owned.sql}${needle ? ` AND instr(unicode_lower(${name}), ?) > 0` : ""}
       ORDER BY ${name} COLLATE NOCASE LIMIT ${CHOICES_SHOWN}`,
-    needle ? [accountId, needle] : [accountId],
+    needle ? [...owned.params, needle] : owned.params,
   );
 }
 

@@ -14,9 +14,8 @@ import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { formatCount, formatCurrency, formatNumber } from "../../shell/format";
-import { sortableKeys } from "../../shell/data/listOrder";
 import { anonymizeContact, deleteContact, runContactsBulkDelete, type ContactRow } from "../contacts";
-import { CONTACT_LIST_ORDER, getContact, sheetContacts, type ContactListRow } from "../contactsList";
+import { CONTACT_SORT_KEYS, getContact, sheetContacts, type ContactListRow } from "../contactsList";
 import { errorText } from "../errorText";
 import { ContactDialog } from "./ContactDialog";
 import { contactSheetRows } from "./contactsExport";
@@ -25,7 +24,7 @@ import "../salesPages.css";
 
 const TYPE_PILL: Record<string, string> = { customer: "pill-finished", supplier: "pill-planned" };
 const FILTERS = ["all", "customer", "supplier", "partner"];
-const SORTABLE = sortableKeys(CONTACT_LIST_ORDER);
+const SORTABLE = CONTACT_SORT_KEYS;
 
 export default function ContactsPage() {
   const { t, i18n } = useTranslation();
