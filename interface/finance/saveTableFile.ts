@@ -1,6 +1,6 @@
 // Saving rows of cells as an XLSX workbook or a CSV file, where the user
 // chooses in the save dialog; the chosen extension decides the format.
-import ExcelJS from "exceljs";
+import { newWorkbook } from "../shell/spreadsheet/newWorkbook";
 import { save } from "../shell/host/dialog";
 import { writeFile } from "../shell/host/fs";
 import { sheetName } from "../shell/spreadsheet";
@@ -24,7 +24,7 @@ export function csvText(rows: readonly (readonly TableCell[])[]): string {
 }
 
 export async function xlsxBytes(name: string, rows: readonly (readonly TableCell[])[], columnWidths: readonly number[] = []): Promise<Uint8Array> {
-  const workbook = new ExcelJS.Workbook();
+  const workbook = await newWorkbook();
   const sheet = workbook.addWorksheet(sheetName(name));
   for (const row of rows) sheet.addRow(row.map((cell) => cell ?? null));
   columnWidths.forEach((width, i) => {

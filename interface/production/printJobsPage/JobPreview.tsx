@@ -4,7 +4,7 @@
 // model another row has drawn meanwhile takes that image.
 import { useEffect, useRef, useState } from "react";
 import { Box } from "lucide-react";
-import StlViewer from "../StlViewer";
+import { LazyStlViewer } from "../LazyStlViewer";
 import { createOnceCache, createPreviewSlots } from "../previewSlots";
 import { readStoredStl } from "../stl";
 
@@ -86,7 +86,7 @@ export function JobPreview({ stlPath, color, label }: { stlPath: string | null; 
   return (
     <div ref={box} className="job-preview" data-testid="job-preview" data-state={still ? "drawn" : live ? "live" : failed ? "failed" : "waiting"}>
       {still ? <img src={still} alt={label} width={80} height={PREVIEW_HEIGHT} />
-        : live ? <StlViewer data={live.data} height={PREVIEW_HEIGHT} color={color || "#5bc7c2"} hint={false} onCanvasReady={captured} onError={broken} />
+        : live ? <LazyStlViewer data={live.data} height={PREVIEW_HEIGHT} color={color || "#5bc7c2"} hint={false} onCanvasReady={captured} onError={broken} />
           : <Box size={28} aria-label={label} className="prod-note" />}
     </div>
   );

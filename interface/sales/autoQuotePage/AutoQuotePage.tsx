@@ -6,7 +6,7 @@ import { useToast } from "../../shell/notices";
 import { usePermissions } from "../../shell/permissions";
 import { PageHeader, SearchableSelect } from "../../shell/components";
 import { formatCount, formatCurrency, formatNumber } from "../../shell/format";
-import StlViewer from "../../production/StlViewer";
+import { LazyStlViewer } from "../../production/LazyStlViewer";
 import { pickSlicerFile } from "../../production/slicerOutput";
 import { analyzeStlOffThread } from "../analyzeStlOffThread";
 import {
@@ -224,7 +224,7 @@ export default function AutoQuotePage() {
         </div>
         {item && (
           <div className="quote-column">
-            <StlViewer data={item.stlBuffer} height={220} />
+            <LazyStlViewer data={item.stlBuffer} height={220} />
             <section className="calc-card" aria-labelledby="aq-analysis">
               <h2 id="aq-analysis" className="calc-card-title">{t("autoQuote.analysis")}</h2>
               <div className="calc-row"><span>{t("autoQuote.volume")}</span><span className="calc-amount">{`${formatNumber(item.analysis.volumeCm3, 2, i18n.language)} cm³`}</span></div>

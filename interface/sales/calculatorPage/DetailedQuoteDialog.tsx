@@ -7,12 +7,11 @@ import { formatCurrency, formatDate } from "../../shell/format";
 import { requireModuleLevel } from "../../shell/permissions";
 import type { Row } from "../../shell/data";
 import { calculateJobCost, priceForMargin, type JobCostBreakdown, type JobCostInput } from "../../production/costModel";
-import StlViewer from "../../production/StlViewer";
+import { LazyStlViewer } from "../../production/LazyStlViewer";
 import { todayIso } from "../../finance/currencies";
 import { quoteValidUntil } from "../../finance/documentNumber";
 import { createQuoteFromCalculation, type QuoteSnapshotInput } from "../../finance/quotes";
 import type { DocumentRecord } from "../../finance/documents";
-import { renderQuoteSnapshots } from "../quoteSnapshots";
 import "../settings/pricingSections.css";
 import { DEFAULT_TIERS, MAX_QUOTE_STL_BYTES, nextTier, tierLines } from "../quoteTiers";
 import { failureNotice } from "../../shell/notices/errorText";
@@ -122,6 +121,8 @@ export function DetailedQuoteDialog({ open, userId, initialResult, opening, sett
     if (!stl) return;
     setRendering(true);
     try {
+      // three.js draws the snapshots: loaded with the first of them
+      const { renderQuoteSnapshots } = await import("../quoteSnapshots");
       setSnapshots(await renderQuoteSnapshots(stl));
     } catch (error) {
       console.warn("[Quote] snapshots failed:", error);
@@ -289,7 +290,7 @@ export function DetailedQuoteDialog({ open, userId, initialResult, opening, sett
           />
           {stl && (
             <>
-              <StlViewer data={stl} height={200} hint={false} />
+              <LazyStlViewer data={stl} height={200} hint={false} />
               <button type="button" className="btn" onClick={generate} disabled={rendering}>
                 {rendering ? t("common.loading") : t("calculator.quote.generateSnapshots")}
               </button>

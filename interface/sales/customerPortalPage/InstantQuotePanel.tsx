@@ -2,7 +2,7 @@ import { useEffect, useRef, useState, type DragEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { useToast } from "../../shell/notices";
 import { formatCurrency } from "../../shell/format";
-import StlViewer from "../../production/StlViewer";
+import { LazyStlViewer } from "../../production/LazyStlViewer";
 import { analyzeStlOffThread } from "../analyzeStlOffThread";
 import { portalLayerHeights, priceInstantQuote, requestPortalOrder, saveInstantQuote, searchStockedFilaments, type InstantQuote, type PortalQuality } from "../portal/instantQuote";
 import { SearchableSelect, type Choice } from "../../shell/components";
@@ -129,7 +129,7 @@ export function InstantQuotePanel({ userId, quoteConfig, canWrite }: InstantQuot
           )}
           {limited !== null && <p className="portal-alert" role="alert">{t("customerPortal.rateLimitReached", { minutes: limited })}</p>}
         </div>
-        {file && <StlViewer data={file.bytes} height={280} />}
+        {file && <LazyStlViewer data={file.bytes} height={280} />}
       </div>
       {quote && (
         <div className="quote-column" data-testid="portal-result">

@@ -1,5 +1,5 @@
 // Lists leave the program as XLSX workbooks, saved where the user picks in the save dialog.
-import ExcelJS from "exceljs";
+import { newWorkbook } from "./newWorkbook";
 import { saveBytesThroughDialog } from "./saveFile";
 
 export type SheetRow = Record<string, string | number | boolean | Date | null | undefined>;
@@ -36,7 +36,7 @@ export function exportFileName(baseName: string, today: string): string {
 
 /** The workbook as bytes: one sheet per spec, columns in order of first appearance, bold headers. */
 export async function workbookBytes(sheets: SheetSpec[]): Promise<Uint8Array> {
-  const workbook = new ExcelJS.Workbook();
+  const workbook = await newWorkbook();
   for (const spec of sheets) {
     const sheet = workbook.addWorksheet(sheetName(spec.name));
     const keys: string[] = [];

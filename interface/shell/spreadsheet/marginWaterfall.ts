@@ -1,5 +1,5 @@
 // The profit bridge of the analytics pages as a formatted workbook.
-import ExcelJS from "exceljs";
+import { newWorkbook } from "./newWorkbook";
 import { roundMoney } from "../money";
 import { exportFileName, localToday, sheetName, type ExportOptions } from "./exportWorkbook";
 import { saveBytesThroughDialog } from "./saveFile";
@@ -18,7 +18,7 @@ const share = (part: number, revenue: number) => (revenue === 0 ? 0 : roundMoney
 export async function marginWaterfallBytes(
   steps: WaterfallStep[], period: { from: string; to: string }, labels: WaterfallLabels,
 ): Promise<Uint8Array> {
-  const workbook = new ExcelJS.Workbook();
+  const workbook = await newWorkbook();
   const sheet = workbook.addWorksheet(sheetName(labels.title));
   sheet.mergeCells("A1:D1");
   const title = sheet.getCell("A1");

@@ -1,5 +1,6 @@
 // The first sheet of an XLSX workbook as records keyed by the texts of its first row.
-import ExcelJS from "exceljs";
+import type ExcelJS from "exceljs";
+import { newWorkbook } from "./newWorkbook";
 import type { NumberedRecord } from "./importRows";
 import type { CellValue, SheetRecord } from "./types";
 
@@ -19,7 +20,7 @@ export function cellValue(value: ExcelJS.CellValue | undefined): CellValue {
 
 /** Records with their sheet row numbers; rows whose cells are all empty are dropped. */
 export async function readSheetRows(bytes: Uint8Array): Promise<NumberedRecord[]> {
-  const workbook = new ExcelJS.Workbook();
+  const workbook = await newWorkbook();
   await workbook.xlsx.load(bytes as unknown as ArrayBuffer);
   const sheet = workbook.worksheets[0];
   if (!sheet) return [];

@@ -1,11 +1,10 @@
 // A stored STL file drawn in the 3D viewer: read when its path (or `revision`, for a
-// file stored again under the same path) changes; three.js loads with the first one shown.
-import { lazy, Suspense, useEffect, useState } from "react";
+// file stored again under the same path) changes; three.js loads with the first one shown (see LazyStlViewer).
+import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
+import { LazyStlViewer } from "../../production/LazyStlViewer";
 import { loadStoredStl } from "../../production/stl";
 import { FileTooLargeError } from "../../shell/host/fs";
-
-const StlViewer = lazy(() => import("../../production/StlViewer"));
 
 export interface StoredMeshViewProps {
   stlPath: string | null;
@@ -39,5 +38,5 @@ export function StoredMeshView({ stlPath, height, revision = 0, onCanvasReady }:
   const tooLarge = failure?.error instanceof FileTooLargeError ? failure.error : null;
   if (tooLarge) return <p className="muted" role="status">{t("models.stlTooLarge", { size: megabytes(tooLarge.size), limit: megabytes(tooLarge.limit) })}</p>;
   if (!stlPath || failure) return <p className="muted">{t("models.noStl")}</p>;
-  return <Suspense fallback={spinner}>{data ? <StlViewer data={data} height={height} onCanvasReady={onCanvasReady} /> : spinner}</Suspense>;
+  return data ? <LazyStlViewer data={data} height={height} onCanvasReady={onCanvasReady} /> : spinner;
 }
