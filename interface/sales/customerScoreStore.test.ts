@@ -11,7 +11,9 @@ import {
   scoreContact,
   DEFAULT_SCORING_CONFIG,
   SCORING_BATCH,
+  batchMetricsStatement,
 } from "./customerScoring";
+import { planOf, withAndWithoutStatistics } from "../shell/testing/queryPlans";
 
 const now = new Date("2026-03-15T12:00:00Z");
 const daysAgo = (d: number) => new Date(now.getTime() - d * 86_400_000).toISOString();
@@ -274,6 +276,23 @@ describe.skipIf(!hostAvailable())(`customer scores in the database (needs ${quor
     expect(during.length).toBeGreaterThan(0);
     expect(during.every((n) => n % SCORING_BATCH === 0)).toBe(true);
     expect(await run).toEqual({ recalculated: true, updated: total, transitions: 0 });
+  });
+
+  it("reads a batch's figures through the contact indexes, never every order or sale of the account", async () => {
+    const u = await insertUser("score-plan");
+    await contacts(u, "plan", 20);
+    for (let i = 1; i <= 20; i++) {
+      await order(u, `plan-${i}`, 10, daysAgo(i));
+      await sale(u, `plan-${i}`, 5);
+    }
+    await withAndWithoutStatistics(async (statistics) => {
+      const { sql, params } = batchMetricsStatement(u, 0);
+      const plan = await planOf(sql, params);
+      const what = `statistics: ${statistics}\n${plan.join("\n")}`;
+      expect(plan.filter((d) => /^(SCAN|SEARCH) (orders|sales|o|s)\b/.test(d) && !d.includes("contact_id=?")), what).toEqual([]);
+      expect(plan.some((d) => /^SEARCH o USING INDEX idx_orders_user_id_contact_id /.test(d)), what).toBe(true);
+      expect(plan.some((d) => /^SEARCH s USING INDEX idx_sales_contact_id_created_at /.test(d)), what).toBe(true);
+    });
   });
 
   it("keeps the batches scored before a failing one and leaves the run unrecorded", async () => {

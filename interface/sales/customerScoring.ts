@@ -75,26 +75,22 @@ interface MetricsRow {
   [column: string]: unknown;
 }
 
-// The figures of the picked contacts, summed in SQL over their orders and sales only
-// (through the contact indexes), with each one's previous score. `picked` is filled
-// by the statement's head: one contact, or the next batch in rowid order.
+// The figures of the picked contacts, summed in SQL over their own orders and sales only
+// (each found through its contact index), with each one's previous score. `picked` is
+// filled by the statement's head: one contact, or the next batch in rowid order.
 const METRICS_OF_PICKED = `
 SELECT p.rid AS rid, p.id AS contact_id,
-       COALESCE(o.n, 0) AS order_count, COALESCE(o.total, 0) AS order_total, COALESCE(o.avg, 0) AS order_avg,
-       COALESCE(o.paid, 0) AS paid_count, o.last_jd AS last_jd, o.last_at AS last_at,
-       COALESCE(s.total, 0) AS sales_total, prev.score AS old_score, prev.tier AS old_tier
+       COUNT(o.id) AS order_count, TOTAL(o.total_amount) AS order_total, COALESCE(AVG(o.total_amount), 0) AS order_avg,
+       TOTAL(o.payment_status = 'paid') AS paid_count, MAX(julianday(o.created_at)) AS last_jd,
+       -- with MAX as the one min/max aggregate, a bare column comes from the latest row:
+       -- the latest order's created_at as stored, whichever time form it has
+       o.created_at AS last_at,
+       (SELECT TOTAL(s.total_price) FROM sales s WHERE s.contact_id = p.id AND +s.user_id = ?) AS sales_total,
+       prev.score AS old_score, prev.tier AS old_tier
   FROM picked p
-  LEFT JOIN (SELECT contact_id, COUNT(*) AS n, SUM(total_amount) AS total, AVG(total_amount) AS avg,
-                    SUM(payment_status = 'paid') AS paid, MAX(julianday(created_at)) AS last_jd,
-                    -- with MAX as the one min/max aggregate, a bare column comes from the latest row:
-                    -- the latest order's created_at as stored, whichever time form it has
-                    created_at AS last_at
-               FROM orders WHERE user_id = ? AND contact_id IN (SELECT id FROM picked) GROUP BY contact_id) o
-         ON o.contact_id = p.id
-  LEFT JOIN (SELECT contact_id, SUM(total_price) AS total
-               FROM sales WHERE user_id = ? AND contact_id IN (SELECT id FROM picked) GROUP BY contact_id) s
-         ON s.contact_id = p.id
+  LEFT JOIN orders o ON o.contact_id = p.id AND o.user_id = ?
   LEFT JOIN customer_scores prev ON prev.contact_id = p.id AND prev.user_id = ?
+ GROUP BY p.rid
  ORDER BY p.rid`;
 
 /** The statement reading the figures of the account's batch of contacts after `afterRowid`. */
