@@ -15,7 +15,8 @@ import { existsSync } from "node:fs";
 import { availableParallelism, loadavg } from "node:os";
 import { BIN, builtAssetsArgs, launchChromium, signIn, startHeadless, tempHome, withDb } from "../../e2e/support/harness.mjs";
 import { pageRoutes } from "./routes.mjs";
-import { installBridgeCounter, watchUntilSettled } from "./pageProbe.mjs";
+import { installBridgeCounter } from "./pageProbe.mjs";
+import { markNext, settle, visit } from "./pageVisits.mjs";
 import { farmSizes, seedFarm } from "./seedFarm.mjs";
 
 const ROWS = Number(process.env.FARM_ROWS || 100_000);
@@ -26,7 +27,6 @@ const CALLS = Boolean(process.env.FARM_CALLS);
 // Where the page is left between two timed visits: a small page of its own (another for itself).
 const BOUNCES = ["/users", "/workflows"];
 const ASSETS = process.env.FARM_ASSETS ? ["--assets-dir", process.env.FARM_ASSETS] : builtAssetsArgs();
-const ROW_SELECTOR = "tbody tr, [role=row], [role=listitem], [role=option], .empty-state-block, [data-testid$=-card], [class*=card]";
 const SEARCH_SELECTOR = "input[type=search], input[role=searchbox], input.search-input, input[placeholder^='Szukaj'], input[aria-label^='Szukaj']";
 
 if (!existsSync(BIN)) {
@@ -36,58 +36,6 @@ if (!existsSync(BIN)) {
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const kb = (bytes) => (bytes >= 1024 * 1024 ? `${(bytes / 1048576).toFixed(1)} MB` : `${Math.round(bytes / 1024)} KB`);
-
-/** Clicks the page's sidebar entry (or, for a page without one, follows a link to it) and watches it settle. */
-async function visit(page, path, quietMs = 400) {
-  return page.evaluate(
-    async ({ path, quietMs, rowSelector, watch }) => {
-      const sidebar = document.querySelector("[data-testid=sidebar]");
-      let link = sidebar?.querySelector(`a[href="#${path}"]`);
-      if (!link && sidebar) {
-        // The entry sits in a folded system: unfold them all first (not timed).
-        for (const header of sidebar.querySelectorAll(".sidebar-system-header[aria-expanded=false]")) header.click();
-        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-        link = sidebar.querySelector(`a[href="#${path}"]`);
-      }
-      const probe = window.__farmProbe;
-      const bytesAtStart = probe.bytes;
-      const shown = document.querySelector(".module-content > *");
-      shown?.setAttribute("data-farm-before", "");
-      const t0 = performance.now();
-      if (link) link.click();
-      else location.hash = `#${path}`;
-      // eslint-disable-next-line no-new-func -- the watcher is handed over as its source text
-      const watcher = new Function(`return (${watch})`)();
-      const result = await watcher({ t0, bytesAtStart, quietMs, timeoutMs: 60_000, rowSelector });
-      return { ...result, viaSidebar: Boolean(link) };
-    },
-    { path, quietMs, rowSelector: ROW_SELECTOR, watch: watchUntilSettled.toString() },
-  );
-}
-
-/** Watches the page until it is quiet again, from now or from the moment `markNext` noted under `mark`. */
-function settle(page, { mark = null, quietMs = 400, timeoutMs = 30_000 } = {}) {
-  return page.evaluate(
-    async ({ mark, quietMs, timeoutMs, rowSelector, watch }) => {
-      const probe = window.__farmProbe;
-      const from = mark ? probe.marks[mark] : { at: performance.now(), bytes: probe.bytes };
-      // eslint-disable-next-line no-new-func -- the watcher is handed over as its source text
-      const watcher = new Function(`return (${watch})`)();
-      return watcher({ t0: from.at, bytesAtStart: from.bytes, quietMs, timeoutMs, rowSelector });
-    },
-    { mark, quietMs, timeoutMs, rowSelector: ROW_SELECTOR, watch: watchUntilSettled.toString() },
-  );
-}
-
-/** Notes, under `mark`, the time of the page's next `event` (keydown, click) and the bytes carried until then. */
-function markNext(page, event, mark) {
-  return page.evaluate(({ event, mark }) => {
-    const probe = window.__farmProbe;
-    probe.marks ??= {};
-    probe.marks[mark] = { at: null, bytes: probe.bytes };
-    document.addEventListener(event, () => (probe.marks[mark].at ??= performance.now()), { capture: true, once: true });
-  }, { event, mark });
-}
 
 const searchBox = (page) => page.locator(`.module-content ${SEARCH_SELECTOR.split(", ").join(", .module-content ")}`).first();
 

@@ -11,9 +11,9 @@ const DAY = 86_400_000;
 const CITIES = ["Warszawa", "Kraków", "Łódź", "Wrocław", "Poznań", "Gdańsk", "Szczecin", "Bydgoszcz", "Lublin", "Białystok", "Katowice", "Gdynia"];
 const CONTACT_TYPES = ["customer", "customer", "customer", "customer", "customer", "customer", "supplier", "supplier", "partner", "other"];
 
-/** The sizes of a farm whose big tables hold `rows` rows, with `telemetry` printer samples. */
-export function farmSizes(rows, telemetry = 1_000_000) {
-  return { printers: 100, filaments: 5_000, models: 5_000, jobs: rows, orders: rows, productionOrders: rows, documents: rows, sales: rows, contacts: rows, telemetry };
+/** The sizes of a farm whose big tables hold `rows` rows (its contacts `contacts`), with `telemetry` printer samples. */
+export function farmSizes(rows, telemetry = 1_000_000, contacts = rows) {
+  return { printers: 100, filaments: 5_000, models: 5_000, jobs: rows, orders: rows, productionOrders: rows, documents: rows, sales: rows, contacts, telemetry };
 }
 
 const isoAt = (ms) => new Date(ms).toISOString();
@@ -82,12 +82,14 @@ export function seedFarm(db, userId, sizes, now = Date.now()) {
     }
   });
   table("orders", () => {
-    const add = db.prepare(`INSERT INTO orders (id, user_id, order_number, customer_name, customer_contact, status, priority, total_amount, due_date, notes, created_at, updated_at)
-      VALUES (?, ?, ?, ?, ?, ?, 'normal', ?, ?, ?, ?, ?)`);
+    // Orders belong to customers (contacts) as the scoring finds them: some paid.
+    const add = db.prepare(`INSERT INTO orders (id, user_id, order_number, customer_name, customer_contact, contact_id, status, priority, total_amount, due_date,
+      notes, payment_status, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, 'normal', ?, ?, ?, ?, ?, ?)`);
     for (let i = 0; i < sizes.orders; i++) {
       const at = spread(i, sizes.orders);
       add.run(order(i), userId, i % 20 === 0 ? null : `ZAM/${2024 + Math.floor(i / (sizes.orders / 2 + 1))}/${String(i).padStart(6, "0")}`, `Klient ${i % 3000}`,
-        `klient${i % 3000}@example.com`, ["new", "in_progress", "completed", "shipped"][i % 4], 50 + (i % 500), dateAt(at + 14 * DAY), null, isoAt(at), isoAt(at));
+        `klient${i % 3000}@example.com`, sizes.contacts ? `contact-${(i * 7) % sizes.contacts}` : null, ["new", "in_progress", "completed", "shipped"][i % 4],
+        50 + (i % 500), dateAt(at + 14 * DAY), null, i % 3 === 0 ? "paid" : null, isoAt(at), isoAt(at));
     }
   });
   table("production_orders", () => {

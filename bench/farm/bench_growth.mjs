@@ -1,0 +1,165 @@
+// What grows with the farm's customers, timed in Debian's Chromium as a user meets it:
+// the first page after a sign-in with the customer scoring due and without it (and the
+// host's memory while it scores), the order form's contact picker as it opens and as
+// one types, and the first visits of the heaviest pages with the script they fetch.
+// The farm is written as bench_farm.mjs writes it. Printed, not asserted.
+//
+//   QUORVANE_BIN=path/to/quorvane node bench/farm/bench_growth.mjs   (build the interface first)
+//   FARM_CONTACTS (100,000) the contacts, FARM_ROWS (10,000) the other big tables, FARM_VISITS (3) the timed repeats.
+import { existsSync, readFileSync } from "node:fs";
+import { availableParallelism, loadavg } from "node:os";
+import { BIN, builtAssetsArgs, launchChromium, signIn, startHeadless, tempHome, withDb } from "../../e2e/support/harness.mjs";
+import { installBridgeCounter } from "./pageProbe.mjs";
+import { markNext, settle, visit } from "./pageVisits.mjs";
+import { farmSizes, seedFarm } from "./seedFarm.mjs";
+
+const CONTACTS = Number(process.env.FARM_CONTACTS || 100_000);
+const ROWS = Number(process.env.FARM_ROWS || 10_000);
+const VISITS = Number(process.env.FARM_VISITS || 3);
+const FIRST_VISITS = ["/print-jobs", "/settings", "/wizard", "/documents", "/analytics"];
+
+if (!existsSync(BIN)) {
+  console.log(`farm growth: skipped, no host binary at ${BIN}`);
+  process.exit(0);
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const kb = (bytes) => `${Math.round(bytes / 1024)} KB`;
+const load = () => loadavg().map((l) => l.toFixed(1)).join(", ");
+const size = CONTACTS.toLocaleString("en");
+
+/** The host's resident memory now, in MiB. */
+function rssMiB(pid) {
+  const line = readFileSync(`/proc/${pid}/status`, "utf8").split("\n").find((l) => l.startsWith("VmRSS:"));
+  return Number(line.split(/\s+/)[1]) / 1024;
+}
+
+/** Script bytes the page fetched since `since` (a performance.now() time). */
+const scriptBytesSince = (page, since) =>
+  page.evaluate((since) => performance.getEntriesByType("resource")
+    .filter((e) => e.startTime >= since && /\.m?js(\?|$)/.test(e.name))
+    .reduce((sum, e) => sum + (e.decodedBodySize || e.encodedBodySize || e.transferSize || 0), 0), since);
+
+async function signOutAndIn(page, user) {
+  await page.getByTestId("sign-out").click();
+  await page.getByRole("button", { name: `${user.username} (${user.role})`, exact: true }).click();
+  await page.locator("form input[type=password]").fill(user.password);
+  await page.locator("form button[type=submit]").click();
+  await page.getByTestId("sign-out").waitFor();
+}
+
+const home = tempHome("quorvane-bench-growth-");
+const browser = await launchChromium();
+let host;
+try {
+  // The first start: the first-run form, timed from the address to the form with its script.
+  host = await startHeadless(["--port", "0", ...builtAssetsArgs()], { home });
+  const first = await browser.context.newPage();
+  const t0 = Date.now();
+  await first.goto(host.url);
+  await first.locator("form.first-time-setup").waitFor();
+  const firstRunMs = Date.now() - t0;
+  const firstRunScript = await scriptBytesSince(first, 0);
+  await first.close();
+  const { user } = await signIn(host, browser);
+  await host.stop();
+  host = null;
+  const sizes = farmSizes(ROWS, 10_000, CONTACTS);
+  const took = withDb(`${home.home}/.local/share/com.quorvane.desktop/quorvane.db`, (db) => seedFarm(db, user.id, sizes));
+  console.log(`farm: ${size} contacts with ${ROWS.toLocaleString("en")} orders, jobs, documents and sales; seeded in ${Object.values(took).reduce((a, b) => a + b, 0).toFixed(1)} s`);
+  console.log(`load average ${load()} on ${availableParallelism()} processors`);
+  console.log(`figure | first-run form, first visit | ${firstRunMs} ms, ${kb(firstRunScript)} of script | <= 300 ms`);
+
+  host = await startHeadless(["--port", "0", ...builtAssetsArgs()], { home });
+  await browser.context.addInitScript(installBridgeCounter);
+  const { page } = await signIn(host, browser);
+  page.setDefaultTimeout(300_000);
+  const signedIn = { ...user, username: "admin", role: "admin" };
+  const scoringDue = (due) => withDb(host.dbPath, (db) => {
+    const at = new Date(Date.now() - (due ? 8 : 0) * 86_400_000).toISOString();
+    db.transaction(() => {
+      db.prepare("DELETE FROM scoring_config WHERE user_id = ?").run(user.id);
+      db.prepare("INSERT INTO scoring_config (id, user_id, last_recalculated_at) VALUES ('bench', ?, ?)").run(user.id, at);
+    })();
+  });
+  const scored = () => withDb(host.dbPath, (db) => db.prepare("SELECT last_recalculated_at AS at FROM scoring_config WHERE user_id = ?").get(user.id)?.at, { readonly: true });
+
+  // The first page after a sign-in: the contacts list, its module loaded once before.
+  scoringDue(false);
+  await page.evaluate(() => (location.hash = "#/contacts"));
+  await page.locator(".sales-page tbody tr td").first().waitFor();
+  const afterSignIn = async (due) => {
+    const times = [];
+    for (let i = 0; i < VISITS; i++) {
+      scoringDue(due);
+      const before = scored();
+      const baseline = rssMiB(host.child.pid);
+      let peak = baseline;
+      const sampler = setInterval(() => (peak = Math.max(peak, rssMiB(host.child.pid))), 50);
+      const started = Date.now();
+      await signOutAndIn(page, signedIn);
+      // Straight from the start page to the contacts, timed until their rows are drawn.
+      const shownAt = Date.now();
+      await page.evaluate(() => (location.hash = "#/contacts"));
+      await page.locator(".sales-page tbody tr td").first().waitFor();
+      times.push(Date.now() - shownAt);
+      let scoringMs = null;
+      if (due) {
+        while (scored() === before && Date.now() - started < 600_000) await new Promise((r) => setTimeout(r, 200));
+        scoringMs = Date.now() - started;
+      }
+      clearInterval(sampler);
+      if (due) console.log(`  scoring run ${i + 1}: ${(scoringMs / 1000).toFixed(1)} s, host memory ${baseline.toFixed(0)} MiB before, ${peak.toFixed(0)} MiB at most`);
+      else await new Promise((r) => setTimeout(r, 500));
+    }
+    return median(times);
+  };
+  const without = await afterSignIn(false);
+  const withScoring = await afterSignIn(true);
+  console.log(`figure | first page after sign-in (/contacts), ${size} contacts: scoring due vs not | ${Math.round(withScoring)} ms vs ${Math.round(without)} ms | <= +300 ms`);
+
+  // The order form's contact picker: opening the form, then a keystroke, then a word nobody holds.
+  await visit(page, "/orders");
+  const picker = page.locator(".modal .searchable-select");
+  const options = picker.locator("select option");
+  const opens = [];
+  const keys = [];
+  const rare = [];
+  for (let i = 0; i < VISITS; i++) {
+    await markNext(page, "click", "open");
+    await page.getByRole("button", { name: "Nowe zamówienie" }).first().click();
+    await options.nth(1).waitFor({ state: "attached" });
+    opens.push((await settle(page, { mark: "open" })).settledMs);
+    const search = picker.locator("input[type=search]");
+    for (const [typed, key, into] of [["", "1", keys], ["zz", "z", rare]]) {
+      await search.fill(typed);
+      await settle(page);
+      await markNext(page, "keydown", "key");
+      await search.press(key);
+      into.push((await settle(page, { mark: "key" })).settledMs);
+    }
+    await page.keyboard.press("Escape");
+    await page.locator(".modal").waitFor({ state: "detached" });
+  }
+  console.log(`figure | order form's contact picker, ${size} contacts: open, keystroke, rare word | ${Math.round(median(opens))} ms, ${Math.round(median(keys))} ms, ${Math.round(median(rare))} ms | <= 300 ms`);
+
+  // First visits: a fresh load of the shell, then the page's first visit with the script it fetched.
+  for (const path of FIRST_VISITS) {
+    const times = [];
+    const scripts = [];
+    for (let i = 0; i < VISITS; i++) {
+      await page.reload();
+      await page.getByTestId("sign-out").waitFor();
+      const since = await page.evaluate(() => performance.now());
+      const shown = await visit(page, path);
+      times.push(shown.settledMs);
+      scripts.push(await scriptBytesSince(page, since));
+    }
+    console.log(`figure | first visit ${path}, ${size} contacts | ${Math.round(median(times))} ms, ${kb(median(scripts))} of script | <= 300 ms`);
+  }
+  console.log(`load average ${load()} at the end`);
+} finally {
+  await browser.close();
+  await host?.stop().catch(() => undefined);
+  home.remove();
+}
