@@ -153,6 +153,10 @@ describe("what the user is told", () => {
     ["the file is not a SQLite database", "settings.backupRefused.notSqlite", undefined],
     ["the file is not a backup of this application: it has no record of this application's migrations", "settings.backupRefused.foreign", undefined],
     ["the file is damaged: database disk image is malformed", "settings.backupRefused.damaged", undefined],
+    ["the file is not a regular file: /home/u/pipe.db", "settings.backupRefused.notRegular", undefined],
+    ["the file's schema version 7 is not this build's: its migration 7 differs from this application's", "settings.backupRefused.otherBuild", { version: "7" }],
+    ["the file's table \"sqlite_stat1\" differs from the one SQLite makes", "settings.backupRefused.changed", { object: "sqlite_stat1" }],
+    ["while executing migration 8: error returned from database: (code: 13) the table \"audit_log\" has no row numbers left: its AUTOINCREMENT counter is at its largest value", "settings.backupRefused.counterUsedUp", { table: "audit_log" }],
     ["Input/output error", "settings.restoreFailed", undefined],
   ])("%s", (host, key, values) => {
     expect(describeFailure(new Error(host), "restore")).toEqual({ key, values });

@@ -88,14 +88,17 @@ export interface FailureText {
 
 // The host's refusals by their fixed wording, first match wins.
 const REFUSALS: { pattern: RegExp; key: string; value?: string }[] = [
+  { pattern: /not a regular file/, key: "settings.backupRefused.notRegular" },
   { pattern: /not a SQLite database/, key: "settings.backupRefused.notSqlite" },
   { pattern: /holds (?:table|index|trigger|view) "([^"]*)", which this application does not make/, key: "settings.backupRefused.stranger", value: "object" },
   { pattern: /'s (?:table|index|trigger|view) "([^"]*)" differs from/, key: "settings.backupRefused.changed", value: "object" },
   { pattern: /lacks (?:table|index|trigger|view) "([^"]*)"/, key: "settings.backupRefused.missing", value: "object" },
+  { pattern: /schema version (\d+) is not this build's/, key: "settings.backupRefused.otherBuild", value: "version" },
   { pattern: /not a backup of this application/, key: "settings.backupRefused.foreign" },
   { pattern: /newer version of this application/, key: "settings.backupRefused.newer" },
   { pattern: /is damaged|malformed|half applied/, key: "settings.backupRefused.damaged" },
   { pattern: /holds no account/, key: "settings.backupRefused.noAccount" },
+  { pattern: /table "([^"]*)" has no row numbers left/, key: "settings.backupRefused.counterUsedUp", value: "table" },
   { pattern: /cannot be restored from itself|cannot replace the database itself/, key: "settings.backupRefused.itself" },
 ];
 

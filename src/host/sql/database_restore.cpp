@@ -7,11 +7,16 @@
 #include "host/sql/restore_steps.h"
 #include "host/sql/sql_error.h"
 #include "host/sql/sqlite_connection.h"
+#include "host/sql/statistics_tables.h"
+#include "host/sql/text_indexes.h"
 #include "host/sql/statement_runner.h"
 #include "lib/private_files.h"
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -40,17 +45,26 @@ std::uint64_t size_of(const fs::path& file) {
   return size;
 }
 
+// Refuses what is not a regular file before anything reads it.
 bool has_sqlite_header(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
+  const int fd = open_regular_file(file);
   std::string head(kSqliteHeader.size(), '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  return in.gcount() == static_cast<std::streamsize>(head.size()) && head == kSqliteHeader;
+  size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::read(fd, head.data() + got, head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return got == head.size() && head == kSqliteHeader;
 }
 
 // SQLite's failures said the way the page hears the others: a full disk as
 // a full copy says it, a file SQLite cannot read as damaged.
 [[noreturn]] void rethrow_described(const std::exception& e, const fs::path& folder, std::uint64_t needed) {
   const std::string what = e.what();
+  if (what.find("has no row numbers left") != std::string::npos) throw SqlError(what);
   if (what.find("(code: 13)") != std::string::npos || what.find("disk is full") != std::string::npos)
     throw SqlError(not_enough_space_text(folder, needed, free_bytes(folder)));
   if (what.find("malformed") != std::string::npos || what.find("not a database") != std::string::npos)
@@ -120,9 +134,11 @@ void prepare_incoming(const fs::path& source, const RestoreFiles& files, const s
       }
     });
     reach(RestoreStep::Copied);
+    drop_statistics_tables(incoming);
     {
       Connection conn(incoming, Connection::Journal::Rollback);
-      check_restorable(conn, migrations, runtime_objects);
+      auto reference = check_restorable(conn, migrations, runtime_objects);
+      rebuild_text_indexes(conn, *reference);
       apply_migrations(conn, migrations);
     }
     flush_file(incoming);

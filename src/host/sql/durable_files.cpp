@@ -32,6 +32,8 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
+  // Gives the descriptor up without closing it.
+  void release() { fd_ = -1; }
   // close(2) reports write-back failures (a full disk on some file systems).
   int close() {
     int rc = ::close(fd_);
@@ -78,12 +80,21 @@ void require_free_space(const fs::path& folder, std::uint64_t needed) {
   if (free < needed) throw SqlError(not_enough_space_text(folder, needed, free));
 }
 
+int open_regular_file(const fs::path& file) {
+  Fd in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (in.get() < 0) fail("cannot open", file, errno);
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) fail("cannot read", file, errno);
+  if (!S_ISREG(st.st_mode)) throw SqlError("the file is not a regular file: " + file.string());
+  const int fd = in.get();
+  in.release();
+  return fd;
+}
+
 void copy_durably(const fs::path& from, const fs::path& to, const std::function<void(std::uint64_t)>& progress) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) fail("cannot open", from, errno);
+  Fd in(open_regular_file(from));
   struct stat st {};
   if (::fstat(in.get(), &st) != 0) fail("cannot read", from, errno);
-  if (!S_ISREG(st.st_mode)) throw SqlError("not a regular file: " + from.string());
   Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (out.get() < 0) fail("cannot create", to, errno);
   const std::uint64_t total = static_cast<std::uint64_t>(st.st_size);

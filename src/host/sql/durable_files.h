@@ -23,7 +23,12 @@ std::uint64_t free_bytes(const std::filesystem::path& folder);
 // Throws the not-enough-space text when `folder` has less than `needed` free.
 void require_free_space(const std::filesystem::path& folder, std::uint64_t needed);
 
-// Copies `from` to the new file `to` (mode 0600, refused when it exists) and
+// Opens `file` for reading without waiting for a writer (a named pipe's open
+// would) and answers its descriptor; throws SqlError when it cannot be opened
+// or is not a regular file.
+int open_regular_file(const std::filesystem::path& file);
+
+// Copies `from` (a regular file) to the new file `to` (mode 0600, refused when it exists) and
 // flushes it to the disk. `progress` hears the bytes copied so far. On any
 // failure `to` is removed; a full disk throws the not-enough-space text.
 void copy_durably(const std::filesystem::path& from, const std::filesystem::path& to,

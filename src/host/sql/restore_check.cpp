@@ -1,6 +1,7 @@
 #include "host/sql/restore_check.h"
 
 #include "host/sql/migrator.h"
+#include "host/sql/reference_database.h"
 #include "host/sql/sql_error.h"
 #include "host/sql/statement_runner.h"
 
@@ -21,25 +22,6 @@ nlohmann::ordered_json rows_of(Connection& conn, std::string_view sql) {
 
 std::string text(const nlohmann::ordered_json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
 
-// A statement without the blanks that only lay it out: runs of blanks as one
-// space, none beside brackets and commas. How it was spread over lines does
-// not change what it makes.
-std::string layout_free(const std::string& sql) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  auto tight = [](char c) { return c == '(' || c == ')' || c == ','; };
-  std::string out;
-  for (size_t i = 0; i < sql.size(); ++i) {
-    if (!blank(sql[i])) {
-      out += sql[i];
-      continue;
-    }
-    while (i + 1 < sql.size() && blank(sql[i + 1])) ++i;
-    const bool before_tight = i + 1 < sql.size() && tight(sql[i + 1]);
-    if (!out.empty() && i + 1 < sql.size() && !tight(out.back()) && !before_tight) out += ' ';
-  }
-  return out;
-}
-
 struct SchemaObject {
   std::string type;
   std::string name;
@@ -48,17 +30,13 @@ struct SchemaObject {
   bool operator==(const SchemaObject&) const = default;
 };
 
-// Every object of the schema in the order the file made them. Only SQLite's
-// statistics tables (ANALYZE) are left out, by type and exact name: SQLite
-// loads any other row of the schema, whatever its name, as a working trigger,
-// view or index, so every one of them is compared.
+// Every object of the schema in the order the file made them, with its text
+// exactly as written: a blank can end a comment or sit in a literal, so no
+// difference in the text is only one of layout.
 std::vector<SchemaObject> schema_of(Connection& conn) {
   std::vector<SchemaObject> out;
-  for (const auto& row : rows_of(conn,
-                                 "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE NOT (type = 'table' AND "
-                                 "name IN ('sqlite_stat1', 'sqlite_stat2', 'sqlite_stat3', 'sqlite_stat4')) "
-                                 "ORDER BY rowid"))
-    out.push_back({text(row["type"]), text(row["name"]), text(row["tbl_name"]), layout_free(text(row["sql"]))});
+  for (const auto& row : rows_of(conn, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY rowid"))
+    out.push_back({text(row["type"]), text(row["name"]), text(row["tbl_name"]), text(row["sql"])});
   return out;
 }
 
@@ -92,33 +70,34 @@ size_t applied_version_count(Connection& conn, const std::vector<Migration>& mig
     if (row["success"] != 1) throw SqlError("the file's migration " + version + " was left half applied");
     const Checksum sum = migration_checksum(expected.sql);
     if (bytes_of(row["checksum"]) != std::string(sum.begin(), sum.end()))
-      throw SqlError(std::string(kNotOurs) + "its migration " + version + " differs from this application's");
+      // The numbering is this application's: another build made the file
+      // (one with another text of a version not yet released), or the
+      // bookkeeping was edited.
+      throw SqlError("the file's schema version " + version + " is not this build's: its migration " + version +
+                     " differs from this application's");
     ++count;
   }
   return count;
 }
 
-// The objects this application's first `count` migrations make, from an
-// empty database in memory; and those of the statements the interface runs.
-std::vector<SchemaObject> reference_schema(const std::vector<Migration>& migrations, size_t count,
+// The objects of `reference`, and apart those of the statements the
+// interface runs itself, which `reference` then holds too.
+std::vector<SchemaObject> reference_schema(ReferenceDatabase& reference,
                                            const std::vector<std::string>& runtime_objects,
                                            std::vector<SchemaObject>& runtime_only) {
-  Connection reference(":memory:");
-  run_script(reference, bookkeeping_table_sql());
-  for (size_t i = 0; i < count; ++i) run_script(reference, migrations[i].sql);
-  auto made = schema_of(reference);
-  for (const auto& statement : runtime_objects) run_script(reference, statement);
-  auto all = schema_of(reference);
+  auto made = schema_of(reference.connection());
+  for (const auto& statement : runtime_objects) run_script(reference.connection(), statement);
+  auto all = schema_of(reference.connection());
   runtime_only.assign(all.begin() + static_cast<std::ptrdiff_t>(made.size()), all.end());
   return made;
 }
 
 std::string described(const SchemaObject& o) { return o.type + " \"" + o.name + "\""; }
 
-void check_schema(Connection& conn, const std::vector<Migration>& migrations, size_t count,
+void check_schema(Connection& conn, ReferenceDatabase& reference, std::int64_t version,
                   const std::vector<std::string>& runtime_objects) {
   std::vector<SchemaObject> runtime_only;
-  const auto expected = reference_schema(migrations, count, runtime_objects, runtime_only);
+  const auto expected = reference_schema(reference, runtime_objects, runtime_only);
   std::map<std::string, const SchemaObject*> by_name;
   for (const auto& o : expected) by_name[o.name] = &o;
   for (const auto& o : runtime_only) by_name[o.name] = &o;
@@ -135,23 +114,27 @@ void check_schema(Connection& conn, const std::vector<Migration>& migrations, si
     bool present = std::any_of(found.begin(), found.end(), [&](const SchemaObject& f) { return f.name == o.name; });
     if (!present)
       throw SqlError("the file lacks " + described(o) + ", which this application's database version " +
-                     std::to_string(count == 0 ? 0 : migrations[count - 1].version) + " has");
+                     std::to_string(version) + " has");
   }
 }
 
 }  // namespace
 
-void check_restorable(Connection& conn, const std::vector<Migration>& migrations,
-                      const std::vector<std::string>& runtime_objects) {
+std::unique_ptr<ReferenceDatabase> check_restorable(Connection& conn, const std::vector<Migration>& migrations,
+                                                    const std::vector<std::string>& runtime_objects) {
   std::vector<Migration> ordered = migrations;
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const Migration& a, const Migration& b) { return a.version < b.version; });
-  check_integrity(conn);
+  // The file's schema is this application's before anything of it runs: the
+  // integrity check evaluates the CHECK constraints it finds.
   const size_t count = applied_version_count(conn, ordered);
   if (count == 0) throw SqlError(std::string(kNotOurs) + "none of this application's migrations ran on it");
-  check_schema(conn, ordered, count, runtime_objects);
+  auto reference = std::make_unique<ReferenceDatabase>(ordered, count);
+  check_schema(conn, *reference, ordered[count - 1].version, runtime_objects);
+  check_integrity(conn);
   const auto accounts = rows_of(conn, "SELECT COUNT(*) AS n FROM users");
   if (accounts.empty() || accounts[0]["n"] == 0) throw SqlError("the file holds no account: nobody could sign in");
+  return reference;
 }
 
 }  // namespace quorvane::host::sql

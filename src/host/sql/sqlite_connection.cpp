@@ -23,6 +23,21 @@ constexpr const char* kPragmasNeverAdmitted[] = {"writable_schema", "temp_store_
 // schema's bookkeeping or what the schema is trusted to run.
 constexpr const char* kPragmasReadOnly[] = {"journal_mode", "schema_version", "trusted_schema", "legacy_file_format"};
 
+// The table whose AUTOINCREMENT counter has no number left, if any: SQLite
+// answers an insert into it as if the disk were full.
+std::string used_up_counter(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  std::string table;
+  if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_sequence WHERE seq = 9223372036854775807 LIMIT 1", -1, &stmt,
+                         nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW) {
+    const auto* name = sqlite3_column_text(stmt, 0);
+    if (name) table = reinterpret_cast<const char*>(name);
+  }
+  sqlite3_finalize(stmt);
+  return table;
+}
+
 bool named(const char* name, const char* const* first, const char* const* last) {
   if (!name) return false;
   for (; first != last; ++first)
@@ -95,6 +110,11 @@ std::string Connection::error_text(int rc) const {
   if (!refusal_.empty()) return "error returned from database: (code: " + std::to_string(SQLITE_AUTH) + ") " + refusal_;
   int code = db_ ? sqlite3_extended_errcode(db_) : rc;
   std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+  if (db_ && code == SQLITE_FULL) {
+    if (auto table = used_up_counter(db_); !table.empty())
+      message =
+          "the table \"" + table + "\" has no row numbers left: its AUTOINCREMENT counter is at its largest value";
+  }
   return "error returned from database: (code: " + std::to_string(code) + ") " + message;
 }
 

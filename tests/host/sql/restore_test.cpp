@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <set>
@@ -91,6 +94,41 @@ std::vector<fs::path> archives(const fs::path& folder) {
   return out;
 }
 
+// Replaces `from` by `to` in the stored text of the schema object `name`, as
+// an editor of the file could; throws when the text does not hold `from`.
+void rewrite_schema_text(const fs::path& file, const std::string& name, const std::string& from,
+                         const std::string& to) {
+  RawDb db(file);
+  db.exec("PRAGMA writable_schema = ON");
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db.get(), "UPDATE sqlite_schema SET sql = replace(sql, ?1, ?2) WHERE name = ?3 AND instr(sql, ?1)",
+                     -1, &stmt, nullptr);
+  sqlite3_bind_text(stmt, 1, from.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt, 2, to.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_step(stmt);
+  sqlite3_finalize(stmt);
+  if (sqlite3_changes(db.get()) != 1) throw std::runtime_error("the text of " + name + " does not hold " + from);
+}
+
+// A copy of `backup` whose statistics table sqlite_stat1, made by ANALYZE,
+// has the definition `sql` instead of SQLite's own.
+void with_statistics_defined_as(const fs::path& backup, const fs::path& file, const std::string& sql) {
+  fs::copy_file(backup, file);
+  RawDb(file).exec("ANALYZE");
+  rewrite_schema_text(file, "sqlite_stat1", "CREATE TABLE sqlite_stat1(tbl,idx,stat)", sql);
+}
+
+// A table made under another name, then given `name` and the text `sql` in
+// the schema (SQLite makes no table of its own name on request).
+void add_table_named(const fs::path& file, const std::string& name, const std::string& made_as,
+                     const std::string& sql) {
+  RawDb db(file);
+  db.exec(made_as);
+  db.exec("PRAGMA writable_schema = ON; UPDATE sqlite_schema SET name = '" + name + "', tbl_name = '" + name +
+          "', sql = '" + sql + "' WHERE name = 'made_here'");
+}
+
 // A live database with the account "kept", backed up as `backup`, and then
 // the account "later" added to the live one only.
 class Restore : public ::testing::Test {
@@ -153,6 +191,15 @@ TEST_F(Restore, RefusesFilesThatAreNotThisApplicationsDatabase) {
          RawDb(p).exec("CREATE TABLE recipes (name TEXT); INSERT INTO recipes VALUES ('bread');");
        },
        "the file is not a backup of this application"},
+      {"another program's SQLite file whose CHECK calls a refused function",
+       [](const fs::path& p) {
+         std::ofstream{p};
+         RawDb(p).exec(
+             "CREATE TABLE recipes (name TEXT CHECK (name <> '')); INSERT INTO recipes VALUES ('bread'); PRAGMA "
+             "writable_schema = ON; UPDATE sqlite_schema SET sql = 'CREATE TABLE recipes (name TEXT CHECK "
+             "(load_extension(''x'') IS NULL))' WHERE name = 'recipes';");
+       },
+       "the file is not a backup of this application"},
       {"a backup with a trigger named like SQLite's statistics",
        [this](const fs::path& p) {
          fs::copy_file(backup, p);
@@ -210,6 +257,72 @@ TEST_F(Restore, RefusesFilesThatAreNotThisApplicationsDatabase) {
          RawDb(p).exec("PRAGMA foreign_keys = OFF; DROP TABLE user_invitations;");
        },
        "the file lacks table \"user_invitations\""},
+      {"a backup whose trigger's comment runs on into the statement after it",
+       [this](const fs::path& p) {
+         fs::copy_file(backup, p);
+         rewrite_schema_text(p, "trg_documents_counts_insert", "again.\n", "again. ");
+       },
+       "the file's trigger \"trg_documents_counts_insert\" differs from the one this application makes"},
+      {"a backup whose trigger's blank in a literal became a tab",
+       [this](const fs::path& p) {
+         fs::copy_file(backup, p);
+         rewrite_schema_text(p, "trg_receivable_moves_out", "|| ' ' ||", "|| '\t' ||");
+       },
+       "the file's trigger \"trg_receivable_moves_out\" differs from the one this application makes"},
+      {"a backup whose statistics are a column SQLite computes",
+       [this](const fs::path& p) {
+         with_statistics_defined_as(backup, p, "CREATE TABLE sqlite_stat1(tbl,idx,s,stat AS (s || ''))");
+       },
+       "the file's table \"sqlite_stat1\" differs from the one SQLite makes"},
+      {"a backup whose statistics table has a column more",
+       [this](const fs::path& p) {
+         with_statistics_defined_as(backup, p, "CREATE TABLE sqlite_stat1(tbl,idx,stat,extra)");
+       },
+       "the file's table \"sqlite_stat1\" differs from the one SQLite makes"},
+      {"a backup whose statistics table has a CHECK",
+       [this](const fs::path& p) {
+         with_statistics_defined_as(backup, p, "CREATE TABLE sqlite_stat1(tbl,idx,stat CHECK (length(stat) < 99))");
+       },
+       "the file's table \"sqlite_stat1\" differs from the one SQLite makes"},
+      {"a backup whose statistics table has a DEFAULT calling a function",
+       [this](const fs::path& p) {
+         with_statistics_defined_as(backup, p, "CREATE TABLE sqlite_stat1(tbl,idx,stat DEFAULT (hex(zeroblob(9))))");
+       },
+       "the file's table \"sqlite_stat1\" differs from the one SQLite makes"},
+      {"a backup whose statistics table is WITHOUT ROWID",
+       [this](const fs::path& p) {
+         fs::copy_file(backup, p);
+         add_table_named(p, "sqlite_stat1",
+                         "CREATE TABLE made_here(tbl,idx,stat, PRIMARY KEY (tbl, idx)) WITHOUT ROWID",
+                         "CREATE TABLE sqlite_stat1(tbl,idx,stat, PRIMARY KEY (tbl, idx)) WITHOUT ROWID");
+       },
+       "the file's table \"sqlite_stat1\" differs from the one SQLite makes"},
+      {"a backup whose statistics table is a virtual table",
+       [this](const fs::path& p) {
+         fs::copy_file(backup, p);
+         RawDb(p).exec(
+             "PRAGMA writable_schema = ON; INSERT INTO sqlite_schema (type, name, tbl_name, rootpage, sql) VALUES "
+             "('table', 'sqlite_stat1', 'sqlite_stat1', 0, 'CREATE VIRTUAL TABLE sqlite_stat1 USING fts5(tbl, idx, "
+             "stat)');");
+       },
+       "the file's table \"sqlite_stat1\" differs from the one SQLite makes"},
+      {"a backup with a view named like SQLite's statistics table",
+       [this](const fs::path& p) {
+         fs::copy_file(backup, p);
+         RawDb(p).exec(
+             "PRAGMA writable_schema = ON; INSERT INTO sqlite_schema (type, name, tbl_name, rootpage, sql) VALUES "
+             "('view', 'sqlite_stat1', 'sqlite_stat1', 0, 'CREATE VIEW sqlite_stat1 AS SELECT username AS tbl, "
+             "NULL AS idx, password_hash AS stat FROM users');");
+       },
+       "the file holds view \"sqlite_stat1\", which this application does not make"},
+      {"a backup of another build's unreleased schema",
+       [this](const fs::path& p) {
+         fs::copy_file(backup, p);
+         RawDb(p).exec(
+             "UPDATE schema_migrations SET checksum = x'00' WHERE version = (SELECT MAX(version) FROM "
+             "schema_migrations);");
+       },
+       "is not this build's"},
       {"a backup of a newer version",
        [this](const fs::path& p) {
          fs::copy_file(backup, p);
@@ -239,6 +352,8 @@ TEST_F(Restore, RefusesFilesThatAreNotThisApplicationsDatabase) {
     auto r = h.call("sql|restore", path_args(file));
     ASSERT_FALSE(r.ok);
     EXPECT_NE(r.error.find(c.refusal), std::string::npos) << r.error;
+    // The refusal is ours alone: nothing of a file that is not ours ran.
+    EXPECT_EQ(r.error.find("not authorized"), std::string::npos) << r.error;
     // Only a file SQLite cannot read is called damaged.
     if (std::string(c.refusal) != "damaged") EXPECT_EQ(r.error.find("damaged"), std::string::npos) << r.error;
     EXPECT_EQ(usernames(h), before);
@@ -253,12 +368,117 @@ TEST_F(Restore, RefusesFilesThatAreNotThisApplicationsDatabase) {
   add_user(h, "still-writable");
 }
 
-TEST_F(Restore, AcceptsABackupWithSqlitesStatisticsTables) {
+// Statistics as SQLite makes them are taken in and dropped, whatever they
+// hold: SQLite would read them at every start.
+TEST_F(Restore, DropsSqlitesStatisticsTablesFromTheRestoredFile) {
   RawDb(backup).exec("ANALYZE;");
-  ASSERT_EQ(RawDb(backup).count("SELECT COUNT(*) FROM sqlite_schema WHERE name = 'sqlite_stat1'"), 1);
+  add_table_named(backup, "sqlite_stat4", "CREATE TABLE made_here(tbl,idx,neq,nlt,ndlt,sample)",
+                  "CREATE TABLE sqlite_stat4(tbl,idx,neq,nlt,ndlt,sample)");
+  RawDb(backup).exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+      "INSERT INTO sqlite_stat4 SELECT 'users', 'other data', i, i, i, randomblob(16) FROM n;");
+  ASSERT_EQ(RawDb(backup).count("SELECT COUNT(*) FROM sqlite_schema WHERE name LIKE 'sqlite_stat%'"), 2);
   auto r = h.call("sql|restore", path_args(backup));
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(usernames(h), (std::vector<std::string>{"kept"}));
+  auto stats = h.select("SELECT COUNT(*) AS n FROM sqlite_schema WHERE name LIKE 'sqlite_stat%'");
+  EXPECT_EQ(stats.value[0]["n"], 0);
+}
+
+// The names of the contacts and the numbers of the orders that the text
+// indexes find for `word`.
+std::vector<std::string> found_by_text(SqlHarness& h, const std::string& word) {
+  auto r = h.select(
+      "SELECT company_name AS hit FROM contacts WHERE rowid IN (SELECT rowid FROM contacts_text WHERE contacts_text "
+      "MATCH trigram_query(?1)) UNION ALL SELECT order_number FROM orders WHERE rowid IN (SELECT rowid FROM "
+      "orders_text WHERE orders_text MATCH trigram_query(?1)) ORDER BY 1",
+      {word});
+  EXPECT_TRUE(r.ok) << r.error;
+  std::vector<std::string> out;
+  for (const auto& row : r.value) out.push_back(row["hit"].get<std::string>());
+  return out;
+}
+
+// Whatever the backup's text index storage holds, the restored file's
+// indexes hold its rows, find them and take new ones.
+TEST_F(Restore, GivesTheRestoredFileTextIndexesMadeFromItsRows) {
+  for (const char* statement :
+       {"INSERT INTO contacts (id, user_id, company_name) VALUES ('c1', 'kept', 'Acme Filaments')",
+        "INSERT INTO orders (id, user_id, customer_name, order_number) VALUES ('o1', 'kept', 'Borg', 'ZAM-7781')"})
+    ASSERT_TRUE(h.execute(statement).ok);
+  const fs::path indexed = outside.path() / "indexed.db";
+  ASSERT_TRUE(h.call("sql|backup", path_args(indexed)).ok);
+  struct Case {
+    const char* name;
+    const char* damage;  // run on a copy of the backup, outside SQLite's defensive mode
+  } cases[] = {
+      {"an index format of another version",
+       "UPDATE contacts_text_config SET v = 999; UPDATE orders_text_config SET v = 999;"},
+      {"random blocks", "UPDATE contacts_text_data SET block = randomblob(length(block));"},
+      {"cut blocks", "UPDATE contacts_text_data SET block = substr(block, 1, length(block) / 2);"},
+      {"an index of no rows", "INSERT INTO contacts_text (contacts_text) VALUES ('delete-all');"},
+      {"an index of other texts",
+       "INSERT INTO orders_text (orders_text) VALUES ('delete-all'); INSERT INTO orders_text (rowid, customer_name, "
+       "order_number, customer_contact) SELECT rowid, 'x', 'QQQ', 'x' FROM orders;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = outside.path() / (std::string(c.name) + ".db");
+    fs::copy_file(indexed, file, fs::copy_options::overwrite_existing);
+    RawDb(file).exec(c.damage);
+    auto r = h.call("sql|restore", path_args(file));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(found_by_text(h, "Acme"), std::vector<std::string>{"Acme Filaments"});
+    EXPECT_EQ(found_by_text(h, "ZAM-"), std::vector<std::string>{"ZAM-7781"});
+    auto contact = h.execute("INSERT INTO contacts (id, user_id, company_name) VALUES ('c2', 'kept', 'Acme Tools')");
+    EXPECT_TRUE(contact.ok) << contact.error;
+    auto order =
+        h.execute("INSERT INTO orders (id, user_id, customer_name, order_number) VALUES ('o2', 'kept', 'B', 'ZAM-2')");
+    EXPECT_TRUE(order.ok) << order.error;
+    EXPECT_EQ(found_by_text(h, "Acme"), (std::vector<std::string>{"Acme Filaments", "Acme Tools"}));
+    EXPECT_EQ(found_by_text(h, "ZAM-"), (std::vector<std::string>{"ZAM-2", "ZAM-7781"}));
+  }
+}
+
+// A named pipe would hold the restore (and every later backup and restore)
+// until something wrote into it.
+TEST_F(Restore, RefusesWhatIsNotARegularFileAtOnce) {
+  const fs::path pipe = outside.path() / "pipe.db";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path folder = outside.path() / "folder.db";
+  fs::create_directory(folder);
+  for (const fs::path& file : {pipe, folder, fs::path("/dev/zero")}) {
+    SCOPED_TRACE(file.string());
+    auto answer = std::async(std::launch::async, [&] { return h.call("sql|restore", path_args(file)); });
+    if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      // A writer that comes and goes lets a waiting open return, so the test can end.
+      const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      ADD_FAILURE() << "the restore did not answer";
+    }
+    auto r = answer.get();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("the file is not a regular file"), std::string::npos) << r.error;
+  }
+  auto later = h.call("sql|backup", path_args(outside.path() / "later.db"));
+  EXPECT_TRUE(later.ok) << later.error;
+  EXPECT_EQ(usernames(h), (std::vector<std::string>{"kept", "later"}));
+  EXPECT_EQ(leftovers(h.folder()), std::vector<std::string>{});
+}
+
+// A file's own data can leave an AUTOINCREMENT counter at its largest number;
+// SQLite then calls the disk full.
+TEST_F(Restore, AnInsertIntoATableWhoseCounterIsUsedUpNamesTheCounter) {
+  RawDb(backup).exec(
+      "INSERT INTO default_permissions (id, module, role) VALUES (9223372036854775807, 'x', 'viewer'); "
+      "DELETE FROM default_permissions WHERE module = 'x';");
+  auto r = h.call("sql|restore", path_args(backup));
+  ASSERT_TRUE(r.ok) << r.error;
+  auto insert = h.execute("INSERT INTO default_permissions (module, role) VALUES ('y', 'viewer')");
+  ASSERT_FALSE(insert.ok);
+  EXPECT_NE(insert.error.find("the table \"default_permissions\" has no row numbers left"), std::string::npos)
+      << insert.error;
+  EXPECT_EQ(insert.error.find("disk is full"), std::string::npos) << insert.error;
 }
 
 TEST_F(Restore, AcceptsTheNotesTableTheInterfaceMakesItself) {
