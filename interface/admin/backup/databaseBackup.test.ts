@@ -45,9 +45,15 @@ function olderDatabase(path: string, count: number, username: string) {
   const files = readdirSync(migrationsDir).filter((f) => /^\d{4}_.*\.sql$/.test(f)).sort().slice(0, count);
   const db = new Database(path);
   try {
-    db.exec(`CREATE TABLE schema_migrations (version BIGINT PRIMARY KEY, description TEXT NOT NULL,
-      installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP, success BOOLEAN NOT NULL, checksum BLOB NOT NULL,
-      execution_time BIGINT NOT NULL)`);
+    // Word for word as the host's migrator writes it: a restore compares every schema text exactly.
+    db.exec(`CREATE TABLE IF NOT EXISTS schema_migrations (
+    version BIGINT PRIMARY KEY,
+    description TEXT NOT NULL,
+    installed_on TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP,
+    success BOOLEAN NOT NULL,
+    checksum BLOB NOT NULL,
+    execution_time BIGINT NOT NULL
+)`);
     for (const file of files) {
       const text = readFileSync(join(migrationsDir, file));
       db.exec(text.toString("utf8"));
