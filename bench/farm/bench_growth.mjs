@@ -5,7 +5,8 @@
 // The farm is written as bench_farm.mjs writes it. Printed, not asserted.
 //
 //   QUORVANE_BIN=path/to/quorvane node bench/farm/bench_growth.mjs   (build the interface first)
-//   FARM_CONTACTS (100,000) the contacts, FARM_ROWS (10,000) the other big tables, FARM_VISITS (3) the timed repeats.
+//   FARM_CONTACTS (100,000) the contacts, FARM_ROWS (10,000) the other big tables, FARM_VISITS (3) the timed repeats,
+//   FARM_ASSETS an interface build to serve instead of interface/dist.
 import { existsSync, readFileSync } from "node:fs";
 import { availableParallelism, loadavg } from "node:os";
 import { BIN, builtAssetsArgs, launchChromium, signIn, startHeadless, tempHome, withDb } from "../../e2e/support/harness.mjs";
@@ -17,6 +18,8 @@ const CONTACTS = Number(process.env.FARM_CONTACTS || 100_000);
 const ROWS = Number(process.env.FARM_ROWS || 10_000);
 const VISITS = Number(process.env.FARM_VISITS || 3);
 const FIRST_VISITS = ["/print-jobs", "/settings", "/wizard", "/documents", "/analytics"];
+// Another interface build to serve instead of interface/dist (an earlier one, to time before and after).
+const ASSETS = process.env.FARM_ASSETS ? ["--assets-dir", process.env.FARM_ASSETS] : builtAssetsArgs();
 
 if (!existsSync(BIN)) {
   console.log(`farm growth: skipped, no host binary at ${BIN}`);
@@ -53,7 +56,7 @@ const browser = await launchChromium();
 let host;
 try {
   // The first start: the first-run form, timed from the address to the form with its script.
-  host = await startHeadless(["--port", "0", ...builtAssetsArgs()], { home });
+  host = await startHeadless(["--port", "0", ...ASSETS], { home });
   const first = await browser.context.newPage();
   const t0 = Date.now();
   await first.goto(host.url);
@@ -70,7 +73,7 @@ try {
   console.log(`load average ${load()} on ${availableParallelism()} processors`);
   console.log(`figure | first-run form, first visit | ${firstRunMs} ms, ${kb(firstRunScript)} of script | <= 300 ms`);
 
-  host = await startHeadless(["--port", "0", ...builtAssetsArgs()], { home });
+  host = await startHeadless(["--port", "0", ...ASSETS], { home });
   await browser.context.addInitScript(installBridgeCounter);
   const { page } = await signIn(host, browser);
   page.setDefaultTimeout(300_000);

@@ -67,8 +67,16 @@ async function outsideTransactions(): Promise<void> {
   while (transactionsPending > 0) await transactionTail;
 }
 
-// Callers' statements sent or waiting to be sent, not yet answered.
+// Callers' statements sent or waiting to be sent, not yet answered, and who waits for none.
 let statementsPending = 0;
+let idleWaiters: (() => void)[] = [];
+
+function wakeIdleWaiters(): void {
+  if (statementsPending > 0 || transactionsPending > 0) return;
+  const waiting = idleWaiters;
+  idleWaiters = [];
+  for (const wake of waiting) wake();
+}
 
 async function counted<T>(run: () => Promise<T>): Promise<T> {
   statementsPending += 1;
@@ -76,6 +84,7 @@ async function counted<T>(run: () => Promise<T>): Promise<T> {
     return await run();
   } finally {
     statementsPending -= 1;
+    wakeIdleWaiters();
   }
 }
 
@@ -98,12 +107,17 @@ export function execute(sql: string, params: SqlValue[] = []): Promise<ExecuteRe
 /**
  * Resolves once no other caller has a statement or transaction waiting or running, or at the
  * latest after `maxWaitMs`: work done in the background awaits it between its steps, so that
- * the pages' reads go first and a page that reads without pause still lets it on.
+ * the pages' reads go first and a page that reads without pause still lets it on. No timer
+ * runs while nobody waits (a hidden window slows timers down).
  */
 export async function afterOtherStatements(maxWaitMs = 250): Promise<void> {
-  const until = Date.now() + maxWaitMs;
-  do await new Promise((resolve) => setTimeout(resolve, 0));
-  while ((statementsPending > 0 || transactionsPending > 0) && Date.now() < until);
+  if (statementsPending === 0 && transactionsPending === 0) return;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  await Promise.race([
+    new Promise<void>((resolve) => idleWaiters.push(resolve)),
+    new Promise<void>((resolve) => (timer = setTimeout(resolve, maxWaitMs))),
+  ]);
+  clearTimeout(timer);
 }
 
 /** How a page's rows are counted when the list's own statement costs more than its count needs. */
@@ -202,6 +216,7 @@ export async function whileDataLayerHeld<T>(action: (db: HeldDb) => Promise<T>):
   } finally {
     transactionsPending -= 1;
     release();
+    wakeIdleWaiters();
   }
 }
 
