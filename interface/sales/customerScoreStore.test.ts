@@ -281,10 +281,14 @@ describe.skipIf(!hostAvailable())(`customer scores in the database (needs ${quor
   it("reads a batch's figures through the contact indexes, never every order or sale of the account", async () => {
     const u = await insertUser("score-plan");
     await contacts(u, "plan", 20);
-    for (let i = 1; i <= 20; i++) {
-      await order(u, `plan-${i}`, 10, daysAgo(i));
-      await sale(u, `plan-${i}`, 5);
-    }
+    for (let i = 1; i <= 20; i++) await order(u, `plan-${i}`, 10, daysAgo(i));
+    // most orders and every sale without a contact, as a farm selling from stock has them
+    await execute(
+      `INSERT INTO sales (id, user_id, total_price) WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 400)
+       SELECT 'plan-sale-' || i, ?, 5 FROM k`, [u]);
+    await execute(
+      `INSERT INTO orders (id, user_id, customer_name, total_amount) WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 400)
+       SELECT 'plan-order-' || i, ?, 'walk-in', 5 FROM k`, [u]);
     await withAndWithoutStatistics(async (statistics) => {
       const { sql, params } = batchMetricsStatement(u, 0);
       const plan = await planOf(sql, params);

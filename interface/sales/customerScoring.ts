@@ -76,7 +76,9 @@ interface MetricsRow {
 }
 
 // The figures of the picked contacts, summed in SQL over their own orders and sales only
-// (each found through its contact index), with each one's previous score. `picked` is
+// (each found through its contact index, named: where most sales or orders have no contact,
+// statistics make an index of contacts look no better than reading them all for each
+// contact), with each one's previous score. `picked` is
 // filled by the statement's head: one contact, or the next batch in rowid order.
 const METRICS_OF_PICKED = `
 SELECT p.rid AS rid, p.id AS contact_id,
@@ -85,10 +87,11 @@ SELECT p.rid AS rid, p.id AS contact_id,
        -- with MAX as the one min/max aggregate, a bare column comes from the latest row:
        -- the latest order's created_at as stored, whichever time form it has
        o.created_at AS last_at,
-       (SELECT TOTAL(s.total_price) FROM sales s WHERE s.contact_id = p.id AND +s.user_id = ?) AS sales_total,
+       (SELECT TOTAL(s.total_price) FROM sales s INDEXED BY idx_sales_contact_id_created_at
+         WHERE s.contact_id = p.id AND +s.user_id = ?) AS sales_total,
        prev.score AS old_score, prev.tier AS old_tier
   FROM picked p
-  LEFT JOIN orders o ON o.contact_id = p.id AND o.user_id = ?
+  LEFT JOIN orders o INDEXED BY idx_orders_user_id_contact_id ON o.contact_id = p.id AND o.user_id = ?
   LEFT JOIN customer_scores prev ON prev.contact_id = p.id AND prev.user_id = ?
  GROUP BY p.rid
  ORDER BY p.rid`;
