@@ -151,8 +151,12 @@ try {
     const times = [];
     const scripts = [];
     for (let i = 0; i < VISITS; i++) {
+      // A fresh load of the shell on the users page (small), then the timed first visit.
       await page.reload();
       await page.getByTestId("sign-out").waitFor();
+      await page.evaluate(() => (location.hash = "#/users"));
+      await page.locator(".module-content tbody tr").first().waitFor();
+      await settle(page);
       const since = await page.evaluate(() => performance.now());
       const shown = await visit(page, path);
       times.push(shown.settledMs);
