@@ -7,7 +7,8 @@ import { getQuoteDetails } from "./quotes";
 import { printHtml } from "./printHtml";
 import { saveTableFile } from "./saveTableFile";
 import { buildDocumentSheetRows } from "./rendering/documentSheetRows";
-import { renderProformaHtml, renderStockDocumentHtml } from "./rendering/renderDocuments";
+import { renderCorrectionHtml, renderProformaHtml, renderStockDocumentHtml } from "./rendering/renderDocuments";
+import { linesBeforeCorrection } from "./correctionState";
 import { renderQuoteHtml } from "./rendering/renderQuote";
 import type { PrintedLine } from "./rendering/printInputs";
 
@@ -23,6 +24,13 @@ async function ownLines(accountId: string, documentId: string): Promise<PrintedL
 export async function documentHtml(accountId: string, doc: DocumentRecord, language: string): Promise<string> {
   const [lines, seller] = await Promise.all([ownLines(accountId, doc.id), getCompanyInfo(accountId)]);
   if (doc.doc_type === "PRO") return renderProformaHtml(doc, lines, seller, language);
+  if (doc.doc_type === "FK" && doc.original_invoice_id) {
+    const [before, [original]] = await Promise.all([
+      linesBeforeCorrection(accountId, doc.original_invoice_id, doc.id),
+      query<{ doc_number: string; issue_date: string } & Row>("SELECT doc_number, issue_date FROM documents WHERE id = ? AND user_id = ?", [doc.original_invoice_id, accountId]),
+    ]);
+    return renderCorrectionHtml(doc, lines, { original: original ?? null, reason: doc.correction_reason ?? null, before: before ?? [] }, seller, language);
+  }
   if (doc.doc_type === "QUOTE") {
     const { details, snapshots } = await getQuoteDetails(accountId, doc.id);
     if (details) return renderQuoteHtml(doc, lines, details, snapshots, seller, language);

@@ -60,13 +60,15 @@ export interface DocumentTotals {
  * Refuses a line list a document cannot be made of; the first failing line
  * stops the check. Throws with a dictionary key as the message.
  */
-export function validateDocumentItems(items: readonly DocumentItemInput[]): void {
+export function validateDocumentItems(items: readonly DocumentItemInput[], options: { zeroQuantity?: boolean } = {}): void {
   if (!Array.isArray(items) || !items.some((item) => typeof item?.description === "string" && item.description.trim() !== "")) {
     throw new Error("documents.errors.noItems");
   }
   for (const item of items) {
     // A quantity or price that is no finite number is refused like a bad one, never carried as NaN.
-    if (typeof item.quantity !== "number" || !Number.isFinite(item.quantity) || item.quantity <= 0) {
+    // A correction may bring a line down to nothing.
+    const lowest = options.zeroQuantity ? 0 : Number.MIN_VALUE;
+    if (typeof item.quantity !== "number" || !Number.isFinite(item.quantity) || item.quantity < lowest) {
       throw new Error("quote.errors.invalidQuantity");
     }
     const price = item.unit_gross_price ?? item.unit_net_price;
@@ -127,6 +129,15 @@ export function computeDocumentLines(items: readonly DocumentItemInput[]): { lin
   return {
     lines,
     totals: { total_net: roundMoney(sumNet), total_vat: roundMoney(sumVat), total_gross: roundMoney(sumGross) },
+  };
+}
+
+/** What `after` changes of `before`, figure by figure: the amounts of a correction. */
+export function totalsDifference(after: DocumentTotals, before: DocumentTotals): DocumentTotals {
+  return {
+    total_net: roundMoney(after.total_net - before.total_net),
+    total_vat: roundMoney(after.total_vat - before.total_vat),
+    total_gross: roundMoney(after.total_gross - before.total_gross),
   };
 }
 

@@ -5,7 +5,8 @@
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, transaction, type Row } from "../shell/data/db";
 import { conversionSourceStatus, numberPrefix, type DocumentType } from "./documentNumber";
-import { checkDocumentTotals, computeDocumentLines, validateDocumentItems, type DocumentItemInput } from "./documentTotals";
+import { checkDocumentTotals, computeDocumentLines, totalsDifference, validateDocumentItems, type DocumentItemInput } from "./documentTotals";
+import { linesBeforeCorrection } from "./correctionState";
 import {
   checkReferences, COUNTERPARTY_FIELDS, documentStatements, draftRow, given, givenDate, readDocument, resolveIssue, taxColumns,
   type CreateOptions, type DocumentHeaderInput, type DocumentRecord,
@@ -27,7 +28,7 @@ interface Links {
 
 async function draftDocument(accountId: string, type: string, header: DocumentHeaderInput, items: DocumentItemInput[], now: Date, links: Links) {
   if (!(DOCUMENT_TYPES as readonly string[]).includes(type)) throw new Error("documents.errors.invalidType");
-  validateDocumentItems(items);
+  validateDocumentItems(items, { zeroQuantity: type === "FK" });
   const saleDate = givenDate(header.sale_date);
   const dueDate = givenDate(header.due_date);
   const facts = await resolveIssue(accountId, header, now);
@@ -47,11 +48,12 @@ async function draftDocument(accountId: string, type: string, header: DocumentHe
     source_proforma_id: links.source_proforma_id ?? null,
     source_quote_id: links.source_quote_id ?? null,
   });
-  return { key: sequenceKey(accountId, type, numberPrefix(type), now), row, lines };
+  return { key: sequenceKey(accountId, type, numberPrefix(type), now), row, lines, totals };
 }
 
 /**
  * Stores a new document with status "issued" (or "draft" when asked), its next number and its lines.
+ * A correction's totals are its change against the state it corrects.
  * Refusals throw with a dictionary key as the message.
  */
 export async function createDocument(
@@ -70,7 +72,10 @@ export async function createDocument(
     const [original] = await query("SELECT id FROM documents WHERE id = ? AND user_id = ? AND doc_type = 'FV'", [options.correction.originalInvoiceId, accountId]);
     if (!original) throw new Error("documents.errors.invalidReference");
     if (!reason) throw new Error("documents.errors.correctionReason");
-    Object.assign(draft.row, { original_invoice_id: options.correction.originalInvoiceId, correction_reason: reason });
+    // The correction keeps its lines as they stand after it, and its totals are what it changes.
+    const before = await linesBeforeCorrection(accountId, options.correction.originalInvoiceId);
+    const change = totalsDifference(draft.totals, computeDocumentLines(before ?? []).totals);
+    Object.assign(draft.row, { original_invoice_id: options.correction.originalInvoiceId, correction_reason: reason }, change);
   }
   await transaction(documentStatements(draft));
   return readDocument(accountId, draft.row.id as string);

@@ -5,7 +5,7 @@ import { query, type PageResult, type Row } from "../shell/data/db";
 import { roundMoney, toCents } from "../shell/money";
 import { plnAmountSql } from "./currencies";
 import { daysPastDue, monthBounds, todayIso } from "./financeDates";
-import { countedSql, receivableSql } from "./financeStatuses";
+import { countedSql, owedGrossSql, receivableSql } from "./financeStatuses";
 import { COMPLETED_JOB } from "../planning/analytics/analyticsSql";
 
 export interface OverdueInvoice { invoiceId: string; grossAmount: number; totalPaid: number; remaining: number; dueDate: string; daysOverdue: number }
@@ -27,7 +27,7 @@ const PAID_SQL = "d.paid_total";
 async function receivables(accountId: string, dueBefore?: string): Promise<Receivable[]> {
   return query<Receivable>(
     `SELECT d.id, d.due_date, d.counterparty_name, d.sale_id, d.order_id,
-            ${plnAmountSql("d.total_gross", "d.fx_rate", "d.currency")} AS gross,
+            ${plnAmountSql(owedGrossSql("d"), "d.fx_rate", "d.currency")} AS gross,
             ${plnAmountSql(PAID_SQL, "d.fx_rate", "d.currency")} AS paid
        FROM documents d
       WHERE d.user_id = ? AND ${receivableSql("d")} ${dueBefore ? "AND d.due_date < ?" : ""}
@@ -152,7 +152,7 @@ export async function getMonthlyPnl(accountId: string, year: number, month: numb
   const [row] = await query<{ revenue: number | null; material: number | null; operating: number | null }>(
     `SELECT
        (SELECT SUM(${plnAmountSql("d.total_net", "d.fx_rate", "d.currency")}) FROM documents d
-         WHERE d.user_id = ? AND d.doc_type = 'FV' AND ${countedSql("d")} AND d.issue_date >= ? AND d.issue_date < ?) AS revenue,
+         WHERE d.user_id = ? AND d.doc_type IN ('FV', 'FK') AND ${countedSql("d")} AND d.issue_date >= ? AND d.issue_date < ?) AS revenue,
        (SELECT SUM(j.filament_cost) FROM print_jobs j
          WHERE j.user_id = ? AND j.status IN ${COMPLETED_JOB} AND j.finished_at >= ? AND j.finished_at < ?) AS material,
        (SELECT SUM(c.amount) FROM operating_costs c WHERE c.user_id = ? AND c.cost_date >= ? AND c.cost_date < ?) AS operating`,

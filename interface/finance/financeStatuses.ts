@@ -10,6 +10,9 @@ export const settledStatuses = ["paid", "invoiced"] as const;
 
 const list = (values: readonly string[]) => values.map((v) => `'${v}'`).join(", ");
 
+/** SQL expression on a documents alias: what an invoice comes to once its counted corrections are applied. */
+export const owedGrossSql = (alias: string) => `(${alias}.total_gross + ${alias}.corrections_gross)`;
+
 /** SQL condition on a documents alias: a counted sale. */
 export const countedSql = (alias: string) => `${alias}.status NOT IN (${list(uncountedStatuses)})`;
 
@@ -24,4 +27,4 @@ export const receivableSql = (alias: string) =>
  */
 export const payableSql = (alias: string) =>
   `${alias}.status NOT IN (${list([...uncountedStatuses, ...settledStatuses])})
-   AND round(${alias}.paid_total * 100) < round(${alias}.total_gross * 100)`;
+   AND round(${alias}.paid_total * 100) < round(${owedGrossSql(alias)} * 100)`;

@@ -10,6 +10,7 @@ import { roundMoney } from "../shell/money";
 import { normalizeGtuCode } from "./gtu";
 import type { JpkPurchaseInput, JpkSalesInput } from "./jpkChecks";
 import { toXmlDate } from "./ksefXmlText";
+import { correctedStates } from "./correctionState";
 
 export interface JpkCompany {
   nip: string;
@@ -82,17 +83,6 @@ const MONTH_FILTER = `user_id = ? AND issue_date >= ? AND issue_date < ?
   AND ((doc_type IN ('FV', 'FK') AND status NOT IN ('draft', 'cancelled', 'received'))
     OR (doc_type = 'PZ' AND status NOT IN ('draft', 'cancelled')))`;
 
-interface RelatedDocument {
-  id: string;
-  doc_type: string;
-  original_invoice_id: string | null;
-  currency: string | null;
-  fx_rate: number | null;
-  total_vat: number;
-  created_at: string;
-  seq: number;
-}
-
 /** Rate sums of the documents a condition on `d` picks, in their own currency, rates in order of first occurrence. */
 async function rateSumsOf(documents: string, params: SqlValue[]): Promise<Map<string, JpkRateSum[]>> {
   const sums = new Map<string, JpkRateSum[]>();
@@ -125,37 +115,6 @@ function rateDifference(after: readonly JpkRateSum[], before: readonly JpkRateSu
   return out;
 }
 
-/**
- * The state each correction of the month corrects: the newest earlier
- * correction of the same invoice that counts, else the invoice. Corrections
- * without a known invoice correct nothing that can be read.
- */
-async function correctedStates(accountId: string, corrections: readonly JpkDocument[]): Promise<Map<string, RelatedDocument>> {
-  const originals = [...new Set(corrections.map((d) => d.original_invoice_id).filter((id): id is string => !!id))];
-  const states = new Map<string, RelatedDocument>();
-  if (originals.length === 0) return states;
-  const marks = originals.map(() => "?").join(", ");
-  const related = await query<RelatedDocument & Row>(
-    `SELECT id, doc_type, original_invoice_id, currency, fx_rate, total_vat, created_at, rowid AS seq FROM documents
-      WHERE user_id = ? AND (id IN (${marks})
-        OR (doc_type = 'FK' AND original_invoice_id IN (${marks}) AND status NOT IN ('draft', 'cancelled', 'received')))`,
-    [accountId, ...originals, ...originals],
-  );
-  const byId = new Map(related.map((d) => [d.id, d]));
-  const earlier = (a: RelatedDocument, b: RelatedDocument) => a.created_at < b.created_at || (a.created_at === b.created_at && a.seq < b.seq);
-  for (const fk of corrections) {
-    const self = byId.get(fk.id);
-    const original = fk.original_invoice_id ? byId.get(fk.original_invoice_id) : undefined;
-    if (!self || !original) continue;
-    let state = original;
-    for (const other of related) {
-      if (other.doc_type === "FK" && other.original_invoice_id === fk.original_invoice_id && earlier(other, self) && (state === original || earlier(state, other))) state = other;
-    }
-    states.set(fk.id, state);
-  }
-  return states;
-}
-
 export async function loadJpkPeriod(accountId: string, year: number, month: number): Promise<JpkPeriodData> {
   const [from, to] = jpkMonthBounds(year, month);
   const [companyRow] = await query<{ company_name: string | null; nip: string | null; email: string | null }>(
@@ -182,8 +141,10 @@ export async function loadJpkPeriod(accountId: string, year: number, month: numb
       continue;
     }
     const own = scaled(sums.get(doc.id) ?? [], factor);
-    rates.set(doc.id, state ? rateDifference(own, scaled(sums.get(state.id) ?? [], stateFactor)) : own);
-    vat.set(doc.id, Number(doc.total_vat) * factor - (state ? Number(state.total_vat) * stateFactor : 0));
+    const change = state ? rateDifference(own, scaled(sums.get(state.id) ?? [], stateFactor)) : own;
+    rates.set(doc.id, change);
+    // A correction's VAT is its lines' change (its stored total is the same change, rounded).
+    vat.set(doc.id, state ? change.reduce((sum, r) => sum + r.vat, 0) : Number(doc.total_vat) * factor);
   }
   return {
     company: { nip: companyRow?.nip ?? "", full_name: companyRow?.company_name ?? "", email: companyRow?.email ?? "" },

@@ -7,7 +7,8 @@ import { execute, query, transaction, type Row } from "../shell/data/db";
 import { fetch as hostFetch } from "../shell/host/http";
 import { getCompanyInfo } from "./companyInfo";
 import { getKsefConfig, ksefBaseUrl, type KsefConfig } from "./ksefConfig";
-import { buildKsefInvoiceXml, validateKsefXml, type KsefDocumentInput, type KsefLineInput } from "./ksefXml";
+import { linesBeforeCorrection } from "./correctionState";
+import { buildKsefInvoiceXml, validateKsefXml, type KsefCorrectedInvoice, type KsefDocumentInput, type KsefLineInput } from "./ksefXml";
 import { enqueueKsefInvoice, ksefLogStatement, ksefNow, ksefStatusStatements, ksefXmlStatement, logKsefAttempt, setKsefStatus } from "./ksefRecords";
 import { classifyKsefError, ksefClock, KsefRetryExhausted, statusOf, withKsefRetry } from "./ksefRetry";
 import { decryptKsefToken, ksefTokenPassphrase } from "./ksefToken";
@@ -57,6 +58,24 @@ async function tokenOf(config: KsefConfig): Promise<string> {
 
 type DocumentRow = KsefDocumentInput & Row & { id: string; user_id: string; ksef_status: string; ksef_number: string | null; original_invoice_id: string | null };
 
+/**
+ * What the e-invoice of the account's document is made of: its lines and the seller, and for a
+ * correction the invoice it corrects and the lines of the state it changes.
+ */
+export async function ksefInvoiceParts(accountId: string, document: { id: string; doc_type?: string | null; original_invoice_id?: string | null }) {
+  const lines = await query<KsefLineInput & Row>(
+    "SELECT description, unit, quantity, unit_net_price, net_amount, vat_amount, vat_rate FROM document_items WHERE document_id = ? ORDER BY position, rowid",
+    [document.id],
+  );
+  const seller = await getCompanyInfo(accountId);
+  const invoiceId = document.doc_type === "FK" ? document.original_invoice_id : null;
+  const [original] = invoiceId
+    ? await query<KsefCorrectedInvoice & Row>("SELECT doc_number, issue_date, ksef_number FROM documents WHERE id = ? AND user_id = ?", [invoiceId, accountId])
+    : [];
+  const linesBefore = invoiceId ? await linesBeforeCorrection(accountId, invoiceId, document.id) : null;
+  return { lines, seller, original: original ?? null, linesBefore };
+}
+
 export async function sendInvoiceToKsef(accountId: string, documentId: string): Promise<KsefSendResult> {
   const [document] = await query<DocumentRow>("SELECT * FROM documents WHERE id = ? AND user_id = ?", [documentId, accountId]);
   if (!document) return failed("Dokument nie znaleziony", "permanent");
@@ -67,20 +86,9 @@ export async function sendInvoiceToKsef(accountId: string, documentId: string): 
   const config = await getKsefConfig(accountId);
   // Checked before anything is built or queued: without a configuration the document stays as it is.
   if (!config || config.enabled !== 1) return failed("KSeF nie jest skonfigurowany", "permanent");
-  const lines = await query<KsefLineInput & Row>(
-    "SELECT description, unit, quantity, unit_net_price, net_amount, vat_amount, vat_rate FROM document_items WHERE document_id = ? ORDER BY position, rowid",
-    [documentId],
-  );
-  const seller = await getCompanyInfo(accountId);
+  const { lines, seller, original, linesBefore } = await ksefInvoiceParts(accountId, document);
   if (!seller) return failed("Brak danych firmy (sprzedawcy)", "permanent");
-  const [original] = document.original_invoice_id
-    ? await query<{ doc_number: string; issue_date: string; ksef_number: string | null }>(
-        "SELECT doc_number, issue_date, ksef_number FROM documents WHERE id = ? AND user_id = ?",
-        [document.original_invoice_id, accountId],
-      )
-    : [];
-
-  const built = buildKsefInvoiceXml(document, lines, seller, config.schema_version || "FA(2)", { now: ksefClock().now(), original: original ?? null });
+  const built = buildKsefInvoiceXml(document, lines, seller, config.schema_version || "FA(2)", { now: ksefClock().now(), original, linesBefore });
   if (!built.success) {
     await setKsefStatus(documentId, "rejected");
     return failed(built.errors.map((e) => `${e.field}: ${e.message}`).join("; "), "validation");

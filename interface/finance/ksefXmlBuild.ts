@@ -80,6 +80,8 @@ export interface KsefBuildOptions {
   /** The moment of the build (written as its local date and time). */
   now?: Date;
   original?: KsefCorrectedInvoice | null;
+  /** A correction's state before it (the corrected invoice's lines), written as lines before the change; the sums are the change. */
+  linesBefore?: readonly KsefLineInput[] | null;
   /** Required when a line is exempt: the schema's exemption names its basis. */
   exemption?: KsefExemptionBasis | null;
 }
@@ -189,13 +191,16 @@ function noteEntries(notes: string | null | undefined): string {
   return out;
 }
 
-function rateSums(document: KsefDocumentInput, lines: readonly KsefLineInput[], foreignRate: number | null): string {
+/** Per-rate sums of the lines, less those of the state before a correction (so a correction's sums are its change). */
+function rateSums(document: KsefDocumentInput, lines: readonly KsefLineInput[], before: readonly KsefLineInput[], foreignRate: number | null): string {
+  const sum = (group: readonly KsefLineInput[], part: (line: KsefLineInput) => number) => group.reduce((total, line) => total + part(line), 0);
   let out = "";
   for (const field of RATE_FIELDS) {
     const group = lines.filter((line) => line.vat_rate === field.rate);
-    if (group.length === 0) continue;
-    const net = roundMoney(group.reduce((sum, line) => sum + line.quantity * line.unit_net_price, 0));
-    const vat = roundMoney(group.reduce((sum, line) => sum + line.vat_amount, 0));
+    const groupBefore = before.filter((line) => line.vat_rate === field.rate);
+    if (group.length === 0 && groupBefore.length === 0) continue;
+    const net = roundMoney(sum(group, (l) => l.quantity * l.unit_net_price) - sum(groupBefore, (l) => l.quantity * l.unit_net_price));
+    const vat = roundMoney(sum(group, (l) => l.vat_amount) - sum(groupBefore, (l) => l.vat_amount));
     out += el(field.net, toFixedString(net));
     if (field.vat) out += el(field.vat, toFixedString(vat));
     if (field.vatPln && foreignRate !== null) out += el(field.vatPln, toFixedString(vat * foreignRate));
@@ -219,9 +224,10 @@ function exemptionElement(lines: readonly KsefLineInput[], exemption: KsefExempt
   return el("Zwolnienie", el("P_19", "1") + el(exemption.element, escapeXml(exemption.text.trim())));
 }
 
-function lineElements(lines: readonly KsefLineInput[], schema: KsefSchemaInfo, foreignRate: number | null): string {
-  return lines
-    .map((line, i) =>
+/** The lines, numbered on from the state before a correction, which comes first and is marked as such. */
+function lineElements(lines: readonly KsefLineInput[], before: readonly KsefLineInput[], schema: KsefSchemaInfo, foreignRate: number | null): string {
+  return [...before.map((line) => ({ line, before: true })), ...lines.map((line) => ({ line, before: false }))]
+    .map(({ line, before: stateBefore }, i) =>
       el(
         "FaWiersz",
         el("NrWierszaFa", String(i + 1)) +
@@ -232,7 +238,8 @@ function lineElements(lines: readonly KsefLineInput[], schema: KsefSchemaInfo, f
           el("P_11", toFixedString(line.net_amount)) +
           el("P_11Vat", toFixedString(line.vat_amount)) +
           el("P_12", rateCode(line.vat_rate, schema)) +
-          (foreignRate !== null ? el("KursWaluty", toFixedString(foreignRate, 4)) : ""),
+          (foreignRate !== null ? el("KursWaluty", toFixedString(foreignRate, 4)) : "") +
+          (stateBefore ? el("StanPrzed", "1") : ""),
       ),
     )
     .join("");
@@ -251,6 +258,7 @@ export function renderKsefInvoiceXml(
   const split = Boolean(document.mpp_required);
   const dueDate = blank(document.due_date) ? "" : el("TerminPlatnosci", el("Termin", toXmlDate(document.due_date)));
   const correction = document.doc_type === "FK";
+  const before = correction ? options.linesBefore ?? [] : [];
   const buyerAddress = blank(document.counterparty_address)
     ? ""
     : address(document.counterparty_address, document.counterparty_postal, document.counterparty_city);
@@ -281,17 +289,17 @@ export function renderKsefInvoiceXml(
         el("P_1", toXmlDate(document.issue_date)) +
         el("P_2", escapeXml(document.doc_number)) +
         el("P_6", toXmlDate(blank(document.sale_date) ? document.issue_date : document.sale_date)) +
-        rateSums(document, lines, foreignRate) +
+        rateSums(document, lines, before, foreignRate) +
         el(
           "Adnotacje",
           el("P_16", "2") + el("P_17", "2") + el("P_18", "2") + el("P_18A", split ? "1" : "2") +
-            exemptionElement(lines, options.exemption) + el("NoweSrodkiTransportu", el("P_22N", "1")) + el("P_23", "2") +
+            exemptionElement([...before, ...lines], options.exemption) + el("NoweSrodkiTransportu", el("P_22N", "1")) + el("P_23", "2") +
             el("PMarzy", el("P_PMarzyN", "1")),
         ) +
         el("RodzajFaktury", correction ? "KOR" : "VAT") +
         (correction ? correctionData(document, options.original) : "") +
         noteEntries(document.notes) +
-        lineElements(lines, schema, foreignRate) +
+        lineElements(lines, before, schema, foreignRate) +
         el("Platnosc", dueDate + el("FormaPlatnosci", PAYMENT_FORMS[document.payment_method ?? ""] ?? "6")),
     ) +
     "</Faktura>"

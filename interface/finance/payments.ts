@@ -9,24 +9,30 @@ import { roundMoney } from "../shell/money";
 import { containsAny, searchNeedle } from "../shell/data/textSearch";
 import { FieldError } from "../shell/components/fieldError";
 import { parseIsoDate } from "./businessDays";
-import { payableSql } from "./financeStatuses";
+import { owedGrossSql, payableSql } from "./financeStatuses";
 
 export const paymentMethods = ["bank_transfer", "cash", "online"] as const;
 export const costCategories = ["rent", "utilities", "salary", "marketing", "other"] as const;
 
 export interface PaymentPosition { invoiceId: string; grossAmount: number; totalPaid: number; remaining: number; dueDate: string | null; currency: string }
 
-/** What the account's invoice or pro forma comes to and what was paid of it, in its own currency. */
+/** What the account's invoice or pro forma comes to (with its corrections) and what was paid of it, in its own currency. */
 export async function getInvoicePaymentPosition(accountId: string, invoiceId: string): Promise<PaymentPosition> {
   // paid_total is the sum of the document's payments, kept by the schema with every payment write.
   const [row] = await query<{ gross: number; due: string | null; paid: number | null; currency: string }>(
-    `SELECT d.total_gross AS gross, d.due_date AS due, d.currency, d.paid_total AS paid
+    `SELECT ${owedGrossSql("d")} AS gross, d.due_date AS due, d.currency, d.paid_total AS paid
        FROM documents d WHERE d.id = ? AND d.user_id = ? AND d.doc_type IN ('FV', 'PRO')`,
     [invoiceId, accountId]);
   if (!row) throw new FieldError("invoiceId", "financePage.errors.invoiceNotFound");
   const gross = roundMoney(Number(row.gross));
   const paid = roundMoney(Number(row.paid ?? 0));
   return { invoiceId, grossAmount: gross, totalPaid: paid, remaining: roundMoney(Math.max(0, gross - paid)), dueDate: row.due, currency: row.currency || "PLN" };
+}
+
+/** What a payment of `amount` would pay beyond what the invoice comes to, or null when it overpays nothing. */
+export function overpaymentOf(position: Pick<PaymentPosition, "grossAmount" | "totalPaid">, amount: number): number | null {
+  const after = roundMoney(position.totalPaid + amount);
+  return after > position.grossAmount ? roundMoney(after - position.grossAmount) : null;
 }
 
 function calendarDate(value: string): string {
@@ -57,9 +63,8 @@ export async function registerPayment(
     userId: accountId, module: "finance", recordId: id, operation: "create",
     changedFields: [{ field: "invoice_id", oldValue: null, newValue: invoiceId }, { field: "amount", oldValue: null, newValue: String(amount) }],
   }).catch(() => undefined);
-  const after = roundMoney(position.totalPaid + amount);
-  const overpaid = after > position.grossAmount;
-  if (overpaid) console.warn(`Overpayment warning: Invoice ${invoiceId} gross=${position.grossAmount}, total paid after this=${after}`);
+  const overpaid = overpaymentOf(position, amount) !== null;
+  if (overpaid) console.warn(`Overpayment warning: Invoice ${invoiceId} gross=${position.grossAmount}, total paid after this=${roundMoney(position.totalPaid + amount)}`);
   return { id, overpaid };
 }
 

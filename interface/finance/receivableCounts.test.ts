@@ -103,7 +103,8 @@ describe.skipIf(!hostAvailable())(`stored paid totals and receivable counts (nee
       }],
       ["a document corrected", async () => {
         await createCorrection(a, docs.alfaMid, "price", (await correctionLines(a, docs.alfaMid)).map((l) => ({ ...l, unitPrice: l.unitPrice / 2 })));
-        await execute("UPDATE documents SET total_gross = 123, due_date = '2026-02-01', counterparty_name = 'Gamma' WHERE id = ?", [docs.alfaMid]);
+        // Its correction lowers it by 123: what the invoice is owed follows an edit of its own gross too.
+        await execute("UPDATE documents SET total_gross = 200, due_date = '2026-02-01', counterparty_name = 'Gamma' WHERE id = ?", [docs.alfaMid]);
       }],
       ["a pro forma invoiced", async () => {
         docs.fromPro = (await convertDocument(a, docs.pro, "FV")).id;
@@ -131,6 +132,7 @@ describe.skipIf(!hostAvailable())(`stored paid totals and receivable counts (nee
     const restored = (await getOverdueInvoices(a, clock)).find((o) => o.invoiceId === docs.restored);
     expect(restored).toMatchObject({ grossAmount: 90, totalPaid: 30, remaining: 60 });
     expect((await getAgingReport(a, clock)).map((r) => r.customerName)).toEqual(["Gamma", "Alfa", "Nieznany klient", "Beta", "Delta", "Euro"]);
+    expect((await getOverdueInvoices(a, clock)).find((o) => o.invoiceId === docs.alfaMid)).toMatchObject({ grossAmount: 77, remaining: 77 });
     expect((await getOverduePage(b, 1, 50, clock))).toMatchObject({ total: 1, remaining: 777 });
   });
 });

@@ -44,7 +44,7 @@ describe.skipIf(!hostAvailable())(`register dialogs (needs ${quorvaneBinary()})`
     await expect(createCorrection(b, original.id, "Zwrot", corrected)).rejects.toThrow("documents.errors.invalidReference");
     const fk = await createCorrection(a, original.id, "Zwrot jednej sztuki", corrected);
     expect([fk.doc_type, fk.original_invoice_id, fk.correction_reason, fk.counterparty_name, fk.total_gross, fk.status])
-      .toEqual(["FK", original.id, "Zwrot jednej sztuki", "K51", 36.9, "issued"]);
+      .toEqual(["FK", original.id, "Zwrot jednej sztuki", "K51", -12.3, "issued"]);
   });
 
   it("keeps a ZZ's delivery state in its notes, with what the notes held before", async () => {

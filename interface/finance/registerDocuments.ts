@@ -2,8 +2,8 @@
 // of one of the account's invoices, and a ZZ's delivery state.
 import { execute, query } from "../shell/data/db";
 import { requireModuleLevel } from "../shell/permissions";
-import { roundMoney } from "../shell/money";
-import { computeDocumentLines, type DocumentItemInput } from "./documentTotals";
+import { computeDocumentLines, totalsDifference, type DocumentItemInput } from "./documentTotals";
+import { linesBeforeCorrection } from "./correctionState";
 import { createDocument, type DocumentRecord } from "./documents";
 import { zzDeliveryStates, type ZzDeliveryState } from "./warehouseRegister";
 
@@ -32,10 +32,10 @@ export async function invoicesForCorrection(accountId: string): Promise<Document
 
 export interface CorrectionLine { description: string; model_id: string | null; unit: string; vat_rate: number; originalQty: number; originalPrice: number; quantity: number; unitPrice: number }
 
+/** The lines a new correction of the account's invoice starts from: the invoice as its earlier corrections left it. */
 export async function correctionLines(accountId: string, invoiceId: string): Promise<CorrectionLine[]> {
-  const rows = await query<{ description: string; model_id: string | null; unit: string; vat_rate: number; quantity: number; unit_net_price: number }>(
-    `SELECT i.description, i.model_id, i.unit, i.vat_rate, i.quantity, i.unit_net_price FROM document_items i JOIN documents d ON d.id = i.document_id
-      WHERE d.id = ? AND d.user_id = ? AND d.doc_type = 'FV' ORDER BY i.position`, [invoiceId, accountId]);
+  const [invoice] = await query("SELECT id FROM documents WHERE id = ? AND user_id = ? AND doc_type = 'FV'", [invoiceId, accountId]);
+  const rows = invoice ? (await linesBeforeCorrection(accountId, invoiceId)) ?? [] : [];
   return rows.map((r) => ({ description: r.description, model_id: r.model_id, unit: r.unit, vat_rate: r.vat_rate, originalQty: r.quantity, originalPrice: r.unit_net_price, quantity: r.quantity, unitPrice: r.unit_net_price }));
 }
 
@@ -46,18 +46,14 @@ export function correctionDifferences(lines: readonly CorrectionLine[]) {
     const [q, p] = pick(l);
     return { description: l.description || "-", quantity: safe(q), unit_net_price: safe(p), vat_rate: l.vat_rate };
   })).totals;
-  const before = totals((l) => [l.originalQty, l.originalPrice]);
-  const after = totals((l) => [l.quantity, l.unitPrice]);
-  return {
-    net: roundMoney(after.total_net - before.total_net),
-    vat: roundMoney(after.total_vat - before.total_vat),
-    gross: roundMoney(after.total_gross - before.total_gross),
-  };
+  const change = totalsDifference(totals((l) => [l.quantity, l.unitPrice]), totals((l) => [l.originalQty, l.originalPrice]));
+  return { net: change.total_net, vat: change.total_vat, gross: change.total_gross };
 }
 
 /**
  * A correction of the account's invoice: the invoice's counterparty, the
- * lines as they stand after the correction, the original and the reason.
+ * lines as they stand after the correction, the original and the reason;
+ * its totals are the differences.
  */
 export async function createCorrection(accountId: string, invoiceId: string, reason: string, lines: CorrectionLine[]): Promise<DocumentRecord> {
   await requireModuleLevel(accountId, "documents", "edit");

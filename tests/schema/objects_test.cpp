@@ -78,8 +78,9 @@ TEST(SchemaObjects, AppendedVersionAddsItsObjectsAndDropsNothing) {
     expect_same_names(joined("tables", {"v1to5", "v6", "v7"}), db.object_names("table"), "tables");
     expect_same_names(joined("indexes", {"v1to5", "v6", "v7"}), indexes, "indexes");
     expect_same_names(joined("triggers", {"v1to5", "v6", "v7"}), db.object_names("trigger"), "triggers");
-    EXPECT_EQ(db.object_names("view"), (std::vector<std::string>{"document_paid_refresh", "open_receivables",
-                                                                 "permissions_unified_v", "receivable_moves"}));
+    EXPECT_EQ(db.object_names("view"),
+              (std::vector<std::string>{"document_corrections_refresh", "document_paid_refresh", "open_receivables",
+                                        "permissions_unified_v", "receivable_moves"}));
     EXPECT_EQ(expected_names("tables", "v6").size(), 6u) << "six appended tables";
     EXPECT_TRUE(db.rows("PRAGMA foreign_key_check").empty());
     EXPECT_EQ(db.text("PRAGMA integrity_check"), "ok");

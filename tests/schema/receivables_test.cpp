@@ -13,6 +13,10 @@ const char* const kMismatches[][2] = {
     {"paid totals",
      "SELECT count(*) FROM documents d WHERE d.paid_total <> "
      "COALESCE((SELECT SUM(p.amount) FROM payments p WHERE p.invoice_id = d.id AND p.user_id = d.user_id), 0)"},
+    {"corrections",
+     "SELECT count(*) FROM documents d WHERE d.corrections_gross <> COALESCE((SELECT round(SUM(k.total_gross), 2) FROM documents k "
+     "WHERE k.original_invoice_id = d.id AND k.user_id = d.user_id AND k.doc_type = 'FK' "
+     "AND k.status NOT IN ('draft', 'cancelled', 'received')), 0)"},
     {"counts by due date",
      "SELECT count(*) FROM (SELECT user_id, due_date, COUNT(*) AS c, SUM(open_cents) AS s FROM open_receivables GROUP BY 1, 2) f "
      "FULL JOIN receivable_days r USING (user_id, due_date) WHERE f.c IS NOT r.open_count OR f.s IS NOT r.open_cents"},
@@ -84,6 +88,18 @@ TEST(ReceivableCounts, FilledForAnEarlierFileAndKeptByEveryWrite) {
         {"that payment taken back", "DELETE FROM payments WHERE id = 'p8'"},
         {"a document corrected",
          "UPDATE documents SET total_gross = 55, due_date = '2025-12-01', counterparty_name = 'Gamma' WHERE id = 'd1'"},
+        {"a correction issued",
+         "INSERT INTO documents (id, user_id, doc_type, doc_number, status, original_invoice_id, total_gross) VALUES"
+         " ('k1', 'u1', 'FK', 'K1', 'issued', 'd1', -20), ('k2', 'u1', 'FK', 'K2', 'draft', 'd1', -5)"},
+        {"a draft correction issued", "UPDATE documents SET status = 'issued' WHERE id = 'k2'"},
+        {"a correction cancelled", "UPDATE documents SET status = 'cancelled' WHERE id = 'k1'"},
+        {"a correction moved to another invoice", "UPDATE documents SET original_invoice_id = 'd3' WHERE id = 'k2'"},
+        {"a correction deleted", "DELETE FROM documents WHERE id = 'k1'"},
+        {"an invoice after its correction",
+         "INSERT INTO documents (id, user_id, doc_type, doc_number, status, original_invoice_id, total_gross) VALUES"
+         " ('k3', 'u1', 'FK', 'K3', 'issued', 'd8', -3);"
+         "INSERT INTO documents (id, user_id, doc_type, doc_number, status, due_date, counterparty_name, total_gross)"
+         " VALUES ('d8', 'u1', 'FV', '8', 'issued', '2026-01-21', 'Alfa', 12)"},
         {"a currency changed", "UPDATE documents SET currency = 'PLN' WHERE id = 'd3'"},
         {"a type changed", "UPDATE documents SET doc_type = 'PRO', due_date = '2026-03-01' WHERE id = 'd4'"},
         {"an id changed", "UPDATE documents SET id = 'gone' WHERE id = 'd6'"},
@@ -101,10 +117,40 @@ TEST(ReceivableCounts, FilledForAnEarlierFileAndKeptByEveryWrite) {
         expect_kept(db, what);
     }
     EXPECT_EQ(db.count("SELECT paid_total FROM documents WHERE id = 'd7'"), 5);
+    EXPECT_EQ(db.column("SELECT id || ':' || gross FROM open_receivables WHERE id = 'd8'"),
+              std::vector<std::string>{"d8:9.0"});
     EXPECT_EQ(db.count("SELECT count(*) FROM receivable_days WHERE user_id = 'u2'") +
                   db.count("SELECT count(*) FROM receivable_customers WHERE user_id = 'u2'") +
                   db.count("SELECT count(*) FROM document_type_counts WHERE user_id = 'u2'"),
               0);
+}
+
+// Corrections stored before held the corrected state: the migration turns each into its change
+// against the state it corrects (the newest earlier counted correction, else the invoice), and the
+// invoice is owed its gross with those changes.
+TEST(ReceivableCounts, EarlierCorrectionsBecomeTheirDifferences) {
+    SchemaDb db;
+    db.apply_range(1, 6);
+    db.exec(
+        "INSERT INTO users (id, username, password_hash) VALUES ('u1', 'one', 'x');"
+        "INSERT INTO documents (id, user_id, doc_type, doc_number, status, due_date, counterparty_name, original_invoice_id,"
+        " total_net, total_vat, total_gross, created_at) VALUES"
+        " ('fv', 'u1', 'FV', 'FV/001', 'issued', '2026-01-10', 'Alfa', NULL, 184.3, 42.39, 226.69, '2026-01-01T10:00:00.000Z'),"
+        " ('k8', 'u1', 'FK', 'FK/001', 'issued', NULL, 'Alfa', 'fv', 147.44, 33.91, 181.35, '2026-01-02T10:00:00.000Z'),"
+        " ('kd', 'u1', 'FK', 'FK/002', 'draft', NULL, 'Alfa', 'fv', 18.43, 4.24, 22.67, '2026-01-03T10:00:00.000Z'),"
+        " ('k7', 'u1', 'FK', 'FK/003', 'issued', NULL, 'Alfa', 'fv', 129.01, 29.67, 158.68, '2026-01-04T10:00:00.000Z'),"
+        " ('kx', 'u1', 'FK', 'FK/004', 'issued', NULL, 'Alfa', NULL, 10, 2.3, 12.3, '2026-01-05T10:00:00.000Z');"
+        "INSERT INTO payments (id, user_id, invoice_id, amount, payment_method, payment_date, registered_by) VALUES"
+        " ('p1', 'u1', 'fv', 100, 'cash', '2026-01-02', 'u1');");
+    db.apply(7);
+    expect_kept(db, "the migration");
+    EXPECT_EQ(
+        db.column("SELECT id || ':' || total_net || ':' || total_vat || ':' || total_gross FROM documents ORDER BY id"),
+        (std::vector<std::string>{"fv:184.3:42.39:226.69", "k7:-18.43:-4.24:-22.67", "k8:-36.86:-8.48:-45.34",
+                                  "kd:-129.01:-29.67:-158.68", "kx:10.0:2.3:12.3"}));
+    EXPECT_EQ(db.column("SELECT corrections_gross FROM documents WHERE id = 'fv'"), std::vector<std::string>{"-68.01"});
+    EXPECT_EQ(db.column("SELECT gross || ':' || remaining FROM open_receivables WHERE id = 'fv'"),
+              std::vector<std::string>{"158.68:58.68"});
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Registering a payment against one of the account's open invoices or pro formas, warning of an overpayment.
+// Registering a payment against one of the account's open invoices or pro formas: what remains
+// open of the chosen one (its corrections included), and a warning of an overpayment.
 import { useEffect, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
@@ -7,9 +8,8 @@ import { SearchableSelect, type Choice } from "../../shell/components/Searchable
 import { useFieldErrors } from "../../shell/components/useFieldErrors";
 import { formatCurrency } from "../../shell/format";
 import { useSavingAction } from "../../shell/components/useSavingAction";
-import { roundMoney } from "../../shell/money";
 import { todayIso } from "../financeDates";
-import { getInvoicePaymentPosition, paymentMethods, registerPayment, searchPayableInvoices } from "../payments";
+import { getInvoicePaymentPosition, overpaymentOf, paymentMethods, registerPayment, searchPayableInvoices, type PaymentPosition } from "../payments";
 
 
 const METHOD_LABELS: Record<string, string> = { bank_transfer: "financePage.methodTransfer", cash: "financePage.methodCash", online: "financePage.methodCard" };
@@ -24,22 +24,26 @@ export function PaymentDialog({ open, accountId, onClose, onSaved }: {
   const [amount, setAmount] = useState("");
   const [method, setMethod] = useState("bank_transfer");
   const [date, setDate] = useState(todayIso());
-  const [excess, setExcess] = useState<{ amount: number; currency: string } | null>(null);
+  const [position, setPosition] = useState<PaymentPosition | null>(null);
   const fields = useFieldErrors(open);
   const { saving, save } = useSavingAction(fields);
 
   useEffect(() => {
-    const value = Number(amount);
-    if (!invoice || !(value > 0)) return setExcess(null);
+    if (!invoice) return setPosition(null);
     let live = true;
     getInvoicePaymentPosition(accountId, invoice).then(
-      (p) => live && setExcess(p.totalPaid + value > p.grossAmount ? { amount: roundMoney(p.totalPaid + value - p.grossAmount), currency: p.currency } : null),
-      () => live && setExcess(null),
+      (p) => live && setPosition(p),
+      () => live && setPosition(null),
     );
     return () => {
       live = false;
     };
-  }, [accountId, invoice, amount]);
+  }, [accountId, invoice]);
+  // Until the chosen invoice's position arrives, an earlier one's is not shown.
+  const shown = position?.invoiceId === invoice ? position : null;
+  const typed = Number(amount);
+  const excess = shown && typed > 0 ? overpaymentOf(shown, typed) : null;
+  const money = (value: number) => formatCurrency(value, shown?.currency ?? "PLN", i18n.language);
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -48,7 +52,7 @@ export function PaymentDialog({ open, accountId, onClose, onSaved }: {
       setInvoice("");
       setChosen(null);
       setAmount("");
-      setExcess(null);
+      setPosition(null);
       onSaved();
     });
   };
@@ -73,7 +77,8 @@ export function PaymentDialog({ open, accountId, onClose, onSaved }: {
         <label className="sales-field">{t("financePage.paymentDate")}
           <input name="paymentDate" type="date" value={date} onChange={(e) => setDate(e.target.value)} />
         </label>
-        {excess !== null && <p className="form-error" role="alert">{t("financePage.overpaymentWarning")}: {formatCurrency(excess.amount, excess.currency, i18n.language)}</p>}
+        {shown && <p className="sales-field wide" data-testid="payment-open">{t("financePage.remaining")}: {money(shown.remaining)}</p>}
+        {excess !== null && <p className="form-error" role="alert">{t("financePage.overpaymentWarning")}: {money(excess)}</p>}
       </div>
     </Modal>
   );

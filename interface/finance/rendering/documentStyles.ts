@@ -14,6 +14,8 @@ body { font-family: "Segoe UI", Arial, Helvetica, sans-serif; font-size: 10pt; c
 .data-table { width: 100%; border-collapse: collapse; font-size: 9pt; margin-bottom: 12px; }
 .data-table td { border: 1px solid #ddd; padding: 4px 6px; }
 .data-table td.label { width: 140px; background: #f5f5f5; }
+.items-title { font-size: 10pt; margin: 8px 0 4px; }
+.correction-of { font-size: 9pt; margin: 2px 0; }
 .items { width: 100%; border-collapse: collapse; margin-bottom: 12px; }
 .items th { font-size: 8pt; text-transform: uppercase; font-weight: bold; background: #f0f0f0; border: 1px solid #ccc; padding: 4px; text-align: left; }
 .items td { font-size: 9pt; border: 1px solid #ccc; padding: 4px; }

@@ -74,6 +74,11 @@ const TEXTS = {
   totalGross: ["Razem brutto", "Total gross"],
   document: ["Dokument", "Document"],
   invoiceSheet: ["Faktura VAT", "Invoice"],
+  correctedInvoice: ["Faktura korygowana", "Corrected invoice"],
+  correctionReason: ["Przyczyna korekty", "Reason for correction"],
+  beforeCorrection: ["Przed korektą", "Before correction"],
+  afterCorrection: ["Po korekcie", "After correction"],
+  correctionTotal: ["Kwota korekty", "Correction amount"],
 } as const satisfies Record<string, readonly [string, string]>;
 
 export type DocumentTextKey = keyof typeof TEXTS;
@@ -87,6 +92,7 @@ export function docText(key: DocumentTextKey, language: DocumentLanguage): strin
 
 const TYPE_NAMES: Record<string, readonly [string, string]> = {
   FV: ["Faktura VAT", "VAT Invoice"],
+  FK: ["Faktura korygująca", "Corrective invoice"],
   PZ: ["Przyjęcie Zewnętrzne (PZ)", "Goods Received Note (GRN)"],
   WZ: ["Wydanie Zewnętrzne (WZ)", "Goods Issued Note (GIN)"],
   RECEIPT: ["Paragon", "Receipt"],

@@ -4,7 +4,7 @@ import {
   renderDataTable, renderDocumentNotes, renderGeneratedFooter, renderItemsTable, renderPartiesBlock, renderSellerNotes, renderTotalsBlock,
 } from "./documentBlocks";
 import { styleElement } from "./documentStyles";
-import { docText, documentTypeName, escapeHtml, type DocumentLanguage } from "./documentTexts";
+import { docText, documentTypeName, escapeHtml, printedDate, type DocumentLanguage } from "./documentTexts";
 import type { PrintedDocument, PrintedLine, Seller } from "./printInputs";
 
 /** An invoice, receipt, warehouse note, or any type without a renderer of its own. */
@@ -19,6 +19,41 @@ export function renderStockDocumentHtml(doc: PrintedDocument, lines: readonly Pr
     renderItemsTable(lines, language),
     renderTotalsBlock(doc, language),
     mpp,
+    renderDocumentNotes(doc, language),
+    renderSellerNotes(seller),
+    renderGeneratedFooter(language),
+  ].join("\n");
+}
+
+/** The invoice a correction corrects, and why. */
+export interface PrintedCorrection {
+  original: { doc_number: string; issue_date: string } | null;
+  reason: string | null;
+  before: readonly PrintedLine[];
+}
+
+/**
+ * A correction: the invoice it corrects and the reason, its lines before and after it,
+ * and its totals, which are the change.
+ */
+export function renderCorrectionHtml(doc: PrintedDocument, after: readonly PrintedLine[], correction: PrintedCorrection, seller: Seller, language: DocumentLanguage): string {
+  const title = `${escapeHtml(documentTypeName("FK", language))} nr ${escapeHtml(doc.doc_number)}`;
+  const original = correction.original
+    ? `<p class="correction-of">${docText("correctedInvoice", language)}: <b>${escapeHtml(correction.original.doc_number)}</b>, ${docText("issueDate", language).toLowerCase()} ${printedDate(correction.original.issue_date, language)}</p>`
+    : "";
+  const reason = correction.reason ? `<p class="correction-of">${docText("correctionReason", language)}: ${escapeHtml(correction.reason)}</p>` : "";
+  return [
+    styleElement(),
+    `<h1 class="doc-title">${title}</h1>`,
+    original,
+    reason,
+    renderPartiesBlock(doc, seller, language),
+    renderDataTable(doc, seller, language),
+    `<h2 class="items-title">${docText("beforeCorrection", language)}</h2>`,
+    renderItemsTable(correction.before, language),
+    `<h2 class="items-title">${docText("afterCorrection", language)}</h2>`,
+    renderItemsTable(after, language),
+    renderTotalsBlock(doc, language, { grandLabel: docText("correctionTotal", language) }),
     renderDocumentNotes(doc, language),
     renderSellerNotes(seller),
     renderGeneratedFooter(language),

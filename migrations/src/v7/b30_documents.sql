@@ -22,14 +22,15 @@ UPDATE documents SET paid_total = COALESCE((SELECT SUM(p.amount) FROM payments p
 
 -- The open receivables, each with what remains of it: invoices and pro formas with a due date,
 -- issued and not settled (no draft, cancelled or received invoice, none marked paid or invoiced),
--- gross and paid each in PLN at the document's rate and rounded to the cent, open while the
+-- gross (with the invoice's counted corrections) and paid each in PLN at the document's rate and
+-- rounded to the cent, open while the
 -- paid cents stay below the gross cents. The customer is whom the aging report groups it under.
 CREATE VIEW IF NOT EXISTS open_receivables AS
 SELECT doc_rowid, id, user_id, due_date, julianday(substr(due_date, 1, 10)) AS due_day, counterparty_name, sale_id, order_id,
        customer, gross, paid, round(gross - paid, 2) AS remaining, CAST(round(round(gross - paid, 2) * 100) AS INTEGER) AS open_cents
   FROM (SELECT d.rowid AS doc_rowid, d.id, d.user_id, d.due_date, d.counterparty_name, d.sale_id, d.order_id,
                COALESCE(NULLIF(d.counterparty_name, ''), NULLIF(d.sale_id, ''), NULLIF(d.order_id, ''), 'unknown') AS customer,
-               round(d.total_gross * CASE WHEN d.currency = 'PLN' OR d.fx_rate IS NULL THEN 1 ELSE d.fx_rate END, 2) AS gross,
+               round((d.total_gross + d.corrections_gross) * CASE WHEN d.currency = 'PLN' OR d.fx_rate IS NULL THEN 1 ELSE d.fx_rate END, 2) AS gross,
                round(d.paid_total * CASE WHEN d.currency = 'PLN' OR d.fx_rate IS NULL THEN 1 ELSE d.fx_rate END, 2) AS paid
           FROM documents d
          WHERE d.doc_type IN ('FV', 'PRO') AND d.status NOT IN ('draft', 'cancelled', 'received', 'paid', 'invoiced')
@@ -218,9 +219,10 @@ END;
 -- same triggers (the count in below is the one of an unchanged id and account, so that it runs
 -- for that update too).
 CREATE TRIGGER IF NOT EXISTS trg_documents_counts_leave
-BEFORE UPDATE OF id, user_id, doc_type, status, due_date, total_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
+BEFORE UPDATE OF id, user_id, doc_type, status, due_date, total_gross, corrections_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
 FOR EACH ROW WHEN OLD.id IS NOT NEW.id OR OLD.user_id IS NOT NEW.user_id OR OLD.doc_type IS NOT NEW.doc_type OR OLD.status IS NOT NEW.status
-    OR OLD.due_date IS NOT NEW.due_date OR OLD.total_gross IS NOT NEW.total_gross OR OLD.paid_total IS NOT NEW.paid_total
+    OR OLD.due_date IS NOT NEW.due_date OR OLD.total_gross IS NOT NEW.total_gross OR OLD.corrections_gross IS NOT NEW.corrections_gross
+    OR OLD.paid_total IS NOT NEW.paid_total
     OR OLD.currency IS NOT NEW.currency OR OLD.fx_rate IS NOT NEW.fx_rate OR OLD.counterparty_name IS NOT NEW.counterparty_name
     OR OLD.sale_id IS NOT NEW.sale_id OR OLD.order_id IS NOT NEW.order_id
 BEGIN
@@ -229,9 +231,10 @@ BEGIN
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_documents_counts_update
-AFTER UPDATE OF id, user_id, doc_type, status, due_date, total_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
+AFTER UPDATE OF id, user_id, doc_type, status, due_date, total_gross, corrections_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
 FOR EACH ROW WHEN OLD.id IS NEW.id AND OLD.user_id IS NEW.user_id AND (OLD.doc_type IS NOT NEW.doc_type OR OLD.status IS NOT NEW.status
-    OR OLD.due_date IS NOT NEW.due_date OR OLD.total_gross IS NOT NEW.total_gross OR OLD.paid_total IS NOT NEW.paid_total
+    OR OLD.due_date IS NOT NEW.due_date OR OLD.total_gross IS NOT NEW.total_gross OR OLD.corrections_gross IS NOT NEW.corrections_gross
+    OR OLD.paid_total IS NOT NEW.paid_total
     OR OLD.currency IS NOT NEW.currency OR OLD.fx_rate IS NOT NEW.fx_rate OR OLD.counterparty_name IS NOT NEW.counterparty_name
     OR OLD.sale_id IS NOT NEW.sale_id OR OLD.order_id IS NOT NEW.order_id)
 BEGIN
