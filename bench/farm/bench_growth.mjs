@@ -162,7 +162,8 @@ try {
       times.push(shown.settledMs);
       scripts.push(await scriptBytesSince(page, since));
     }
-    console.log(`figure | first visit ${path}, ${size} contacts | ${Math.round(median(times))} ms, ${kb(median(scripts))} of script | <= 300 ms`);
+    // The browser keeps fetched scripts: only the first visit fetches them (later ones read the cache).
+    console.log(`figure | first visit ${path}, ${size} contacts | ${Math.round(median(times))} ms, ${kb(Math.max(...scripts))} of script | <= 300 ms`);
   }
   console.log(`load average ${load()} at the end`);
 } finally {
