@@ -65,7 +65,9 @@ function seed(file) {
       pay.run(`p${i}`, user, `fv${invoice}`, 20 + Math.round(rand() * 80), methods[i % 3], day(stamp(invoice, FV)), user);
     }
     const job = db.prepare("INSERT INTO print_jobs (id, user_id, status, filament_cost, finished_at) VALUES (?, 'bench', ?, ?, ?)");
-    for (let i = 0; i < JOBS; i++) job.run(`j${i}`, i % 5 ? "finished" : "failed", Math.round(rand() * 2000) / 100, stamp(i, JOBS).replace("T", " ").slice(0, 19));
+    // Most finished jobs have gone on to stock or post-production (archived); the month's material counts both.
+    const statuses = ["failed", "finished", "archived", "archived", "archived"];
+    for (let i = 0; i < JOBS; i++) job.run(`j${i}`, statuses[i % 5], Math.round(rand() * 2000) / 100, stamp(i, JOBS).replace("T", " ").slice(0, 19));
   })();
   db.close();
   return Date.now() - t0;
@@ -125,6 +127,7 @@ try {
     ["list count", "SELECT COUNT(*) AS n FROM documents WHERE user_id = ? AND doc_type IN (?)", ["bench", "RW"]],
     ["list page ids", "SELECT id FROM (SELECT * FROM (SELECT id, created_at FROM documents WHERE user_id = ? AND doc_type = ? ORDER BY created_at DESC, id DESC LIMIT 50)) ORDER BY created_at DESC, id DESC LIMIT 50", ["bench", "RW"]],
     ["receivables", "SELECT d.id FROM documents d WHERE d.user_id = ? AND d.doc_type IN ('FV', 'PRO') AND d.due_date IS NOT NULL AND d.due_date < ?", ["bench", "2026-01-15"]],
+    ["month's material", "SELECT SUM(filament_cost) FROM print_jobs WHERE user_id = ? AND status IN ('finished', 'archived') AND finished_at >= ? AND finished_at < ?", ["bench", "2025-06-01", "2025-07-01"]],
     ["payment methods", "SELECT payment_method, COUNT(*) FROM payments WHERE user_id = ? AND payment_date >= ? AND payment_date <= ? GROUP BY payment_method", ["bench", "2025-10-01", "2025-12-31"]],
   ];
   for (const [name, sql, values] of plans) {

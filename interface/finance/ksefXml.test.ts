@@ -49,6 +49,9 @@ const CASES: [string, ReturnType<typeof invoice>, KsefCorrectedInvoice | null, K
   ["cash", invoice([item(1, 10, 23)], { payment_method: "cash" }), null],
   ["card, split payment", invoice([item(1, 20000, 23)], { payment_method: "card", mpp_required: 1 }), null],
   ["buyer without address, price of three decimals", invoice([item(3, 33.333, 23, "")], { counterparty_address: null, counterparty_name: null }), null],
+  // A sale from stock is priced gross: the net price per unit is what the net comes to, to eight places.
+  ["a sale priced gross, 10 x 8,90", invoice([{ description: "Lampka", quantity: 10, unit_gross_price: 8.9, vat_rate: 23, unit: "szt." }]), null],
+  ["a sale priced gross, 3 x 8,90", invoice([{ description: "Lampka", quantity: 3, unit_gross_price: 8.9, vat_rate: 23, unit: "szt." }]), null],
 ];
 
 describe.skipIf(!xmllintAvailable())("built e-invoices against the published schemas", () => {
