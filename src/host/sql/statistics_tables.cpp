@@ -59,6 +59,11 @@ std::vector<SchemaRow> statistics_rows(sqlite3* db) {
   if (rc == SQLITE_OK)
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
       out.push_back({column_text(stmt.get(), 0), column_text(stmt.get(), 1), column_text(stmt.get(), 2)});
+  // No statistics SQLite makes, and no text of this application's schema, come near the limit.
+  if (rc == SQLITE_TOOBIG)
+    throw SqlError(
+        "the file is not a backup of this application: opening it reads a value longer than any of its "
+        "schema or statistics");
   if (rc != SQLITE_DONE) throw SqlError(std::string("the file's schema cannot be read: ") + sqlite3_errmsg(db));
   return out;
 }

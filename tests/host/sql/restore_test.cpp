@@ -274,6 +274,12 @@ TEST_F(Restore, RefusesFilesThatAreNotThisApplicationsDatabase) {
          with_statistics_defined_as(backup, p, "CREATE TABLE sqlite_stat1(tbl,idx,s,stat AS (s || ''))");
        },
        "the file's table \"sqlite_stat1\" differs from the one SQLite makes"},
+      {"a backup whose statistics are long texts SQLite computes",
+       [this](const fs::path& p) {
+         with_statistics_defined_as(backup, p,
+                                    "CREATE TABLE sqlite_stat1(tbl,idx,s,stat AS (printf('%.*c', 100000, s)))");
+       },
+       "the file is not a backup of this application"},
       {"a backup whose statistics table has a column more",
        [this](const fs::path& p) {
          with_statistics_defined_as(backup, p, "CREATE TABLE sqlite_stat1(tbl,idx,stat,extra)");
