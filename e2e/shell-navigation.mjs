@@ -12,7 +12,7 @@ import {
 
 const s = suite("shell-navigation");
 const camera = screenshots("shell-navigation");
-const STEPS = 15;
+const STEPS = 16;
 // Every page route's address, as the shell lists them.
 const PAGE_PATHS = [...readFileSync(join(root, "interface/shell/boot/pageRoutes.tsx"), "utf8").matchAll(/route\(\s*"([^"]+)",\s*"\w+Page"/g)].map((m) => m[1]);
 const pl = (key) => dictionaryText(key, "pl");
@@ -247,6 +247,25 @@ async function main() {
       await until(async () => (await litEntries()).includes("schedule"), "the schedule entry lit").catch(() => {});
       const lit = await litEntries();
       expect(JSON.stringify(lit) === '["schedule"]', `lit entries: ${JSON.stringify(lit)}`);
+    });
+
+    await s.step("a plain entry after one that opened another tab of its page shows the page's first tab, and a reload shows the same", async () => {
+      const entry = (module) => page.locator(`[data-testid=sidebar] [data-system] a[data-module="${module}"]`);
+      // The page's own strip comes first; a tab's panel may hold a strip of its own.
+      const selectedTab = () => page.getByRole("tab", { selected: true }).first().innerText({ timeout: 2000 });
+      for (const [tabEntry, tabName, plainEntry, plainAddress, firstTab] of [
+        ["recurring_orders", "Cykliczne", "orders", "#/orders", "Zamówienia"],
+        ["batch_printing", "Druk wsadowy", "schedule", "#/schedule", "Harmonogram"],
+      ]) {
+        await entry(tabEntry).click();
+        await until(async () => (await selectedTab().catch(() => "")) === tabName, `${tabEntry} opens ${tabName}, not ${await selectedTab().catch((e) => e.message)} at ${page.url()}`, 20_000);
+        await entry(plainEntry).click();
+        await until(() => new URL(page.url()).hash === plainAddress, `the address ${plainAddress}`);
+        await until(async () => (await selectedTab().catch(() => "")) === firstTab, `${plainEntry} shows ${firstTab}, not ${await selectedTab().catch(() => "?")}`);
+        await page.reload();
+        await until(async () => (await selectedTab().catch(() => "")) === firstTab, `after a reload ${plainAddress} shows ${firstTab}`);
+        expect(new URL(page.url()).hash === plainAddress, `the reload moved the address to ${page.url()}`);
+      }
     });
 
     await s.step("every module entry of the sidebar and the launcher opens the page and tab of its feature; the breadcrumb names the route's first module", async () => {

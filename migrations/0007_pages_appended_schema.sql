@@ -36,10 +36,11 @@ FOR EACH ROW
 BEGIN
     DELETE FROM audit_log WHERE user_id = OLD.id;
 END;
--- The print jobs and production orders pages read the newest rows first and stop at the
--- page's last one: with the id as the tie-break in the index, no sort of the matches is needed.
-CREATE INDEX IF NOT EXISTS idx_print_jobs_user_created_id ON print_jobs(user_id, created_at DESC, id DESC);
-CREATE INDEX IF NOT EXISTS idx_production_orders_user_created_id ON production_orders(user_id, created_at DESC, id DESC);
+-- The print jobs and production orders pages read the newest rows first, both stored time forms
+-- compared as instants, and stop at the page's last one: the rowid every index ends in breaks
+-- ties, so no sort of the matches is needed.
+CREATE INDEX IF NOT EXISTS idx_print_jobs_user_instant ON print_jobs(user_id, julianday(created_at));
+CREATE INDEX IF NOT EXISTS idx_production_orders_user_instant ON production_orders(user_id, julianday(created_at));
 
 -- The material cost of a month's finished jobs, answered from the index alone.
 CREATE INDEX IF NOT EXISTS idx_print_jobs_user_finished_cost ON print_jobs(user_id, status, finished_at, filament_cost);
@@ -48,6 +49,11 @@ CREATE INDEX IF NOT EXISTS idx_print_jobs_user_finished_cost ON print_jobs(user_
 -- found without passing over the orders it finished before.
 CREATE INDEX IF NOT EXISTS idx_production_orders_printer_open_end ON production_orders(user_id, printer_id,
     julianday(COALESCE(scheduled_end, scheduled_start))) WHERE status IN ('planned', 'in_progress');
+-- A recorded optimisation run is undecided (NULL) until someone accepts or dismisses it, and the
+-- run keeps that decision, so the history reads the same after a reload. Runs recorded before
+-- keep what the history showed of them: accepted, else dismissed.
+ALTER TABLE agent_history ADD COLUMN decision TEXT CHECK (decision IN ('accepted', 'dismissed'));
+UPDATE agent_history SET decision = CASE WHEN accepted = 1 THEN 'accepted' ELSE 'dismissed' END;
 -- Indexes for the analytics figures and the dashboard, so that each reads its
 -- window or its index entries instead of the account's whole tables.
 

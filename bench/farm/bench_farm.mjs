@@ -21,6 +21,7 @@ import { farmSizes, seedFarm } from "./seedFarm.mjs";
 
 const ROWS = Number(process.env.FARM_ROWS || 100_000);
 const TELEMETRY = Number(process.env.FARM_TELEMETRY || 1_000_000);
+const VIP_CONTACTS = Number(process.env.FARM_VIP_CONTACTS || 0);
 const VISITS = Number(process.env.FARM_VISITS || 3);
 const WANTED = process.env.FARM_PAGES ? process.env.FARM_PAGES.split(",") : null;
 const CALLS = Boolean(process.env.FARM_CALLS);
@@ -93,7 +94,7 @@ try {
   const { user } = await signIn(host, browser);
   await host.stop();
   host = null;
-  const sizes = farmSizes(ROWS, TELEMETRY);
+  const sizes = farmSizes(ROWS, TELEMETRY, ROWS, VIP_CONTACTS);
   const took = withDb(`${home.home}/.local/share/com.quorvane.desktop/quorvane.db`, (db) => seedFarm(db, user.id, sizes));
   const seconds = Object.values(took).reduce((a, b) => a + b, 0);
   console.log(`farm: ${sizes.printers} printers, ${sizes.filaments.toLocaleString("en")} filaments and models, ${ROWS.toLocaleString("en")} print jobs, orders, production orders, documents, sales and contacts, ${sizes.telemetry.toLocaleString("en")} telemetry samples; seeded in ${seconds.toFixed(1)} s (${Object.entries(took).map(([name, s]) => `${name} ${s.toFixed(1)}`).join(", ")})`);

@@ -11,9 +11,15 @@ const DAY = 86_400_000;
 const CITIES = ["Warszawa", "Kraków", "Łódź", "Wrocław", "Poznań", "Gdańsk", "Szczecin", "Bydgoszcz", "Lublin", "Białystok", "Katowice", "Gdynia"];
 const CONTACT_TYPES = ["customer", "customer", "customer", "customer", "customer", "customer", "supplier", "supplier", "partner", "other"];
 
-/** The sizes of a farm whose big tables hold `rows` rows (its contacts `contacts`), with `telemetry` printer samples. */
-export function farmSizes(rows, telemetry = 1_000_000, contacts = rows) {
-  return { printers: 100, filaments: 5_000, models: 5_000, jobs: rows, orders: rows, productionOrders: rows, documents: rows, sales: rows, contacts, telemetry };
+/**
+ * The sizes of a farm whose big tables hold `rows` rows (its contacts `contacts`), with `telemetry` printer
+ * samples; `vipContacts` contacts (the first ones) scored VIP, or, when 0, a quarter of the customers.
+ */
+export function farmSizes(rows, telemetry = 1_000_000, contacts = rows, vipContacts = 0) {
+  return {
+    printers: 100, filaments: 5_000, models: 5_000, jobs: rows, orders: rows, productionOrders: rows, documents: rows, sales: rows, contacts, telemetry,
+    vipContacts: Math.min(vipContacts, contacts),
+  };
 }
 
 const isoAt = (ms) => new Date(ms).toISOString();
@@ -153,7 +159,8 @@ export function seedFarm(db, userId, sizes, now = Date.now()) {
         `+48 600 ${String(i % 1000).padStart(3, "0")} ${String(i % 997).padStart(3, "0")}`, String(5250000000 + i), `ul. Handlowa ${i % 300}`, "00-950",
         CITIES[i % CITIES.length], ["b2b", "hurt, b2b", "detal", null][i % 4], ["Allegro", "WWW", "Etsy", "polecenie"][i % 4], orders, orders * 85.5,
         orders ? at : null, i % 10 === 0 ? `Kontakt ${i}: ${"stały klient, faktura zbiorcza na koniec miesiąca. ".repeat(2)}` : null, at, at);
-      if (type === "customer") score.run(`score-${i}`, `contact-${i}`, userId, i % 100, ["vip", "standard", "standard", "low"][i % 4], orders, orders * 85.5);
+      const tier = i < sizes.vipContacts ? "vip" : type === "customer" && !sizes.vipContacts ? ["vip", "standard", "standard", "low"][i % 4] : null;
+      if (tier) score.run(`score-${i}`, `contact-${i}`, userId, i % 100, tier, orders, orders * 85.5);
     }
   });
   table("printer_telemetry", () => {

@@ -181,26 +181,37 @@ async function main() {
       await look(page, "day-grid");
     });
 
-    await s.step("an optimisation run waits for a decision, is accepted (the order gets its printer and the run its mark), another dismissed", async () => {
+    await s.step("an optimisation run waits for a decision, also after a reload; another is accepted (the order gets its printer), a third dismissed", async () => {
+      const decisions = () => rows(host, "SELECT decision FROM agent_history ORDER BY timestamp, rowid").map((r) => r.decision ?? "undecided").join();
+      const stateCells = (text) => page.locator("td").filter({ hasText: text });
       await page.goto(`${origin()}/#/agent-panel`);
       await page.getByRole("button", { name: "Optymalizuj" }).click();
       await page.getByTestId("agent-result").waitFor();
       // the run on screen waits for a decision, and its history row says so
-      await page.locator("td").filter({ hasText: "Czeka na decyzję" }).waitFor();
-      expect(await page.locator("td").filter({ hasText: "Odrzucony" }).count() === 0, "an undecided run is listed as dismissed");
+      await stateCells("Czeka na decyzję").waitFor();
+      expect(await stateCells("Odrzucony").count() === 0, "an undecided run is listed as dismissed");
       await look(page, "agent-result");
+      // nobody decided: after a reload the run still waits, as its row keeps it
+      await page.reload();
+      await stateCells("Czeka na decyzję").waitFor();
+      expect(await stateCells("Odrzucony").count() === 0, "an undecided run reads as dismissed after a reload");
+      expect(decisions() === "undecided", decisions());
+      await page.getByRole("button", { name: "Optymalizuj" }).click();
+      await page.getByTestId("agent-result").waitFor();
       await page.getByRole("button", { name: "Zatwierdź plan" }).click();
       await toast("Zatwierdzony");
       const order = rows(host, "SELECT printer_id, scheduled_start, scheduled_end FROM production_orders WHERE id = 'e2e-po1'")[0];
       expect(order.printer_id === "e2e-alpha" && order.scheduled_start && order.scheduled_end, JSON.stringify(order));
-      expect(rows(host, "SELECT accepted FROM agent_history")[0]?.accepted === 1, "the run is not marked accepted");
-      await page.locator("td").filter({ hasText: "Zatwierdzony" }).first().waitFor();
+      expect(decisions() === "undecided,accepted", decisions());
+      await stateCells("Zatwierdzony").first().waitFor();
       await page.getByRole("button", { name: "Optymalizuj" }).click();
       await page.getByTestId("agent-result").waitFor();
       await page.getByRole("button", { name: "Odrzuć" }).click();
-      await page.locator("td").filter({ hasText: "Odrzucony" }).waitFor();
-      expect(await page.locator("td").filter({ hasText: "Czeka na decyzję" }).count() === 0, "a dismissed run still waits for a decision");
-      expect(rows(host, "SELECT accepted FROM agent_history ORDER BY accepted").map((r) => r.accepted).join() === "0,1", "the dismissed run changed");
+      await stateCells("Odrzucony").waitFor();
+      expect(decisions() === "undecided,accepted,dismissed", decisions());
+      await page.reload();
+      await stateCells("Odrzucony").waitFor();
+      expect(await stateCells("Czeka na decyzję").count() === 1 && await stateCells("Zatwierdzony").count() === 1, "the decisions read otherwise after a reload");
     });
 
     await s.step("the cycle history shows the day's figures and exports its rows", async () => {

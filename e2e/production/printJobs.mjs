@@ -14,7 +14,7 @@ import {
 import { binaryCube, fileOfSize } from "../support/stlFiles.mjs";
 
 const s = suite("print-jobs");
-const STEPS = 13;
+const STEPS = 14;
 const camera = screenshots("print-jobs");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 
@@ -103,6 +103,32 @@ async function main() {
       await jobRow("Wazon").filter({ hasText: "Zarchiwizowane" }).waitFor();
       await closeToasts();
       await checkScreen(page, "print-jobs-list", { camera, exclude: [".job-preview"] });
+    });
+
+    await s.step("a job added through the dialog lists first, before a job stored earlier the same day in the interface's ISO form", async () => {
+      // One second before the first job, in ISO form: as text "…T…" sorted after the new job's "… " stamp.
+      const [{ created_at: firstAt }] = rows(host, "SELECT created_at FROM print_jobs WHERE model_id = 'm-vase'");
+      const earlier = new Date(Date.parse(`${firstAt.replace(" ", "T")}Z`) - 1000).toISOString();
+      withDb(host.dbPath, (db) => {
+        db.prepare("INSERT INTO models (id, user_id, name) VALUES ('m-old', ?, 'Starszy'), ('m-hook', ?, 'Hak')").run(admin.id, admin.id);
+        db.prepare("INSERT INTO print_jobs (id, user_id, model_id, quantity, status, created_at) VALUES ('j-iso', ?, 'm-old', 1, 'queued', ?)").run(admin.id, earlier);
+      });
+      await page.reload();
+      await page.getByRole("button", { name: "Dodaj zlecenie", exact: true }).click();
+      const dialog = page.getByRole("dialog");
+      await dialog.locator("select[name=model_id]").selectOption("m-hook");
+      await dialog.locator("input[name=quantity]").fill("3");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await dialog.waitFor({ state: "detached" });
+      const stored = rows(host, "SELECT quantity, created_at FROM print_jobs WHERE model_id = 'm-hook'");
+      expect(stored.length === 1 && stored[0].quantity === 3 && /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/.test(stored[0].created_at), JSON.stringify(stored));
+      const models = async () => (await page.locator("tbody tr").allInnerTexts()).map((t) => ["Hak", "Wazon", "Starszy"].find((m) => t.includes(m)) ?? t);
+      await until(async () => (await models()).includes("Hak"), "the new job listed").catch(async (e) => {
+        throw new Error(`${e.message}: ${JSON.stringify(await models())}, stored ${JSON.stringify(rows(host, "SELECT id, model_id, created_at FROM print_jobs"))}`);
+      });
+      const listed = (await models()).filter((m) => ["Hak", "Wazon", "Starszy"].includes(m));
+      expect(JSON.stringify(listed) === '["Hak","Wazon","Starszy"]', `listed ${JSON.stringify(await models())}`);
+      withDb(host.dbPath, (db) => db.prepare("DELETE FROM print_jobs WHERE model_id IN ('m-old', 'm-hook')").run());
     });
 
     await s.step("fifty jobs with meshes show fifty drawn previews and no WebGL context is lost", async () => {

@@ -103,6 +103,16 @@ async function main() {
       const [o] = rows(host, "SELECT total_amount, vip_discount_applied, notes, contact_id FROM orders WHERE order_number = 'ZAM/1'");
       expect(o.total_amount === 180 && o.vip_discount_applied === 10 && o.notes === "[VIP:-10%]" && o.contact_id === "c-vip-e2e", JSON.stringify(o));
       await orderRow("ZAM/1").filter({ hasText: "-10%" }).waitFor();
+      // The row carries its contact's VIP mark, read with the page; a contact no longer VIP loses it.
+      await orderRow("ZAM/1").locator(".pill-vip", { hasText: "VIP -10%" }).waitFor();
+      const setTier = (tier) => withDb(host.dbPath, (db) => db.transaction(() => db.prepare("UPDATE customer_scores SET tier = ? WHERE contact_id = 'c-vip-e2e'").run(tier))());
+      setTier("standard");
+      await page.reload();
+      await orderRow("ZAM/1").filter({ hasText: "-10%" }).waitFor();
+      expect(await orderRow("ZAM/1").locator(".pill-vip", { hasText: "VIP -10%" }).count() === 0, "a standard contact's order is marked VIP");
+      setTier("vip");
+      await page.reload();
+      await orderRow("ZAM/1").locator(".pill-vip", { hasText: "VIP -10%" }).waitFor();
     });
 
     await t.step("editing the VIP order shows 200 again and a save keeps 180", async () => {

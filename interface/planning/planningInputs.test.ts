@@ -96,6 +96,18 @@ describe("printer profiles from the print history", () => {
   });
 
   it.each([
+    ["a vat for a nozzle, no history", { nozzle_material: "resin vat" }, [], ["RESIN"]],
+    ["a vat volume, resin printed", { vat_volume_ml: 250 }, [["f-resin", "finished"]], ["RESIN"]],
+    ["a layer exposure; a filament job on its record is no material of its", { default_exposure_s: 2 }, [["f-pla", "finished"]], ["RESIN"]],
+    ["a brass nozzle; a resin job on its record is no material of its", { nozzle_material: "brass" }, [["f-resin", "finished"], ["f-petg", "finished"]], ["PETG"]],
+  ] as const)("a printer with %s supports %j", (_label, record, history, materials) => {
+    const resin = { id: "f-resin", material: "Resin", color: "grey", material_form: "resin" };
+    const jobsOf = history.map(([filament, status], i) => pj(`r${i}`, { printer_id: "R", filament_id: filament, status }));
+    const row = { id: "R", name: "R", status: "free", power_w: 100, build_volume: null, nozzle_diameter_mm: 0.05, total_print_hours: 0, ...record };
+    expect(buildPrinterProfiles([row], jobsOf, [...filaments, resin], {}, now)[0].supportedMaterials).toEqual(materials);
+  });
+
+  it.each([
     ["300 x 300 x 400", { x: 300, y: 300, z: 400 }], ["256x256x256x9", { x: 256, y: 256, z: 256 }],
     ["200x200", { x: 220, y: 220, z: 250 }], [null, { x: 220, y: 220, z: 250 }], ["axbxc", { x: 220, y: 220, z: 250 }],
   ])("build volume %j", (text, volume) => expect(parseBuildVolume(text)).toEqual(volume));

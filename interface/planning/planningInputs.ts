@@ -3,9 +3,10 @@
 // rate from the print history. Pure: the rows and the instant come in.
 import { parseDateValue } from "../shell/format/dates";
 import { roundMoney } from "../shell/money";
+import { namesResin, printsResin, RESIN_MATERIAL, type PrinterTechnologyFields } from "./printerTechnology";
 import { defaultJobMinutes, type JobPriority, type PendingJob, type PrinterProfile, type PrinterState, type Volume } from "./schedulingTypes";
 
-export interface PrinterRow {
+export interface PrinterRow extends PrinterTechnologyFields {
   id: string;
   name: string;
   status: string | null;
@@ -19,7 +20,10 @@ export interface FilamentRow {
   id: string;
   material: string | null;
   color: string | null;
+  material_form?: string | null;
 }
+
+const isResin = (f: FilamentRow) => f.material_form === "resin" || namesResin(f.material);
 
 export interface PrintJobRow {
   id: string;
@@ -171,6 +175,9 @@ export function buildPrinterProfiles(
   const depreciation = num(rates.depreciation_per_hour, 2.5);
   return printers.map((p) => {
     const own = byPrinter.get(p.id) ?? [];
+    // A printer learns only the materials of its own technology: a resin print on a filament
+    // printer's record (or the reverse) says nothing about what it can print.
+    const resin = printsResin(p);
     let completed = 0;
     let failed = 0;
     const materials = new Set<string>();
@@ -180,8 +187,8 @@ export function buildPrinterProfiles(
       if (isFailed(job)) failed += 1;
       else if (isCompleted(job)) {
         completed += 1;
-        const material = job.filament_id ? filaments.get(job.filament_id)?.material : null;
-        if (material) materials.add(material.toUpperCase());
+        const filament = job.filament_id ? filaments.get(job.filament_id) : undefined;
+        if (filament?.material && isResin(filament) === resin) materials.add(filament.material.toUpperCase());
       }
       if (job.status !== "printing" && job.status !== "queued") continue;
       const started = startedMs(job);
@@ -202,7 +209,7 @@ export function buildPrinterProfiles(
       powerW: num(p.power_w),
       buildVolume: parseBuildVolume(p.build_volume),
       nozzleDiameter: num(p.nozzle_diameter_mm, 0.4),
-      supportedMaterials: materials.size > 0 ? [...materials] : [...defaultMaterials],
+      supportedMaterials: materials.size > 0 ? [...materials] : resin ? [RESIN_MATERIAL] : [...defaultMaterials],
       currentJobEndTime,
       totalPrintHours: num(p.total_print_hours),
       failureRate: rated > 0 ? Math.round((failed / rated) * 100) / 100 : 0,

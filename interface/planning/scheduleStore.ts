@@ -41,9 +41,9 @@ export async function loadPlanningSnapshot(userId: string, rates?: CostRates): P
          FROM print_jobs WHERE user_id = ? ORDER BY rowid`,
       [userId],
     ),
-    query<FilamentRow & Record<string, unknown>>("SELECT id, material, color FROM filaments WHERE user_id = ?", [userId]),
+    query<FilamentRow & Record<string, unknown>>("SELECT id, material, color, material_form FROM filaments WHERE user_id = ?", [userId]),
     query<PrinterRow & Record<string, unknown>>(
-      `SELECT id, name, status, power_w, build_volume, nozzle_diameter_mm, total_print_hours
+      `SELECT id, name, status, power_w, build_volume, nozzle_diameter_mm, total_print_hours, nozzle_material, vat_volume_ml, default_exposure_s
          FROM printers WHERE user_id = ? ORDER BY rowid`,
       [userId],
     ),
@@ -107,32 +107,36 @@ function writeStatements(userId: string, assignments: Assignment[], at: string, 
   return statements;
 }
 
-async function write(
-  userId: string,
-  assignments: Assignment[],
-  now: Date,
-  rowsPerStatement: number,
-  alsoRun: TransactionStatement[] = [],
-): Promise<number> {
+/** A statement that belongs to the same change and must change a row, else the change is refused. */
+export interface PlanGuard {
+  statement: TransactionStatement;
+  /** The error (a dictionary key) when the statement changed nothing. */
+  refusal: string;
+}
+
+async function write(userId: string, assignments: Assignment[], now: Date, rowsPerStatement: number, guard?: PlanGuard): Promise<number> {
   const statements = writeStatements(userId, assignments, now.toISOString(), rowsPerStatement);
-  if (statements.length + alsoRun.length === 0) return 0;
-  const results = await transaction([...statements, ...alsoRun]);
-  return results.slice(0, statements.length).reduce((sum, r) => sum + r.rowsAffected, 0);
+  if (statements.length === 0 && !guard) return 0;
+  // The guard runs first: when it changes nothing, no order is written.
+  const results = await transaction(guard ? [guard.statement, ...statements] : statements, (index, result) => {
+    if (guard && index === 0 && result.rowsAffected === 0) throw new Error(guard.refusal);
+  });
+  return results.slice(guard ? 1 : 0).reduce((sum, r) => sum + r.rowsAffected, 0);
 }
 
 /**
  * Writes a plan's printers and times into the account's production orders, all or nothing
- * (with `alsoRun`, statements that belong to the same change). Every order and printer must
- * belong to the account; returns the number of orders written.
+ * (with `guard`, a statement of the same change that must change a row). Every order and
+ * printer must belong to the account; returns the number of orders written.
  */
 export async function applyAssignments(
   userId: string,
   assignments: Assignment[],
   now: Date = new Date(),
   rowsPerStatement = ROWS_PER_STATEMENT,
-  alsoRun: TransactionStatement[] = [],
+  guard?: PlanGuard,
 ): Promise<number> {
-  if (assignments.length === 0) return write(userId, [], now, rowsPerStatement, alsoRun);
+  if (assignments.length === 0) return write(userId, [], now, rowsPerStatement, guard);
   const [orders, printers] = await Promise.all([
     query<{ id: string }>("SELECT id FROM production_orders WHERE user_id = ?", [userId]),
     query<{ id: string }>("SELECT id FROM printers WHERE user_id = ?", [userId]),
@@ -143,7 +147,7 @@ export async function applyAssignments(
     if (!orderIds.has(a.jobId)) throw new Error(`Production order not found: ${a.jobId}`);
     if (!printerIds.has(a.printerId)) throw new Error(`Printer not found: ${a.printerId}`);
   }
-  return write(userId, assignments, now, rowsPerStatement, alsoRun);
+  return write(userId, assignments, now, rowsPerStatement, guard);
 }
 
 export interface ScheduleRunOptions {

@@ -147,6 +147,11 @@ describe("scheduleJobs", () => {
     expect(plan.printerUtilization).toEqual({ P1: 0, P2: 1 });
   });
 
+  it("starts a printer whose running job should already have ended now, never at that past end", () => {
+    const plan = scheduleJobs({ batches: [batch("Y", [job("jp", 30)], "PLA-red", ["P1"])], printers: [printer("P1", { currentJobEndTime: at("05:00") })] }, now);
+    expect(plan.assignments.map(span)).toEqual([["jp", "P1", "08:00", "08:30"]]);
+  });
+
   it("gives the empty plan for an empty queue, no printers, only offline printers or a broken input", () => {
     const empty = { assignments: [], makespan: 0, printerUtilization: {}, idleGaps: [], changeovers: [] };
     expect(scheduleJobs({ batches: [], printers: [p1] }, now)).toEqual(empty);
@@ -201,8 +206,9 @@ describe("quickAssign", () => {
   it.each<[string, Date, string, string, string]>([
     // before noon: the idle printer is free now (10:00) and wins
     ["before noon", new Date("2026-03-02T10:00:00.000Z"), "idle", "10:00", "10:45"],
-    // after noon: the printing one's end (12:00, already past) is earlier than now (13:00)
-    ["after noon", new Date("2026-03-02T13:00:00.000Z"), "busy", "12:00", "12:45"],
+    // after noon: the printing one's end (12:00) has passed, so both are free now (13:00) and the
+    // earlier in the list wins; nothing is planned to start before the moment of planning
+    ["after noon", new Date("2026-03-02T13:00:00.000Z"), "busy", "13:00", "13:45"],
   ])("%s picks the printer free first", (_label, when, id, start, end) => {
     const r = quickAssign(j, [printing, idle], when);
     expect(r.assignments.map(span)).toEqual([["q1", id, start, end]]);

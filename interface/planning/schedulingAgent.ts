@@ -28,6 +28,14 @@ function instantMs(text: string, what: string): number {
   return date.getTime();
 }
 
+/**
+ * When a printer can take new work: the end of its running job, or now. An end already past
+ * means the printer is free now; nothing is planned to start before the moment of planning.
+ */
+function freeFrom(printer: Pick<PrinterProfile, "id" | "currentJobEndTime">, nowMs: number): number {
+  return printer.currentJobEndTime ? Math.max(nowMs, instantMs(printer.currentJobEndTime, `End time of printer ${printer.id}`)) : nowMs;
+}
+
 function durationMs(job: Pick<PendingJob, "id" | "durationMinutes">): number {
   const minutes = job.durationMinutes;
   if (typeof minutes !== "number" || !Number.isFinite(minutes) || minutes < 0) {
@@ -125,7 +133,7 @@ function plan(request: ScheduleRequest, nowMs: number): SchedulePlan {
   const ordered = [...batches].sort((a, b) => b.priority - a.priority || b.totalDurationMinutes - a.totalDurationMinutes);
   const states: Running[] = usable.map((printer) => ({
     printer,
-    availableAt: printer.currentJobEndTime ? instantMs(printer.currentJobEndTime, `End time of printer ${printer.id}`) : nowMs,
+    availableAt: freeFrom(printer, nowMs),
     currentFilament: "",
     assignments: [],
   }));
@@ -260,8 +268,7 @@ export function quickAssign(
     let chosen = compatible[0];
     let chosenAt = Infinity;
     for (const p of compatible) {
-      // An end time already past is taken as it is.
-      const at = p.currentJobEndTime ? instantMs(p.currentJobEndTime, `End time of printer ${p.id}`) : nowMs;
+      const at = freeFrom(p, nowMs);
       if (at < chosenAt) {
         chosenAt = at;
         chosen = p;

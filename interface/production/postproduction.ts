@@ -65,7 +65,7 @@ export function checkPostprodForm(form: PostprodForm): { values: Record<Exclude<
 
 export const loadBatches = (userId: string) => query<PostprodRow>(
   `SELECT b.*, m.name AS model_name FROM postproduction b LEFT JOIN models m ON m.id = b.model_id AND m.user_id = b.user_id
-    WHERE b.user_id = ? ORDER BY b.created_at DESC, b.id DESC`, [userId]);
+    WHERE b.user_id = ? ORDER BY julianday(b.created_at) DESC, b.rowid DESC`, [userId]);
 
 /** Saves a new batch (no id) or the account's batch; answers the id. */
 export async function saveBatch(userId: string, id: string | null, form: PostprodForm, now = new Date()): Promise<string> {

@@ -134,6 +134,13 @@ describe("automatic assignment", () => {
       { jobId: "j4", material: "ASA", printerId: "p1" },
     ]);
   });
+  it("a resin printer (its vat where a nozzle would be) takes resin work only", () => {
+    const printers = [{ id: "vat", name: "Saturn", status: "free", nozzle_material: "resin vat" }, { id: "p1", name: "A", status: "free" }];
+    expect(quorAssignProposals([job("j1", "PLA red"), job("j2", "Resin grey")], printers)).toEqual([
+      { jobId: "j1", material: "PLA", printerId: "p1" },
+      { jobId: "j2", material: "Resin", printerId: "vat" },
+    ]);
+  });
 });
 
 describe("the job form as cost input", () => {

@@ -2,6 +2,7 @@
 // the progress strip, the filament and printer matched to a slicer file, the
 // weighted stock cost, automatic assignment, and the job form as cost input.
 import { quickAssign } from "../planning/schedulingAgent";
+import { printsResin, RESIN_MATERIAL, type PrinterTechnologyFields } from "../planning/printerTechnology";
 import type { QuickAssignPrinter } from "../planning/schedulingTypes";
 import { safeDivide, type JobCostInput, type PricingSettings } from "./costModel";
 import type { SlicerFileMetadata } from "./slicerOutput";
@@ -175,7 +176,7 @@ export const DEFAULT_POSTPRODUCTION_STEPS = ["Usunięcie supportów", "Szlifowan
 export const QUORASSIGN_MATERIALS = ["PLA", "PETG", "ABS", "ASA", "TPU", "PC"];
 
 export interface AssignableJob { id: string; status: string; printer_id: string | null; filament_name: string | null; duration_minutes: number | null }
-export interface AssignablePrinter { id: string; name: string; status: string | null }
+export interface AssignablePrinter extends PrinterTechnologyFields { id: string; name: string; status: string | null }
 export interface Proposal { jobId: string; material: string; printerId: string | null }
 
 /** Proposals for the queued jobs without a printer, each free printer used once. */
@@ -192,7 +193,7 @@ export function quorAssignProposals(jobs: AssignableJob[], printers: AssignableP
       continue;
     }
     const offered: QuickAssignPrinter[] = left.map((p) => ({
-      id: p.id, name: p.name, status: "free", supportedMaterials: QUORASSIGN_MATERIALS, currentJobEndTime: null,
+      id: p.id, name: p.name, status: "free", supportedMaterials: printsResin(p) ? [RESIN_MATERIAL] : QUORASSIGN_MATERIALS, currentJobEndTime: null,
     }));
     const chosen = quickAssign({ id: job.id, requiredMaterial: material, durationMinutes: job.duration_minutes ?? 0 }, offered, now).assignments[0]?.printerId ?? null;
     if (chosen) used.add(chosen);

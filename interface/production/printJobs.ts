@@ -10,6 +10,7 @@ import { localDateText } from "../planning/localTime";
 import { calculateJobCost, safeDivide, type JobCostBreakdown, type PricingSettings } from "./costModel";
 import { jobCostInput, parseJobNumbers, type PrintJobForm, type QcRecord, writeQcRecord } from "./printJobRules";
 import { recordMovement } from "./stockLedger";
+import type { PrinterTechnologyFields } from "../planning/printerTechnology";
 
 export interface PrintJobRow {
   id: string; created_at: string; started_at: string | null; finished_at: string | null;
@@ -25,7 +26,7 @@ export interface PrintJobRow {
 }
 
 export interface JobModel { id: string; name: string; [key: string]: unknown }
-export interface JobPrinter {
+export interface JobPrinter extends PrinterTechnologyFields {
   id: string; name: string; power_w: number | null; purchase_price: number | null; expected_lifetime_h: number | null; status: string | null;
   [key: string]: unknown;
 }
@@ -45,13 +46,16 @@ const JOB_COLUMNS = `SELECT j.*, m.name AS model_name, m.stl_path AS stl_path, p
   LEFT JOIN printers p ON p.id = j.printer_id AND p.user_id = j.user_id
   LEFT JOIN filaments f ON f.id = j.filament_id AND f.user_id = j.user_id
   WHERE `;
-/** The orders the jobs' table offers; newest first otherwise. */
+/**
+ * The orders the jobs' table offers; newest first otherwise, both stored time forms compared
+ * as instants (the account's index on that expression, its rowid the tie-break).
+ */
 export const JOB_ORDER: ListOrder = {
   columns: {
     model_name: textColumn("m.name"), printer_name: textColumn("p.name"), quantity: "j.quantity", duration_minutes: "j.duration_minutes",
     unit_cost: "j.unit_cost", total_cost: "j.total_cost", min_price: "j.min_price", status: "j.status",
   },
-  unsorted: "j.created_at DESC, j.id DESC",
+  unsorted: "julianday(j.created_at) DESC, j.rowid DESC",
 };
 
 // A job matches when its model's, printer's or filament's name or its status word
@@ -102,7 +106,8 @@ export async function getPrintJob(userId: string, id: string): Promise<PrintJobR
   return row ?? null;
 }
 
-const PRINTER_REFERENCE = "SELECT id, name, power_w, purchase_price, expected_lifetime_h, status FROM printers WHERE user_id = ? ORDER BY name";
+const PRINTER_REFERENCE = `SELECT id, name, power_w, purchase_price, expected_lifetime_h, status, nozzle_material, vat_volume_ml, default_exposure_s
+  FROM printers WHERE user_id = ? ORDER BY name`;
 const FILAMENT_REFERENCE = "SELECT id, name, purchase_price, weight_initial_g, weight_current_g, is_abrasive, requires_drying FROM filaments WHERE user_id = ?";
 const settingsOf = async (userId: string) =>
   ((await query("SELECT * FROM settings WHERE user_id = ? LIMIT 1", [userId]))[0] as PricingSettings | undefined) ?? null;

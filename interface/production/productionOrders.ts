@@ -51,13 +51,16 @@ const CANDIDATES = `${byName("model_id", "models")} UNION ALL ${byName("printer_
 const candidates = (userId: string, q: string): Candidates | null =>
   trigramsIn(q) ? { sql: CANDIDATES, params: [userId, q, userId, userId, q, userId, q, userId, userId] } : null;
 
-/** The orders the plan's table offers; newest first otherwise. */
+/**
+ * The orders the plan's table offers; newest first otherwise, both stored time forms compared
+ * as instants (the account's index on that expression, its rowid the tie-break).
+ */
 export const PRODUCTION_ORDER_ORDER: ListOrder = {
   columns: {
     order_number: textColumn("c.order_number"), model_name: textColumn("m.name"), printer_name: textColumn("p.name"),
     quantity: "o.quantity", status: "o.status", priority: "o.priority", scheduled_start: "o.scheduled_start",
   },
-  unsorted: "o.created_at DESC, o.id DESC",
+  unsorted: "julianday(o.created_at) DESC, o.rowid DESC",
 };
 
 /**
@@ -93,7 +96,7 @@ export async function searchOrderChoices(userId: string, text: string) {
   const owned = await ownedRows("orders", userId, trigramsIn(q) ? trigramRows("orders_text", q) : null);
   return query<{ id: string; name: string }>(
     `SELECT id, COALESCE(NULLIF(order_number, ''), customer_name) AS name FROM orders WHERE ${owned.sql}
-      ${q ? "AND instr(unicode_lower(COALESCE(NULLIF(order_number, ''), customer_name)), ?) > 0" : ""} ORDER BY created_at DESC LIMIT ${CHOICES_SHOWN}`,
+      ${q ? "AND instr(unicode_lower(COALESCE(NULLIF(order_number, ''), customer_name)), ?) > 0" : ""} ORDER BY julianday(created_at) DESC, rowid DESC LIMIT ${CHOICES_SHOWN}`,
     q ? [...owned.params, q] : owned.params,
   );
 }

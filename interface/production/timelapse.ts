@@ -19,7 +19,7 @@ export function listRecordings(userId: string, jobId: string): Promise<Timelapse
   return query<TimelapseRecording>(
     `SELECT t.id, t.frame_count, t.storage_path, t.total_size_bytes, t.started_at, t.finished_at, t.status, t.print_job_id
        FROM timelapse_recordings t JOIN print_jobs j ON j.id = t.print_job_id AND j.user_id = ?
-      WHERE t.print_job_id = ? ORDER BY t.started_at DESC`,
+      WHERE t.print_job_id = ? ORDER BY julianday(t.started_at) DESC, t.rowid DESC`,
     [userId, jobId],
   );
 }

@@ -38,13 +38,49 @@ describe.skipIf(!hostAvailable())(`orders in the database (needs ${quorvaneBinar
       vip = await loadVipData(account, true);
     });
 
-    it("reads the VIP set and percent, 10 without a config row and nothing without the right to view scoring", async () => {
-      expect([...vip.contactIds]).toEqual([vipContact]);
+    it("reads the VIP percent, 10 without a config row and without the right to view scoring", async () => {
       expect(vip.percent).toBe(10);
       const other = await insertUser("vip-cfg");
       await execute("INSERT INTO dynamic_pricing_config (id, user_id, vip_discount) VALUES (?, ?, 7.5)", [crypto.randomUUID(), other]);
       expect((await loadVipData(other, true)).percent).toBe(7.5);
-      expect(await loadVipData(account, false)).toEqual({ contactIds: new Set(), percent: 10 });
+      expect(await loadVipData(other, false)).toEqual({ percent: 10 });
+    });
+
+    it("marks the VIP orders and contacts of the rows read, for a user who may view scoring only", async () => {
+      const plain = await insertContact(account, { company_name: "Zwykły Klient" });
+      const theirs = await insertUser("vip-marks-other");
+      const theirContact = await insertContact(theirs, { company_name: "Obcy VIP" });
+      await markVip(theirs, theirContact);
+      const vipOrder = await insertOrder(account, { customer_name: "Złoty", contact_id: vipContact });
+      const plainOrder = await insertOrder(account, { customer_name: "Zwykły", contact_id: plain });
+      const marks = async (vipMarks: boolean) => new Map((await listOrders(account, 1, 200, "", null, vipMarks)).rows.map((r) => [r.id, r.contact_vip]));
+      expect([(await marks(true)).get(vipOrder), (await marks(true)).get(plainOrder)]).toEqual([1, 0]);
+      expect((await marks(false)).get(vipOrder)).toBe(0);
+      expect([(await getOrder(account, vipOrder, true))?.contact_vip, (await getOrder(account, plainOrder, true))?.contact_vip]).toEqual([1, 0]);
+      expect((await searchContactRefs(account, "klient", true)).map((c) => [c.name, c.vip])).toEqual([["Zwykły Klient", 0], ["Złoty Klient", 1]]);
+      expect((await getContactRef(account, vipContact, false))?.vip).toBe(0);
+      expect((await getContactRef(theirs, theirContact, true))?.vip).toBe(1);
+    });
+
+    it("a visit reads the marks of its page's orders only, never every VIP contact of the account", async () => {
+      const big = await insertUser("vip-visit");
+      for (let i = 0; i < 120; i++) {
+        const contact = await insertContact(big, { company_name: `Klient ${i}` });
+        if (i % 2 === 0) await markVip(big, contact);
+        await insertOrder(big, { customer_name: `Klient ${i}`, contact_id: contact });
+      }
+      await withAndWithoutStatistics(async (statistics) => {
+        const sent = await statementsOf(async () => {
+          await loadVipData(big, true);
+          expect((await listOrders(big, 2, 20, "", null, true)).rows.filter((r) => r.contact_vip === 1)).toHaveLength(10);
+        });
+        const steps = (await Promise.all(sent.map(async ([sql, params]) => (await planOf(sql, params)).map((d) => `${d}  <- ${sql.slice(0, 60)}`)))).flat();
+        const what = `statistics: ${statistics}\n${steps.join("\n")}`;
+        expect(steps.filter((d) => /^SCAN o\b|TEMP B-TREE/.test(d)), what).toEqual([]);
+        expect(steps.filter((d) => /customer_scores/.test(d)), what).toEqual([
+          expect.stringMatching(/^SEARCH s USING INDEX idx_customer_scores_contact_user \(contact_id=\? AND user_id=\?\)/),
+        ]);
+      });
     });
 
     const cases: [string, { amount: number; apply: boolean; canView: boolean; notes: string }, { total: number; pct: number; notes: string | null }][] = [
@@ -103,7 +139,7 @@ describe.skipIf(!hostAvailable())(`orders in the database (needs ${quorvaneBinar
   });
 
   describe("exchange-rate snapshot", () => {
-    const none: VipData = { contactIds: new Set(), percent: 10 };
+    const none: VipData = { percent: 10 };
     it("takes the last business day's EUR rate, keeps it on a re-save and clears it for PLN", async () => {
       const account = await insertUser("fx-admin");
       peer.routes.set(tablePath("A", "2026-05-26"), tableReply("A", "2026-05-26", { EUR: 4.2512 }));
@@ -188,9 +224,9 @@ describe.skipIf(!hostAvailable())(`orders in the database (needs ${quorvaneBinar
       await insertContact(account, { company_name: "  ", contact_name: "Anna Nowak" });
       const theirs = await insertContact(await insertUser("picker-other"), { company_name: "Śląsk Obcy" });
       expect((await searchContactRefs(account, "")).map((c) => c.name)).toEqual(["Anna Nowak", "Śląska Spółka"]);
-      expect(await searchContactRefs(account, "ŚLĄSK")).toEqual([{ id: firm, name: "Śląska Spółka" }]);
+      expect(await searchContactRefs(account, "ŚLĄSK")).toEqual([{ id: firm, name: "Śląska Spółka", vip: 0 }]);
       expect(await searchContactRefs(account, "nowak")).toHaveLength(1);
-      expect(await getContactRef(account, firm)).toEqual({ id: firm, name: "Śląska Spółka" });
+      expect(await getContactRef(account, firm)).toEqual({ id: firm, name: "Śląska Spółka", vip: 0 });
       expect(await getContactRef(account, theirs)).toBeNull();
     });
 

@@ -53,10 +53,15 @@ export const NEW_ORDER_FORM: OrderForm = {
   priority: "normal", total_amount: 0, due_date: "", notes: "", currency: "PLN",
 };
 
+/** The account's VIP discount percent; which contacts are VIP comes with the rows that name them. */
 export interface VipData {
-  contactIds: Set<string>;
   percent: number;
 }
+
+// Whether the contact `alias`.contact_id (or `alias`.id for a contact itself) names is VIP for its
+// account: one look-up on the scores' (contact, account) key per row read.
+const vipMark = (contact: string, account: string) =>
+  `EXISTS (SELECT 1 FROM customer_scores s WHERE s.contact_id = ${contact} AND s.user_id = ${account} AND s.tier = 'vip')`;
 
 export interface NamedRef {
   id: string;
@@ -82,7 +87,11 @@ export function orderPriorityKey(priority: string): string {
 
 /** What a row of the list shows and its actions need; the dialog reads the whole order when it opens. */
 export type OrderListRow = Pick<OrderRow, "id" | "order_number" | "customer_name" | "contact_id" | "status" | "priority" | "total_amount"
-  | "currency" | "fx_rate" | "vip_discount_applied" | "due_date"> & { [column: string]: unknown };
+  | "currency" | "fx_rate" | "vip_discount_applied" | "due_date"> & {
+  /** 1 when the order's contact is VIP (read only for a user who may view scoring, else 0). */
+  contact_vip: number;
+  [column: string]: unknown;
+};
 
 const LIST_COLUMNS = `o.id, o.order_number, o.customer_name, o.contact_id, o.status, o.priority, o.total_amount, o.currency, o.fx_rate,
   o.vip_discount_applied, o.due_date`;
@@ -105,38 +114,49 @@ const SEARCHED = ["o.customer_name", "o.order_number", "o.customer_contact"];
  * The count stops past the page: neither a keystroke nor a farm of a million orders
  * walks every order to say how many there are.
  */
-export async function listOrders(accountId: string, page: number, pageSize: number, search = "", sort: ListSort | null = null): Promise<PageResult<OrderListRow>> {
+export async function listOrders(
+  accountId: string, page: number, pageSize: number, search = "", sort: ListSort | null = null, vipMarks = false,
+): Promise<PageResult<OrderListRow>> {
   const needle = searchNeedle(search);
   const match = needle ? containsAny(SEARCHED, needle) : null;
   const owned = await ownedRows("o", accountId, trigramsIn(needle) ? trigramRows("orders_text", needle) : null);
   const where = `${owned.sql}${match ? ` AND ${match.sql}` : ""}`;
   const params = [...owned.params, ...(match?.params ?? [])];
-  const sql = `SELECT ${LIST_COLUMNS} FROM orders o WHERE ${where}${orderBy(ORDER_LIST_ORDER, sort)}`;
+  // The VIP marks of the page's rows only, read with them.
+  const sql = `SELECT ${LIST_COLUMNS}, ${vipMarks ? vipMark("o.contact_id", "o.user_id") : "0"} AS contact_vip
+    FROM orders o WHERE ${where}${orderBy(ORDER_LIST_ORDER, sort)}`;
   return queryPaginated<OrderListRow>(sql, params, page, pageSize, { matching: `SELECT 1 FROM orders o WHERE ${where}`, params });
 }
 
 const CHOICES_SHOWN = 50;
+
+/** A contact as the order form's picker names it, with `vip` 1 when its tier is VIP and the user may see tiers. */
+export interface ContactRef extends NamedRef {
+  vip: number;
+}
+
+const contactRefColumns = (vipMarks: boolean) => `c.id, ${contactDisplayNameSql("c")} AS name, ${vipMarks ? vipMark("c.id", "c.user_id") : "0"} AS vip`;
 
 /**
  * The first contacts of the account, by display name, whose name holds the text (the order
  * form's picker): along the account's index of display names, or, for a word few contacts
  * hold, those few from the trigram index.
  */
-export async function searchContactRefs(accountId: string, text: string): Promise<NamedRef[]> {
+export async function searchContactRefs(accountId: string, text: string, vipMarks = false): Promise<ContactRef[]> {
   const name = contactDisplayNameSql("c");
   const needle = searchNeedle(text);
   const owned = await ownedRows("c", accountId, trigramsIn(needle) ? trigramRows("contacts_text", needle) : null);
-  return query<NamedRef>(
-    `SELECT c.id, ${name} AS name FROM contacts c WHERE ${owned.sql}${needle ? ` AND instr(unicode_lower(${name}), ?) > 0` : ""}
+  return query<ContactRef>(
+    `SELECT ${contactRefColumns(vipMarks)} FROM contacts c WHERE ${owned.sql}${needle ? ` AND instr(unicode_lower(${name}), ?) > 0` : ""}
       ORDER BY ${name} COLLATE NOCASE LIMIT ${CHOICES_SHOWN}`,
     needle ? [...owned.params, needle] : owned.params,
   );
 }
 
 /** The account's contact as the picker names it; null when it is not the account's. */
-export async function getContactRef(accountId: string, contactId: string): Promise<NamedRef | null> {
+export async function getContactRef(accountId: string, contactId: string, vipMarks = false): Promise<ContactRef | null> {
   if (!contactId) return null;
-  const [row] = await query<NamedRef>(`SELECT c.id, ${contactDisplayNameSql("c")} AS name FROM contacts c WHERE c.id = ? AND c.user_id = ?`, [contactId, accountId]);
+  const [row] = await query<ContactRef>(`SELECT ${contactRefColumns(vipMarks)} FROM contacts c WHERE c.id = ? AND c.user_id = ?`, [contactId, accountId]);
   return row ?? null;
 }
 
@@ -148,18 +168,14 @@ export async function getOrdersByIds(accountId: string, ids: readonly string[]):
   return ids.flatMap((id) => byId.get(id) ?? []);
 }
 
-/** VIP contacts and the VIP percent; without the right to view scoring, or on failure, none and the default percent. */
+/** The VIP percent; without the right to view scoring, or on failure, the default percent. */
 export async function loadVipData(accountId: string, canViewScoring: boolean): Promise<VipData> {
-  const none: VipData = { contactIds: new Set(), percent: DEFAULT_VIP_PERCENT };
+  const none: VipData = { percent: DEFAULT_VIP_PERCENT };
   if (!canViewScoring) return none;
   try {
-    const [tiers, config] = await Promise.all([
-      query<{ contact_id: string }>("SELECT contact_id FROM customer_scores WHERE user_id = ? AND tier = 'vip'", [accountId]),
-      query<{ vip_discount: number | null }>("SELECT vip_discount FROM dynamic_pricing_config WHERE user_id = ? LIMIT 1", [accountId]),
-    ]);
+    const config = await query<{ vip_discount: number | null }>("SELECT vip_discount FROM dynamic_pricing_config WHERE user_id = ? LIMIT 1", [accountId]);
     const stored = config[0]?.vip_discount;
-    const percent = typeof stored === "number" && Number.isFinite(stored) ? stored : DEFAULT_VIP_PERCENT;
-    return { contactIds: new Set(tiers.map((r) => r.contact_id)), percent };
+    return { percent: typeof stored === "number" && Number.isFinite(stored) ? stored : DEFAULT_VIP_PERCENT };
   } catch {
     return none;
   }
@@ -190,10 +206,12 @@ function checkedForm(form: OrderForm): { amount: number; customer: string } {
   return { amount, customer };
 }
 
-async function checkContact(accountId: string, contactId: string | null): Promise<void> {
-  if (!contactId) return;
-  const found = await query("SELECT 1 FROM contacts WHERE id = ? AND user_id = ?", [contactId, accountId]);
+/** Refuses a contact of another account; answers whether the account's contact is VIP. */
+async function checkContact(accountId: string, contactId: string | null): Promise<boolean> {
+  if (!contactId) return false;
+  const found = await query<{ vip: number }>(`SELECT ${vipMark("c.id", "c.user_id")} AS vip FROM contacts c WHERE c.id = ? AND c.user_id = ?`, [contactId, accountId]);
   if (found.length === 0) throw new SalesInputError("orders.errors.contactUnknown");
+  return Number(found[0].vip) === 1;
 }
 
 /** Saves the form as a new order or over the edited one; gives the order's id. */
@@ -202,9 +220,10 @@ export async function saveOrder(accountId: string, input: SaveOrderInput, now: D
   const { amount, customer } = checkedForm(form);
   await requireModuleLevel(accountId, "orders", "edit");
   const contactId = textOrNull(form.contact_id);
-  await checkContact(accountId, contactId);
+  // The tier as stored now, not as the page last read it.
+  const contactIsVip = await checkContact(accountId, contactId);
 
-  const applies = input.canViewScoring && contactId !== null && input.vip.contactIds.has(contactId) && input.applyVip;
+  const applies = input.canViewScoring && contactIsVip && input.applyVip;
   const percent = applies ? input.vip.percent : 0;
   const { discount, final } = vipFigures(amount, percent, applies);
   const notes = textOrNull(notesWithVipMarker(form.notes, applies && discount > 0 ? percent : null));
@@ -248,8 +267,10 @@ export async function deleteOrder(accountId: string, orderId: string): Promise<v
   if (result.rowsAffected === 0) throw new SalesInputError("orders.errors.notFound");
 }
 
-export async function getOrder(accountId: string, orderId: string): Promise<OrderRow | null> {
-  const rows = await query<OrderRow>("SELECT * FROM orders WHERE id = ? AND user_id = ?", [orderId, accountId]);
+/** The account's order whole, with its contact's VIP mark when `vipMarks` (the form presets the discount from it). */
+export async function getOrder(accountId: string, orderId: string, vipMarks = false): Promise<(OrderRow & { contact_vip: number }) | null> {
+  const rows = await query<OrderRow & { contact_vip: number }>(
+    `SELECT o.*, ${vipMarks ? vipMark("o.contact_id", "o.user_id") : "0"} AS contact_vip FROM orders o WHERE o.id = ? AND o.user_id = ?`, [orderId, accountId]);
   return rows[0] ?? null;
 }
 

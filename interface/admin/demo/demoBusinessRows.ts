@@ -21,6 +21,8 @@ const pln = (clock: DemoClock) => ({ currency: "PLN", fx_rate: 1, fx_rate_date: 
 
 export function businessRows(userId: string, clock: DemoClock): DemoRow[] {
   const stamped = { created_at: clock.now, updated_at: clock.now };
+  // Orders, production orders and documents are stamped by the column default when their pages add them.
+  const defaulted = { created_at: clock.stamp, updated_at: clock.stamp };
   const rows: DemoRow[] = [];
   for (const [id, number, customer, contact, status, priority, amount, dueIn, notes] of ORDERS) {
     const contactId = contactForCustomer(customer);
@@ -30,7 +32,7 @@ export function businessRows(userId: string, clock: DemoClock): DemoRow[] {
       values: {
         id, user_id: userId, order_number: number, customer_name: customer, customer_contact: address, contact_id: contactId,
         status, priority, total_amount: amount, due_date: clock.dateAt(-dueIn, 12), notes, vip_discount_applied: 0,
-        ...pln(clock), ...stamped,
+        ...pln(clock), ...defaulted,
       },
     });
   }
@@ -43,7 +45,7 @@ export function businessRows(userId: string, clock: DemoClock): DemoRow[] {
         id, user_id: userId, order_id: order, model_id: modelId(model), printer_id: printerId(printer), quantity, status, priority,
         scheduled_start: start, scheduled_end: end, actual_start: status === "planned" ? null : start,
         actual_end: status === "finished" ? end : null, external_cost: external, external_cost_currency: "PLN",
-        external_cost_fx_rate: 1, external_cost_fx_rate_date: clock.today, notes, ...stamped,
+        external_cost_fx_rate: 1, external_cost_fx_rate_date: clock.today, notes, ...defaulted,
       },
     });
   }
@@ -117,7 +119,7 @@ function documentRows(userId: string, clock: DemoClock): DemoRow[] {
         total_net: net, total_vat: vat, total_gross: gross, delivery_status: type === "WZ" ? "ready_to_ship" : null,
         notes: `Demo document for user-guide screenshots: ${description}.`, ksef_status: ksefStatus ?? "draft",
         ksef_number: ksefNumber, ksef_accepted_at: ksefStatus === "accepted" ? clock.at(issued, 12) : null,
-        ...pln(clock), created_at: clock.at(issued, 9), updated_at: clock.now,
+        ...pln(clock), created_at: clock.stampAt(issued, 9), updated_at: clock.stamp,
       },
     });
     rows.push({

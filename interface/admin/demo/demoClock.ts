@@ -11,7 +11,17 @@ export interface DemoClock {
   at(daysAgo: number, hour: number): string;
   /** The local calendar date of that instant. */
   dateAt(daysAgo: number, hour: number): string;
+  /** The seeding instant as a column default writes it ("YYYY-MM-DD HH:MM:SS", UTC). */
+  stamp: string;
+  /** An instant of `at` as a column default writes it. */
+  stampAt(daysAgo: number, hour: number): string;
 }
+
+/**
+ * An instant as SQLite's datetime('now') writes it. The stamps of rows whose pages leave them
+ * to the column default take this form, so sample rows sort among the user's own as theirs do.
+ */
+export const columnDefaultStamp = (iso: string): string => `${iso.slice(0, 10)} ${iso.slice(11, 19)}`;
 
 export function demoClock(now: Date): DemoClock {
   const local = (daysAgo: number, hour: number) =>
@@ -21,5 +31,7 @@ export function demoClock(now: Date): DemoClock {
     today: todayIso(now),
     at: (daysAgo, hour) => local(daysAgo, hour).toISOString(),
     dateAt: (daysAgo, hour) => todayIso(local(daysAgo, hour)),
+    stamp: columnDefaultStamp(now.toISOString()),
+    stampAt: (daysAgo, hour) => columnDefaultStamp(local(daysAgo, hour).toISOString()),
   };
 }

@@ -2,7 +2,7 @@
 // contacts with their scores, print jobs with their costs, and stock.
 import { calculateJobCost, safeDivide } from "../../production/costModel";
 import { roundMoney } from "../../shell/money";
-import type { DemoClock } from "./demoClock";
+import { columnDefaultStamp, type DemoClock } from "./demoClock";
 import { CONTACTS, DEMO_COST_SETTINGS, FILAMENTS, MODELS, PRINTERS, PRINT_JOBS, WAREHOUSES, type DemoJob } from "./demoFarm";
 import { STOCK } from "./demoBusiness";
 import type { DemoRow } from "./demoRow";
@@ -31,6 +31,8 @@ const pln = (clock: DemoClock) => ({ currency: "PLN", fx_rate: 1, fx_rate_date: 
 
 export function farmRows(userId: string, clock: DemoClock): DemoRow[] {
   const stamped = { created_at: clock.now, updated_at: clock.now };
+  // Printers, contacts and print jobs are stamped by the column default when their pages add them.
+  const defaulted = { created_at: clock.stamp, updated_at: clock.stamp };
   const rows: DemoRow[] = [];
   for (const [id, name, type, description, isDefault] of WAREHOUSES) {
     rows.push({ table: "warehouses", values: { id, user_id: userId, name, type, description, is_default: isDefault, active: 1, ...stamped } });
@@ -46,7 +48,7 @@ export function farmRows(userId: string, clock: DemoClock): DemoRow[] {
         build_volume: `${x}x${y}x${z}`, bed_size_x: x, bed_size_y: y, bed_size_z: z,
         connectivity: brand === "Bambu Lab" ? "LAN + cloud" : "LAN",
         max_temp_hotend: hotend || null, max_temp_bed: bed || null, max_nozzle_temp: hotend || null, max_bed_temp: bed || null,
-        notes: "Demo 15-printer farm: monitoring, OEE, costing and scheduler screenshots.", ...stamped,
+        notes: "Demo 15-printer farm: monitoring, OEE, costing and scheduler screenshots.", ...defaulted,
       },
     });
   }
@@ -96,7 +98,7 @@ function contactRows(userId: string, clock: DemoClock): DemoRow[] {
         id, user_id: userId, type, company_name: company, contact_name: person, email, phone, nip,
         street: "ul. Demo 12", postal_code: "00-000", city, country: company === "PrintOps Berlin" ? "Niemcy" : "Polska",
         tags, source, total_orders: orders, total_revenue: revenue, last_order_at: lastOrderAt, notes,
-        created_at: clock.at(Math.max(lastOrder, 1), 8), updated_at: clock.now,
+        created_at: clock.stampAt(Math.max(lastOrder, 1), 8), updated_at: clock.stamp,
       },
     };
     const scoreRow: DemoRow = {
@@ -146,7 +148,7 @@ function jobRow(userId: string, clock: DemoClock, job: DemoJob): DemoRow {
       postprocessing_cost: cost.postprocessing_cost, qc_cost: cost.qc_cost, packaging_cost: cost.packaging_cost,
       total_cost: cost.total_cost, unit_cost: cost.unit_cost, min_price: cost.min_unit_price, catalog_price: cost.catalog_unit_price,
       failed: 0, failure_reason: null, started_at: startedAt, finished_at: status === "finished" ? clock.at(daysAgo, 18) : null,
-      actual_revenue: revenue, ...pln(clock), created_at: startedAt, updated_at: clock.now,
+      actual_revenue: revenue, ...pln(clock), created_at: columnDefaultStamp(startedAt), updated_at: clock.stamp,
     },
   };
 }

@@ -5,6 +5,8 @@ import { execute, query } from "../../shell/data/db";
 import { calculateJobCost } from "../../production/costModel";
 import { DEMO_COST_SETTINGS } from "./demoFarm";
 import { demoRows, seedDemoData } from "./demoSeed";
+import { loadPrintJobs } from "../../production/printJobs";
+import { loadProductionOrders } from "../../production/productionOrders";
 
 let host: HeadlessHost;
 let first: string;
@@ -45,6 +47,15 @@ describe("seeding the sample farm", () => {
     expect(once).toMatchObject({ printers: 15, print_jobs: 16, document_items: 5, batch_print_jobs: 3, customer_scores: 8, payments: 2 });
     expect(await seedDemoData(first)).toEqual(SUMMARY);
     expect(await demoCounts(first)).toEqual(once);
+  });
+
+  it("a job or production order added after seeding lists first, newest first among the sample rows", async () => {
+    // Seeded two days ago: every sample job and order was made before now, whatever the hour.
+    await seedDemoData(first, new Date(Date.now() - 2 * 86_400_000));
+    await execute("INSERT INTO print_jobs (id, user_id) VALUES ('own-job', ?)", [first]);
+    await execute("INSERT INTO production_orders (id, user_id) VALUES ('own-plan', ?)", [first]);
+    expect((await loadPrintJobs(first, 1, 50)).rows[0].id).toBe("own-job");
+    expect((await loadProductionOrders(first)).rows[0].id).toBe("own-plan");
   });
 
   it("leaves the account's own rows, settings and company data alone", async () => {
@@ -105,5 +116,8 @@ describe("sample dates", () => {
     expect(row("demo_order_003").due_date).toBe(due);
     expect(row("demo_doc_fv_001").issue_date).toBe(issued);
     expect(row("demo_job_001").started_at).toBe(startedAt);
+    // Stamps of rows whose pages leave them to the column default take its form.
+    expect(row("demo_job_001").created_at).toBe(`${startedAt.slice(0, 10)} ${startedAt.slice(11, 19)}`);
+    expect([row("demo_prod_001").created_at, row("demo_order_001").updated_at]).toEqual(["2026-12-15 05:00:00", "2026-12-15 05:00:00"]);
   });
 });

@@ -43,7 +43,7 @@ export async function listAccountsForAdmin(actorId: string): Promise<AccountList
   await requireAdmin(actorId);
   return query<AccountListRow & Record<string, unknown>>(
     `SELECT id, username, display_name, role, language, created_at, avatar_path, permission_profile_id
-       FROM users ORDER BY created_at, rowid`,
+       FROM users ORDER BY julianday(created_at), rowid`,
   );
 }
 

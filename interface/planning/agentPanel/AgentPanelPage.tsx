@@ -10,13 +10,19 @@ import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { formatCurrency, formatDateTime, formatNumber } from "../../shell/format";
 import { errorText } from "../../shell/notices/errorText";
-import { applyAgentSchedule, getAgentHistory, runOptimization, type AgentRunRecord, type OptimizationResult } from "../agents";
+import { applyAgentSchedule, dismissAgentRun, getAgentHistory, runOptimization, type AgentRunRecord, type OptimizationResult } from "../agents";
 import { AgentResultView } from "./AgentResultView";
 import { AgentSettingsCard, defaultAgentSettings, type AgentSettings } from "./AgentSettingsCard";
 import "../../sales/salesPages.css";
 import "../planningPages.css";
 
-const STATE_TEXT = { accepted: "agents.accepted", pending: "agents.undecided", rejected: "agents.rejected" } as const;
+// The run's decision as stored: a run nobody accepted or dismissed reads the same after a reload.
+const STATE = {
+  accepted: { text: "agents.accepted", look: "accepted" },
+  dismissed: { text: "agents.rejected", look: "rejected" },
+  undecided: { text: "agents.undecided", look: "pending" },
+} as const;
+const stateOf = (r: AgentRunRecord) => STATE[r.decision ?? "undecided"];
 
 export default function AgentPanelPage() {
   const { t, i18n } = useTranslation();
@@ -72,9 +78,15 @@ export default function AgentPanelPage() {
     }
   };
   const dismiss = async () => {
-    toast.notify(t("agents.rejected"));
-    setResult(null);
-    await loadHistory();
+    if (!result) return;
+    try {
+      await dismissAgentRun(userId, result.runId);
+      toast.notify(t("agents.rejected"));
+      setResult(null);
+      await loadHistory();
+    } catch (e) {
+      toast.error(errorText(e, t));
+    }
   };
 
   const lang = i18n.language;
@@ -85,12 +97,8 @@ export default function AgentPanelPage() {
     { key: "totalCost", header: t("agents.totalCost"), className: "num", sortValue: (r) => r.result.totalCost, render: (r) => formatCurrency(r.result.totalCost, "PLN", lang) },
     { key: "savings", header: t("agents.savings"), className: "num", sortValue: (r) => r.result.savingsPercent, render: (r) => `${formatNumber(r.result.savingsPercent, 1, lang)}%` },
     {
-      key: "accepted", header: t("common.status"), sortValue: (r) => (r.accepted ? 1 : 0),
-      render: (r) => {
-        // The run still on screen with its accept and dismiss buttons has been decided on by nobody yet.
-        const state = r.accepted ? "accepted" : r.runId === result?.runId ? "pending" : "rejected";
-        return <span className={`plan-pill ${state}`}>{t(STATE_TEXT[state])}</span>;
-      },
+      key: "decision", header: t("common.status"), sortValue: (r) => t(stateOf(r).text),
+      render: (r) => <span className={`plan-pill ${stateOf(r).look}`}>{t(stateOf(r).text)}</span>,
     },
   ];
 

@@ -66,6 +66,27 @@ describe.skipIf(!hostAvailable())(`auto-scheduling a new production order (needs
     expect(stored.length).toBe(s.orders.filter(([, st, pr]) => st === "planned" && pr === null).length);
   });
 
+  // A printing job whose time ran out at 04:00 (started 01:00 for 180 min), one that runs until 09:00.
+  const ranOut = { started_at: "2026-04-01T01:00:00.000Z", duration_minutes: 180 };
+  const runsOn = { started_at: "2026-04-01T07:00:00.000Z", duration_minutes: 120 };
+  it.each<[string, [name: string, record: Record<string, string | number>, job: typeof ranOut | null][], string, string]>([
+    ["a running job that should have ended: the order starts now, not at that end",
+      [["MK4", {}, ranOut]], "MK4", "2026-04-01T08:00:00.000Z"],
+    ["a resin printer (its vat for a nozzle) is passed over for a filament order, even when free first",
+      [["Saturn", { nozzle_material: "resin vat" }, ranOut], ["MK4", {}, runsOn]], "MK4", "2026-04-01T09:00:00.000Z"],
+    ["a printer that keeps a layer exposure prints resin",
+      [["Photon", { default_exposure_s: 2.5 }, null], ["P1S", {}, runsOn]], "P1S", "2026-04-01T09:00:00.000Z"],
+  ])("%s", async (_label, printers, printer, start) => {
+    const p = `r${Math.random().toString(36).slice(2, 8)}`;
+    const user = await seed(p, { printers: [], orders: [["o1", "planned", null]] });
+    for (const [name, record, job] of printers) {
+      await insertRow("printers", { id: `${p}-${name}`, user_id: user, name, status: job ? "busy" : "free", ...record });
+      if (job) await insertRow("print_jobs", { id: `${p}-${name}-job`, user_id: user, printer_id: `${p}-${name}`, status: "printing", ...job });
+    }
+    const result = await autoScheduleNewOrder({ type: "new_order", orderId: `${p}-o1` }, user, now);
+    expect(result.assignments.map((a) => [a.printerId, a.scheduledStart])).toEqual([[`${p}-${printer}`, start]]);
+  });
+
   it("never plans another account's orders on its printers, and fails plainly without an account", async () => {
     const a = await seed("x1", { printers: [["A", "idle"]], orders: [["o1", "planned", null]] });
     const b = await seed("x2", { printers: [], orders: [["o1", "planned", null]] });

@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { execute, query } from "../../shell/data";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../../shell/testing/headlessHost";
 import { countRows, insertRow, insertUser } from "../../shell/testing/testDb";
-import { acceptAgentRun, applyAgentSchedule, cancelOptimization, getAgentHistory, runOptimization, type OptimizationConfig } from "./index";
+import { applyAgentSchedule, cancelOptimization, dismissAgentRun, getAgentHistory, runOptimization, type OptimizationConfig } from "./index";
 
 const now = new Date("2026-03-02T08:00:00.000Z");
 const config: OptimizationConfig = { mode: "balanced", scope: "all_pending", timeHorizonDays: 7, allowPrinterReassignment: true, useLlmForTradeoffs: false };
@@ -29,8 +29,8 @@ async function seed(p: string, orders: Order[], printerStatus = "idle"): Promise
   return u;
 }
 
-const history = (u: string) => query<{ run_id: string; input_summary_json: string; result_json: string; accepted: number }>(
-  "SELECT run_id, input_summary_json, result_json, accepted FROM agent_history WHERE user_id = ?", [u]);
+const history = (u: string) => query<{ run_id: string; input_summary_json: string; result_json: string; accepted: number; decision: string | null }>(
+  "SELECT run_id, input_summary_json, result_json, accepted, decision FROM agent_history WHERE user_id = ?", [u]);
 
 describe.skipIf(!hostAvailable())(`optimisation runs over a real database (needs ${quorvaneBinary()})`, () => {
   let host: HeadlessHost;
@@ -77,20 +77,36 @@ describe.skipIf(!hostAvailable())(`optimisation runs over a real database (needs
     // 3 h at 300 W: 0.90 + 105 labour + 7.50 depreciation + 60 g x 0.1 = 6 -> 119.40
     expect(result.costAnalysis.totalCost).toBe(119.4);
     expect((await getAgentHistory(a))[0]).toMatchObject({
-      runId: result.runId, mode: "balanced", accepted: false, inputSummary: { jobCount: 2, printerCount: 1, timeHorizonDays: 7 },
+      runId: result.runId, mode: "balanced", decision: null, inputSummary: { jobCount: 2, printerCount: 1, timeHorizonDays: 7 },
       result: { makespan: 180, totalCost: 119.4, assignmentCount: 2 },
     });
     expect(await getAgentHistory(b)).toEqual([]);
     await expect(applyAgentSchedule(b, result, now)).rejects.toThrow("Optimisation run not found");
-    await expect(acceptAgentRun(b, result.runId)).rejects.toThrow("Optimisation run not found");
+    await expect(dismissAgentRun(b, result.runId)).rejects.toThrow("Optimisation run not found");
 
     expect(await applyAgentSchedule(a, result, now)).toBe(2);
     expect(await query("SELECT id, printer_id, scheduled_start FROM production_orders WHERE user_id = ? ORDER BY id", [a])).toEqual([
       { id: "acc-a-po1", printer_id: "acc-a-pr", scheduled_start: "2026-03-02T09:00:00.000Z" },
       { id: "acc-a-po2", printer_id: "acc-a-pr", scheduled_start: "2026-03-02T08:00:00.000Z" },
     ]);
-    expect((await getAgentHistory(a))[0].accepted).toBe(true);
+    expect((await getAgentHistory(a))[0].decision).toBe("accepted");
+    expect((await history(a))[0].accepted).toBe(1);
+    // Decided once: neither a second accept nor a dismissal changes it.
+    await expect(applyAgentSchedule(a, result, now)).rejects.toThrow("agents.alreadyDecided");
+    await expect(dismissAgentRun(a, result.runId)).rejects.toThrow("agents.alreadyDecided");
+    expect((await getAgentHistory(a))[0].decision).toBe("accepted");
     expect(await query("SELECT printer_id FROM production_orders WHERE user_id = ?", [b])).toEqual([{ printer_id: null }]);
+  });
+
+  it("a run stays undecided until dismissed, and dismissing writes no plan", async () => {
+    const a = await seed("dismiss", [["po1", "vase", 1, "normal"]]);
+    const older = await runOptimization(config, a, { now });
+    const result = await runOptimization(config, a, { now: new Date(now.getTime() + 60_000) });
+    await dismissAgentRun(a, result.runId);
+    expect((await getAgentHistory(a)).map((r) => [r.runId, r.decision])).toEqual([[result.runId, "dismissed"], [older.runId, null]]);
+    expect(await query("SELECT printer_id FROM production_orders WHERE user_id = ?", [a])).toEqual([{ printer_id: null }]);
+    await expect(applyAgentSchedule(a, result, now)).rejects.toThrow("agents.alreadyDecided");
+    expect(await query("SELECT printer_id FROM production_orders WHERE user_id = ?", [a])).toEqual([{ printer_id: null }]);
   });
 
   it("accepting writes all or nothing: an order gone since the run leaves the others and the mark untouched", async () => {
@@ -100,7 +116,7 @@ describe.skipIf(!hostAvailable())(`optimisation runs over a real database (needs
     await execute("DELETE FROM production_orders WHERE id = 'atom-po1'");
     await expect(applyAgentSchedule(a, result, now)).rejects.toThrow("Production order not found: atom-po1");
     expect(await query("SELECT printer_id FROM production_orders WHERE user_id = ?", [a])).toEqual([{ printer_id: null }]);
-    expect((await history(a))[0].accepted).toBe(0);
+    expect((await history(a))[0]).toMatchObject({ accepted: 0, decision: null });
   });
 
   it("refuses accepting a run to an account with only the view level on the agent panel", async () => {
@@ -109,9 +125,9 @@ describe.skipIf(!hostAvailable())(`optimisation runs over a real database (needs
     const result = await runOptimization(config, viewer, { now });
     expect(result.schedule.assignments).toHaveLength(1);
     await expect(applyAgentSchedule(viewer, result, now)).rejects.toThrow("common.notAllowed");
-    await expect(acceptAgentRun(viewer, result.runId)).rejects.toThrow("common.notAllowed");
+    await expect(dismissAgentRun(viewer, result.runId)).rejects.toThrow("common.notAllowed");
     expect(await query("SELECT printer_id FROM production_orders WHERE user_id = ?", [viewer])).toEqual([{ printer_id: null }]);
-    expect((await history(viewer))[0].accepted).toBe(0);
+    expect((await history(viewer))[0]).toMatchObject({ accepted: 0, decision: null });
   });
 
   it("a cancelled run ends with its one recommendation and is not recorded", async () => {

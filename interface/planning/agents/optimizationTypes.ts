@@ -53,7 +53,8 @@ export interface AgentRunRecord {
   mode: string;
   inputSummary: InputSummary;
   result: ResultSummary;
-  accepted: boolean;
+  /** Null while nobody has accepted or dismissed the run. */
+  decision: "accepted" | "dismissed" | null;
   reasoning: string | null;
 }
 

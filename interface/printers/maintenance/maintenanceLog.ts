@@ -65,7 +65,7 @@ export function listMaintenance(userId: string): Promise<MaintenanceEntry[]> {
     `SELECT m.id, m.printer_id, p.name AS printer_name, m.type, m.title, m.description, m.cost, m.parts_used, m.performed_at,
             m.next_due_at, m.duration_minutes, m.status
        FROM maintenance_log m LEFT JOIN printers p ON p.id = m.printer_id
-      WHERE m.user_id = ? ORDER BY m.performed_at DESC, m.rowid DESC`,
+      WHERE m.user_id = ? ORDER BY julianday(m.performed_at) DESC, m.rowid DESC`,
     [userId],
   );
 }

@@ -7,14 +7,13 @@ import { ToastProvider } from "../../shell/notices/ToastProvider";
 import type { VipData } from "../orders";
 import { OrderDialog, type OrderDialogProps } from "./OrderDialog";
 
-// The picker searches the account's contacts as the user types; here it finds one.
+// The picker searches the account's contacts as the user types; here it finds one, a VIP.
 vi.mock("../orders", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../orders")>()),
-  searchContactRefs: async () => [{ id: "c-gold", name: "Złota Firma" }],
+  searchContactRefs: async () => [{ id: "c-gold", name: "Złota Firma", vip: 1 }],
 }));
 
-const noVip: VipData = { contactIds: new Set(), percent: 10 };
-const goldVip: VipData = { contactIds: new Set(["c-gold"]), percent: 10 };
+const tenPercent: VipData = { percent: 10 };
 
 function dialog(vip: VipData) {
   const props: OrderDialogProps = {
@@ -33,9 +32,9 @@ afterEach(cleanup);
 
 describe("order dialog", () => {
   it.each([
-    { name: "VIP data arriving after the contact was chosen", first: noVip, then: goldVip },
-    { name: "the same VIP data loaded again", first: goldVip, then: { ...goldVip, contactIds: new Set(goldVip.contactIds) } },
-  ])("keeps the typed order and shows the discount with $name", async ({ first, then }) => {
+    { name: "the account's percent arriving after the contact was chosen", first: tenPercent, then: { percent: 20 }, final: "160,00" },
+    { name: "the same percent loaded again", first: tenPercent, then: { ...tenPercent }, final: "180,00" },
+  ])("keeps the typed order and shows the chosen VIP contact's discount with $name", async ({ first, then, final }) => {
     const view = render(dialog(first));
     await screen.findByRole("option", { name: "Złota Firma" });
     fireEvent.change(document.querySelector("select[name=contact_id]")!, { target: { value: "c-gold" } });
@@ -44,7 +43,7 @@ describe("order dialog", () => {
     view.rerender(dialog(then));
     expect((document.querySelector("select[name=contact_id]") as HTMLSelectElement).value).toBe("c-gold");
     expect((document.querySelector("input[name=order_number]") as HTMLInputElement).value).toBe("ZAM/1");
-    expect(screen.getByTestId("vip-final").textContent).toContain("180,00");
+    expect(screen.getByTestId("vip-final").textContent).toContain(final);
     // Choosing the contact named the customer after it.
     expect((document.querySelector("input[name=customer_name]") as HTMLInputElement).value).toBe("Złota Firma");
   });

@@ -11,7 +11,7 @@ import { useToast } from "../../shell/notices/ToastProvider";
 import { formatCurrency } from "../../shell/format";
 import {
   NEW_ORDER_FORM, ORDER_PRIORITIES, ORDER_STATUSES, getContactRef, orderPriorityKey, saveOrder, searchContactRefs,
-  type OrderForm, type OrderRow, type VipData,
+  type ContactRef, type OrderForm, type OrderRow, type VipData,
 } from "../orders";
 import { amountBeforeDiscount, hasVipMarker, vipFigures } from "../orderVip";
 import { parseDecimal } from "../../shell/input";
@@ -21,7 +21,8 @@ import { statusLabel } from "./ordersExport";
 export interface OrderDialogProps {
   open: boolean;
   accountId: string;
-  editing: OrderRow | null;
+  /** The edited order, with its contact's VIP mark as it was read when the dialog opened. */
+  editing: (OrderRow & { contact_vip?: number }) | null;
   vip: VipData;
   canViewScoring: boolean;
   currencies: readonly string[];
@@ -46,17 +47,20 @@ export function OrderDialog({ open, accountId, editing, vip, canViewScoring, cur
   const [saving, setSaving] = useState(false);
   // The edited order's contact, named in the picker before any search holds it.
   const [contact, setContact] = useState<Choice | null>(null);
+  // The chosen contact's tier: from the edited order as it opens, then from each contact chosen.
+  const [contactVip, setContactVip] = useState(false);
   const fields = useFieldErrors(open);
 
   useOpening(open, editing, (order) => {
     setContact(null);
     if (order) {
       setForm(formOf(order));
-      // Read as the dialog opens only: VIP data arriving later never resets what was typed.
-      const known = vip.contactIds;
-      setApplyVip(order.vip_discount_applied > 0 || hasVipMarker(order.notes) || (!!order.contact_id && known.has(order.contact_id)));
+      const markedVip = !!order.contact_id && Number(order.contact_vip) === 1;
+      setContactVip(markedVip);
+      setApplyVip(order.vip_discount_applied > 0 || hasVipMarker(order.notes) || markedVip);
     } else {
       setForm({ ...NEW_ORDER_FORM, total_amount: "0" });
+      setContactVip(false);
       setApplyVip(true);
     }
   });
@@ -70,7 +74,7 @@ export function OrderDialog({ open, accountId, editing, vip, canViewScoring, cur
   }, [open, editing, accountId]);
 
   const set = <K extends keyof OrderForm>(key: K, value: OrderForm[K]) => setForm((f) => ({ ...f, [key]: value }));
-  const vipApplicable = canViewScoring && !!form.contact_id && vip.contactIds.has(form.contact_id);
+  const vipApplicable = canViewScoring && !!form.contact_id && contactVip;
   let typed: number;
   try {
     typed = parseDecimal(form.total_amount, "x");
@@ -81,7 +85,9 @@ export function OrderDialog({ open, accountId, editing, vip, canViewScoring, cur
   const money = (v: number) => formatCurrency(v, form.currency, i18n.language);
 
   const chooseContact = (id: string, chosen: Choice | null) => {
-    setForm((f) => ({ ...f, contact_id: id, customer_name: chosen?.name || f.customer_name }));
+    const name = chosen?.name;
+    setForm((f) => ({ ...f, contact_id: id, customer_name: name || f.customer_name }));
+    setContactVip(!!id && Number((chosen as ContactRef | null)?.vip) === 1);
     // On by default for every chosen contact: the box shows (and the save applies it) only for a VIP.
     setApplyVip(!!id);
   };
@@ -116,7 +122,7 @@ export function OrderDialog({ open, accountId, editing, vip, canViewScoring, cur
         </label>
         <div className="sales-field">
           <SearchableSelect name="contact_id" label={t("contacts.title")} value={form.contact_id} current={contact} emptyLabel={`— ${t("common.new")} —`}
-            search={(text) => searchContactRefs(accountId, text)} onChange={chooseContact} />
+            search={(text) => searchContactRefs(accountId, text, canViewScoring)} onChange={chooseContact} />
           {vipApplicable && <span className="pill pill-vip" data-testid="vip-pill">{`VIP -${vip.percent}%`}</span>}
         </div>
         <label className="sales-field">{t("orders.contact")}

@@ -49,7 +49,7 @@ export function OrderTable({ accountId, list, canEdit, showVip, vip, onEdit, onD
       render: (r) => (
         <>
           {formatCurrency(r.total_amount, r.currency || "PLN", i18n.language)}
-          {showVip && r.contact_id && vip.contactIds.has(r.contact_id) && <> <span className="pill pill-vip">{`VIP -${vip.percent}%`}</span></>}
+          {showVip && Number(r.contact_vip) === 1 && <> <span className="pill pill-vip">{`VIP -${vip.percent}%`}</span></>}
         </>
       ),
     },

@@ -35,14 +35,13 @@ export default function OrdersPage() {
   const [tab, setTab] = useState("orders");
   const [dialog, setDialog] = useState<{ editing: OrderRow | null } | null>(null);
   const [recurringFor, setRecurringFor] = useState<OrderListRow | null>(null);
-  const [vip, setVip] = useState<VipData>({ contactIds: new Set(), percent: DEFAULT_VIP_PERCENT });
+  const [vip, setVip] = useState<VipData>({ percent: DEFAULT_VIP_PERCENT });
   const [currencies, setCurrencies] = useState<readonly string[]>(defaultActiveCurrencies);
   const [recurringEpoch, setRecurringEpoch] = useState(0);
-  const list = useOrdersList(accountId, (error) => toast.error(errorText(error, t)));
-
   const canEdit = canAccess("orders", "edit");
   const canEditRecurring = canAccess("recurring_orders", "edit");
   const canViewScoring = canAccess("customer_scoring", "view");
+  const list = useOrdersList(permissionsReady ? accountId : null, canViewScoring, (error) => toast.error(errorText(error, t)));
 
   useEffect(() => {
     if (!accountId || !permissionsReady) return;
@@ -70,7 +69,7 @@ export default function OrdersPage() {
   // The form edits every column of the order; the list row holds only those it shows.
   const edit = async (row: OrderListRow) => {
     try {
-      const order = await getOrder(accountId, row.id);
+      const order = await getOrder(accountId, row.id, canViewScoring);
       if (order) setDialog({ editing: order });
       else await list.reload();
     } catch (error) {

@@ -14,10 +14,11 @@ export interface OrdersList extends PagedList<PageResult<OrderListRow>, OrderFil
   setSearch(text: string): void;
 }
 
-export function useOrdersList(accountId: string | null, onError: (error: unknown) => void): OrdersList {
+/** `vipMarks`: the rows carry their contacts' VIP marks (for a user who may view scoring). */
+export function useOrdersList(accountId: string | null, vipMarks: boolean, onError: (error: unknown) => void): OrdersList {
   const read = useCallback(
-    (page: number, pageSize: number, filter: OrderFilter, sort: ListSort | null) => listOrders(accountId ?? "", page, pageSize, filter.search, sort),
-    [accountId],
+    (page: number, pageSize: number, filter: OrderFilter, sort: ListSort | null) => listOrders(accountId ?? "", page, pageSize, filter.search, sort, vipMarks),
+    [accountId, vipMarks],
   );
   const list = usePagedList(accountId ? read : null, { search: "" }, onError);
   // A new search starts at its first page.

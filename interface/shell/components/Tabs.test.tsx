@@ -93,6 +93,27 @@ describe("Tabs follow the address after mount", () => {
     expect(changes).toEqual(["files", "items", "files"]);
   });
 
+  it.each([
+    ["the page opened plain", "#/orders"],
+    ["the page opened on another tab", "#/orders?tab=notes"],
+  ])("a plain link to the page shown (its menu entry) goes back to the tab it opens on, and the address stays plain: %s", (_label, start) => {
+    window.history.replaceState({ idx: 4, key: "k" }, "", `/index.html${start}`);
+    render(
+      <HashRouter>
+        <Link to="/orders?tab=files">to files</Link>
+        <Link to="/orders">plain</Link>
+        <Page />
+      </HashRouter>,
+    );
+    fireEvent.click(screen.getByText("to files"));
+    expect(selected()).toBe("Files0");
+    fireEvent.click(screen.getByText("plain"));
+    expect(selected()).toBe("Items3");
+    expect(hash()).toBe("#/orders");
+    fireEvent.click(tab("Notes")); // a click still names its tab
+    expect(hash()).toBe("#/orders?tab=notes");
+  });
+
   it("outside a router, an address changed by Back or by hand is followed too", () => {
     render(<Page />);
     act(() => {

@@ -47,14 +47,21 @@ export function Tabs({
   // The address names the tab at mount and whenever it changes afterwards (a link to another tab of
   // this page, Back): a named visible tab is shown, a name of no visible tab is replaced by the tab
   // shown. An address without the parameter stays as it is: the page's own address keeps its
-  // breadcrumb until the user picks a tab.
+  // breadcrumb until the user picks a tab. It names the tab the page opens on (what a reload of it
+  // shows), so a plain link to the page shown, such as its sidebar entry, goes back to that tab.
   // An address of another page is not this strip's: the page shown before a link hears the link's
   // address change before it goes, and must not rewrite the tab the next page is opened on.
   const ownPath = useRef(addressPath());
-  const follow = useLatest(() => {
+  const openingTab = useRef(activeTab);
+  const plainTab = () => (visible.some((tab) => tab.id === openingTab.current) ? openingTab.current : visible[0]?.id);
+  const follow = useLatest((mounting: boolean) => {
     if (addressPath() !== ownPath.current) return;
     const requested = readTabParam();
-    if (requested === null) return;
+    if (requested === null) {
+      const plain = plainTab();
+      if (!mounting && plain !== undefined && plain !== activeTab) onTabChange(plain);
+      return;
+    }
     if (requested !== activeTab && visible.some((tab) => tab.id === requested)) onTabChange(requested);
     else writeTabParam(activeTab);
   });
@@ -63,13 +70,16 @@ export function Tabs({
     if (!syncUrl) return;
     if (!mounted.current) {
       mounted.current = true;
-      follow.current();
+      follow.current(true);
       return;
     }
+    // A plain address already names the tab the page opens on.
+    if (readTabParam() === null && activeTab === plainTab()) return;
     writeTabParam(activeTab);
     // Only a change of the active tab writes the address.
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the handler and the visible tabs must not rewrite it
   }, [activeTab, syncUrl]);
+
 
   const select = (id: string) => {
     if (id !== activeTab) onTabChange(id);
@@ -95,7 +105,7 @@ export function Tabs({
   const style = accent ? ({ "--neon-tab-accent": accent } as CSSProperties) : undefined;
   return (
     <div className={`tabs tabs-${size}`} style={style}>
-      {syncUrl && <AddressWatcher onChange={() => follow.current()} />}
+      {syncUrl && <AddressWatcher onChange={() => follow.current(false)} />}
       <div role="tablist" aria-label={t("common.tabs")} className="tabs-strip" onKeyDown={onKeyDown}>
         {visible.map((tab) => {
           const active = tab.id === activeTab;

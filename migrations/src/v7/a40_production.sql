@@ -1,7 +1,8 @@
--- The print jobs and production orders pages read the newest rows first and stop at the
--- page's last one: with the id as the tie-break in the index, no sort of the matches is needed.
-CREATE INDEX IF NOT EXISTS idx_print_jobs_user_created_id ON print_jobs(user_id, created_at DESC, id DESC);
-CREATE INDEX IF NOT EXISTS idx_production_orders_user_created_id ON production_orders(user_id, created_at DESC, id DESC);
+-- The print jobs and production orders pages read the newest rows first, both stored time forms
+-- compared as instants, and stop at the page's last one: the rowid every index ends in breaks
+-- ties, so no sort of the matches is needed.
+CREATE INDEX IF NOT EXISTS idx_print_jobs_user_instant ON print_jobs(user_id, julianday(created_at));
+CREATE INDEX IF NOT EXISTS idx_production_orders_user_instant ON production_orders(user_id, julianday(created_at));
 
 -- The material cost of a month's finished jobs, answered from the index alone.
 CREATE INDEX IF NOT EXISTS idx_print_jobs_user_finished_cost ON print_jobs(user_id, status, finished_at, filament_cost);

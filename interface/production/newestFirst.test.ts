@@ -1,0 +1,70 @@
+// Lists newest first by the instant a row names, whichever of the two stored forms holds it; the
+// jobs and the production plan read a page on the account's index of that instant.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
+import { insertRow, insertUser } from "../shell/testing/testDb";
+import { planOf, statementsOf, withAndWithoutStatistics } from "../shell/testing/queryPlans";
+import { loadPrintJobs } from "./printJobs";
+import { loadProductionOrders } from "./productionOrders";
+import { loadBatches } from "./postproduction";
+import { listMaintenance } from "../printers/maintenance/maintenanceLog";
+
+// The same day in both forms: as text "…T09…" sorts after "… 22…", as instants 22:26 is later.
+const STAMPS = [
+  ["morning-iso", "2026-12-16T09:00:00.000Z"],
+  ["evening-default", "2026-12-16 22:26:17"],
+  ["yesterday-default", "2026-12-15 23:59:59"],
+  ["noon-iso", "2026-12-16T12:00:00Z"],
+] as const;
+const NEWEST_FIRST = ["evening-default", "noon-iso", "morning-iso", "yesterday-default"];
+
+const LISTS = [
+  {
+    name: "print jobs", table: "print_jobs", alias: "j", index: "idx_print_jobs_user_instant",
+    ids: async (user: string, page = 1, size = 50) => (await loadPrintJobs(user, page, size)).rows.map((r) => r.id),
+  },
+  {
+    name: "production orders", table: "production_orders", alias: "o", index: "idx_production_orders_user_instant",
+    ids: async (user: string, page = 1, size = 50) => (await loadProductionOrders(user, { page, pageSize: size })).rows.map((r) => r.id),
+  },
+];
+
+describe.skipIf(!hostAvailable())(`lists newest first by instant (needs ${quorvaneBinary()})`, () => {
+  let host: HeadlessHost;
+  beforeAll(async () => {
+    host = await startHeadlessHost();
+  }, 30_000);
+  afterAll(async () => host?.stop());
+
+  it.each(LISTS)("$name: both stored forms compared as instants", async ({ table, ids }) => {
+    const user = await insertUser(`newest-${table}`);
+    for (const [id, at] of STAMPS) await insertRow(table, { id: `${table}-${id}`, user_id: user, created_at: at });
+    expect(await ids(user)).toEqual(NEWEST_FIRST.map((id) => `${table}-${id}`));
+  });
+
+  it.each([
+    { table: "postproduction", column: "created_at", ids: async (user: string) => (await loadBatches(user)).map((r) => r.id) },
+    { table: "maintenance_log", column: "performed_at", ids: async (user: string) => (await listMaintenance(user)).map((r) => r.id) },
+  ])("$table, newest $column first, compares instants too", async ({ table, column, ids }) => {
+    const user = await insertUser(`newest-${table}`);
+    if (table === "maintenance_log") await insertRow("printers", { id: `${user}-p`, user_id: user, name: "MK4" });
+    const extra: Record<string, string> = table === "maintenance_log" ? { printer_id: `${user}-p`, title: "Przegląd", type: "inspection" } : {};
+    for (const [id, at] of STAMPS) await insertRow(table, { id: `${table}-${id}`, user_id: user, [column]: at, ...extra });
+    expect(await ids(user)).toEqual(NEWEST_FIRST.map((id) => `${table}-${id}`));
+  });
+
+  it.each(LISTS)("$name: a page is read on the account's instant index, with no sort of every row", async ({ table, alias, index, ids }) => {
+    const big = await insertUser(`newest-plan-${table}`);
+    for (let i = 0; i < 300; i++) {
+      const at = new Date(Date.UTC(2026, 0, 1) + i * 3_600_000).toISOString();
+      await insertRow(table, { id: `${table}-plan-${i}`, user_id: big, created_at: i % 2 ? at : `${at.slice(0, 10)} ${at.slice(11, 19)}` });
+    }
+    await withAndWithoutStatistics(async (statistics) => {
+      const sent = await statementsOf(() => ids(big, 2, 20));
+      const steps = (await Promise.all(sent.map(([sql, params]) => planOf(sql, params)))).flat();
+      const what = `${table}, statistics: ${statistics}\n${steps.join("\n")}`;
+      expect(steps.filter((s) => new RegExp(`^SCAN ${alias}\\b|TEMP B-TREE`).test(s)), what).toEqual([]);
+      expect(steps.some((s) => s.startsWith(`SEARCH ${alias} USING INDEX ${index} `)), what).toBe(true);
+    });
+  });
+});
