@@ -1,7 +1,7 @@
 // Browser flows of the production orders and post-production pages: an order added and
-// edited through its dialog with a bad quantity refused, one placed by the auto-schedule, and
-// a batch ticked to completion and handed to the warehouse once; each checked on screen and in
-// the database.
+// edited through its dialog with a bad quantity refused, one placed by the auto-schedule (on a
+// filament printer, from now on), and a batch ticked to completion and handed to the warehouse
+// once; each checked on screen and in the database.
 import {
   builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
@@ -13,6 +13,11 @@ const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sq
 
 function seed(db, userId) {
   db.prepare("INSERT INTO models (id, user_id, name, default_price) VALUES ('m-cup', ?, 'Kubek', 30)").run(userId);
+  // A resin printer first, whose running print should have ended hours ago: free before the X1 as
+  // its end time reads, but neither in the past nor for the filament a cup is printed in.
+  db.prepare("INSERT INTO printers (id, user_id, name, nozzle_material, status) VALUES ('p-vat', ?, 'Saturn 4', 'resin vat', 'busy')").run(userId);
+  db.prepare("INSERT INTO print_jobs (id, user_id, printer_id, status, started_at, duration_minutes) VALUES ('j-resin', ?, 'p-vat', 'printing', ?, 190)")
+    .run(userId, new Date(Date.now() - 10 * 3_600_000).toISOString());
   db.prepare("INSERT INTO printers (id, user_id, name) VALUES ('p-x1', ?, 'X1 Carbon')").run(userId);
   db.prepare("INSERT INTO orders (id, user_id, order_number, customer_name) VALUES ('o-1', ?, 'ZAM/7', 'Anna')").run(userId);
 }
@@ -71,12 +76,13 @@ async function main() {
       await page.getByRole("button", { name: "Dodaj zlecenie produkcyjne" }).click();
       const dialog = page.getByRole("dialog");
       await dialog.locator("select[name=model_id]").selectOption("m-cup");
+      const planned = new Date().toISOString();
       await dialog.getByRole("button", { name: "Zapisz" }).click();
       await dialog.waitFor({ state: "detached" });
       await toast("Zaplanowano automatycznie: X1 Carbon").waitFor();
       await page.locator("tbody tr").filter({ hasNotText: "ZAM/7" }).filter({ hasText: "X1 Carbon" }).waitFor();
       const [o] = rows(host, "SELECT printer_id, scheduled_start, scheduled_end FROM production_orders WHERE order_id IS NULL");
-      expect(o.printer_id === "p-x1" && o.scheduled_start !== null && o.scheduled_end > o.scheduled_start, JSON.stringify(o));
+      expect(o.printer_id === "p-x1" && o.scheduled_start >= planned && o.scheduled_end > o.scheduled_start, `${JSON.stringify(o)}, planned at ${planned}`);
       await closeToasts();
     });
 
