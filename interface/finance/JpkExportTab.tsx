@@ -152,6 +152,8 @@ export function JpkExportTab({ lastMutation, onMutate }: JpkExportTabProps) {
     { key: "status", header: "Status", render: (r) => <span className={`fin-pill fin-pill--${STATUS_TONE[r.status] ?? "muted"}`}>{t(`jpk.status.${r.status}`, { defaultValue: r.status })}</span> },
   ];
   const empty = documents.length === 0;
+  // Counted nowhere in the figures above until they have a rate: said, never left out silently.
+  const unconverted = documents.filter((d) => data?.unconverted.has(d.id));
 
   return (
     <div className="fin-tab" data-testid="jpk-tab">
@@ -198,6 +200,11 @@ export function JpkExportTab({ lastMutation, onMutate }: JpkExportTabProps) {
           <div><dt>P_48 ({t("jpk.vatInput")})</dt><dd>{formatCurrency(summary.P_48, "PLN", lang)}</dd></div>
           <div><dt>P_51 ({t("jpk.vatDue")})</dt><dd className={summary.P_51 > 0 ? "fin-danger" : "fin-success"}>{formatCurrency(summary.P_51, "PLN", lang)}</dd></div>
         </dl>
+        {unconverted.length > 0 && (
+          <p className="fin-danger" role="note" data-testid="jpk-without-rate">
+            {t("jpk.withoutRate", { documents: unconverted.map((d) => `${d.doc_number} (${data?.unconverted.get(d.id) ?? d.currency})`).join(", ") })}
+          </p>
+        )}
       </section>
       {result && <JpkCheckResult result={result} />}
       <section className="fin-card" aria-label={t("jpk.documentList")}>

@@ -72,6 +72,50 @@ export function plnAmountSql(amountExpr: string, rateColumn = "fx_rate", currenc
   return `((${amountExpr}) * CASE WHEN ${currencyColumn} = 'PLN' OR ${rateColumn} IS NULL THEN 1 ELSE ${rateColumn} END)`;
 }
 
+/**
+ * PLN per unit of a row's currency: 1 for PLN, its stored rate for a foreign
+ * row, null for a foreign row without a rate (its amounts stay out of PLN sums).
+ */
+export function plnFactor(row: { currency?: string | null; fx_rate?: number | null }): number | null {
+  const currency = (row.currency ?? "").trim().toUpperCase();
+  if (currency === "" || currency === "PLN") return 1;
+  return typeof row.fx_rate === "number" && Number.isFinite(row.fx_rate) && row.fx_rate > 0 ? row.fx_rate : null;
+}
+
+/** A row's amount in PLN at its stored rate, unrounded; null when it has no rate. */
+export function toPln(amount: number, row: { currency?: string | null; fx_rate?: number | null }): number | null {
+  const factor = plnFactor(row);
+  return factor === null ? null : amount * factor;
+}
+
+const ALIAS = /^[A-Za-z_][A-Za-z0-9_]*$/;
+const aliased = (alias: string, column: string) => {
+  if (!ALIAS.test(alias)) throw new Error(`FX_INVALID_SQL_COLUMN: ${alias}`);
+  return `${alias}.${column}`;
+};
+
+/**
+ * SQL condition on a table alias: a row in a foreign currency that has no
+ * rate. Written as the partial index idx_documents_without_rate is, so that
+ * a statement with it reads only such rows.
+ */
+export function withoutRateSql(alias: string): string {
+  return `(${aliased(alias, "currency")} <> 'PLN' AND ${aliased(alias, "fx_rate")} IS NULL)`;
+}
+
+/**
+ * SQL: an amount of the alias's row in PLN at the row's stored rate, NULL
+ * for a foreign row without one, so that SUM() leaves it out rather than
+ * adding it as PLN. A row with no currency counts as PLN (a payment whose
+ * document is gone, read through an outer join).
+ */
+export function convertedPlnSql(amountExpr: string, alias: string): string {
+  if (!amountExpr.trim()) throw new Error("FX_INVALID_SQL_EXPRESSION");
+  const currency = aliased(alias, "currency");
+  const rate = aliased(alias, "fx_rate");
+  return `(CASE WHEN ${currency} = 'PLN' OR ${currency} IS NULL THEN (${amountExpr}) WHEN ${rate} IS NOT NULL THEN (${amountExpr}) * ${rate} END)`;
+}
+
 /** The record a PLN lookup answers without reading anything. */
 export function plnRate(date: string, table: FxTable = "A"): FxRate {
   return { table_code: table, currency_code: "PLN", rate_date: date, rate_mid: 1, rate_bid: 1, rate_ask: 1 };

@@ -1,7 +1,7 @@
 // The exchange-rate snapshot a new document keeps for good.
 import { query } from "../shell/data/db";
 import { lastBusinessDayBefore, parseIsoDate } from "./businessDays";
-import { parseActiveCurrencies, type CurrencyCode } from "./currencies";
+import { parseActiveCurrencies, type CurrencyCode, type FxRate } from "./currencies";
 import { fetchTableAOnOrBefore, getDocumentRate } from "./fxRates";
 
 export interface DocumentFx {
@@ -27,10 +27,35 @@ export async function getUserActiveCurrencies(accountId: string): Promise<Curren
 }
 
 /**
+ * The rate a document in a foreign `currency` issued on `issueDate` takes:
+ * the stored table-A mid rate of the last business day before the issue date,
+ * that day's table fetched first when it is not stored. Offline, the newest
+ * stored rate before that day stands in; with none, there is no rate. The
+ * document form shows what this gives, so that it shows what will be stored.
+ */
+export async function documentRate(accountId: string, currency: string, issueDate: string): Promise<FxRate | null> {
+  if (currency === "PLN") return null;
+  // The rate taken is that of the business day before the issue date, so
+  // that is the day whose table must be at hand: neither a table of the issue
+  // date itself nor an older one stored earlier would serve.
+  const rateDay = lastBusinessDayBefore(issueDate);
+  const stored = await getDocumentRate(currency, issueDate);
+  if (stored?.rate_date === rateDay) return stored;
+  const codes: string[] = await getUserActiveCurrencies(accountId);
+  if (!codes.includes(currency)) codes.push(currency);
+  try {
+    await fetchTableAOnOrBefore(currency, rateDay, codes);
+  } catch (error) {
+    console.warn("[fx] ensureRateForDate failed (offline?)", error);
+  }
+  const rate = await getDocumentRate(currency, issueDate);
+  return rate && rate.rate_mid != null ? rate : null;
+}
+
+/**
  * The snapshot for a document in `currency` issued on `issueDate`: none for
- * PLN; the caller's rate and date when both are given; otherwise the stored
- * mid rate of the last business day before the issue date, fetched first
- * when missing. Without network the document simply keeps no rate.
+ * PLN; the caller's rate and date when both are given; otherwise the rate of
+ * `documentRate`. Without network the document simply keeps no rate.
  */
 export async function resolveDocumentFx(accountId: string, currency: string, issueDate: string, given: GivenFx = {}): Promise<DocumentFx> {
   const none: DocumentFx = { fx_rate: null, fx_rate_date: null, fx_table: null };
@@ -41,22 +66,7 @@ export async function resolveDocumentFx(accountId: string, currency: string, iss
     const table = given.fx_table === "A" || given.fx_table === "B" || given.fx_table === "C" ? given.fx_table : "A";
     return { fx_rate: given.fx_rate, fx_rate_date: given.fx_rate_date.slice(0, 10), fx_table: table };
   }
-  // The rate taken is that of the business day before the issue date, so
-  // that is the day whose table must be at hand: neither a table of the issue
-  // date itself nor an older one stored earlier would serve.
-  const rateDay = lastBusinessDayBefore(issueDate);
-  let rate = await getDocumentRate(currency, issueDate);
-  if (rate?.rate_date !== rateDay) {
-    const codes: string[] = await getUserActiveCurrencies(accountId);
-    if (!codes.includes(currency)) codes.push(currency);
-    try {
-      await fetchTableAOnOrBefore(currency, rateDay, codes);
-    } catch (error) {
-      console.warn("[fx] ensureRateForDate failed (offline?)", error);
-    }
-    // Offline, the newest stored rate before that day is still the best there is.
-    rate = await getDocumentRate(currency, issueDate);
-  }
+  const rate = await documentRate(accountId, currency, issueDate);
   if (!rate || rate.rate_mid == null) return none;
   return { fx_rate: rate.rate_mid, fx_rate_date: rate.rate_date, fx_table: "A" };
 }

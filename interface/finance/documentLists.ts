@@ -4,6 +4,7 @@
 import { query, type PageResult, type Row } from "../shell/data/db";
 import type { DocumentRecord } from "./documentWrite";
 import type { QuoteDetails } from "./quotes";
+import { ratelessDocuments, type RatelessDocument } from "./documentRates";
 
 export const documentListKeys = ["invoices", "PZ", "WZ", "RW", "PW", "PRO", "QUOTE"] as const;
 export type DocumentListKey = (typeof documentListKeys)[number];
@@ -20,13 +21,18 @@ export interface DocumentLists {
   quoteDetails: Map<string, QuoteDetails>;
   quoteLinks: Map<string, { id: string; doc_number: string }>;
   upo: Map<string, UpoStatus>;
+  /** Foreign-currency documents still without a rate, which the page offers to fetch or enter. */
+  rateless: RatelessDocument[];
 }
+
+// The documents without a rate the page names; more are named as a count.
+const RATELESS_SHOWN = 50;
 
 const marks = (n: number) => Array.from({ length: n }, () => "?").join(", ");
 
 // What the tables show and their row actions decide on; printing and spreadsheets read the whole document.
 const LIST_COLUMNS = `id, doc_type, doc_number, status, issue_date, counterparty_name, counterparty_nip, total_net, total_gross, currency,
-  gtu_codes, mpp_required, ksef_number, ksef_status, original_invoice_id, source_proforma_id, source_quote_id, created_at`;
+  fx_rate, fx_rate_date, gtu_codes, mpp_required, ksef_number, ksef_status, original_invoice_id, source_proforma_id, source_quote_id, created_at`;
 
 /**
  * One page of a list and its size. Each type's newest entries are taken in
@@ -99,7 +105,8 @@ export async function loadDocumentLists(
   const accepted = options.ksef
     ? Object.values(lists).flatMap((l) => l.rows).filter((d) => d.ksef_number && d.ksef_status === "accepted").map((d) => d.id)
     : [];
-  return { lists, received, quoteDetails: details, quoteLinks: links, upo: await upoStatuses(accountId, accepted) };
+  const [upo, rateless] = await Promise.all([upoStatuses(accountId, accepted), ratelessDocuments(accountId, RATELESS_SHOWN)]);
+  return { lists, received, quoteDetails: details, quoteLinks: links, upo, rateless };
 }
 
 export function isEmpty(lists: DocumentLists["lists"]): boolean {

@@ -118,10 +118,12 @@ describe.skipIf(!hostAvailable())(`documents page data (needs ${quorvaneBinary()
     await execute("INSERT INTO quote_details (quote_id, valid_until) SELECT id, '2026-06-01' FROM documents WHERE user_id = ? AND doc_type = 'QUOTE'", [user]);
     await withAndWithoutStatistics(async (statistics) => {
       const sent = await statementsOf(() => loadDocumentLists(user, {}, { ksef: true }));
-      // A step over documents bounded by the account alone reads all of them (a scan does too).
+      // A step over documents bounded by the account alone reads all of them (a scan does too);
+      // the partial index of documents without a rate holds only those few.
       const walks: string[] = [];
       for (const [sql, params] of sent) {
         for (const detail of await planOf(sql, params)) {
+          if (detail.includes("idx_documents_without_rate")) continue;
           if (/^(SCAN|SEARCH) (d|documents)\b/.test(detail) && (detail.startsWith("SCAN") || /\(user_id=\?\)$/.test(detail))) walks.push(`${detail}: ${sql}`);
         }
       }

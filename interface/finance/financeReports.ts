@@ -1,9 +1,11 @@
 // The payments tab's figures for one account: overdue receivables, aging,
 // the month's result, payment methods and the JPK_FA completeness check.
-// Amounts are summed in PLN, each at its document's rate snapshot.
+// Amounts are summed in PLN, each at its document's rate snapshot (a payment at
+// its invoice's); a foreign amount without a rate is left out of those sums and
+// named apart (`unconvertedFigures`), never added as PLN.
 import { query, type PageResult, type Row } from "../shell/data/db";
 import { roundMoney, toCents } from "../shell/money";
-import { plnAmountSql } from "./currencies";
+import { convertedPlnSql, withoutRateSql } from "./currencies";
 import { daysPastDue, monthBounds, todayIso } from "./financeDates";
 import { countedSql, owedGrossSql, receivableSql } from "./financeStatuses";
 import { COMPLETED_JOB } from "../planning/analytics/analyticsSql";
@@ -23,16 +25,19 @@ interface Receivable extends Row {
 // The sum of the document's payments, kept beside it by the schema in every payment write.
 const PAID_SQL = "d.paid_total";
 
-/** The account's receivables with their gross and paid amounts in PLN; only those due before `dueBefore` when given. */
+/**
+ * The account's receivables with their gross and paid amounts in PLN; only those due before `dueBefore` when given.
+ * A foreign one without a rate has no PLN amounts and is not among them.
+ */
 async function receivables(accountId: string, dueBefore?: string): Promise<Receivable[]> {
-  return query<Receivable>(
+  const rows = await query<Omit<Receivable, "gross" | "paid"> & { gross: number | null; paid: number | null }>(
     `SELECT d.id, d.due_date, d.counterparty_name, d.sale_id, d.order_id,
-            ${plnAmountSql(owedGrossSql("d"), "d.fx_rate", "d.currency")} AS gross,
-            ${plnAmountSql(PAID_SQL, "d.fx_rate", "d.currency")} AS paid
+            ${convertedPlnSql(owedGrossSql("d"), "d")} AS gross, ${convertedPlnSql(PAID_SQL, "d")} AS paid
        FROM documents d
       WHERE d.user_id = ? AND ${receivableSql("d")} ${dueBefore ? "AND d.due_date < ?" : ""}
       ORDER BY d.due_date, d.id`,
     dueBefore ? [accountId, dueBefore] : [accountId]);
+  return rows.filter((r): r is Receivable => r.gross !== null && r.paid !== null);
 }
 
 export async function getOverdueInvoices(accountId: string, clock: Clock = {}): Promise<OverdueInvoice[]> {
@@ -151,7 +156,7 @@ export async function getMonthlyPnl(accountId: string, year: number, month: numb
   const { first, next } = monthBounds(year, month);
   const [row] = await query<{ revenue: number | null; material: number | null; operating: number | null }>(
     `SELECT
-       (SELECT SUM(${plnAmountSql("d.total_net", "d.fx_rate", "d.currency")}) FROM documents d
+       (SELECT SUM(${convertedPlnSql("d.total_net", "d")}) FROM documents d
          WHERE d.user_id = ? AND d.doc_type IN ('FV', 'FK') AND ${countedSql("d")} AND d.issue_date >= ? AND d.issue_date < ?) AS revenue,
        (SELECT SUM(j.filament_cost) FROM print_jobs j
          WHERE j.user_id = ? AND j.status IN ${COMPLETED_JOB} AND j.finished_at >= ? AND j.finished_at < ?) AS material,
@@ -174,12 +179,57 @@ export function paymentMethodShares(groups: readonly { method: string; count: nu
   }));
 }
 
+// A payment's invoice: the account's document it was registered against (none once deleted).
+const PAYMENT_INVOICE = "LEFT JOIN documents d ON d.id = p.invoice_id AND d.user_id = p.user_id";
+
+/** Payments of the range by method; the totals in PLN, each payment at its invoice's rate. */
 export async function getPaymentMethodBreakdown(accountId: string, from: string, to: string): Promise<PaymentMethodShare[]> {
-  const groups = await query<{ method: string; count: number; total: number }>(
-    `SELECT payment_method AS method, COUNT(*) AS count, SUM(amount) AS total FROM payments
-      WHERE user_id = ? AND payment_date >= ? AND payment_date <= ? GROUP BY payment_method ORDER BY payment_method`,
+  const groups = await query<{ method: string; count: number; total: number | null }>(
+    `SELECT p.payment_method AS method, COUNT(*) AS count, SUM(${convertedPlnSql("p.amount", "d")}) AS total FROM payments p ${PAYMENT_INVOICE}
+      WHERE p.user_id = ? AND p.payment_date >= ? AND p.payment_date <= ? GROUP BY p.payment_method ORDER BY p.payment_method`,
     [accountId, from, to]);
-  return paymentMethodShares(groups.map((g) => ({ method: g.method, count: Number(g.count), total: Number(g.total) })));
+  return paymentMethodShares(groups.map((g) => ({ method: g.method, count: Number(g.count), total: Number(g.total ?? 0) })));
+}
+
+/** Foreign amounts of one currency left out of PLN sums for want of a rate. */
+export interface UnconvertedSum { currency: string; amount: number; count: number }
+
+export interface UnconvertedFigures {
+  /** Open receivables (what remains of them), as the overdue list and aging would count them. */
+  receivables: UnconvertedSum[];
+  /** The month's invoices, net, as revenue would count them. */
+  revenue: UnconvertedSum[];
+  /** Payments of the range, as the payment methods would count them. */
+  payments: UnconvertedSum[];
+}
+
+const unconvertedSums = (rows: { currency: string; amount: number; count: number }[]): UnconvertedSum[] =>
+  rows.map((r) => ({ currency: r.currency, amount: roundMoney(Number(r.amount)), count: Number(r.count) }));
+
+/**
+ * What the payments tab's PLN figures leave out because a foreign document has no rate yet,
+ * by currency: open receivables, the month's revenue and the range's payments.
+ */
+export async function unconvertedFigures(accountId: string, month: { year: number; month: number }, from: string, to: string): Promise<UnconvertedFigures> {
+  const { first, next } = monthBounds(month.year, month.month);
+  const [receivables, revenue, payments] = await Promise.all([
+    query<{ currency: string; amount: number; count: number }>(
+      `SELECT d.currency, SUM(${owedGrossSql("d")} - ${PAID_SQL}) AS amount, COUNT(*) AS count FROM documents d
+        WHERE d.user_id = ? AND ${withoutRateSql("d")} AND ${receivableSql("d")} AND round(${PAID_SQL} * 100) < round(${owedGrossSql("d")} * 100)
+        GROUP BY d.currency ORDER BY d.currency`,
+      [accountId]),
+    query<{ currency: string; amount: number; count: number }>(
+      `SELECT d.currency, SUM(d.total_net) AS amount, COUNT(*) AS count FROM documents d
+        WHERE d.user_id = ? AND ${withoutRateSql("d")} AND d.doc_type IN ('FV', 'FK') AND ${countedSql("d")} AND d.issue_date >= ? AND d.issue_date < ?
+        GROUP BY d.currency ORDER BY d.currency`,
+      [accountId, first, next]),
+    query<{ currency: string; amount: number; count: number }>(
+      `SELECT d.currency, SUM(p.amount) AS amount, COUNT(*) AS count FROM payments p ${PAYMENT_INVOICE}
+        WHERE p.user_id = ? AND p.payment_date >= ? AND p.payment_date <= ? AND ${withoutRateSql("d")}
+        GROUP BY d.currency ORDER BY d.currency`,
+      [accountId, from, to]),
+  ]);
+  return { receivables: unconvertedSums(receivables), revenue: unconvertedSums(revenue), payments: unconvertedSums(payments) };
 }
 
 interface JpkRow extends Row {

@@ -20,6 +20,8 @@ let repeatTimer: unknown = null;
 let retryTimer: unknown = null;
 // A stop during the first pass of a start must keep that start from creating its timer.
 let generation = 0;
+// Work that follows each successful pass while signed in (documents still without a rate take theirs).
+let afterRefresh: (() => Promise<unknown>) | null = null;
 
 export interface CurrencyAuditEntry {
   eventData: unknown;
@@ -104,6 +106,8 @@ async function refreshPass(): Promise<void> {
     cancelRetry();
     // The rates are stored by now; a lost audit line does not make the pass a failure.
     await quietly(auditCurrencies("refresh_success", { eventData: { effective_date: tables.effective_date, table_a: tables.table_a_count } }));
+    const follow = afterRefresh;
+    if (follow) await quietly(follow());
   } catch (error) {
     consecutiveFailures += 1;
     const attempt = consecutiveFailures;
@@ -129,10 +133,16 @@ function cancelRetry(): void {
   retryTimer = null;
 }
 
+export interface FxAutoRefreshOptions {
+  /** Runs after each successful pass until the stop; its failure is logged and changes nothing of the pass. */
+  afterRefresh?: () => Promise<unknown>;
+}
+
 /** Refreshes at once (awaited), then every refresh interval of the installation's settings. */
-export async function startFxAutoRefresh(): Promise<void> {
+export async function startFxAutoRefresh(options: FxAutoRefreshOptions = {}): Promise<void> {
   stopFxAutoRefresh();
   active = true;
+  afterRefresh = options.afterRefresh ?? null;
   const mine = generation;
   await runFxRefresh();
   const intervalMs = await readIntervalMs();
@@ -144,6 +154,7 @@ export async function startFxAutoRefresh(): Promise<void> {
 export function stopFxAutoRefresh(): void {
   generation += 1;
   active = false;
+  afterRefresh = null;
   if (repeatTimer !== null) fxClock().clearInterval(repeatTimer);
   repeatTimer = null;
 }

@@ -7,10 +7,13 @@
 // time of day are written as their calendar dates.
 import { query, type Row, type SqlValue } from "../shell/data/db";
 import { roundMoney } from "../shell/money";
+import { plnFactor } from "./currencies";
 import { normalizeGtuCode } from "./gtu";
 import type { JpkPurchaseInput, JpkSalesInput } from "./jpkChecks";
 import { toXmlDate } from "./ksefXmlText";
 import { correctedStates } from "./correctionState";
+
+export { plnFactor };
 
 export interface JpkCompany {
   nip: string;
@@ -66,13 +69,6 @@ export function jpkMonthBounds(year: number, month: number): [string, string] {
 /** The month before the one of `now` (local calendar): December of the previous year in January. */
 export function defaultJpkPeriod(now: Date): { year: number; month: number } {
   return now.getMonth() === 0 ? { year: now.getFullYear() - 1, month: 12 } : { year: now.getFullYear(), month: now.getMonth() };
-}
-
-/** PLN per unit of the document's currency: 1 for PLN, null for a foreign document without a rate. */
-export function plnFactor(doc: { currency?: string | null; fx_rate?: number | null }): number | null {
-  const currency = (doc.currency ?? "").trim().toUpperCase();
-  if (currency === "" || currency === "PLN") return 1;
-  return typeof doc.fx_rate === "number" && Number.isFinite(doc.fx_rate) && doc.fx_rate > 0 ? doc.fx_rate : null;
 }
 
 export const isSale = (doc: { doc_type: string }) => doc.doc_type === "FV" || doc.doc_type === "FK";

@@ -55,7 +55,8 @@ TEST(ReceivableCounts, FilledForAnEarlierFileAndKeptByEveryWrite) {
         " ('d3', 'u1', 'PRO', '3', 'issued', '2026-01-05', 'Beta', NULL, 20, 'EUR', 4.3),"
         " ('d4', 'u1', 'PZ', '4', 'issued', NULL, 'Beta', NULL, 20, 'PLN', NULL),"
         " ('d5', 'u2', 'FV', '5', 'issued', 'no date', NULL, NULL, 70, 'PLN', NULL),"
-        " ('d6', 'u1', 'FV', '6', 'paid', '2026-02-01', 'Alfa', NULL, 30, 'PLN', NULL);"
+        " ('d6', 'u1', 'FV', '6', 'paid', '2026-02-01', 'Alfa', NULL, 30, 'PLN', NULL),"
+        " ('d9', 'u1', 'FV', '9', 'issued', '2026-01-07', 'Euro', NULL, 50, 'EUR', NULL);"
         "INSERT INTO payments (id, user_id, invoice_id, amount, payment_method, payment_date, registered_by) VALUES"
         " ('p1', 'u1', 'd1', 40, 'cash', '2026-01-01', 'u1'), ('p2', 'u1', 'd1', 60, 'cash', '2026-01-02', 'u1'),"
         " ('p3', 'u1', 'd2', 10, 'cash', '2026-01-02', 'u1'), ('p4', 'u2', 'd3', 5, 'cash', '2026-01-02', 'u2'),"
@@ -64,7 +65,8 @@ TEST(ReceivableCounts, FilledForAnEarlierFileAndKeptByEveryWrite) {
     expect_kept(db, "the migration");
     // d1 is paid in full, d2 keeps a cent, the other account's payment does not count for d3.
     EXPECT_EQ(db.column("SELECT id || ':' || paid_total FROM documents ORDER BY id"),
-              (std::vector<std::string>{"d1:100.0", "d2:10.0", "d3:0.0", "d4:0.0", "d5:0.0", "d6:0.0"}));
+              (std::vector<std::string>{"d1:100.0", "d2:10.0", "d3:0.0", "d4:0.0", "d5:0.0", "d6:0.0", "d9:0.0"}));
+    // d9 is in euros without a rate: it has no PLN amount to count, and is not counted as PLN.
     EXPECT_EQ(
         db.column(
             "SELECT due_date || ':' || open_count || ':' || open_cents FROM receivable_days ORDER BY user_id, due_date"),
@@ -101,6 +103,7 @@ TEST(ReceivableCounts, FilledForAnEarlierFileAndKeptByEveryWrite) {
          "INSERT INTO documents (id, user_id, doc_type, doc_number, status, due_date, counterparty_name, total_gross)"
          " VALUES ('d8', 'u1', 'FV', '8', 'issued', '2026-01-21', 'Alfa', 12)"},
         {"a currency changed", "UPDATE documents SET currency = 'PLN' WHERE id = 'd3'"},
+        {"a rate taken late", "UPDATE documents SET fx_rate = 4.25, fx_rate_date = '2026-01-02' WHERE id = 'd9'"},
         {"a type changed", "UPDATE documents SET doc_type = 'PRO', due_date = '2026-03-01' WHERE id = 'd4'"},
         {"an id changed", "UPDATE documents SET id = 'gone' WHERE id = 'd6'"},
         {"a document moved to another account", "UPDATE documents SET user_id = 'u2' WHERE id = 'd2'"},
@@ -119,6 +122,9 @@ TEST(ReceivableCounts, FilledForAnEarlierFileAndKeptByEveryWrite) {
     EXPECT_EQ(db.count("SELECT paid_total FROM documents WHERE id = 'd7'"), 5);
     EXPECT_EQ(db.column("SELECT id || ':' || gross FROM open_receivables WHERE id = 'd8'"),
               std::vector<std::string>{"d8:9.0"});
+    EXPECT_EQ(db.count("SELECT open_cents FROM receivable_days WHERE user_id = 'u1' AND due_date = '2026-01-07'"),
+              21250)
+        << "the euro invoice counted at the rate it took";
     EXPECT_EQ(db.count("SELECT count(*) FROM receivable_days WHERE user_id = 'u2'") +
                   db.count("SELECT count(*) FROM receivable_customers WHERE user_id = 'u2'") +
                   db.count("SELECT count(*) FROM document_type_counts WHERE user_id = 'u2'"),

@@ -5,15 +5,16 @@ import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { CurrencyPicker } from "../../shell/components/CurrencyPicker";
-import { useFxRate } from "../../shell/components/useFxRate";
-import { formatCurrency } from "../../shell/format";
+import { formatCurrency, formatDate, formatNumber } from "../../shell/format";
 import { useConfirm } from "../../shell/notices/ConfirmProvider";
 import { proformaLines } from "../documentLists";
 import { useSavingAction } from "../../shell/components/useSavingAction";
 import { useFieldErrors } from "../../shell/components/useFieldErrors";
 import type { DocumentRecord } from "../documents";
 import { emptyForm, formSuggestions, formTotals, formVerdict, issueDocument, taxedTypes, type DocumentForm as Form, type FormType } from "../issueDocument";
+import { todayIso } from "../financeDates";
 import { DocumentLinesEditor } from "./DocumentLinesEditor";
+import { useDocumentRate } from "./useDocumentRate";
 import { GtuPicker } from "./GtuPicker";
 
 // A dialog is titled by the one document it makes ("New invoice"), not by the heading of a list of them.
@@ -35,7 +36,8 @@ export function DocumentForm({ type, accountId, proformas, currencies, onClose, 
   const [form, setForm] = useState<Form>(() => emptyForm(type ?? "FV"));
   const fields = useFieldErrors(type);
   const { saving, save } = useSavingAction(fields);
-  const fx = useFxRate(form.currency === "PLN" ? null : form.currency);
+  // The rate shown is the one the document will store: that of the last business day before its issue date (today).
+  const fx = useDocumentRate(accountId, form.currency, todayIso());
 
   useEffect(() => {
     if (type) setForm(emptyForm(type));
@@ -111,7 +113,14 @@ export function DocumentForm({ type, accountId, proformas, currencies, onClose, 
           </select>
         </label>
         <div className="sales-field">
-          <CurrencyPicker value={form.currency} onChange={(currency) => set({ currency })} currencies={currencies} label={t("currencies.label")} />
+          <CurrencyPicker value={form.currency} onChange={(currency) => set({ currency })} currencies={currencies} showRate={false} label={t("currencies.label")} />
+          {form.currency !== "PLN" && (
+            <span className="currency-rate" aria-live="polite" data-testid="document-rate">
+              {fx.loading ? "…" : fx.rate?.rate_mid != null
+                ? t("docRate.formRate", { currency: form.currency, rate: formatNumber(fx.rate.rate_mid, 4, i18n.language), date: formatDate(fx.rate.rate_date, i18n.language) })
+                : t("docRate.formNoRate")}
+            </span>
+          )}
           {form.currency !== "PLN" && <span className="muted">{t("fx.vat_rate_explanation")}</span>}
         </div>
         <label className="sales-field">{t("documents.dueDate")}

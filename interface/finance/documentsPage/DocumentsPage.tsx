@@ -25,6 +25,9 @@ import { DocumentSection, InvoiceSection } from "./DocumentSections";
 import { ReceivedInvoices } from "./ReceivedInvoices";
 import { useDocumentActions } from "./useDocumentActions";
 import { QuoteTierDialog } from "./QuoteTierDialog";
+import { EnterRateDialog } from "./EnterRateDialog";
+import { RatelessNotice } from "./RatelessNotice";
+import type { RatelessDocument } from "../documentRates";
 import "../../sales/salesPages.css";
 import "../financePages.css";
 
@@ -45,6 +48,7 @@ export default function DocumentsPage() {
   const [currencies, setCurrencies] = useState<readonly string[]>(["PLN", "EUR", "USD"]);
   const [form, setForm] = useState<FormType | null>(null);
   const [changes, setChanges] = useState(0);
+  const [rating, setRating] = useState<RatelessDocument | null>(null);
   // The register is loaded on its first display and kept afterwards.
   const [warehouseOpened, setWarehouseOpened] = useState(tab === "warehouse");
   const chooseTab = (id: string) => {
@@ -121,6 +125,7 @@ export default function DocumentsPage() {
   return (
     <div className="sales-page documents-page">
       <PageHeader title={t("documents.title")} subtitle={t("documents.subtitle")} actions={header} />
+      <RatelessNotice docs={data?.rateless ?? []} canEdit={canEdit} busy={actions.fetchingRates} onFetch={(ids) => void actions.fetchRates(ids)} onEnter={setRating} />
       {actions.progress && <p className="ksef-progress" role="status">{t("ksef.actions.sending")}: {actions.progress.current}/{actions.progress.total}</p>}
       <Tabs
         activeTab={tab} onTabChange={chooseTab}
@@ -142,6 +147,11 @@ export default function DocumentsPage() {
           setChanges((c) => c + 1);
         }} />
       <QuoteTierDialog choice={actions.tierChoice} onClose={actions.closeTierChoice} onConvert={actions.convertTier} />
+      <EnterRateDialog doc={rating} accountId={accountId} onClose={() => setRating(null)}
+        onSaved={() => {
+          setRating(null);
+          setChanges((c) => c + 1);
+        }} />
       <Modal open={!!actions.upo} size="lg" title={t("documents.upoTitle")} onClose={actions.closeUpo}>
         <pre className="upo-text">{actions.upo?.content}</pre>
       </Modal>

@@ -5,6 +5,7 @@ import { Eye, FileDown, FileSpreadsheet, Printer, Send, Trash2 } from "lucide-re
 import type { Column } from "../../shell/table/types";
 import { formatCurrency, formatDate } from "../../shell/format";
 import type { DocumentRecord } from "../documents";
+import { plnFactor } from "../currencies";
 import type { DocumentLists } from "../documentLists";
 import { quoteExpired } from "../documentActions";
 import { KsefStatusBadge, UpoMark } from "./KsefParts";
@@ -50,13 +51,21 @@ const base = (c: ColumnContext): Column<DocumentRecord>[] => [
 ];
 const issue = (c: ColumnContext): Column<DocumentRecord> => ({ key: "issue_date", header: c.t("documents.issueDate"), render: (r) => formatDate(r.issue_date, c.language) });
 const party = (c: ColumnContext): Column<DocumentRecord> => ({ key: "counterparty_name", header: c.t("documents.counterparty"), render: (r) => r.counterparty_name ? <span translate="no">{r.counterparty_name}</span> : "—" });
-const gross = (c: ColumnContext): Column<DocumentRecord> => ({ key: "total_gross", header: c.t("documents.totalGross"), className: "num", render: (r) => formatCurrency(r.total_gross, r.currency, c.language) });
+// An amount in the document's currency; one in a foreign currency still without its rate is marked,
+// since no PLN total counts it yet.
+const amount = (c: ColumnContext, r: DocumentRecord, value: number) => (
+  <>
+    {formatCurrency(value, r.currency, c.language)}
+    {plnFactor(r) === null && <> <span className="pill pill-inprogress" title={c.t("docRate.noRateTitle")} data-testid="no-rate">{c.t("docRate.noRate")}</span></>}
+  </>
+);
+const gross = (c: ColumnContext): Column<DocumentRecord> => ({ key: "total_gross", header: c.t("documents.totalGross"), className: "num", render: (r) => amount(c, r, r.total_gross) });
 
 export function invoiceColumns(c: ColumnContext): Column<DocumentRecord>[] {
   const cols: Column<DocumentRecord>[] = [...base(c)];
   if (c.ksef) cols.push({ key: "ksef_number", header: c.t("ksef.columns.ksefNumber"), render: (r) => r.ksef_status === "accepted" && r.ksef_number ? <code className="ksef-number" translate="no">{r.ksef_number as string}</code> : "—" });
   cols.push(issue(c), party(c),
-    { key: "total_net", header: c.t("documents.totalNet"), className: "num", render: (r) => formatCurrency(r.total_net, r.currency, c.language) },
+    { key: "total_net", header: c.t("documents.totalNet"), className: "num", render: (r) => amount(c, r, r.total_net) },
     gross(c),
     { key: "gtu_codes", header: c.t("jpk.gtuTitle"), render: (r) => r.gtu_codes ? <span className="gtu-pills">{r.gtu_codes.split(",").filter(Boolean).map((g) => <span key={g} className="pill">{g.replace("GTU_", "")}</span>)}</span> : "—" },
     { key: "mpp_required", header: "MPP", render: (r) => (r.mpp_required ? <span className="pill pill-inprogress">MPP</span> : "") });

@@ -17,6 +17,7 @@ import { syncReceivedInvoices } from "../ksefImport";
 import { todayIso } from "../financeDates";
 import { listQuoteTiers } from "../quoteTierChoice";
 import type { TierChoice } from "./QuoteTierDialog";
+import { takeDocumentRates } from "../documentRates";
 
 export const KSEF_BATCH_LIMIT = 50;
 
@@ -27,6 +28,7 @@ export function useDocumentActions(accountId: string, reload: () => Promise<void
   const [progress, setProgress] = useState<{ current: number; total: number } | null>(null);
   const [upo, setUpo] = useState<Upo | null>(null);
   const [tierChoice, setTierChoice] = useState<TierChoice | null>(null);
+  const [fetchingRates, setFetchingRates] = useState(false);
   const fail = (error: unknown) => toast.error(errorText(error, t));
   const guard = async (work: () => Promise<void>) => {
     try {
@@ -44,7 +46,20 @@ export function useDocumentActions(accountId: string, reload: () => Promise<void
   };
 
   return {
-    progress, upo, closeUpo: () => setUpo(null),
+    progress, upo, closeUpo: () => setUpo(null), fetchingRates,
+    /** Fetches the rate of each document's date; says how many took one and whether some could not. */
+    fetchRates: (ids: string[]) => guard(async () => {
+      await requireModuleLevel(accountId, "documents", "edit");
+      setFetchingRates(true);
+      try {
+        const taken = await takeDocumentRates(accountId, { ids });
+        if (taken.length > 0) toast.success(t("docRate.fetched", { count: taken.length }));
+        if (taken.length < ids.length) toast.error(t("docRate.fetchFailed"));
+        await reload();
+      } finally {
+        setFetchingRates(false);
+      }
+    }),
     // The lists carry the columns they show: printing and the spreadsheet read the whole document.
     print: (doc: DocumentRecord) => guard(async () => printDocument(accountId, await readDocument(accountId, doc.id), language)),
     exportSheet: (doc: DocumentRecord) => guard(async () => {

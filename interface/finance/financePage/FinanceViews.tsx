@@ -2,13 +2,14 @@
 // JPK_FA check and the payment methods.
 import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
+import type { TFunction } from "i18next";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { formatCurrency, formatNumber } from "../../shell/format";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { failureText as errorText } from "../../shell/components/useSavingAction";
 import { todayIso } from "../financeDates";
-import { checkJpkFaInvoices, type JpkFaIssue, type MonthlyPnl, type PaymentMethodShare } from "../financeReports";
+import { checkJpkFaInvoices, type JpkFaIssue, type MonthlyPnl, type PaymentMethodShare, type UnconvertedSum } from "../financeReports";
 import { addOperatingCost, costCategories } from "../payments";
 
 const FIRST_YEAR = 2023;
@@ -29,7 +30,21 @@ function MonthPicker({ year, month, onYear, onMonth }: { year: number; month: nu
   );
 }
 
-export function PnlView({ pnl, ...picker }: { pnl: MonthlyPnl; year: number; month: number; onYear(y: number): void; onMonth(m: number): void }) {
+/** The note on foreign amounts a PLN figure leaves out for want of a rate; nothing when there are none. */
+export function withoutRateText(t: TFunction, language: string, sums: readonly UnconvertedSum[]): string | undefined {
+  if (sums.length === 0) return undefined;
+  return t("financePage.withoutRate", { amounts: sums.map((s) => formatCurrency(s.amount, s.currency, language)).join(", ") });
+}
+
+export function WithoutRateNote({ sums }: { sums: readonly UnconvertedSum[] }) {
+  const { t, i18n } = useTranslation();
+  const text = withoutRateText(t, i18n.language, sums);
+  return text ? <p className="muted" role="note" data-testid="without-rate">{text}</p> : null;
+}
+
+export function PnlView({ pnl, withoutRate, ...picker }: {
+  pnl: MonthlyPnl; withoutRate: readonly UnconvertedSum[]; year: number; month: number; onYear(y: number): void; onMonth(m: number): void;
+}) {
   const { t, i18n } = useTranslation();
   const money = (v: number) => formatCurrency(v, "PLN", i18n.language);
   const tone = (v: number) => (v >= 0 ? "money-pos" : "money-neg");
@@ -45,6 +60,7 @@ export function PnlView({ pnl, ...picker }: { pnl: MonthlyPnl; year: number; mon
           <tr><td>{t("financePage.margin")}</td><td className="num">{formatNumber(pnl.margin, 2, i18n.language)}%</td></tr>
         </tbody>
       </table>
+      <WithoutRateNote sums={withoutRate} />
     </div>
   );
 }
@@ -120,7 +136,7 @@ export function JpkView({ accountId }: { accountId: string }) {
   );
 }
 
-export function MethodsView({ methods }: { methods: PaymentMethodShare[] }) {
+export function MethodsView({ methods, withoutRate }: { methods: PaymentMethodShare[]; withoutRate: readonly UnconvertedSum[] }) {
   const { t, i18n } = useTranslation();
   const columns: Column<PaymentMethodShare>[] = [
     { key: "method", header: t("financePage.method"), render: (r) => <span translate="no">{r.method}</span> },
@@ -128,5 +144,10 @@ export function MethodsView({ methods }: { methods: PaymentMethodShare[] }) {
     { key: "totalAmount", header: t("financePage.total"), className: "num", render: (r) => formatCurrency(r.totalAmount, "PLN", i18n.language) },
     { key: "percentage", header: "%", className: "num", render: (r) => `${formatNumber(r.percentage, 2, i18n.language)}%` },
   ];
-  return <DataTable columns={columns} rows={methods} rowKey={(r) => r.method} empty={t("financePage.noPayments")} />;
+  return (
+    <div className="sales-page">
+      <WithoutRateNote sums={withoutRate} />
+      <DataTable columns={columns} rows={methods} rowKey={(r) => r.method} empty={t("financePage.noPayments")} />
+    </div>
+  );
 }

@@ -11,11 +11,11 @@ import type { Column } from "../../shell/table/types";
 import { formatCurrency, formatDate } from "../../shell/format";
 import { daysBefore, todayIso } from "../financeDates";
 import {
-  getAgingPage, getMonthlyPnl, getOverduePage, getPaymentMethodBreakdown, type AgingRow, type MonthlyPnl, type OverdueInvoice,
-  type PaymentMethodShare,
+  getAgingPage, getMonthlyPnl, getOverduePage, getPaymentMethodBreakdown, unconvertedFigures, type AgingRow, type MonthlyPnl, type OverdueInvoice,
+  type PaymentMethodShare, type UnconvertedFigures,
 } from "../financeReports";
 import type { PageResult } from "../../shell/data/db";
-import { CostsView, JpkView, MethodsView, PnlView } from "./FinanceViews";
+import { CostsView, JpkView, MethodsView, PnlView, WithoutRateNote, withoutRateText } from "./FinanceViews";
 import { PaymentDialog } from "./PaymentDialog";
 
 type Paging = { page: number; pageSize: number };
@@ -29,6 +29,8 @@ const INNER = ["dashboard", "overdue", "aging", "pnl", "costs", "jpk", "methods"
 interface Figures {
   overdue: PageResult<OverdueInvoice> & { remaining: number }; aging: PageResult<AgingRow>; pnl: MonthlyPnl;
   methods: PaymentMethodShare[];
+  /** What those PLN figures leave out: foreign amounts of documents without a rate. */
+  unconverted: UnconvertedFigures;
 }
 
 export function PaymentsTab({ onMutate }: { onMutate(): void }) {
@@ -50,12 +52,13 @@ export function PaymentsTab({ onMutate }: { onMutate(): void }) {
     if (!accountId) return;
     try {
       const today = todayIso();
-      const [overdue, aging, pnl, methods] = await Promise.all([
+      const from = daysBefore(today, 90);
+      const [overdue, aging, pnl, methods, unconverted] = await Promise.all([
         getOverduePage(accountId, overduePage.page, overduePage.pageSize),
         getAgingPage(accountId, agingPage.page, agingPage.pageSize), getMonthlyPnl(accountId, year, month),
-        getPaymentMethodBreakdown(accountId, daysBefore(today, 90), today),
+        getPaymentMethodBreakdown(accountId, from, today), unconvertedFigures(accountId, { year, month }, from, today),
       ]);
-      setFigures({ overdue, aging, pnl, methods });
+      setFigures({ overdue, aging, pnl, methods, unconverted });
     } catch (error) {
       console.error("[Finance] load error:", error);
     }
@@ -98,21 +101,27 @@ export function PaymentsTab({ onMutate }: { onMutate(): void }) {
         <div className="sales-page">
           <div className="finance-cards">
             {card(t("financePage.overdueCount"), String(figures.overdue.total), figures.overdue.total > 0 ? "neg" : "pos")}
-            {card(t("financePage.overdueTotal"), money(figures.overdue.remaining))}
-            {card(t("financePage.revenue"), money(figures.pnl.revenue), pnlTone(figures.pnl.revenue))}
+            {card(t("financePage.overdueTotal"), money(figures.overdue.remaining), undefined, withoutRateText(t, lang, figures.unconverted.receivables))}
+            {card(t("financePage.revenue"), money(figures.pnl.revenue), pnlTone(figures.pnl.revenue), withoutRateText(t, lang, figures.unconverted.revenue))}
             {/* Not the dashboard's 30-day sales profit: say what this one counts. */}
             {card(t("financePage.netProfit"), money(figures.pnl.netProfit), pnlTone(figures.pnl.netProfit), t("financePage.netProfitNote"))}
           </div>
           {canEdit && <div><button type="button" className="btn btn-primary" onClick={() => setPaying(true)}>{t("financePage.registerPayment")}</button></div>}
         </div>
-        <DataTable columns={overdueColumns} rows={figures.overdue.rows} rowKey={(r) => r.invoiceId} empty={t("financePage.noOverdue")}
-          pageSize={overduePage.pageSize} serverPagination={pagerOf(overduePage, figures.overdue.total, setOverduePage)} />
-        <DataTable columns={agingColumns} rows={figures.aging.rows} rowKey={(r) => r.customerId} empty={t("financePage.noAging")}
-          pageSize={agingPage.pageSize} serverPagination={pagerOf(agingPage, figures.aging.total, setAgingPage)} />
-        <PnlView pnl={figures.pnl} year={year} month={month} onYear={setYear} onMonth={setMonth} />
+        <div className="sales-page">
+          <WithoutRateNote sums={figures.unconverted.receivables} />
+          <DataTable columns={overdueColumns} rows={figures.overdue.rows} rowKey={(r) => r.invoiceId} empty={t("financePage.noOverdue")}
+            pageSize={overduePage.pageSize} serverPagination={pagerOf(overduePage, figures.overdue.total, setOverduePage)} />
+        </div>
+        <div className="sales-page">
+          <WithoutRateNote sums={figures.unconverted.receivables} />
+          <DataTable columns={agingColumns} rows={figures.aging.rows} rowKey={(r) => r.customerId} empty={t("financePage.noAging")}
+            pageSize={agingPage.pageSize} serverPagination={pagerOf(agingPage, figures.aging.total, setAgingPage)} />
+        </div>
+        <PnlView pnl={figures.pnl} withoutRate={figures.unconverted.revenue} year={year} month={month} onYear={setYear} onMonth={setMonth} />
         <CostsView accountId={accountId} canEdit={canEdit} onSaved={() => { void load(); onMutate(); }} />
         <JpkView accountId={accountId} />
-        <MethodsView methods={figures.methods} />
+        <MethodsView methods={figures.methods} withoutRate={figures.unconverted.payments} />
       </Tabs>
       <PaymentDialog open={paying} accountId={accountId} onClose={() => setPaying(false)}
         onSaved={() => { setPaying(false); void load(); onMutate(); }} />

@@ -4,6 +4,7 @@ import { startPrinterMonitor, stopPrinterMonitor } from "../../printers/printerM
 import { startPolling as startFailureDetection, stopPolling as stopFailureDetection } from "../../printers/failureDetection/failureDetectionPoller";
 import { startWorkflowEngine } from "../../planning/workflowEngine";
 import { startFxAutoRefresh, stopFxAutoRefresh } from "../../finance/fxAutoRefresh";
+import { takeDocumentRates } from "../../finance/documentRates";
 import { maybeRecalculateCustomerScores } from "../../sales/customerScoring";
 import { pruneKsefSendLog } from "../../finance/ksefSendLog";
 import { sendAutoPrintDailySummary } from "../../planning/autoPrintSummary";
@@ -23,7 +24,8 @@ export function startSignedInWork(userId: string): () => void {
   startPrinterMonitor(userId, PRINTER_POLL_INTERVAL_MS);
   startFailureDetection().catch(ignore);
   const stopWorkflows = startWorkflowEngine(userId);
-  void startFxAutoRefresh().catch(ignore);
+  // Each refresh also gives the user's documents issued without a rate the rate of their date.
+  void startFxAutoRefresh({ afterRefresh: () => takeDocumentRates(userId) }).catch(ignore);
   maybeRecalculateCustomerScores(userId).catch(ignore);
   pruneKsefSendLog().catch(ignore);
   const summary = () => void sendAutoPrintDailySummary(userId).catch(ignore);

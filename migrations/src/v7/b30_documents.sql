@@ -23,15 +23,16 @@ UPDATE documents SET paid_total = COALESCE((SELECT SUM(p.amount) FROM payments p
 -- The open receivables, each with what remains of it: invoices and pro formas with a due date,
 -- issued and not settled (no draft, cancelled or received invoice, none marked paid or invoiced),
 -- gross (with the invoice's counted corrections) and paid each in PLN at the document's rate and
--- rounded to the cent, open while the
--- paid cents stay below the gross cents. The customer is whom the aging report groups it under.
+-- rounded to the cent, open while the paid cents stay below the gross cents. A foreign document
+-- without a rate has no PLN amount and is not among them (the finance page names it apart) until
+-- it takes its rate. The customer is whom the aging report groups it under.
 CREATE VIEW IF NOT EXISTS open_receivables AS
 SELECT doc_rowid, id, user_id, due_date, julianday(substr(due_date, 1, 10)) AS due_day, counterparty_name, sale_id, order_id,
        customer, gross, paid, round(gross - paid, 2) AS remaining, CAST(round(round(gross - paid, 2) * 100) AS INTEGER) AS open_cents
   FROM (SELECT d.rowid AS doc_rowid, d.id, d.user_id, d.due_date, d.counterparty_name, d.sale_id, d.order_id,
                COALESCE(NULLIF(d.counterparty_name, ''), NULLIF(d.sale_id, ''), NULLIF(d.order_id, ''), 'unknown') AS customer,
-               round((d.total_gross + d.corrections_gross) * CASE WHEN d.currency = 'PLN' OR d.fx_rate IS NULL THEN 1 ELSE d.fx_rate END, 2) AS gross,
-               round(d.paid_total * CASE WHEN d.currency = 'PLN' OR d.fx_rate IS NULL THEN 1 ELSE d.fx_rate END, 2) AS paid
+               round((d.total_gross + d.corrections_gross) * CASE WHEN d.currency = 'PLN' OR d.currency IS NULL THEN 1 WHEN d.fx_rate IS NOT NULL THEN d.fx_rate END, 2) AS gross,
+               round(d.paid_total * CASE WHEN d.currency = 'PLN' OR d.currency IS NULL THEN 1 WHEN d.fx_rate IS NOT NULL THEN d.fx_rate END, 2) AS paid
           FROM documents d
          WHERE d.doc_type IN ('FV', 'PRO') AND d.status NOT IN ('draft', 'cancelled', 'received', 'paid', 'invoiced')
            AND d.due_date IS NOT NULL AND d.due_date <> '')

@@ -1,0 +1,142 @@
+// Foreign-currency documents issued without their exchange rate (the rate
+// tables were out of reach): finding them, and giving each the rate of its
+// date once it can be had, fetched from the rate tables or entered by the
+// user. Until then their amounts stay out of every PLN sum. A rate, once a
+// document has one, is never changed here.
+import { query, transaction, type Row, type SqlValue, type TransactionStatement } from "../shell/data/db";
+import { logAudit } from "../shell/audit";
+import { requireModuleLevel } from "../shell/permissions";
+import { FieldError } from "../shell/components/fieldError";
+import { lastBusinessDayBefore, parseIsoDate } from "./businessDays";
+import { withoutRateSql } from "./currencies";
+import { documentRate } from "./documentFx";
+
+export interface RatelessDocument extends Row {
+  id: string;
+  doc_type: string;
+  doc_number: string;
+  currency: string;
+  issue_date: string;
+  total_gross: number;
+  original_invoice_id: string | null;
+}
+
+export interface TakenRate {
+  id: string;
+  fx_rate: number;
+  fx_rate_date: string;
+}
+
+/** How far before the rate day an entered rate may be dated: the span a table is looked for in. */
+const ENTERED_RATE_DAYS = 7;
+const DAY_MS = 86_400_000;
+
+/** The statement of `ratelessDocuments`: on the partial index of such documents, so it reads only them. */
+export function ratelessStatement(accountId: string, limit?: number): { sql: string; params: SqlValue[] } {
+  return {
+    // Named index: without statistics the planner takes the account's index and walks every document of the account.
+    sql: `SELECT d.id, d.doc_type, d.doc_number, d.currency, d.issue_date, d.total_gross, d.original_invoice_id
+       FROM documents d INDEXED BY idx_documents_without_rate
+      WHERE d.user_id = ? AND ${withoutRateSql("d")} ORDER BY d.issue_date, d.id${limit ? " LIMIT ?" : ""}`,
+    params: limit ? [accountId, Math.max(1, Math.trunc(limit))] : [accountId],
+  };
+}
+
+/** The account's foreign-currency documents without a rate, oldest first (the first `limit` when given). */
+export async function ratelessDocuments(accountId: string, limit?: number): Promise<RatelessDocument[]> {
+  const { sql, params } = ratelessStatement(accountId, limit);
+  return query<RatelessDocument>(sql, params);
+}
+
+/** The day whose table a document's rate comes from (art. 31a): the last business day before its issue date. */
+export const rateDayOf = (doc: Pick<RatelessDocument, "issue_date">) => lastBusinessDayBefore(doc.issue_date.slice(0, 10));
+
+// Only a document still without a rate takes one, so a rate already taken is never replaced.
+const takeStatement = (accountId: string, taken: TakenRate, now: Date): TransactionStatement => ({
+  sql: `UPDATE documents SET fx_rate = ?, fx_rate_date = ?, fx_table = 'A', updated_at = ?
+         WHERE id = ? AND user_id = ? AND currency <> 'PLN' AND fx_rate IS NULL`,
+  params: [taken.fx_rate, taken.fx_rate_date, now.toISOString(), taken.id, accountId],
+});
+
+async function store(accountId: string, taken: TakenRate[], now: Date): Promise<TakenRate[]> {
+  if (taken.length === 0) return [];
+  const results = await transaction(taken.map((t) => takeStatement(accountId, t, now)));
+  return taken.filter((_, i) => results[i].rowsAffected > 0);
+}
+
+/**
+ * Gives the account's documents without a rate (those of `ids` when given)
+ * the rate of their date, as a new document takes it: the stored table of
+ * the last business day before the issue date, fetched when missing. A
+ * correction takes the rate of the invoice it corrects. Documents whose rate
+ * cannot be had yet (offline) stay as they are. Gives the rates taken.
+ */
+export async function takeDocumentRates(accountId: string, options: { ids?: readonly string[]; now?: Date } = {}): Promise<TakenRate[]> {
+  const wanted = options.ids ? new Set(options.ids) : null;
+  const pending = (await ratelessDocuments(accountId)).filter((d) => !wanted || wanted.has(d.id));
+  if (pending.length === 0) return [];
+  const taken: TakenRate[] = [];
+  // One look-up per currency and issue date: a rate day's table is fetched once at most.
+  const rates = new Map<string, Promise<TakenRate | null>>();
+  for (const doc of pending.filter((d) => !(d.doc_type === "FK" && d.original_invoice_id))) {
+    const key = `${doc.currency}|${doc.issue_date.slice(0, 10)}`;
+    if (!rates.has(key)) {
+      rates.set(key, documentRate(accountId, doc.currency, doc.issue_date.slice(0, 10)).then(
+        (rate) => (rate?.rate_mid != null ? { id: "", fx_rate: rate.rate_mid, fx_rate_date: rate.rate_date } : null)));
+    }
+    const rate = await rates.get(key)!;
+    if (rate) taken.push({ ...rate, id: doc.id });
+  }
+  const now = options.now ?? new Date();
+  const stored = await store(accountId, taken, now);
+  const corrections = pending.filter((d) => d.doc_type === "FK" && d.original_invoice_id);
+  if (corrections.length === 0) return stored;
+  const originals = await query<{ id: string; fx_rate: number | null; fx_rate_date: string | null }>(
+    `SELECT id, fx_rate, fx_rate_date FROM documents WHERE user_id = ? AND id IN (${corrections.map(() => "?").join(", ")})`,
+    [accountId, ...corrections.map((d) => d.original_invoice_id as string)]);
+  const byId = new Map(originals.map((o) => [o.id, o]));
+  const followed = corrections.flatMap((fk): TakenRate[] => {
+    const original = byId.get(fk.original_invoice_id as string);
+    return original?.fx_rate != null && original.fx_rate_date ? [{ id: fk.id, fx_rate: original.fx_rate, fx_rate_date: original.fx_rate_date }] : [];
+  });
+  return [...stored, ...(await store(accountId, followed, now))];
+}
+
+/** What the rate dialog needs to know of a document: its rate day and the earliest date an entered rate may bear. */
+export function enteredRateSpan(doc: Pick<RatelessDocument, "issue_date">): { from: string; to: string } {
+  const to = rateDayOf(doc);
+  return { from: new Date(parseIsoDate(to) - ENTERED_RATE_DAYS * DAY_MS).toISOString().slice(0, 10), to };
+}
+
+/**
+ * Stores the rate the user read from the central bank's table for one of the
+ * account's documents without a rate (PLN per unit, dated from the week
+ * before the rate day to the rate day). Refusals name their field.
+ */
+export async function enterDocumentRate(accountId: string, documentId: string, rate: number, rateDate: string, options: { now?: Date } = {}): Promise<TakenRate> {
+  await requireModuleLevel(accountId, "documents", "edit");
+  const [doc] = (await ratelessDocuments(accountId)).filter((d) => d.id === documentId);
+  if (!doc) throw new Error("docRate.errors.notPending");
+  if (typeof rate !== "number" || !Number.isFinite(rate) || rate <= 0) throw new FieldError("rate", "docRate.errors.rateInvalid");
+  const { from, to } = enteredRateSpan(doc);
+  if (!/^\d{4}-\d{2}-\d{2}$/.test(rateDate) || !validDate(rateDate) || rateDate < from || rateDate > to) {
+    throw new FieldError("rateDate", "docRate.errors.dateOutOfSpan");
+  }
+  const taken = { id: doc.id, fx_rate: rate, fx_rate_date: rateDate };
+  const [stored] = await store(accountId, [taken], options.now ?? new Date());
+  if (!stored) throw new Error("docRate.errors.notPending");
+  void logAudit({
+    userId: accountId, module: "documents", recordId: doc.id, operation: "update",
+    changedFields: [{ field: "fx_rate", oldValue: null, newValue: String(rate) }, { field: "fx_rate_date", oldValue: null, newValue: rateDate }],
+  }).catch(() => undefined);
+  return stored;
+}
+
+function validDate(text: string): boolean {
+  try {
+    parseIsoDate(text);
+    return true;
+  } catch {
+    return false;
+  }
+}
