@@ -6,6 +6,7 @@ export {
   getAutoPrintConfig,
   defaultAutoPrintConfig,
   saveAutoPrintConfig,
+  clearBedGcodeStatement,
   validateAutoPrintConfig,
   getPrinterAutoPrintSettings,
   setPrinterAutoPrintEnabled,

@@ -1,6 +1,6 @@
 // A printer's continuous-printing configuration, its printer-level switch and
 // settings, and the sending of clear-bed G-code.
-import { execute, query, transaction } from "../../shell/data";
+import { execute, query, transaction, type TransactionStatement } from "../../shell/data";
 import { invoke } from "../../shell/host";
 import { parseClockTime } from "../localTime";
 import type { AutoPrintConfig, PrinterAutoPrintSettings } from "./autoPrintTypes";
@@ -108,6 +108,22 @@ export async function saveAutoPrintConfig(userId: string, config: AutoPrintConfi
     ],
   );
   return { ...valid, updated_at: at };
+}
+
+/**
+ * The statement that stores a printer's clear-bed G-code (blank as none) within a transaction:
+ * a printer without a configuration gets the defaults with it, a stored one keeps every other value.
+ * It names the account's printer, so a printer inserted earlier in the same transaction qualifies.
+ */
+export function clearBedGcodeStatement(userId: string, printerId: string, gcode: string, now: Date = new Date()): TransactionStatement {
+  const d = defaultAutoPrintConfig(printerId);
+  return {
+    sql: `INSERT INTO autoprint_config (printer_id, enabled, max_consecutive_prints, cooldown_minutes, require_bed_check,
+                 clear_bed_gcode, power_schedule_enabled, safety_max_hours_per_day, updated_at)
+          SELECT id, 0, ?, ?, 0, ?, 0, ?, ? FROM printers WHERE id = ? AND user_id = ?
+          ON CONFLICT(printer_id) DO UPDATE SET clear_bed_gcode = excluded.clear_bed_gcode, updated_at = excluded.updated_at`,
+    params: [d.max_consecutive_prints, d.cooldown_minutes, gcode.trim() ? gcode : null, d.safety_max_hours_per_day, now.toISOString(), printerId, userId],
+  };
 }
 
 export interface SettingsRow {

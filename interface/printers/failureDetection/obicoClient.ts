@@ -8,6 +8,7 @@ export { getObicoConfig, saveObicoConfig, type ObicoConfig } from "./obicoSettin
 export {
   getPrinterMappings,
   getRecentDetections,
+  MappingNeedsEndpoint,
   resolveDetection,
   saveDetection,
   savePrinterMapping,

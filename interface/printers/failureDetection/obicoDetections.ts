@@ -46,6 +46,14 @@ export async function getPrinterMappings(): Promise<PrinterMapping[]> {
   }));
 }
 
+/** The refusal of a mapping for a printer that has no endpoint to keep it. */
+export class MappingNeedsEndpoint extends Error {
+  constructor(printerId: string) {
+    super(`[ObicoClient] No printer_endpoints row found for printer_id="${printerId}". Ensure the printer has an endpoint configured before mapping to Obico.`);
+    this.name = "MappingNeedsEndpoint";
+  }
+}
+
 /** Maps the printer's endpoints to a server printer (null unmaps); with a user, only that account's printer. */
 export async function savePrinterMapping(printerId: string, obicoPrinterId: string | null, userId?: string): Promise<void> {
   const owner = userId ? " AND user_id = ?" : "";
@@ -53,11 +61,7 @@ export async function savePrinterMapping(printerId: string, obicoPrinterId: stri
     `UPDATE printer_endpoints SET obico_printer_id = ?, updated_at = datetime('now') WHERE printer_id = ?${owner}`,
     [obicoPrinterId, printerId, ...(userId ? [userId] : [])],
   );
-  if (result.rowsAffected === 0) {
-    throw new Error(
-      `[ObicoClient] No printer_endpoints row found for printer_id="${printerId}". Ensure the printer has an endpoint configured before mapping to Obico.`,
-    );
-  }
+  if (result.rowsAffected === 0) throw new MappingNeedsEndpoint(printerId);
 }
 
 export type NewDetection = Omit<Detection, "id" | "detected_at" | "resolved_at" | "resolved_by"> & Partial<Pick<Detection, "resolved_at" | "resolved_by">>;

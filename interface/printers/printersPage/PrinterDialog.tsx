@@ -9,7 +9,7 @@ import { useFieldErrors } from "../../shell/components/useFieldErrors";
 import { useOpening } from "../../shell/components/useOpening";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { sendPrinterGcode } from "../../planning/autoPrint";
-import { getObicoConfig, obicoClient, savePrinterMapping, type ObicoPrinter } from "../failureDetection/obicoClient";
+import { getObicoConfig, MappingNeedsEndpoint, obicoClient, savePrinterMapping, type ObicoPrinter } from "../failureDetection/obicoClient";
 import { BED_TYPES, brandLifetimeHours, CLEAR_BED_TEMPLATES, nozzleMaterialChoices, nozzleMaterialText, PRINTER_STATUSES, SLICERS } from "../register/printerRules";
 import { NEW_PRINTER_FORM, printerExtras, printerFormOf, savePrinter, type PrinterForm, type PrinterRow } from "../register/printersQueries";
 import { PrinterPictureDialog } from "./PrinterPictureDialog";
@@ -21,7 +21,7 @@ export interface PrinterDialogProps {
   accountId: string;
   editing: PrinterRow | null;
   obicoPrinterId: string | null;
-  /** The default slicer is kept in the printer's endpoint: without one it cannot be chosen. */
+  /** The default slicer and the failure-detection printer are kept in the printer's endpoint: without one neither can be chosen. */
   hasEndpoint: boolean;
   brands: string[];
   models: string[];
@@ -92,12 +92,15 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, hasEnd
     }
   };
   const chooseObico = async (value: string) => {
+    if (!editing || !hasEndpoint) return;
+    const before = obicoId;
     setObicoId(value);
-    if (!editing) return;
     try {
       await savePrinterMapping(editing.id, value || null, accountId);
     } catch (error) {
-      toast.error(failureNotice(error, t));
+      // What shows is what is stored.
+      setObicoId(before);
+      toast.error(error instanceof MappingNeedsEndpoint ? t("printers.errors.obicoNeedsConnection") : failureNotice(error, t));
     }
   };
   const testClearBed = async () => {
@@ -177,13 +180,15 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, hasEnd
         <div className="fleet-field">
           <label htmlFor="obico-printer">{t("printers.obicoPrinter")}</label>
           <div className="fleet-actions">
-            <select id="obico-printer" name="obico_printer_id" value={obicoId} onChange={(e) => void chooseObico(e.target.value)}>
+            <select id="obico-printer" name="obico_printer_id" value={obicoId} disabled={!hasEndpoint} aria-describedby={hasEndpoint ? undefined : "obico-needs-connection"}
+              onChange={(e) => void chooseObico(e.target.value)}>
               <option value="">—</option>
               {obicoId && !obicoPrinters.some((p) => String(p.id) === obicoId) && <option value={obicoId}>{`#${obicoId}`}</option>}
               {obicoPrinters.map((p) => <option key={String(p.id)} value={String(p.id)}>{`${String(p.name ?? "")} (#${String(p.id)})`}</option>)}
             </select>
-            <button type="button" className="btn" onClick={() => void fetchObico()}>{t("printers.obicoPrinterFetch")}</button>
+            <button type="button" className="btn" disabled={!hasEndpoint} onClick={() => void fetchObico()}>{t("printers.obicoPrinterFetch")}</button>
           </div>
+          {!hasEndpoint && <span id="obico-needs-connection" className="fleet-hint">{t("printers.errors.obicoNeedsConnection")}</span>}
         </div>
         <div className="fleet-field wide">
           <label htmlFor="clear-bed">{t("continuousPrinting.clearBedGcode")}</label>

@@ -4,7 +4,7 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { query } from "../../shell/data/db";
+import { execute, query } from "../../shell/data/db";
 import { auditSettled } from "../../shell/audit";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../../shell/testing/headlessHost";
 import { startRecordingPeer, type RecordingPeer } from "../../shell/testing/recordingPeer.mjs";
@@ -56,6 +56,20 @@ describe.skipIf(!hostAvailable())(`printers register (needs ${quorvaneBinary()})
     const audit = await query<{ operation: string; changed_fields: string | null }>("SELECT operation, changed_fields FROM audit_log WHERE record_id = ? ORDER BY rowid", [id]);
     expect(audit.map((a) => a.operation)).toEqual(["create", "update"]);
     expect(JSON.parse(String(audit[1].changed_fields)).map((f: { field: string }) => f.field).sort()).toEqual(["model", "power_w"]);
+  });
+
+  it("stores the clear-bed G-code typed for a new printer with it; an edit replaces only the G-code of a stored configuration", async () => {
+    const pei = "M140 S0\nM109 R25\nG28\nG1 X0 Y220 F3000\nG1 Z5\n; push off";
+    const id = await savePrinter(user, null, { ...NEW_PRINTER_FORM, name: "PEI", clear_bed_gcode: pei });
+    expect(await printerExtras(user, id)).toEqual({ defaultSlicer: "", clearBedGcode: pei });
+    const blank = await savePrinter(user, null, { ...NEW_PRINTER_FORM, name: "Bez G-code", clear_bed_gcode: "  " });
+    expect(await query("SELECT printer_id FROM autoprint_config WHERE printer_id = ?", [blank])).toEqual([]);
+
+    await execute("UPDATE autoprint_config SET enabled = 1, max_consecutive_prints = 3, power_on_time = '07:00' WHERE printer_id = ?", [id]);
+    const row = await one(id);
+    await savePrinter(user, row, { ...printerFormOf(row, await printerExtras(user, id)), clear_bed_gcode: "G28" });
+    const [config] = await query<Record<string, unknown>>("SELECT enabled, max_consecutive_prints, power_on_time, clear_bed_gcode FROM autoprint_config WHERE printer_id = ?", [id]);
+    expect(config).toEqual({ enabled: 1, max_consecutive_prints: 3, power_on_time: "07:00", clear_bed_gcode: "G28" });
   });
 
   it("refuses a blank name or a power that is not a number and changes nothing; another account cannot edit or delete", async () => {

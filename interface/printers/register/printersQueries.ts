@@ -3,7 +3,7 @@ import { v4 as uuidv4 } from "uuid";
 import { execute, query, transaction, type SqlValue } from "../../shell/data/db";
 import { logAudit } from "../../shell/audit";
 import { changedFields } from "../../shell/components/changedFields";
-import { defaultAutoPrintConfig, getAutoPrintConfig, saveAutoPrintConfig } from "../../planning/autoPrint";
+import { clearBedGcodeStatement, getAutoPrintConfig } from "../../planning/autoPrint";
 import { amountField, lifetimeField } from "./printerRules";
 import { FieldError } from "../../shell/components/fieldError";
 
@@ -137,10 +137,9 @@ export function printerColumns(form: PrinterForm): Record<string, SqlValue> {
 }
 
 /**
- * Saves the dialog: a new printer is inserted; an existing one is updated with
- * its endpoint's default slicer in one transaction, its audit entry queued,
- * then its clear-bed G-code stored in its AutoPrint configuration. A slicer
- * chosen where no endpoint keeps it is refused, and nothing is written.
+ * Saves the dialog in one transaction: a new printer is inserted with its clear-bed G-code;
+ * an existing one is updated with its endpoint's default slicer and its clear-bed G-code, then
+ * its audit entry queued. A slicer chosen where no endpoint keeps it is refused, and nothing is written.
  */
 export async function savePrinter(userId: string, existing: PrinterRow | null, form: PrinterForm): Promise<string> {
   const columns = printerColumns(form);
@@ -149,26 +148,29 @@ export async function savePrinter(userId: string, existing: PrinterRow | null, f
     if (slicer) throw new SlicerNeedsConnection();
     const id = uuidv4();
     const keys = Object.keys(columns);
-    await execute(`INSERT INTO printers (id, user_id, ${keys.join(", ")}) VALUES (?, ?, ${keys.map(() => "?").join(", ")})`, [id, userId, ...Object.values(columns)]);
+    await transaction([
+      { sql: `INSERT INTO printers (id, user_id, ${keys.join(", ")}) VALUES (?, ?, ${keys.map(() => "?").join(", ")})`, params: [id, userId, ...Object.values(columns)] },
+      // A new printer gets a configuration only for a G-code typed: none is what it had before.
+      ...(form.clear_bed_gcode.trim() ? [clearBedGcodeStatement(userId, id, form.clear_bed_gcode)] : []),
+    ]);
     void logAudit({ userId, module: "printers", recordId: id, operation: "create" });
     return id;
   }
   const sets = Object.keys(columns).map((k) => `${k} = ?`).join(", ");
-  const [updated] = await transaction(
+  await transaction(
     [
       { sql: `UPDATE printers SET ${sets}, updated_at = datetime('now') WHERE id = ? AND user_id = ?`, params: [...Object.values(columns), existing.id, userId] },
       { sql: "UPDATE printer_endpoints SET default_slicer = ? WHERE printer_id = ? AND user_id = ?", params: [slicer, existing.id, userId] },
+      clearBedGcodeStatement(userId, existing.id, form.clear_bed_gcode),
     ],
     // Thrown inside the transaction, so the printer's update is undone with it.
     (index, result) => {
+      if (index === 0 && result.rowsAffected === 0) throw new Error(`Printer not found: ${existing.id}`);
       if (index === 1 && slicer && result.rowsAffected === 0) throw new SlicerNeedsConnection();
     },
   );
-  if (updated.rowsAffected === 0) throw new Error(`Printer not found: ${existing.id}`);
   const pick = (r: Record<string, unknown>) => Object.fromEntries(AUDITED.map((k) => [k, r[k] ?? null]));
   void logAudit({ userId, module: "printers", recordId: existing.id, operation: "update", changedFields: changedFields(pick(existing), pick(columns)) });
-  const stored = await getAutoPrintConfig(userId, existing.id);
-  await saveAutoPrintConfig(userId, { ...(stored ?? defaultAutoPrintConfig(existing.id)), clear_bed_gcode: form.clear_bed_gcode.trim() ? form.clear_bed_gcode : null });
   return existing.id;
 }
 
