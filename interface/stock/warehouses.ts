@@ -6,6 +6,8 @@ import { logAudit } from "../shell/audit/auditLog";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { recordMovement } from "../production/stockLedger";
 import { parseDecimal } from "../shell/input";
+import { FieldError } from "../shell/components/fieldError";
+import { choicesWithStored } from "../shell/components/storedChoices";
 
 export const WAREHOUSE_TYPES = ["finished", "parts", "raw"] as const;
 
@@ -81,16 +83,19 @@ export interface WarehouseForm {
   type: string;
 }
 
-function checkedForm(form: WarehouseForm): WarehouseForm {
+/** The types a warehouse's dialog offers: the known ones, and the stored one when it is none of them (the demonstration farm's "material"). */
+export const warehouseTypeChoices = (stored: string | null | undefined): string[] => choicesWithStored(WAREHOUSE_TYPES, stored);
+
+function checkedForm(form: WarehouseForm, editing: WarehouseRow | null): WarehouseForm {
   const name = form.name.trim();
-  if (name === "") throw new Error("warehouses.errors.nameRequired");
-  if (!(WAREHOUSE_TYPES as readonly string[]).includes(form.type)) throw new Error("warehouses.errors.typeInvalid");
+  if (name === "") throw new FieldError("name", "warehouses.errors.nameRequired");
+  if (!warehouseTypeChoices(editing?.type).includes(form.type)) throw new FieldError("type", "warehouses.errors.typeInvalid");
   return { name, type: form.type };
 }
 
 /** Adds a warehouse (null `editing`) or stores the name and type of the account's own; returns its id. */
 export async function saveWarehouse(accountId: string, editing: WarehouseRow | null, form: WarehouseForm, now = new Date()): Promise<string> {
-  const { name, type } = checkedForm(form);
+  const { name, type } = checkedForm(form, editing);
   await requireModuleLevel(accountId, "stock", "edit");
   const instant = now.toISOString();
   if (editing) {

@@ -6,7 +6,7 @@ import { logAudit } from "../../shell/audit";
 import { changedFields } from "../../shell/components/changedFields";
 import { FieldError } from "../../shell/components/fieldError";
 import { localToday } from "../../shell/spreadsheet/exportWorkbook";
-import { choicesWithStored } from "../storedChoices";
+import { choicesWithStored } from "../../shell/components/storedChoices";
 
 export const MAINTENANCE_TYPES = ["preventive", "repair", "upgrade", "calibration", "cleaning"] as const;
 export const MAINTENANCE_STATUSES = ["completed", "scheduled", "in_progress"] as const;

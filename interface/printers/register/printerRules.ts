@@ -3,7 +3,7 @@
 // checks of the dialog's numbers.
 
 import { FieldError } from "../../shell/components/fieldError";
-import { choicesWithStored } from "../storedChoices";
+import { choicesWithStored } from "../../shell/components/storedChoices";
 
 export const NOZZLE_MATERIALS = ["brass", "hardened_steel", "stainless", "ruby", "tungsten"] as const;
 
