@@ -252,10 +252,14 @@ async function main() {
       await expectRefusedField(dialog, "nip", "NIP musi mieć 10 cyfr");
       expect(rows(host, "SELECT COUNT(*) AS n FROM contacts WHERE company_name = 'Nowa Drukarnia'")[0].n === 0, "a contact with NIP 123 was stored");
       await dialog.locator("input[name=nip]").fill("526-284-00-92");
+      // The shipping page's address check needs the postal code: it is typed here.
+      await dialog.locator("input[name=street]").fill("Długa 5");
+      await dialog.getByLabel("Kod pocztowy").fill("80-001");
       await dialog.getByRole("button", { name: "Zapisz" }).click();
       await page.locator(".sales-page tbody tr").filter({ hasText: "Nowa Drukarnia" }).waitFor();
-      const [added] = rows(host, "SELECT email, country, type, nip FROM contacts WHERE company_name = 'Nowa Drukarnia'");
-      expect(added.email === "biuro@nowa.pl" && added.country === "Polska" && added.type === "customer" && added.nip === "526-284-00-92", JSON.stringify(added));
+      const [added] = rows(host, "SELECT email, country, type, nip, street, postal_code FROM contacts WHERE company_name = 'Nowa Drukarnia'");
+      expect(added.email === "biuro@nowa.pl" && added.country === "Polska" && added.type === "customer" && added.nip === "526-284-00-92"
+        && added.street === "Długa 5" && added.postal_code === "80-001", JSON.stringify(added));
 
       await page.locator(".search-input").fill("wars");
       await until(async () => (await page.locator(".sales-page tbody tr").count()) === 2, "two contacts found").catch(async (e) => {

@@ -51,7 +51,7 @@ describe.skipIf(!hostAvailable())(`contacts in the database (needs ${quorvaneBin
     expect((await query("SELECT contact_name FROM contacts WHERE id = ?", [other]))[0].contact_name).toBe("Inny");
   });
 
-  it("saves new and edited contacts, keeping the postal code and country the form does not show", async () => {
+  it("saves new and edited contacts with the postal code typed, keeping the country the form does not show", async () => {
     const account = await insertUser("contact-save");
     const id = await saveContact(account, null, form({ company_name: "  Drukarnia Wars  ", email: "biuro@wars.pl", tags: " " }), now);
     let [row] = await query<ContactRow>("SELECT * FROM contacts WHERE id = ?", [id]);
@@ -59,9 +59,14 @@ describe.skipIf(!hostAvailable())(`contacts in the database (needs ${quorvaneBin
 
     await execute("UPDATE contacts SET postal_code = '30-001', country = 'Niemcy' WHERE id = ?", [id]);
     [row] = await query<ContactRow>("SELECT * FROM contacts WHERE id = ?", [id]);
+    expect(contactFormOf(row).postal_code).toBe("30-001");
     await saveContact(account, id, { ...contactFormOf(row), contact_name: "Piotr", city: "Kraków" }, now);
     [row] = await query<ContactRow>("SELECT * FROM contacts WHERE id = ?", [id]);
     expect(row).toMatchObject({ contact_name: "Piotr", city: "Kraków", postal_code: "30-001", country: "Niemcy", updated_at: now.toISOString() });
+    await saveContact(account, id, { ...contactFormOf(row), postal_code: " 31-002 " }, now);
+    expect((await query("SELECT postal_code, country FROM contacts WHERE id = ?", [id]))[0]).toEqual({ postal_code: "31-002", country: "Niemcy" });
+    const typed = await saveContact(account, null, form({ contact_name: "Ola", street: "Polna 2", postal_code: "80-001", city: "Gdańsk" }), now);
+    expect((await query("SELECT street, postal_code, city, country FROM contacts WHERE id = ?", [typed]))[0]).toEqual({ street: "Polna 2", postal_code: "80-001", city: "Gdańsk", country: "Polska" });
 
     const bad: [Partial<ContactForm>, string][] = [
       [{ company_name: " ", contact_name: "" }, "contacts.errors.nameRequired"],
@@ -71,7 +76,7 @@ describe.skipIf(!hostAvailable())(`contacts in the database (needs ${quorvaneBin
     for (const [over, key] of bad) await expect(saveContact(account, null, form(over), now)).rejects.toThrow(key);
     await expect(saveContact(await insertUser("contact-intruder"), id, form({ contact_name: "Haker" }), now)).rejects.toThrow("contacts.errors.notFound");
     await expect(saveContact(await insertUser("contact-viewer", "viewer"), null, form({ contact_name: "V" }), now)).rejects.toThrow("common.notAllowed");
-    expect((await listContacts(account, 1, 50)).rows.map((c) => c.contact_name)).toEqual(["Piotr"]);
+    expect((await listContacts(account, 1, 50)).rows.map((c) => c.contact_name).sort()).toEqual(["Ola", "Piotr"]);
   });
 
   it("deletes one or many, skipping another account's contact, and audits only the deleted", async () => {

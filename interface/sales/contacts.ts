@@ -43,6 +43,7 @@ export interface ContactForm {
   phone: string;
   nip: string;
   street: string;
+  postal_code: string;
   city: string;
   source: string;
   tags: string;
@@ -50,7 +51,7 @@ export interface ContactForm {
 }
 
 export const NEW_CONTACT_FORM: ContactForm = {
-  type: "customer", company_name: "", contact_name: "", email: "", phone: "", nip: "", street: "", city: "",
+  type: "customer", company_name: "", contact_name: "", email: "", phone: "", nip: "", street: "", postal_code: "", city: "",
   source: "", tags: "", notes: "",
 };
 
@@ -58,7 +59,8 @@ export const NEW_CONTACT_FORM: ContactForm = {
 export function contactFormOf(row: ContactRow): ContactForm {
   return {
     type: row.type || "customer", company_name: row.company_name ?? "", contact_name: row.contact_name ?? "",
-    email: row.email ?? "", phone: row.phone ?? "", nip: row.nip ?? "", street: row.street ?? "", city: row.city ?? "",
+    email: row.email ?? "", phone: row.phone ?? "", nip: row.nip ?? "", street: row.street ?? "",
+    postal_code: row.postal_code ?? "", city: row.city ?? "",
     source: row.source ?? "", tags: row.tags ?? "", notes: row.notes ?? "",
   };
 }
@@ -81,20 +83,20 @@ function checkForm(form: ContactForm): void {
 
 /**
  * Saves the form over the edited contact or as a new one; gives its id.
- * Postal code and country have no field: an edit keeps them, a new contact gets "Polska".
+ * Country has no field: an edit keeps it, a new contact gets "Polska".
  */
 export async function saveContact(accountId: string, editingId: string | null, form: ContactForm, now: Date = new Date()): Promise<string> {
   checkForm(form);
   await requireModuleLevel(accountId, "contacts", "edit");
   const fields = [
     form.type, textOrNull(form.company_name), textOrNull(form.contact_name), textOrNull(form.email), textOrNull(form.phone),
-    textOrNull(form.nip), textOrNull(form.street), textOrNull(form.city), textOrNull(form.tags), textOrNull(form.source),
-    textOrNull(form.notes),
+    textOrNull(form.nip), textOrNull(form.street), textOrNull(form.postal_code), textOrNull(form.city), textOrNull(form.tags),
+    textOrNull(form.source), textOrNull(form.notes),
   ];
   if (editingId) {
     const result = await execute(
-      `UPDATE contacts SET type = ?, company_name = ?, contact_name = ?, email = ?, phone = ?, nip = ?, street = ?, city = ?,
-         tags = ?, source = ?, notes = ?, updated_at = ? WHERE id = ? AND user_id = ?`,
+      `UPDATE contacts SET type = ?, company_name = ?, contact_name = ?, email = ?, phone = ?, nip = ?, street = ?, postal_code = ?,
+         city = ?, tags = ?, source = ?, notes = ?, updated_at = ? WHERE id = ? AND user_id = ?`,
       [...fields, now.toISOString(), editingId, accountId],
     );
     if (result.rowsAffected === 0) throw new SalesInputError("contacts.errors.notFound");
@@ -102,8 +104,8 @@ export async function saveContact(accountId: string, editingId: string | null, f
   }
   const id = uuidv4();
   await execute(
-    `INSERT INTO contacts (id, user_id, type, company_name, contact_name, email, phone, nip, street, city, tags, source, notes,
-       postal_code, country) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, 'Polska')`,
+    `INSERT INTO contacts (id, user_id, type, company_name, contact_name, email, phone, nip, street, postal_code, city, tags, source,
+       notes, country) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'Polska')`,
     [id, accountId, ...fields],
   );
   return id;

@@ -11,6 +11,7 @@ import { freshAccountPerTest } from "../testing/freshAccount";
 import { createBatchShippingLabels, createShippingLabel, getShippingCostReport, searchParcelLockers } from "./shipping";
 import { addressOf, pageShippingOrders, searchShippingCustomers, type ShippingOrderRow } from "./shippingQueries";
 import { buildTrackingUrl, summarizeShippingCosts, validateShippingAddress } from "./shippingRules";
+import { NEW_CONTACT_FORM, saveContact } from "../../sales/contacts";
 
 describe("shipping rules", () => {
   it.each([
@@ -98,6 +99,14 @@ describe.skipIf(!hostAvailable())(`shipping labels (needs ${quorvaneBinary()})`,
     expect(await searchShippingCustomers(user, "żak")).toEqual(["ŁUKASZ Żak"]);
     expect(await searchShippingCustomers(user, "")).toHaveLength(50);
     expect((await searchShippingCustomers(user, "sklep 5")).sort()).toEqual(["Sklep 5", "Sklep 50", "Sklep 51", "Sklep 52", "Sklep 53", "Sklep 54"]);
+  });
+
+  it("finds complete the address of a contact made in the contact form", async () => {
+    const contact = await saveContact(user, null, { ...NEW_CONTACT_FORM, company_name: "Pracownia", street: "Długa 1", postal_code: "80-001", city: "Gdańsk" });
+    const order = await addOrder(user, { customer: "Pracownia" });
+    await execute("UPDATE orders SET contact_id = ? WHERE id = ?", [contact, order]);
+    const [row] = (await pageShippingOrders(user, "", 1, 50)).rows.filter((r) => r.id === order);
+    expect(validateShippingAddress(addressOf(row))).toEqual({ valid: true, missingFields: [] });
   });
 
   it("refuses an order of another account, and a viewer, before the command", async () => {

@@ -1,4 +1,4 @@
-// The contact form; postal code and country have no field and keep their stored values.
+// The contact form; the country has no field and keeps its stored value.
 import { useEffect, useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
@@ -89,6 +89,7 @@ export function ContactDialog({ open, accountId, editing, onClose, onSaved }: Co
         {text("phone", t("contacts.phone"), "tel")}
         {text("nip", t("contacts.nip"))}
         {text("street", t("documents.street"))}
+        {text("postal_code", t("documents.postalCode"))}
         <label className="sales-field">{t("documents.city")}
           <ComboSelect value={form.city} onChange={(v) => set("city", v)} options={cities} placeholder={t("contacts.cityPlaceholder")} />
         </label>
