@@ -82,6 +82,11 @@ CREATE INDEX IF NOT EXISTS idx_filaments_user_created_instant ON filaments(user_
 -- A weighing keeps the weight the spool was weighed from: the oldest weighing
 -- of a filament has no older one to take it from.
 ALTER TABLE weight_measurements ADD COLUMN weight_before_g REAL;
+-- A stock row's place has one column: the shelf location, which a job moved to stock, the
+-- warehouses and transfers use. A place typed on the stock page (the older column, which that
+-- page alone showed) moves there, since it is what the user last saw; the older column is emptied.
+UPDATE stock SET shelf_location = TRIM(location) WHERE location IS NOT NULL AND TRIM(location) <> '';
+UPDATE stock SET location = NULL WHERE location IS NOT NULL;
 -- The orders and shipping pages list an account's orders newest first with both stored time forms
 -- compared as instants; the rowid every index ends in breaks ties, so a page needs no sort.
 CREATE INDEX IF NOT EXISTS idx_orders_user_instant ON orders(user_id, julianday(created_at));

@@ -40,7 +40,7 @@ function seed(file) {
       movement.run(`mv${i}`, i % 10 === 9 ? "neighbour" : "bench", rand() < 0.8 ? "consumption" : "receipt", `f${i % FILAMENTS}`, Math.round(rand() * 5000) / 100, stamp(END - Math.floor(rand() * 365 * DAY)));
     }
     const model = db.prepare("INSERT INTO models (id, user_id, name, sku, category, default_price, min_price, catalog_price) VALUES (?, 'bench', ?, ?, ?, ?, ?, ?)");
-    const stock = db.prepare("INSERT INTO stock (id, user_id, model_id, quantity, unit_cost, unit_price, location, updated_at) VALUES (?, 'bench', ?, ?, ?, ?, ?, ?)");
+    const stock = db.prepare("INSERT INTO stock (id, user_id, model_id, quantity, unit_cost, unit_price, shelf_location, updated_at) VALUES (?, 'bench', ?, ?, ?, ?, ?, ?)");
     for (let i = 0; i < MODELS; i++) {
       model.run(`m${i}`, `Model ${i}`, `SKU-${i}`, `Category ${i % 25}`, 20 + (i % 100), i % 3 ? 10 : 0, i % 2 ? 30 : 0);
       stock.run(`s${i}`, `m${i}`, 1 + (i % 40), 5, 20 + (i % 100), `Shelf ${i % 300}`, stamp(END - i * 1000));

@@ -1,10 +1,11 @@
 // Browser flows of the stock page: a sale from stock with its figures, documents,
 // movement and contact counters; a quantity beyond the stock refused; the item's
-// history in the movements tab; a partial transfer refused and a whole one made.
-// Every step checks the screen and the database.
+// history in the movements tab; a row's shelf shown and edited in one place; a
+// warehouse of a stored type the list lacks renamed and kept; a partial transfer
+// refused and a whole one made. Every step checks the screen and the database.
 import { randomUUID } from "node:crypto";
 import {
-  builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
+  builtAssetsArgs, checkScreen, expect, expectRefusedField, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
 
 const camera = screenshots("stock");
@@ -20,10 +21,11 @@ function seed(db, adminId) {
     db.prepare("INSERT INTO models (id, user_id, name) VALUES ('m-vase', ?, 'Wazon Duży')").run(adminId);
     db.prepare("INSERT INTO models (id, user_id, name) VALUES ('m-hook', ?, 'Hak ścienny')").run(adminId);
     const source = db.prepare("SELECT id FROM warehouses WHERE user_id = ? AND type = 'finished'").get(adminId).id;
-    db.prepare("INSERT INTO stock (id, user_id, model_id, quantity, unit_cost, unit_price, location, warehouse_id) VALUES ('s-vase', ?, 'm-vase', 5, 10, 123, 'REGAL A', ?)").run(adminId, source);
-    db.prepare("INSERT INTO stock (id, user_id, model_id, quantity, unit_cost, unit_price, location, warehouse_id) VALUES ('s-hook', ?, 'm-hook', 4, 2, 9.5, 'Półka 2', ?)").run(adminId, source);
+    db.prepare("INSERT INTO stock (id, user_id, model_id, quantity, unit_cost, unit_price, shelf_location, warehouse_id) VALUES ('s-vase', ?, 'm-vase', 5, 10, 123, 'REGAL A', ?)").run(adminId, source);
+    db.prepare("INSERT INTO stock (id, user_id, model_id, quantity, unit_cost, unit_price, shelf_location, warehouse_id) VALUES ('s-hook', ?, 'm-hook', 4, 2, 9.5, 'Półka 2', ?)").run(adminId, source);
     db.prepare("INSERT INTO movement_ledger (id, user_id, movement_type, item_id, quantity) VALUES (?, ?, 'production_output', 'm-vase', 5)").run(randomUUID(), adminId);
     db.prepare("INSERT INTO contacts (id, user_id, company_name, nip, city) VALUES ('c-acme', ?, 'Acme Sp. z o.o.', '5260250274', 'Kraków')").run(adminId);
+    db.prepare("INSERT INTO warehouses (id, user_id, name, type, description, is_default) VALUES ('w-vault', ?, 'Filament Vault', 'material', 'Regały A-D', 0)").run(adminId);
   })();
 }
 
@@ -110,6 +112,34 @@ async function main() {
       await until(async () => (await page.getByTestId("running-balance").textContent())?.includes("3,00"), "the balance 3,00");
     });
 
+    await t.step("the shelf a row was put on is the location the list shows, and the edit changes that one place", async () => {
+      await page.getByRole("tab", { name: "Stan magazynowy" }).click();
+      await stockRow("Wazon Duży").getByRole("button", { name: "Edytuj pozycję" }).click();
+      const shelf = dialog.locator("input[name=shelf_location]");
+      await until(async () => (await shelf.inputValue()) === "REGAL A", "the stored shelf in the form");
+      await shelf.fill("A1-03");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await until(() => rows(host, "SELECT shelf_location FROM stock WHERE id = 's-vase'")[0].shelf_location === "A1-03", "the shelf stored");
+      await stockRow("Wazon Duży").filter({ hasText: "A1-03" }).waitFor();
+    });
+
+    await t.step("a warehouse of a type the list lacks opens with it, keeps it when renamed; a refused name is the field marked", async () => {
+      await page.getByRole("tab", { name: "Magazyny" }).click();
+      const vault = page.locator("tbody tr").filter({ hasText: "Filament Vault" });
+      await vault.getByRole("button", { name: "Edytuj magazyn" }).click();
+      const type = dialog.locator("select[name=type]");
+      await until(async () => (await type.locator("option:checked").innerText()) === "Materiały", "the stored type chosen");
+      await dialog.locator("input[name=name]").fill("Filament Vault A");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await until(() => rows(host, "SELECT name FROM warehouses WHERE id = 'w-vault'")[0].name === "Filament Vault A", "the rename stored");
+      expect(rows(host, "SELECT type FROM warehouses WHERE id = 'w-vault'")[0].type === "material", "the stored type was replaced");
+      await page.getByRole("button", { name: "Nowy magazyn" }).click();
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await expectRefusedField(dialog, "name", "Podaj nazwę magazynu");
+      expect((await dialog.locator("select[name=type]").getAttribute("aria-invalid")) === null, "the type field marked for a missing name");
+      await dialog.getByRole("button", { name: "Anuluj" }).click();
+    });
+
     await t.step("a partial transfer is refused with its reason, a whole one moves the row", async () => {
       await page.getByRole("tab", { name: "Magazyny" }).click();
       await page.getByRole("button", { name: "Przesuń towar" }).click();
@@ -130,7 +160,7 @@ async function main() {
     await browser.close();
     await host.stop();
   }
-  t.finish(6);
+  t.finish(8);
 }
 
 main().catch((e) => {

@@ -176,3 +176,9 @@ export async function deleteSale(accountId: string, saleId: string): Promise<voi
   if (result.rowsAffected === 0) throw new SalesInputError("sales.errors.notFound");
   void logAudit({ userId: accountId, module: "sales", recordId: saleId, operation: "delete" });
 }
+
+/** Whether the account holds at least one piece that the stock page's sale could sell. */
+export async function hasStockToSell(accountId: string): Promise<boolean> {
+  const [row] = await query<{ found: number }>("SELECT EXISTS (SELECT 1 FROM stock WHERE user_id = ? AND quantity >= 1) AS found", [accountId]);
+  return Number(row?.found ?? 0) === 1;
+}

@@ -4,9 +4,10 @@ import { execute, query } from "../shell/data/db";
 import { insertUser } from "../shell/testing/testDb";
 import { insertContact, insertModel, useSuiteHost, auditRows } from "../sales/testing/salesRows";
 import { getItemBalance } from "../production/stockLedger";
-import { filterStockRows, hasStockToSell, listStockRows, updateStockRow, type StockRow } from "./stockRows";
+import { filterStockRows, listStockRows, stockSheetRows, updateStockRow, type StockRow } from "./stockRows";
+import { hasStockToSell } from "../sales/salesRegister";
 import { sellFromStock, type StockSaleForm } from "./stockSale";
-import { deleteWarehouse, listMovableStock, listRecentTransfers, listWarehouses, saveWarehouse, transferStock } from "./warehouses";
+import { deleteWarehouse, listMovableStock, listRecentTransfers, listWarehouses, saveWarehouse, transferStock, warehouseTypeChoices, type WarehouseRow } from "./warehouses";
 
 describe("stock over a real database", () => {
   useSuiteHost();
@@ -17,12 +18,12 @@ describe("stock over a real database", () => {
     other = await insertUser(`stock-other-${uuidv4()}`);
   });
 
-  async function stockOf(accountId: string, fields: { name?: string; quantity: number; unit_cost?: number; unit_price?: number; location?: string | null; warehouse_id?: string | null }) {
+  async function stockOf(accountId: string, fields: { name?: string; quantity: number; unit_cost?: number; unit_price?: number; shelf_location?: string | null; warehouse_id?: string | null }) {
     const modelId = await insertModel(accountId, fields.name ?? `Model ${uuidv4().slice(0, 6)}`);
     const id = uuidv4();
     await execute(
-      "INSERT INTO stock (id, user_id, model_id, quantity, unit_cost, unit_price, location, warehouse_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-      [id, accountId, modelId, fields.quantity, fields.unit_cost ?? 0, fields.unit_price ?? 0, fields.location ?? null, fields.warehouse_id ?? null],
+      "INSERT INTO stock (id, user_id, model_id, quantity, unit_cost, unit_price, shelf_location, warehouse_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+      [id, accountId, modelId, fields.quantity, fields.unit_cost ?? 0, fields.unit_price ?? 0, fields.shelf_location ?? null, fields.warehouse_id ?? null],
     );
     const row = (await listStockRows(accountId)).find((r) => r.id === id);
     if (!row) throw new Error("stock row not listed");
@@ -127,16 +128,19 @@ describe("stock over a real database", () => {
   });
 
   describe("stock list", () => {
-    it("a search in lower case finds a location written in upper case; edits keep to the account", async () => {
-      const row = await stockOf(account, { name: "Gear", quantity: 2, location: "REGAL A-3" });
+    it("a search in lower case finds a shelf written in upper case; the edit stores the shelf the list shows; edits keep to the account", async () => {
+      const row = await stockOf(account, { name: "Gear", quantity: 2, shelf_location: "REGAL A-3" });
       const rows = await listStockRows(account);
       expect(filterStockRows(rows, "regal a").map((r) => r.id)).toEqual([row.id]);
       expect(filterStockRows(rows, "gEaR").map((r) => r.id)).toContain(row.id);
-      await updateStockRow(account, row, { unit_price: "19,90", location: "  " });
-      expect(await stockRow(row.id)).toMatchObject({ unit_price: 19.9, location: null });
-      await expect(updateStockRow(account, row, { unit_price: "abc", location: "" })).rejects.toThrow("stock.errors.unitPriceInvalid");
+      await updateStockRow(account, row, { unit_price: "19,90", shelf_location: " A1-03 " });
+      expect(await stockRow(row.id)).toMatchObject({ unit_price: 19.9, shelf_location: "A1-03" });
+      expect(stockSheetRows((await listStockRows(account)).filter((r) => r.id === row.id), (key) => key)[0]["stock.location"]).toBe("A1-03");
+      await updateStockRow(account, row, { unit_price: "19,90", shelf_location: "  " });
+      expect(await stockRow(row.id)).toMatchObject({ unit_price: 19.9, shelf_location: null });
+      await expect(updateStockRow(account, row, { unit_price: "abc", shelf_location: "" })).rejects.toThrow("stock.errors.unitPriceInvalid");
       const foreign = await stockOf(other, { quantity: 1 });
-      await expect(updateStockRow(account, foreign as StockRow, { unit_price: 1, location: "x" })).rejects.toThrow("stock.errors.rowGone");
+      await expect(updateStockRow(account, foreign as StockRow, { unit_price: 1, shelf_location: "x" })).rejects.toThrow("stock.errors.rowGone");
       expect((await stockRow(foreign.id)).unit_price).toBe(0);
     });
 
@@ -196,6 +200,26 @@ describe("stock over a real database", () => {
       }
       expect(await stockRow(row.id)).toMatchObject({ quantity: 2, warehouse_id: null });
       expect(await query("SELECT id FROM stock_transfers WHERE model_id = ?", [row.model_id])).toEqual([]);
+    });
+
+    it("a stored type the list lacks is offered and kept on a rename; a refusal names its field", async () => {
+      const id = uuidv4();
+      await execute("INSERT INTO warehouses (id, user_id, name, type, description, is_default) VALUES (?, ?, 'Filament Vault', 'material', 'Regały A-D', 1)", [id, account]);
+      const vault = (await listWarehouses(account)).find((w) => w.id === id)!;
+      expect(warehouseTypeChoices(vault.type)).toEqual(["finished", "parts", "raw", "material"]);
+      await saveWarehouse(account, vault, { name: "Filament Vault A", type: "material" });
+      expect(await query("SELECT name, type, description, is_default FROM warehouses WHERE id = ?", [id])).toEqual([
+        { name: "Filament Vault A", type: "material", description: "Regały A-D", is_default: 1 },
+      ]);
+      const refusals: [WarehouseRow | null, { name: string; type: string }, string, string][] = [
+        [null, { name: "Nowy", type: "material" }, "type", "warehouses.errors.typeInvalid"],
+        [vault, { name: "Filament Vault", type: "returns" }, "type", "warehouses.errors.typeInvalid"],
+        [vault, { name: "   ", type: "material" }, "name", "warehouses.errors.nameRequired"],
+      ];
+      for (const [editing, form, field, message] of refusals) {
+        await expect(saveWarehouse(account, editing, form)).rejects.toThrow(expect.objectContaining({ field, message }));
+      }
+      expect((await query("SELECT name FROM warehouses WHERE id = ?", [id]))[0]).toEqual({ name: "Filament Vault A" });
     });
 
     it("a warehouse needs a name; deleting one keeps its stock without a warehouse", async () => {

@@ -15,7 +15,6 @@ export interface StockRow {
   quantity: number;
   unit_cost: number;
   unit_price: number;
-  location: string | null;
   warehouse_id: string | null;
   warehouse_name: string | null;
   shelf_location: string | null;
@@ -32,7 +31,7 @@ export interface ContactChoice {
 /** The account's stock rows with their model names, most recently changed first. */
 export function listStockRows(accountId: string): Promise<StockRow[]> {
   return query<StockRow>(
-    `SELECT s.id, s.model_id, m.name AS model_name, s.quantity, s.unit_cost, s.unit_price, s.location,
+    `SELECT s.id, s.model_id, m.name AS model_name, s.quantity, s.unit_cost, s.unit_price,
             s.warehouse_id, w.name AS warehouse_name, s.shelf_location, s.updated_at
        FROM stock s
        LEFT JOIN models m ON m.id = s.model_id AND m.user_id = s.user_id
@@ -49,9 +48,9 @@ export function listContactChoices(accountId: string): Promise<ContactChoice[]> 
   return query<ContactChoice>(`SELECT c.id, ${name} AS name FROM contacts c WHERE c.user_id = ? ORDER BY ${name} COLLATE NOCASE`, [accountId]);
 }
 
-/** Rows whose model name or location holds the text, ignoring case. */
+/** Rows whose model name or shelf location holds the text, ignoring case. */
 export function filterStockRows(rows: readonly StockRow[], text: string): StockRow[] {
-  return rows.filter((r) => matchesSearch([r.model_name, r.location], text));
+  return rows.filter((r) => matchesSearch([r.model_name, r.shelf_location], text));
 }
 
 /** What a row is worth at its selling price. */
@@ -59,23 +58,23 @@ export const stockValue = (row: Pick<StockRow, "quantity" | "unit_price">) => ro
 
 export interface StockEdit {
   unit_price: string | number;
-  location: string;
+  shelf_location: string;
 }
 
-/** Stores the row's unit price and location; an unparsable or negative price is refused. */
+/** Stores the row's unit price and shelf location (where a job moved to stock put it too); an unparsable or negative price is refused. */
 export async function updateStockRow(accountId: string, row: StockRow, edit: StockEdit, now = new Date()): Promise<void> {
   const unitPrice = parseDecimal(edit.unit_price, "stock.errors.unitPriceInvalid");
   if (unitPrice < 0) throw new Error("stock.errors.unitPriceInvalid");
   await requireModuleLevel(accountId, "stock", "edit");
-  const location = textOrNull(edit.location);
+  const location = textOrNull(edit.shelf_location);
   const price = roundMoney(unitPrice);
-  const result = await execute("UPDATE stock SET unit_price = ?, location = ?, updated_at = ? WHERE id = ? AND user_id = ?", [
+  const result = await execute("UPDATE stock SET unit_price = ?, shelf_location = ?, updated_at = ? WHERE id = ? AND user_id = ?", [
     price, location, now.toISOString(), row.id, accountId,
   ]);
   if (result.rowsAffected !== 1) throw new Error("stock.errors.rowGone");
   const changed = [
     { field: "unit_price", oldValue: String(row.unit_price), newValue: String(price) },
-    { field: "location", oldValue: row.location, newValue: location },
+    { field: "shelf_location", oldValue: row.shelf_location, newValue: location },
   ].filter((f) => f.oldValue !== f.newValue);
   void logAudit({ userId: accountId, module: "stock", recordId: row.id, operation: "update", changedFields: changed });
 }
@@ -97,12 +96,6 @@ export function stockSheetRows(rows: readonly StockRow[], t: (key: string) => st
     [t("stock.unitCost")]: r.unit_cost,
     [t("stock.unitPrice")]: r.unit_price,
     [t("stock.totalValue")]: stockValue(r),
-    [t("stock.location")]: r.location ?? "",
+    [t("stock.location")]: r.shelf_location ?? "",
   }));
-}
-
-/** Whether the account holds at least one piece that the stock page's sale could sell. */
-export async function hasStockToSell(accountId: string): Promise<boolean> {
-  const [row] = await query<{ found: number }>("SELECT EXISTS (SELECT 1 FROM stock WHERE user_id = ? AND quantity >= 1) AS found", [accountId]);
-  return Number(row?.found ?? 0) === 1;
 }

@@ -30,6 +30,26 @@ INSERT INTO analytics_cache (id, user_id, metric, period_start, period_end, valu
     EXPECT_EQ(db.column("SELECT id FROM analytics_cache"), std::vector<std::string>{"a3"});
 }
 
+TEST(StockPlace, MovesAPlaceTypedOnTheStockPageIntoTheShelfLocation) {
+    SchemaDb db;
+    db.apply_range(1, kLastVersion - 1);
+    db.exec(R"sql(
+INSERT INTO users (id, username, password_hash) VALUES ('u1', 'anna', 'h');
+INSERT INTO models (id, user_id, name) VALUES ('m1', 'u1', 'a'), ('m2', 'u1', 'b'), ('m3', 'u1', 'c'), ('m4', 'u1', 'd');
+INSERT INTO stock (id, user_id, model_id, location, shelf_location) VALUES
+    ('typed', 'u1', 'm1', ' Regał 2 ', NULL),
+    ('moved', 'u1', 'm2', NULL, 'A1-03'),
+    ('both', 'u1', 'm3', 'B-7', 'A1-03'),
+    ('blank', 'u1', 'm4', '  ', 'C-1');
+)sql");
+    db.apply(kLastVersion);
+    EXPECT_EQ(db.rows("SELECT id, COALESCE(location, 'null'), shelf_location FROM stock ORDER BY id"),
+              (Rows{{"blank", "null", "C-1"},
+                    {"both", "null", "B-7"},
+                    {"moved", "null", "A1-03"},
+                    {"typed", "null", "Regał 2"}}));
+}
+
 TEST(PermissionKeyConsolidation, MergesOldKeysIntoTheirSuccessors) {
     SchemaDb db;
     db.apply(1);

@@ -113,7 +113,7 @@ export interface StockReportRow extends Record<string, string | number | null> {
 export function readStockReport(userId: string): Promise<StockReportRow[]> {
   return query<StockReportRow>(
     `SELECT m.name AS model, s.quantity, s.unit_cost, s.unit_price, s.quantity * s.unit_cost AS cost_value,
-            s.quantity * s.unit_price AS sale_value, COALESCE(s.shelf_location, s.location) AS location
+            s.quantity * s.unit_price AS sale_value, s.shelf_location AS location
        FROM stock s LEFT JOIN models m ON m.id = s.model_id AND m.user_id = s.user_id
       WHERE s.user_id = ? ORDER BY m.name COLLATE NOCASE, s.rowid`,
     [userId],

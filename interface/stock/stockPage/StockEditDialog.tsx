@@ -1,8 +1,9 @@
-// Changes a stock row's selling price and location.
-import { useEffect, useState } from "react";
+// Changes a stock row's selling price and shelf location.
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Modal } from "../../shell/components/Modal";
 import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
+import { useOpening } from "../../shell/components/useOpening";
 import { useDialogSave } from "../useDialogSave";
 import { updateStockRow, type StockEdit, type StockRow } from "../stockRows";
 
@@ -15,14 +16,14 @@ export interface StockEditDialogProps {
 
 export function StockEditDialog({ accountId, row, onClose, onSaved }: StockEditDialogProps) {
   const { t } = useTranslation();
-  const [form, setForm] = useState<StockEdit>({ unit_price: "", location: "" });
+  const [form, setForm] = useState<StockEdit>({ unit_price: "", shelf_location: "" });
   const { saving, error, setError, submit } = useDialogSave(async () => {
     if (row) await updateStockRow(accountId, row, form);
   }, onSaved);
-  useEffect(() => {
-    if (row) setForm({ unit_price: String(row.unit_price), location: row.location ?? "" });
+  useOpening(!!row, row, (opened) => {
+    if (opened) setForm({ unit_price: String(opened.unit_price), shelf_location: opened.shelf_location ?? "" });
     setError(null);
-  }, [row]); // eslint-disable-line react-hooks/exhaustive-deps
+  });
 
   return (
     <Modal open={!!row} title={t("stock.edit")} onClose={onClose} onSubmit={submit} size="sm" footer={<ModalSaveFooter onCancel={onClose} saving={saving} />}>
@@ -32,7 +33,7 @@ export function StockEditDialog({ accountId, row, onClose, onSaved }: StockEditD
             onChange={(e) => { const value = e.target.value; setForm((f) => ({ ...f, unit_price: value })); }} />
         </label>
         <label className="stock-field">{t("stock.location")}
-          <input name="location" value={form.location} onChange={(e) => { const value = e.target.value; setForm((f) => ({ ...f, location: value })); }} />
+          <input name="shelf_location" value={form.shelf_location} onChange={(e) => { const value = e.target.value; setForm((f) => ({ ...f, shelf_location: value })); }} />
         </label>
         {error && <p className="field-error stock-wide" role="alert">{error}</p>}
       </div>

@@ -67,7 +67,7 @@ export function StockTab({ accountId, search, exportRequest, lastMutation, onMut
     { key: "unit_cost", header: t("stock.unitCost"), className: "num", render: (r) => money(r.unit_cost) },
     { key: "unit_price", header: t("stock.unitPrice"), className: "num", render: (r) => money(r.unit_price) },
     { key: "value", header: t("stock.totalValue"), className: "num", sortValue: stockValue, render: (r) => money(stockValue(r)) },
-    { key: "location", header: t("stock.location"), render: (r) => (r.location ? <span translate="no">{r.location}</span> : "—") },
+    { key: "shelf_location", header: t("stock.location"), render: (r) => (r.shelf_location ? <span translate="no">{r.shelf_location}</span> : "—") },
     {
       key: "actions", header: t("common.actions"), sortable: false, width: 150,
       render: (r) => canEdit && (
