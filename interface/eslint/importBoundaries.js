@@ -6,7 +6,8 @@
 // - only interface/shell/host/ (and the test helpers that connect it) reaches
 //   the transport: its transport and client modules and the `ws` package;
 // - a file of one page folder imports no internals of another page folder,
-//   only that page's entry (its *Page.tsx or index.ts).
+//   only that page's entry (its *Page.tsx or index.ts);
+// - between the subsystems of ONE_WAY imports run one way only (tests aside).
 // A page folder is a folder of a subsystem (not the shell) holding a "*Page.tsx".
 import { existsSync, readdirSync, statSync } from "node:fs";
 import { basename, dirname, relative, resolve, sep } from "node:path";
@@ -14,6 +15,8 @@ import { basename, dirname, relative, resolve, sep } from "node:path";
 const REACT_PACKAGES = new Set(["react", "react-dom", "react-router", "react-i18next", "lucide-react", "@tanstack/react-virtual"]);
 const TRANSPORT_PACKAGES = new Set(["ws"]);
 const TRANSPORT_MODULES = ["shell/host/transport", "shell/host/client"];
+// [importer, imported]: the stock page sells through the sales rules, so sales imports nothing of stock.
+const ONE_WAY = [["stock", "sales"]];
 const EXTENSIONS = ["", ".ts", ".tsx", ".js", ".mjs", "/index.ts", "/index.tsx"];
 
 const packageName = (spec) => (spec.startsWith("@") ? spec.split("/").slice(0, 2).join("/") : spec.split("/")[0]);
@@ -74,6 +77,7 @@ export const importBoundaries = {
       domainImportsUi: "A domain module imports no {{what}} ({{spec}}): move the rule out of the page or the UI into the module.",
       transportOutsideHost: "Only interface/shell/host/ reaches the transport ({{spec}}): use invoke and the facility wrappers.",
       pageInternals: "A page imports no internals of another page ({{spec}}): move what both need into the kit or a domain module.",
+      oneWay: "{{from}} imports nothing of {{to}} ({{spec}}), since {{to}} imports {{from}}: move what both need where the imports run one way.",
     },
   },
   create(context) {
@@ -102,6 +106,10 @@ export const importBoundaries = {
       if (!mayUseTransport) {
         if (!relativeSpec && TRANSPORT_PACKAGES.has(packageName(spec))) return report("transportOutsideHost");
         if (targetRel && TRANSPORT_MODULES.includes(withoutExtension(targetRel).split(sep).join("/"))) return report("transportOutsideHost");
+      }
+      if (targetRel && !isTestFile(rel)) {
+        const [from, to] = [rel.split(sep)[0], targetRel.split(sep)[0]];
+        if (ONE_WAY.some(([importer, imported]) => from === imported && to === importer)) return report("oneWay", { from, to });
       }
       if (target) {
         const otherPage = pageFolderOf(root, target);

@@ -29,6 +29,8 @@ const CASES: [string, string[]][] = [
   ["printers/printersPage/printersQueries.ts", []],
   ["shell/host/host.ts", []], // the host client owns the transport
   ["shell/components/BulkActionBar.tsx", []],
+  ["sales/stockOffer.ts", ["oneWay"]], // sales back into stock, which imports sales
+  ["stock/stockLevels.ts", []], // the way the two run
 ];
 
 describe("the import boundaries", () => {

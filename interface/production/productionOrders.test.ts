@@ -9,7 +9,7 @@ import {
   deleteProductionOrder, emptyProductionOrderForm, externalCostOf, isoToLocalInput, loadProductionOrders, localInputToIso,
   orderChoice, saveProductionOrder, searchOrderChoices, shouldAutoSchedule,
 } from "./productionOrders";
-import { searchModelChoices } from "../stock/modelChoices";
+import { searchModelChoices } from "./modelChoices";
 import { storeAutoSchedule } from "./autoScheduledOrder";
 
 describe("production order rules", () => {

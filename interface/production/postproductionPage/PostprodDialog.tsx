@@ -8,7 +8,7 @@ import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { errorText } from "../../shell/notices/errorText";
 import { checkPostprodForm, saveBatch, type PostprodForm, type PostprodStep } from "../postproduction";
-import { searchModelChoices } from "../../stock/modelChoices";
+import { searchModelChoices } from "../modelChoices";
 
 /** `model`: the batch's model as the list names it (a model the search has not found yet still shows). */
 export function PostprodDialog({ accountId, id, initial, model, onClose, onSaved }: {

@@ -11,7 +11,7 @@ import {
   PRODUCTION_PRIORITIES, PRODUCTION_STATUSES, loadPrinterChoices, orderChoice, saveProductionOrder, searchOrderChoices,
   type ProductionOrderForm, type ProductionOrderRow,
 } from "../productionOrders";
-import { searchModelChoices } from "../../stock/modelChoices";
+import { searchModelChoices } from "../modelChoices";
 import { priorityText, statusText } from "./orderTexts";
 
 /** Customer orders and models are many: the dialog searches them as the user types; printers are few. */

@@ -8,7 +8,7 @@ import { useToast } from "../../shell/notices/ToastProvider";
 import { roundMoney } from "../../shell/money";
 import { todayIso } from "../../finance/currencies";
 import { listOrderLines, type OrderRow } from "../orders";
-import { searchModelChoices } from "../../stock/modelChoices";
+import { searchModelChoices } from "../../production/modelChoices";
 import { createRecurringOrder } from "../recurringOrders";
 import { frequencyKey, type RecurringItem } from "../recurringSchedule";
 import { SalesInputError } from "../salesInput";

@@ -1,0 +1,1 @@
+export const saleTotal = (quantity: number, price: number): number => quantity * price;
