@@ -3,7 +3,7 @@
 // its PW and the move to stock; a project file that cannot be read reported as an error;
 // and fifty jobs with meshes all drawn as their rows come on screen (none below the fold
 // before), no WebGL context lost; a file without any slicer value opens the new job with a
-// warning instead of an import notice.
+// warning instead of an import notice; Ctrl+F reaching the page's search box.
 import { closeSync, mkdirSync, mkdtempSync, openSync, rmSync, writeFileSync, writeSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
@@ -325,6 +325,16 @@ async function main() {
       const copies = rows(host, "SELECT status, quantity, total_cost, notes FROM print_jobs WHERE retry_of = 'j-bad'");
       expect(old.status === "archived" && old.failed === 1 && old.failure_reason === "QC failed — reprinted", JSON.stringify(old));
       expect(JSON.stringify(copies) === JSON.stringify([{ status: "queued", quantity: 3, total_cost: 12.5, notes: "Reprint of Wazon" }]), JSON.stringify(copies));
+    });
+
+    await s.step("Ctrl+F focuses the page's search box, and what is typed then searches", async () => {
+      await page.locator(".module-content h1").first().click();
+      await page.keyboard.press("Control+f");
+      const box = page.locator(".module-content").getByRole("searchbox", { name: "Szukaj" });
+      await page.waitForFunction((el) => el === document.activeElement, await box.elementHandle(), { timeout: 10_000 });
+      await page.keyboard.type("wazon");
+      await until(async () => (await box.inputValue()) === "wazon", "the search typed into the box");
+      await box.fill("");
     });
   } finally {
     await browser.close();

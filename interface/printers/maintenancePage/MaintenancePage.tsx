@@ -100,7 +100,7 @@ export default function MaintenancePage() {
   const subtitle = overdue > 0 ? <span data-testid="overdue-count">{`⚠️ ${formatCount(overdue, lang)} ${t("maintenance.overdue")}`}</span> : t("maintenance.subtitle");
   const actions = (
     <div className="fleet-toolbar">
-      <input type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
+      <input className="search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
       <button type="button" className="btn" onClick={() => void exportAll()} disabled={entries.length === 0}><Download size={14} aria-hidden="true" /> {t("common.exportXlsx")}</button>
       {canEdit && <button type="button" className="btn btn-primary" data-testid="maintenance-add" onClick={() => setDialog({ editing: null })}><Plus size={14} aria-hidden="true" /> {t("maintenance.add")}</button>}
     </div>

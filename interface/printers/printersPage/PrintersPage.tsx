@@ -100,7 +100,7 @@ export default function PrintersPage() {
 
   const actions = (
     <div className="fleet-toolbar">
-      <input type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={filters.search} onChange={(e) => { const value = e.target.value; setFilters((f) => ({ ...f, search: value })); }} />
+      <input className="search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={filters.search} onChange={(e) => { const value = e.target.value; setFilters((f) => ({ ...f, search: value })); }} />
       {filter("status", t("common.status"), distinct(printers, "status"), (v) => t(`printers.statusWord.${v}`, v))}
       {filter("brand", t("printers.brand"), distinct(printers, "brand"))}
       {filter("location", t("printers.location"), distinct(printers, "location"))}

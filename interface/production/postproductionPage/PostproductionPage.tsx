@@ -119,7 +119,7 @@ export default function PostproductionPage() {
         <option value="all">{t("common.all")}</option>
         {POSTPROD_STATUSES.map((s) => <option key={s} value={s}>{statusWord(s)}</option>)}
       </select>
-      <input type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
+      <input className="search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => setSearch(e.target.value)} />
       <button type="button" className="btn" disabled={rows.length === 0} onClick={exportAll}><Download size={14} aria-hidden="true" /> {t("common.exportXlsx")}</button>
       {canEdit && <button type="button" className="btn btn-primary" onClick={() => setDialog({ id: null, form: emptyPostprodForm(), model: null })}><Plus size={14} aria-hidden="true" /> {t("postproduction.add")}</button>}
     </div>

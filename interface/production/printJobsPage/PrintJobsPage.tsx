@@ -238,7 +238,7 @@ export default function PrintJobsPage() {
 
   const actions = (
     <div className="prod-row">
-      <input type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
+      <input className="search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
       <button type="button" className="btn" disabled={rows.length === 0} onClick={() => run(() => exportToExcel("print_jobs", t("printJobs.title"), printJobSheetRows(rows, t)), "common.success")}>
         <Download size={14} aria-hidden="true" /> {t("common.exportXlsx")}
       </button>

@@ -132,7 +132,7 @@ export default function ProductionOrdersPage() {
   ];
   const actions = (
     <div className="prod-row">
-      <input type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
+      <input className="search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
       <button type="button" className="btn" disabled={counted.total === 0} onClick={exportAll}><Download size={14} aria-hidden="true" /> {t("common.exportXlsx")}</button>
       {canEdit && <button type="button" className="btn btn-primary" onClick={() => setDialog({ id: null, form: emptyProductionOrderForm() })}><Plus size={14} aria-hidden="true" /> {t("productionOrders.add")}</button>}
     </div>

@@ -197,7 +197,7 @@ export default function FilamentsPage() {
   };
   const actions = (
     <div className="stock-toolbar">
-      <input className="stock-search" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
+      <input className="stock-search search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
       <button type="button" className="btn" disabled={data.total === 0 && !search.trim()}
         onClick={() => void listFilaments(accountId).then((all) => exportToExcel("filaments", t("filaments.title"), filamentSheetRows(all, t), FILAMENT_EXPORT_WIDTHS))
           .catch((e: unknown) => toast.error(errorText(e, t)))}>

@@ -79,7 +79,7 @@ export default function ModelsPage() {
   };
   const actions = (
     <div className="stock-toolbar">
-      <input className="stock-search" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
+      <input className="stock-search search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
       <div className="colour-modes" role="group" aria-label={t("models.view")}>
         <button type="button" className="btn" aria-pressed={view === "list"} aria-label={t("models.listView")} title={t("models.listView")} onClick={() => setView("list")}><List size={14} aria-hidden="true" /></button>
         <button type="button" className="btn" aria-pressed={view === "grid"} aria-label={t("models.gridView")} title={t("models.gridView")} onClick={() => setView("grid")}><LayoutGrid size={14} aria-hidden="true" /></button>

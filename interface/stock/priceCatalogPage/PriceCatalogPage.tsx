@@ -85,7 +85,7 @@ export default function PriceCatalogPage() {
         </select>
       )}
       <CurrencyPicker value={chosen} onChange={setChosen} showRate={chosen !== "PLN"} label={t("currencies.label")} />
-      <input className="stock-search" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
+      <input className="stock-search search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
       <button type="button" className="btn" onClick={() => setPanel((p) => (p.model ? { ...p, open: true } : { open: !p.open, model: null }))}>
         <History size={14} aria-hidden="true" /> {t("catalog.priceHistory")}
       </button>

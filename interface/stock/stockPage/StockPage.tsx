@@ -23,7 +23,7 @@ export default function StockPage() {
 
   const actions = tab === "stock" && (
     <div className="stock-toolbar">
-      <input className="stock-search" type="search" aria-label={t("common.search")} placeholder={t("common.search")}
+      <input className="stock-search search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")}
         value={search} onChange={(e) => setSearch(e.target.value)} />
       <button type="button" className="btn" onClick={() => setExportRequest((n) => n + 1)}>{t("common.exportXlsx")}</button>
     </div>
