@@ -1,8 +1,9 @@
 // Browser flows of the printers register: a printer added and edited through
 // the dialog, cards and table, a 6 MB picture refused and a small one shown,
-// the panel's success rates, and a cloud account linked and imported twice
-// against a loopback cloud under its real name. Each step checks the screen
-// and the database.
+// the panel's success rates, a cloud account linked and imported twice
+// against a loopback cloud under its real name, and a new printer's clear-bed
+// G-code stored with it while its notices stay clear of the dialog's buttons.
+// Each step checks the screen and the database.
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -13,7 +14,7 @@ import { makeTestCa } from "../../interface/shell/testing/testCa.mjs";
 import { testRoutingEnv } from "../../interface/shell/testing/testRouting.mjs";
 
 const s = suite("printers");
-const STEPS = 7;
+const STEPS = 8;
 const camera = screenshots("printers");
 const PNG = Buffer.from("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154789c6360000002000154a24f5d0000000049454e44ae426082", "hex");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
@@ -193,6 +194,48 @@ async function main() {
       await until(() => rows(host, "SELECT default_slicer FROM printer_endpoints WHERE id = 'e-lan'")[0].default_slicer === "prusaslicer", "the slicer kept");
       await row("Voron LAN").getByRole("button", { name: "Edytuj drukarkę" }).click();
       await until(async () => (await lan.locator('[name="default_slicer"]').inputValue()) === "prusaslicer", "the kept slicer shown again");
+      await page.keyboard.press("Escape");
+    });
+
+    await s.step("a clear-bed G-code typed for a new printer is stored with it; without a connection the failure-detection printer is not offered; a notice never covers the dialog's buttons", async () => {
+      await closeToasts();
+      await page.keyboard.press("Escape");
+      await page.getByTestId("printer-add").click();
+      const dialog = page.getByRole("dialog");
+      await dialog.locator('[name="name"]').fill("PEI nowa");
+      await dialog.getByLabel("Wybierz szablon…").selectOption({ label: "PEI (zepchnięcie)" });
+      const obico = dialog.locator('[name="obico_printer_id"]');
+      expect(await obico.isDisabled(), "a failure-detection printer offered where nothing keeps it");
+      await dialog.getByText("Drukarkę w wykrywaniu błędów zapisuje się przy połączeniu drukarki").waitFor();
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      const pei = "M140 S0\nM109 R25\nG28\nG1 X0 Y220 F3000\nG1 Z5\n; push off";
+      await until(() => rows(host, "SELECT c.clear_bed_gcode AS g FROM autoprint_config c JOIN printers p ON p.id = c.printer_id WHERE p.name = 'PEI nowa'")[0]?.g === pei, "the G-code stored with the printer");
+      await dialog.waitFor({ state: "detached" });
+      await closeToasts();
+      const row = page.locator("tbody tr", { hasText: "PEI nowa" });
+      await row.getByRole("button", { name: "Edytuj drukarkę" }).click();
+      const edit = page.getByRole("dialog").filter({ hasText: "Edytuj drukarkę" });
+      await until(async () => (await edit.locator('[name="clear_bed_gcode"]').inputValue()) === pei, "the stored G-code shown again");
+      // Sent to a printer without a connection, the test fails with a notice while the dialog is open.
+      for (const size of [{ width: 1024, height: 700 }, { width: 1440, height: 900 }]) {
+        await page.setViewportSize(size);
+        await closeToasts();
+        await until(async () => (await page.locator(".toast").count()) === 0, "the earlier notices gone");
+        await edit.getByRole("button", { name: "Testuj G-code" }).click();
+        const notice = toast("Nie udało się wysłać G-code");
+        await notice.waitFor();
+        const overlap = async () => {
+          const [a, b] = [await notice.boundingBox(), await edit.locator(".modal-footer").boundingBox()];
+          if (!a || !b) throw new Error("the notice or the dialog's footer is not on screen");
+          return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+        };
+        // Checked once the notice stands still.
+        const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+        await until(async () => { const before = await notice.boundingBox(); await frames(); return JSON.stringify(before) === JSON.stringify(await notice.boundingBox()); }, "the notice placed");
+        expect(!(await overlap()), `at ${size.width} x ${size.height} the notice covers the dialog's buttons`);
+        await camera.shoot(page, `printer-dialog-notice-${size.width}`);
+      }
+      await page.setViewportSize({ width: 1280, height: 720 });
       await page.keyboard.press("Escape");
     });
 

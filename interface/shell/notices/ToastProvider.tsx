@@ -1,7 +1,8 @@
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { AlertCircle, AlertTriangle, CheckCircle2, Info, X } from "lucide-react";
 import { joinPieces, piecesOf, type TextPiece } from "../i18n/recentTexts";
+import { keepClearOfDialogs } from "./clearOfDialogs";
 
 export type ToastKind = "info" | "success" | "warning" | "error";
 
@@ -39,6 +40,10 @@ export function ToastProvider({ children }: { children: ReactNode }) {
   const timers = useRef(new Map<number, ReturnType<typeof setTimeout>>());
   // A save that ends after the provider is gone must not leave a timer behind.
   const gone = useRef(false);
+  const stack = useRef<HTMLDivElement>(null);
+  const showing = toasts.length > 0;
+  // Placed before the notices are painted, and only while there are some.
+  useLayoutEffect(() => (showing && stack.current ? keepClearOfDialogs(stack.current) : undefined), [showing]);
 
   const remove = useCallback((id: number) => {
     const timer = timers.current.get(id);
@@ -84,7 +89,7 @@ export function ToastProvider({ children }: { children: ReactNode }) {
   return (
     <ToastContext.Provider value={api}>
       {children}
-      <div className="toast-stack" role="status" aria-live="polite">
+      <div ref={stack} className="toast-stack" role="status" aria-live="polite">
         {toasts.map((toast) => {
           const Icon = icons[toast.kind];
           return (
