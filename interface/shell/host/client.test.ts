@@ -105,6 +105,8 @@ describe("host client over the headless bridge", () => {
       ["get_env_var", {}, "command get_env_var missing required key name"],
       ["get_env_var", { name: 5 }, "invalid args `name` for command `get_env_var`: invalid type: integer `5`, expected a string"],
       ["window|set_title", { title: "x" }, "Command window|set_title not allowed by ACL"],
+      // A text cut inside an emoji's surrogate pair: the host cannot read the call, and says so to it.
+      ["get_env_var", { name: "😀".slice(0, 1) }, "bridge message is not JSON"],
     ];
     for (const [cmd, args, text] of cases) {
       const error = await client.invoke(cmd, args).catch((e: unknown) => e);

@@ -39,10 +39,54 @@ std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view in) {
   return out;
 }
 
+// How far into a refused message its id is looked for.
+constexpr std::size_t kIdScanBytes = 256;
+
+// The id of a message the parser refused, read from its first member as the
+// page's client writes it ({"id":7,...}), so that the refusal settles the call
+// that sent it (a text cut inside a surrogate pair makes the rest unreadable);
+// null when the message does not begin so within the first bytes.
+json leading_id(std::string_view text) {
+  text = text.substr(0, kIdScanBytes);
+  std::size_t at = 0;
+  auto skip_space = [&] {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+  };
+  auto take = [&](std::string_view token) {
+    skip_space();
+    if (text.substr(at, token.size()) != token) return false;
+    at += token.size();
+    return true;
+  };
+  if (!take("{") || !take("\"id\"") || !take(":")) return nullptr;
+  skip_space();
+  const std::size_t start = at;
+  if (at < text.size() && text[at] == '"') {
+    // A string id without escapes; anything else is left to the parser it failed.
+    ++at;
+    while (at < text.size() && text[at] != '"' && text[at] != '\\' && static_cast<unsigned char>(text[at]) >= 0x20)
+      ++at;
+    if (at >= text.size() || text[at] != '"') return nullptr;
+    ++at;
+  } else {
+    if (at < text.size() && text[at] == '-') ++at;
+    const std::size_t digits = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    if (at == digits) return nullptr;
+  }
+  const std::size_t end = at;
+  if (!take(",") && !take("}")) return nullptr;
+  json id = json::parse(text.substr(start, end - start), nullptr, false);
+  if (!(id.is_number_integer() || id.is_string())) return nullptr;
+  return id;
+}
+
 }  // namespace
 
 std::variant<BridgeCall, BridgeRefusal> parse_call(std::string_view text) {
-  if (text.size() > kMaxBridgeMessage) { return BridgeRefusal{nullptr, "bridge message refused: larger than 64 MiB"}; }
+  if (text.size() > kMaxBridgeMessage) {
+    return BridgeRefusal{leading_id(text), "bridge message refused: larger than 64 MiB"};
+  }
   // The parser itself keeps no call stack; a container past the bound is
   // dropped unbuilt, and the message is refused once its id is known.
   bool too_deep = false;
@@ -55,7 +99,7 @@ std::variant<BridgeCall, BridgeRefusal> parse_call(std::string_view text) {
     return true;
   };
   json msg = json::parse(text, bound, false);
-  if (msg.is_discarded()) return BridgeRefusal{nullptr, "bridge message is not JSON"};
+  if (msg.is_discarded()) return BridgeRefusal{leading_id(text), "bridge message is not JSON"};
   if (!msg.is_object()) return BridgeRefusal{nullptr, "bridge message is not a JSON object"};
   auto id = msg.find("id");
   if (id == msg.end() || !(id->is_number_integer() || id->is_string())) {

@@ -28,7 +28,8 @@ struct BridgeCall {
 };
 
 // A message that cannot be handled; answered with `err` under `id` (null when
-// the message carried none).
+// the message carried none; for one that cannot be read, the id its first
+// member names).
 struct BridgeRefusal {
   nlohmann::json id;
   std::string error;

@@ -84,8 +84,31 @@ TEST_F(BridgeTest, BadMessagesGetAnErrorReplyAndNothingRuns) {
       {R"({"id":1,"cmd":5})", {{"id", 1}, {"err", "bridge message names no command"}}},
       {R"({"id":1,"cmd":"get_env_var","bytes":"%%"})",
        {{"id", 1}, {"err", "bridge message has a bytes payload that is not base64"}}},
-      {"{\"id\":1,\"cmd\":\"get_api_port\",\"args\":\"\xff\"}",
-       {{"id", nullptr}, {"err", "bridge message is not JSON"}}},
+  };
+  for (const auto& [message, reply] : cases) EXPECT_EQ(send(message), reply) << message;
+  EXPECT_TRUE(seen.empty());
+}
+
+// The page's calls carry their id first; a message the parser refuses is still
+// answered to that call, or the page's promise would never settle.
+TEST_F(BridgeTest, UnreadableMessageIsAnsweredToTheCallItsFirstMemberNames) {
+  const std::string not_json = "bridge message is not JSON";
+  const std::vector<std::pair<std::string, json>> cases = {
+      // A text cut inside a surrogate pair, as JSON.stringify writes it.
+      {R"({"id":11,"cmd":"sql|select","args":{"params":["\ud83d"]}})", {{"id", 11}, {"err", not_json}}},
+      {R"({"id":12,"cmd":"sql|select","args":{"params":["x\udc00y"]}})", {{"id", 12}, {"err", not_json}}},
+      {"{\"id\":13,\"cmd\":\"get_api_port\",\"args\":\"\xff\"}", {{"id", 13}, {"err", not_json}}},
+      {" {\n \"id\" : -14 ,\"cmd\":\"x\",", {{"id", -14}, {"err", not_json}}},
+      {R"({"id":"s15","cmd":"x","args":{)", {{"id", "s15"}, {"err", not_json}}},
+      {R"({"id":16}x)", {{"id", 16}, {"err", not_json}}},
+      // Only an id the first member names plainly is taken.
+      {R"({"cmd":"x","id":17,)", {{"id", nullptr}, {"err", not_json}}},
+      {R"({"id":1.5,"cmd":"x",)", {{"id", nullptr}, {"err", not_json}}},
+      {R"({"id":18x,"cmd":"x"})", {{"id", nullptr}, {"err", not_json}}},
+      {R"({"id":"a\"b","cmd":"x",)", {{"id", nullptr}, {"err", not_json}}},
+      {R"({"id":99999999999999999999999,"cmd":"x",)", {{"id", nullptr}, {"err", not_json}}},
+      {R"({"ids":19,"cmd":"x",)", {{"id", nullptr}, {"err", not_json}}},
+      {R"({"id":)", {{"id", nullptr}, {"err", not_json}}},
   };
   for (const auto& [message, reply] : cases) EXPECT_EQ(send(message), reply) << message;
   EXPECT_TRUE(seen.empty());
@@ -95,7 +118,7 @@ TEST_F(BridgeTest, MessageOver64MiBIsRefusedUnread) {
   std::string big = R"({"id":1,"cmd":"sql|select","args":{"v":")";
   big.append(host::kMaxBridgeMessage, 'x');
   big += "\"}}";
-  EXPECT_EQ(send(big), (json{{"id", nullptr}, {"err", "bridge message refused: larger than 64 MiB"}}));
+  EXPECT_EQ(send(big), (json{{"id", 1}, {"err", "bridge message refused: larger than 64 MiB"}}));
   EXPECT_TRUE(seen.empty());
 }
 
