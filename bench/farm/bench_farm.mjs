@@ -9,7 +9,8 @@
 //
 //   QUORVANE_BIN=path/to/quorvane node bench/farm/bench_farm.mjs   (build the interface first)
 //   FARM_ROWS (100,000) sizes the big tables, FARM_TELEMETRY (1,000,000) the printer samples; FARM_VISITS (3) the timed revisits;
-//   FARM_PAGES (all) a comma list of routes to time; FARM_CALLS=1 lists each page's heaviest bridge calls; FARM_ASSETS an interface build to serve
+//   FARM_PAGES (all) a comma list of routes to time; FARM_BIG (all) the big tables sized by FARM_ROWS (jobs, orders, productionOrders,
+//   documents, sales, contacts; the others hold 10,000); FARM_CALLS=1 lists each page's heaviest bridge calls; FARM_ASSETS an interface build to serve
 //   instead of interface/dist (to time an earlier build against the same host).
 import { existsSync } from "node:fs";
 import { availableParallelism, loadavg } from "node:os";
@@ -56,6 +57,30 @@ async function keystroke(page, before = "", key = "1") {
   return settle(page, { mark: "key", quietMs: 700 });
 }
 
+// Words a page's users type, besides one letter: a job number's digits on the print jobs.
+const PAGE_WORDS = { "/print-jobs": [["424", "2"]] };
+
+/**
+ * The payment dialog's invoice search on the finance page: the last key of a text that no
+ * open invoice holds ("zz" then "z"), timed until the choice is quiet again.
+ */
+async function paymentDialogSearch(page) {
+  await visit(page, "/finance");
+  await page.getByRole("button", { name: "Zarejestruj płatność" }).first().click();
+  const box = page.getByRole("searchbox", { name: "Faktura: Szukaj" });
+  await box.waitFor();
+  const tries = [];
+  for (let i = 0; i < VISITS; i++) {
+    await box.fill("zz");
+    await settle(page);
+    await markNext(page, "keydown", "key");
+    await box.press("z");
+    tries.push(await settle(page, { mark: "key", quietMs: 700 }));
+  }
+  await page.keyboard.press("Escape");
+  return Math.round(median(tries.map((k) => k.settledMs)));
+}
+
 // A text column of each page whose table sorts in SQL, by its Polish header: a click sorts the whole list in the language's order.
 const TEXT_SORTS = {
   "/print-jobs": "Model", "/production-orders": "Model", "/orders": "Klient", "/shipping": "Klient", "/sales": "Klient",
@@ -95,6 +120,11 @@ try {
   await host.stop();
   host = null;
   const sizes = farmSizes(ROWS, TELEMETRY, ROWS, VIP_CONTACTS);
+  // The pages timed may need only some big tables at FARM_ROWS (a million rows of each takes long to write): the others keep 10,000.
+  if (process.env.FARM_BIG) {
+    const big = process.env.FARM_BIG.split(",");
+    for (const name of ["jobs", "orders", "productionOrders", "documents", "sales", "contacts"]) if (!big.includes(name)) sizes[name] = Math.min(sizes[name], 10_000);
+  }
   const took = withDb(`${home.home}/.local/share/com.quorvane.desktop/quorvane.db`, (db) => seedFarm(db, user.id, sizes));
   const seconds = Object.values(took).reduce((a, b) => a + b, 0);
   console.log(`farm: ${sizes.printers} printers, ${sizes.filaments.toLocaleString("en")} filaments and models, ${ROWS.toLocaleString("en")} print jobs, orders, production orders, documents, sales and contacts, ${sizes.telemetry.toLocaleString("en")} telemetry samples; seeded in ${seconds.toFixed(1)} s (${Object.entries(took).map(([name, s]) => `${name} ${s.toFixed(1)}`).join(", ")})`);
@@ -131,6 +161,15 @@ try {
     const key = timedKeys.length ? { settledMs: median(timedKeys.map((k) => k.settledMs)), bytes: median(timedKeys.map((k) => k.bytes)) } : keys[0];
     const timedRare = rare.filter((k) => k && !k.error);
     const rareMs = timedRare.length ? Math.round(median(timedRare.map((k) => k.settledMs))) : null;
+    // One letter that few texts hold (no trigram narrows it), and the page's own words: each key after what came before it.
+    const words = keys.some((k) => k && !k.error) ? [["", "q"], ...(PAGE_WORDS[path] ?? [])] : [];
+    const wordMs = [];
+    for (const [before, key] of words) {
+      const tries = [];
+      for (let i = 0; i < VISITS; i++) tries.push(await keystroke(page, before, key).catch((e) => ({ error: e.message })));
+      const timedTries = tries.filter((k) => k && !k.error);
+      wordMs.push([`${before}${key}`, timedTries.length ? Math.round(median(timedTries.map((k) => k.settledMs))) : null, tries[0]?.error]);
+    }
     const rows = median(timed.map((v) => v.firstRowsMs));
     const settled = median(timed.map((v) => v.settledMs));
     const bytes = median(timed.map((v) => v.bytes));
@@ -139,6 +178,10 @@ try {
     const flags = [first.viaSidebar ? "" : "no sidebar entry", timed.some((v) => v.timedOut) ? "did not settle in 60 s" : "", key?.error ? `search: ${key.error.split("\n")[0]}` : ""].filter(Boolean);
     console.log(`${path.padEnd(22)} ${String(Math.round(rows)).padStart(10)} ${String(Math.round(settled)).padStart(9)} ${(keyMs === null ? "-" : String(keyMs)).padStart(10)} ${kb(bytes).padStart(9)} ${(key && !key.error ? kb(key.bytes) : "-").padStart(9)} ${(rareMs === null ? "-" : String(rareMs)).padStart(6)}  first visit ${Math.round(first.firstRowsMs)} ms${flags.length ? `; ${flags.join("; ")}` : ""}`);
     console.log(`figure | farm page ${path}, ${ROWS.toLocaleString("en")} rows: first rows, keystroke, bytes per load | ${Math.round(rows)} ms, ${keyMs === null ? "no search" : `${keyMs} ms`}, ${kb(bytes)} | settled ${Math.round(settled)} ms${rareMs === null ? "" : `, rare word keystroke ${rareMs} ms`} | ${(bytes / 262144).toFixed(2)} of 256 KB | <= 300 ms, <= 100 ms, <= 256 KB`);
+    for (const [word, ms, error] of wordMs) {
+      console.log(`${"".padEnd(22)} the key that makes "${word}": ${ms === null ? `not timed: ${String(error).split("\n")[0]}` : `${ms} ms`} (median of ${VISITS})`);
+      if (ms !== null) console.log(`figure | farm word ${path} "${word}", ${ROWS.toLocaleString("en")} rows: its last key | ${ms} ms | <= 100 ms at 100,000 rows, <= 300 ms at 1,000,000`);
+    }
     if (TEXT_SORTS[path]) {
       // Ascending, descending, ascending: each a new order of the whole list.
       const sorts = [];
@@ -149,6 +192,11 @@ try {
       console.log(`${"".padEnd(22)} sorted by ${TEXT_SORTS[path]}: ${sortNote} (median of ${VISITS} clicks)`);
       if (sortMs !== null) console.log(`figure | farm sort ${path} by a text column (${TEXT_SORTS[path]}), ${ROWS.toLocaleString("en")} rows | ${sortMs} ms | <= 300 ms`);
     }
+  }
+  if (!WANTED || WANTED.includes("/finance")) {
+    const ms = await paymentDialogSearch(page).catch((e) => `not timed: ${e.message.split("\n")[0]}`);
+    console.log(`payment dialog: the last key of an invoice search that finds nothing: ${typeof ms === "number" ? `${ms} ms` : ms}`);
+    if (typeof ms === "number") console.log(`figure | farm payment dialog invoice search matching nothing, ${ROWS.toLocaleString("en")} documents | ${ms} ms | <= 100 ms at 100,000 rows, <= 300 ms at 1,000,000`);
   }
   console.log(`load average ${loadavg().map((l) => l.toFixed(1)).join(", ")} at the end`);
 } finally {

@@ -348,6 +348,44 @@ async function main() {
       await shot(page, "contacts-by-tier");
     });
 
+    await t.step("contacts: a word typed as stored finds its row; a pasted text cut inside an emoji is refused with a notice, a NUL left out", async () => {
+      withDb(host.dbPath, (db) => {
+        db.prepare("INSERT INTO contacts (id, user_id, type, company_name, city) VALUES (?, ?, 'partner', 'Bazar', 'İstanbul')").run(randomUUID(), admin.id);
+        db.prepare("INSERT INTO contacts (id, user_id, type, company_name) VALUES (?, ?, 'partner', 'ΟΔΟΣ Πατησίων')").run(randomUUID(), admin.id);
+      });
+      const shown = () => page.locator(".sales-page tbody tr").allTextContents();
+      const names = async () => (await shown()).map((r) => (r.includes("Bazar") ? "Bazar" : r.includes("ΟΔΟΣ") ? "ΟΔΟΣ" : r));
+      const search = page.locator(".search-input");
+      for (const [typed, expected] of [["İstanbul", ["Bazar"]], ["ΟΔΟΣ", ["ΟΔΟΣ"]], ["istanbul", ["Bazar"]]]) {
+        await search.fill("");
+        await search.pressSequentially(typed);
+        await until(async () => JSON.stringify(await names()) === JSON.stringify(expected), `"${typed}" finds ${expected}`).catch(async (e) => {
+          throw new Error(`${e.message}: ${JSON.stringify(await shown())}`);
+        });
+      }
+      const [{ n: stored }] = rows(host, "SELECT COUNT(*) AS n FROM contacts WHERE user_id = ? AND city = 'İstanbul'", admin.id);
+      expect(stored === 1, "the contact found is the one stored");
+      // A paste of a text cut inside an emoji's surrogate pair, as slice() cuts it.
+      const paste = (text) => search.evaluate((box, t) => {
+        box.focus();
+        box.select();
+        document.execCommand("insertText", false, t);
+      }, text);
+      await paste("Bazar 😀".slice(0, 7));
+      await toast("uszkodzony znak").waitFor();
+      await page.getByText("Nie udało się odczytać listy").waitFor();
+      expect((await page.locator(".sales-page tbody tr").count()) === 0, "the rows of the search before stay under the refused text");
+      expect((await search.inputValue()).startsWith("Bazar "), "the text typed was lost");
+      await shot(page, "contacts-search-refused");
+      await paste("Baz\u0000ar");
+      await until(async () => JSON.stringify(await names()) === JSON.stringify(["Bazar"]), "a NUL in the text is left out");
+      expect(await page.getByText("error returned from database").count() === 0, "a raw database text is shown");
+      const [{ n: after }] = rows(host, "SELECT COUNT(*) AS n FROM contacts WHERE user_id = ? AND company_name = 'Bazar'", admin.id);
+      expect(after === 1, "the contact is still stored once");
+      await search.fill("");
+      await page.locator(".sales-page tbody tr").first().waitFor();
+    });
+
     await t.step("sales: a corrected unit price recomputes revenue, profit and margin", async () => {
       await page.goto(`${new URL(host.url).origin}/#/sales`);
       const row = page.locator(".sales-page tbody tr").filter({ hasText: "Wazon" });

@@ -5,6 +5,7 @@ import { v4 as uuidv4 } from "uuid";
 import { execute, query } from "../shell/data/db";
 import { insertUser } from "../shell/testing/testDb";
 import { useSuiteHost } from "../sales/testing/salesRows";
+import { planOf, statementsOf } from "../shell/testing/queryPlans";
 import { PAYABLE_CHOICES_SHOWN, payableInvoicesStatement, registerPayment, searchPayableInvoices } from "./payments";
 
 describe("the invoices a payment can be registered against", () => {
@@ -50,6 +51,21 @@ describe("the invoices a payment can be registered against", () => {
     expect((await searchPayableInvoices(a, text)).map((c) => c.name)).toEqual(names);
   });
 
+  it.each([
+    ["a word typed as stored, with a dotted capital I", "İstanbul", ["FV/2026/06/001 — İstanbul Bazaar"]],
+    ["the same in small letters", "istanbul", ["FV/2026/06/001 — İstanbul Bazaar"]],
+    ["Greek in capitals finds it written with a final sigma too", "ΟΔΟΣ", ["FV/2026/06/003 — μικρή οδος", "FV/2026/06/002 — ΟΔΟΣ Ltd"]],
+    ["and the other way round", "οδος", ["FV/2026/06/003 — μικρή οδος", "FV/2026/06/002 — ΟΔΟΣ Ltd"]],
+    ["a Polish word in capitals", "ŁÓDŹ", ["FV/2026/06/004 — Łódź"]],
+    ["a pasted NUL is left out", "bazaa\0r", ["FV/2026/06/001 — İstanbul Bazaar"]],
+  ])("letters: %s", async (_what, text, names) => {
+    const c = await insertUser(`payable-letters-${uuidv4()}`);
+    for (const [number, customer] of [["001", "İstanbul Bazaar"], ["002", "ΟΔΟΣ Ltd"], ["003", "μικρή οδος"], ["004", "Łódź"]]) {
+      await doc(c, "FV", `FV/2026/06/${number}`, { customer });
+    }
+    expect((await searchPayableInvoices(c, text)).map((r) => r.name)).toEqual(names);
+  });
+
   it("leaves out what takes no payment: paid in full, cancelled, drafts, received, marked paid, invoiced, other types and accounts", async () => {
     for (const number of ["05/003", "05/004", "05/005", "05/006", "05/007", "PRO/2026/05/002", "PZ/", "05/008"]) {
       expect(await searchPayableInvoices(a, number), number).toEqual([]);
@@ -64,6 +80,12 @@ describe("the invoices a payment can be registered against", () => {
     const { sql, params } = payableInvoicesStatement(many, "n/");
     const steps = (await query<{ detail: string }>(`EXPLAIN QUERY PLAN ${sql}`, params)).map((r) => r.detail);
     const overDocuments = steps.filter((d) => /^(SCAN|SEARCH) d\b/.test(d));
-    expect(overDocuments).toEqual(Array(2).fill("SEARCH d USING INDEX idx_documents_user_type_created (user_id=? AND doc_type=?)"));
+    // Two letters, which no trigram narrows: each type from its newest documents only.
+    expect(overDocuments).toEqual(Array(2).fill("SEARCH d USING INDEX idx_documents_user_type_created (user_id=? AND doc_type=? AND created_at>?)"));
+    // Three: the few documents of the trigram index, read by rowid.
+    const sent = await statementsOf(() => searchPayableInvoices(many, "N/05"));
+    const plan = (await Promise.all(sent.map(([q, p]) => planOf(q, p)))).flat();
+    expect(plan.some((d) => /^SCAN documents_text VIRTUAL TABLE/.test(d)) && plan.every((d) => !/^SCAN d\b/.test(d)), plan.join("\n")).toBe(true);
+    expect((await searchPayableInvoices(many, "N/05")).map((c) => c.name)).toEqual(["N/054", "N/053", "N/052", "N/051", "N/050"]);
   });
 });

@@ -6,7 +6,7 @@ import { logAudit } from "../shell/audit";
 import { eventBus } from "../shell/notices/eventBus";
 import { requireModuleLevel } from "../shell/permissions";
 import { roundMoney } from "../shell/money";
-import { containsAny, searchNeedle } from "../shell/data/textSearch";
+import { SHORT_SEARCH_ROWS, containsAny, ownedRows, searchNeedle, trigramRows, trigramsIn } from "../shell/data/textSearch";
 import { FieldError } from "../shell/components/fieldError";
 import { parseIsoDate } from "./businessDays";
 import { owedGrossSql, payableSql } from "./financeStatuses";
@@ -84,17 +84,26 @@ export async function addOperatingCost(
 
 export const PAYABLE_CHOICES_SHOWN = 50;
 
-/** The statement of the payment dialog's invoice choice: each type's newest in index order, merged, so no sort of every invoice. */
-export function payableInvoicesStatement(accountId: string, text: string): { sql: string; params: SqlValue[] } {
-  const needle = searchNeedle(text);
+/**
+ * The statement of the payment dialog's invoice choice: each type's newest in index order, merged, so no sort of every invoice.
+ * `owned` is the account test (`ownedRows` over the documents' trigram index for a needle of three letters); one or
+ * two letters, which no trigram narrows, look at each type's newest documents only.
+ */
+export function payableInvoicesStatement(
+  accountId: string, needle: string, owned: { sql: string; params: SqlValue[] } = { sql: "d.user_id = ?", params: [accountId] },
+): { sql: string; params: SqlValue[] } {
   const match = needle ? containsAny(["d.doc_number", "d.counterparty_name"], needle) : { sql: "1", params: [] };
+  const short = needle !== "" && !trigramsIn(needle);
+  const newestOf = (type: string) => `COALESCE((SELECT created_at FROM documents WHERE user_id = ? AND doc_type = '${type}'
+      ORDER BY created_at DESC LIMIT 1 OFFSET ${SHORT_SEARCH_ROWS - 1}), '')`;
   const newest = (type: string) => `SELECT * FROM (SELECT d.id, d.doc_number, d.counterparty_name, d.created_at FROM documents d
-      WHERE d.user_id = ? AND d.doc_type = '${type}' AND ${payableSql("d")} AND ${match.sql}
+      WHERE ${owned.sql} AND d.doc_type = '${type}'${short ? ` AND d.created_at >= ${newestOf(type)}` : ""} AND ${payableSql("d")} AND ${match.sql}
       ORDER BY d.created_at DESC, d.id DESC LIMIT ${PAYABLE_CHOICES_SHOWN})`;
+  const typeParams = [...owned.params, ...(short ? [accountId] : []), ...match.params];
   return {
     sql: `SELECT id, doc_number, counterparty_name FROM (${newest("FV")} UNION ALL ${newest("PRO")})
       ORDER BY created_at DESC, id DESC LIMIT ${PAYABLE_CHOICES_SHOWN}`,
-    params: [accountId, ...match.params, accountId, ...match.params],
+    params: [...typeParams, ...typeParams],
   };
 }
 
@@ -103,7 +112,9 @@ export function payableInvoicesStatement(accountId: string, text: string): { sql
  * customer contains the text, named by their number and customer: the payment dialog's choice.
  */
 export async function searchPayableInvoices(accountId: string, text: string): Promise<{ id: string; name: string }[]> {
-  const { sql, params } = payableInvoicesStatement(accountId, text);
+  const needle = searchNeedle(text);
+  const owned = await ownedRows("d", accountId, trigramsIn(needle) ? trigramRows("documents_text", needle) : null);
+  const { sql, params } = payableInvoicesStatement(accountId, needle, owned);
   const rows = await query<{ id: string; doc_number: string; counterparty_name: string | null }>(sql, params);
   return rows.map((r) => ({ id: r.id, name: r.counterparty_name ? `${r.doc_number} — ${r.counterparty_name}` : r.doc_number }));
 }

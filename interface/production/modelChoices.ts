@@ -2,7 +2,7 @@
 // dialogs: searched in SQL as the user types. Its own file, so a page that only
 // offers the choice does not take in the plan's module and its texts.
 import { query } from "../shell/data/db";
-import { searchNeedle } from "../shell/data/textSearch";
+import { holdsNeedle, searchNeedle } from "../shell/data/textSearch";
 
 const CHOICES_SHOWN = 50;
 
@@ -10,7 +10,7 @@ const CHOICES_SHOWN = 50;
 export function searchModelChoices(userId: string, text: string) {
   const q = searchNeedle(text);
   return query<{ id: string; name: string }>(
-    `SELECT id, name FROM models WHERE user_id = ?${q ? " AND instr(unicode_lower(name), ?) > 0" : ""} ORDER BY name LIMIT ${CHOICES_SHOWN}`,
+    `SELECT id, name FROM models WHERE user_id = ?${q ? ` AND ${holdsNeedle("name")}` : ""} ORDER BY name LIMIT ${CHOICES_SHOWN}`,
     q ? [userId, q] : [userId],
   );
 }

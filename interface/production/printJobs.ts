@@ -2,7 +2,7 @@
 // reference lists, and saving a job with its costs, stamps and side effects.
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
-import { idsNamedWith, ownedRows, rowsPointingAtNamed, searchNeedle, type Candidates } from "../shell/data/textSearch";
+import { holdsNeedle, idsNamedWith, ownedRows, rowsPointingAtNamed, searchNeedle, type Candidates } from "../shell/data/textSearch";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { rowsInKeyOrder } from "../shell/data/rowsInKeyOrder";
 import { createDocument } from "../finance/documents";
@@ -62,7 +62,7 @@ export const JOB_ORDER: ListOrder = {
 // contains the query. The names are matched in their own (small) tables once, not
 // folded again for every job the page or its count walks past.
 const JOB_SEARCH = ` AND (j.model_id IN (${idsNamedWith("models")}) OR j.printer_id IN (${idsNamedWith("printers")})
-  OR j.filament_id IN (${idsNamedWith("filaments")}) OR instr(unicode_lower(j.status), ?) > 0)`;
+  OR j.filament_id IN (${idsNamedWith("filaments")}) OR ${holdsNeedle("j.status")})`;
 // The same jobs found from the other side: each name's jobs through its index, and the jobs
 // of each status word (the account's few distinct ones, stepped through on the status index).
 const byName = (column: string, table: string) => rowsPointingAtNamed("print_jobs", column, table);
@@ -71,7 +71,7 @@ const JOB_CANDIDATES = `${byName("model_id", "models")} UNION ALL ${byName("prin
     WITH RECURSIVE word(status) AS (
       SELECT MIN(status) FROM print_jobs WHERE user_id = ?
       UNION ALL SELECT (SELECT MIN(status) FROM print_jobs WHERE user_id = ? AND status > word.status) FROM word WHERE word.status IS NOT NULL)
-    SELECT status FROM word WHERE instr(unicode_lower(status), ?) > 0)`;
+    SELECT status FROM word WHERE ${holdsNeedle("status")})`;
 const jobCandidates = (userId: string, needle: string): Candidates => ({
   sql: JOB_CANDIDATES, params: [userId, needle, userId, userId, needle, userId, userId, needle, userId, userId, userId, userId, needle],
 });
@@ -141,7 +141,7 @@ export const searchJobFilaments = (userId: string, text: string) => searchByName
 function searchByName(table: "models" | "filaments", userId: string, text: string): Promise<JobModel[]> {
   const needle = searchNeedle(text);
   return query<JobModel>(
-    `SELECT id, name FROM ${table} WHERE user_id = ?${needle ? " AND instr(unicode_lower(name), ?) > 0" : ""} ORDER BY name LIMIT ${CHOICES_SHOWN}`,
+    `SELECT id, name FROM ${table} WHERE user_id = ?${needle ? ` AND ${holdsNeedle("name")}` : ""} ORDER BY name LIMIT ${CHOICES_SHOWN}`,
     needle ? [userId, needle] : [userId],
   );
 }

@@ -2,7 +2,7 @@
 // customer order and on a printer, in a planned window. Paged and searched in SQL.
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
-import { idsNamedWith, ownedRows, rowsPointingAtNamed, searchNeedle, trigramRows, trigramsIn, type Candidates } from "../shell/data/textSearch";
+import { holdsNeedle, idsNamedWith, ownedRows, rowsPointingAtNamed, searchNeedle, trigramRows, trigramsIn, type Candidates } from "../shell/data/textSearch";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { rowsInKeyOrder } from "../shell/data/rowsInKeyOrder";
 
@@ -40,7 +40,7 @@ const BASE = `SELECT o.*, m.name AS model_name, p.name AS printer_name, c.order_
 // folded again for every row walked past; the customer orders grow with the plan, so
 // only the number of each row walked is looked at, and the walk stops with the page.
 const SEARCH = ` AND (o.model_id IN (${idsNamedWith("models")}) OR o.printer_id IN (${idsNamedWith("printers")})
-  OR instr(unicode_lower(c.order_number), ?) > 0)`;
+  OR ${holdsNeedle("c.order_number")})`;
 // The same orders found from the other side: each model's and printer's through its index, and
 // those of the customer orders whose texts may hold the query (their trigram index). A query
 // too short for trigrams is not narrowed.
@@ -96,7 +96,7 @@ export async function searchOrderChoices(userId: string, text: string) {
   const owned = await ownedRows("orders", userId, trigramsIn(q) ? trigramRows("orders_text", q) : null);
   return query<{ id: string; name: string }>(
     `SELECT id, COALESCE(NULLIF(order_number, ''), customer_name) AS name FROM orders WHERE ${owned.sql}
-      ${q ? "AND instr(unicode_lower(COALESCE(NULLIF(order_number, ''), customer_name)), ?) > 0" : ""} ORDER BY julianday(created_at) DESC, rowid DESC LIMIT ${CHOICES_SHOWN}`,
+      ${q ? `AND ${holdsNeedle("COALESCE(NULLIF(order_number, ''), customer_name)")}` : ""} ORDER BY julianday(created_at) DESC, rowid DESC LIMIT ${CHOICES_SHOWN}`,
     q ? [...owned.params, q] : owned.params,
   );
 }

@@ -5,6 +5,7 @@ import { execute } from "../shell/data";
 import { hostAvailable, quorvaneBinary } from "../shell/testing/headlessHost";
 import { insertUser } from "../shell/testing/testDb";
 import { planOf, statementsOf, withAndWithoutStatistics } from "../shell/testing/queryPlans";
+import { SHORT_SEARCH_ROWS } from "../shell/data/textSearch";
 import { getContact, hasContacts, listContacts, loadContactScores, sheetContacts, type ContactFilter } from "./contactsList";
 import { insertContact, markVip, useSuiteHost } from "./testing/salesRows";
 
@@ -24,6 +25,9 @@ describe.skipIf(!hostAvailable())(`contacts list in the database (needs ${quorva
     await insertContact(account, { contact_name: "Bogdan", email: "b@example.com", type: "other", notes: "wars in notes only" });
     await insertContact(account, { company_name: "ŁÓDŹ Kaliska", type: "partner" });
     await insertContact(account, { company_name: "50% rabat", contact_name: "Sklep_1" });
+    await insertContact(account, { company_name: "Bazar", city: "İstanbul", type: "partner" });
+    await insertContact(account, { company_name: "ΟΔΟΣ Πατησίων", type: "partner" });
+    await insertContact(account, { contact_name: "μικρή οδος", type: "partner" });
     await insertContact(other, { company_name: "Obca Warszawa" });
   });
 
@@ -43,6 +47,17 @@ describe.skipIf(!hostAvailable())(`contacts list in the database (needs ${quorva
     ["all", "RS", ["Alicja", "Serwis"]],
     ["all", "notes", []],
     ["all", "obca", []],
+    // a word typed as it is stored finds its row, and the plain forms still do
+    ["all", "İstanbul", ["Bazar"]],
+    ["all", "istanbul", ["Bazar"]],
+    ["all", "İST", ["Bazar"]],
+    ["all", "İs", ["Bazar", "Serwis", "ŁÓDŹ Kaliska"]],
+    ["all", "ΟΔΟΣ", ["ΟΔΟΣ Πατησίων", "μικρή οδος"]],
+    ["all", "οδος", ["ΟΔΟΣ Πατησίων", "μικρή οδος"]],
+    ["all", "ŁÓDŹ", ["ŁÓDŹ Kaliska"]],
+    // a pasted NUL is left out
+    ["all", "wa\0rs", ["Alicja", "Serwis"]],
+    ["supplier", "\0", ["Serwis"]],
   ])("type %s, search %j finds %j", async (type, search, expected) => {
     expect(await names({ type, search })).toEqual(expected);
   });
@@ -119,6 +134,27 @@ describe.skipIf(!hostAvailable())(`contacts list in the database (needs ${quorva
     expect([...(await loadContactScores(alone, [a]))]).toEqual([[a, { tier: "vip", score: 90 }]]);
     expect((await loadContactScores(other, [a, b])).size).toBe(0);
     expect((await sheetContacts(alone)).map(nameOf).sort()).toEqual(["A", "B"]);
+  });
+
+  it("searches one or two letters among the newest contacts only, on the order's index, and says so; three letters search them all", async () => {
+    const many = await insertUser("contacts-short-search");
+    // The five oldest hold a q; the newest SHORT_SEARCH_ROWS do not.
+    await execute(
+      `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${SHORT_SEARCH_ROWS + 5})
+       INSERT INTO contacts (id, user_id, company_name, created_at)
+       SELECT 'short-' || i, ?, CASE WHEN i <= 5 THEN 'Quorum ' || i ELSE 'Firma ' || i END, datetime('2026-01-01', '+' || i || ' minutes') FROM n`,
+      [many]);
+    const short = await listContacts(many, 1, 50, { search: "q" });
+    expect([short.rows.length, short.newestOnly]).toEqual([0, SHORT_SEARCH_ROWS]);
+    const whole = await listContacts(many, 1, 50, { search: "quo" });
+    expect([whole.rows.map(nameOf).sort(), whole.newestOnly]).toEqual([["Quorum 1", "Quorum 2", "Quorum 3", "Quorum 4", "Quorum 5"], null]);
+    // A common letter fills its page from the newest, and a small account is searched whole.
+    expect((await listContacts(many, 1, 50, { search: "f" })).rows.map(nameOf).slice(0, 2)).toEqual([`Firma ${SHORT_SEARCH_ROWS + 5}`, `Firma ${SHORT_SEARCH_ROWS + 4}`]);
+    expect((await listContacts(account, 1, 50, { search: "a" })).newestOnly).toBeNull();
+    const sent = await statementsOf(() => listContacts(many, 1, 50, { type: "supplier", search: "q" }));
+    const steps = (await Promise.all(sent.map(([sql, params]) => planOf(sql, params)))).flat();
+    expect(steps.filter((d) => /^SCAN (c|contacts)\b|TEMP B-TREE/.test(d)), steps.join("\n")).toEqual([]);
+    expect(steps.filter((d) => /^SEARCH c USING INDEX idx_contacts_user_type_instant \(user_id=\? AND type=\? AND <expr>>\?\)/.test(d)).length, steps.join("\n")).toBe(2);
   });
 
   it("reads a page of contacts on the index of its order, with or without statistics", async () => {

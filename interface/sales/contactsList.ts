@@ -2,7 +2,7 @@
 // the scores of the shown ones, a whole contact for its form, and every contact for the sheet.
 import { query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
 import { orderBy, sortableKeys, textColumn, type ListOrder, type ListSort, type SortDirection } from "../shell/data/listOrder";
-import { containsAny, ownedRows, searchNeedle, trigramRows, trigramsIn } from "../shell/data/textSearch";
+import { containsAny, searchNeedle, searchScope, trigramRows, type SearchedTable } from "../shell/data/textSearch";
 import type { ContactRow, ContactScore } from "./contacts";
 
 /** What a row of the list shows and its actions need; the form reads the whole contact when it opens. */
@@ -20,6 +20,7 @@ export interface ContactFilter {
 const LIST_COLUMNS = "c.id, c.type, c.company_name, c.contact_name, c.email, c.phone, c.city, c.total_orders, c.total_revenue";
 /** The texts the search looks in. */
 const SEARCHED = ["c.company_name", "c.contact_name", "c.email", "c.city", "c.tags"];
+const CONTACTS: SearchedTable = { table: "contacts", alias: "c", newest: (alias) => `julianday(${alias}.created_at)` };
 
 // Newest first with both stored time forms compared as instants: the account's index on that
 // expression (by type too), its rowid the tie-break, gives a page without a sort.
@@ -60,21 +61,23 @@ function byScore(accountId: string, where: string, params: SqlValue[], direction
 /**
  * One page of the account's contacts in the table's order: those of the type (unless
  * "all") whose company, person, e-mail, city or tags hold the search text, in any
- * letter case. The count stops past the page.
+ * letter case (one or two letters: among the newest contacts, see `searchScope`).
+ * The count stops past the page.
  */
 export async function listContacts(
   accountId: string, page: number, pageSize: number, { type = "all", search = "", sort = null }: ContactFilter = {},
 ): Promise<PageResult<ContactListRow>> {
   const needle = searchNeedle(search);
   const match = needle ? containsAny(SEARCHED, needle) : null;
-  const owned = await ownedRows("c", accountId, trigramsIn(needle) ? trigramRows("contacts_text", needle) : null);
+  const owned = await searchScope(CONTACTS, accountId, needle, (n) => trigramRows("contacts_text", n));
   const typed = type !== "all";
   const where = `${owned.sql}${typed ? " AND c.type = ?" : ""}${match ? ` AND ${match.sql}` : ""}`;
   const params = [...owned.params, ...(typed ? [type] : []), ...(match?.params ?? [])];
   const listed = sort?.key === TIER_KEY
     ? byScore(accountId, where, params, sort.direction)
     : { sql: `SELECT ${LIST_COLUMNS} FROM contacts c WHERE ${where}${orderBy(CONTACT_LIST_ORDER, sort)}`, params };
-  return queryPaginated<ContactListRow>(listed.sql, listed.params, page, pageSize, { matching: `SELECT 1 FROM contacts c WHERE ${where}`, params });
+  const found = await queryPaginated<ContactListRow>(listed.sql, listed.params, page, pageSize, { matching: `SELECT 1 FROM contacts c WHERE ${where}`, params });
+  return owned.newestOnly ? { ...found, newestOnly: owned.newestOnly } : found;
 }
 
 /** Whether the account has any contact at all, whatever the list's filter finds. */

@@ -1,7 +1,7 @@
 // The orders register: every statement of the orders page, scoped to one account.
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, transaction, type PageResult } from "../shell/data/db";
-import { containsAny, ownedRows, searchNeedle, trigramRows, trigramsIn } from "../shell/data/textSearch";
+import { containsAny, holdsNeedle, ownedRows, searchNeedle, searchScope, trigramRows, trigramsIn, type SearchedTable } from "../shell/data/textSearch";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { resolveDocumentFx } from "../finance/documentFx";
@@ -107,6 +107,7 @@ export const ORDER_LIST_ORDER: ListOrder = {
   unsorted: "julianday(o.created_at) DESC, o.rowid DESC",
 };
 const SEARCHED = ["o.customer_name", "o.order_number", "o.customer_contact"];
+const ORDERS: SearchedTable = { table: "orders", alias: "o", newest: (alias) => `julianday(${alias}.created_at)` };
 
 /**
  * One page of the account's orders in the table's order, with the ones the search
@@ -119,13 +120,14 @@ export async function listOrders(
 ): Promise<PageResult<OrderListRow>> {
   const needle = searchNeedle(search);
   const match = needle ? containsAny(SEARCHED, needle) : null;
-  const owned = await ownedRows("o", accountId, trigramsIn(needle) ? trigramRows("orders_text", needle) : null);
+  const owned = await searchScope(ORDERS, accountId, needle, (n) => trigramRows("orders_text", n));
   const where = `${owned.sql}${match ? ` AND ${match.sql}` : ""}`;
   const params = [...owned.params, ...(match?.params ?? [])];
   // The VIP marks of the page's rows only, read with them.
   const sql = `SELECT ${LIST_COLUMNS}, ${vipMarks ? vipMark("o.contact_id", "o.user_id") : "0"} AS contact_vip
     FROM orders o WHERE ${where}${orderBy(ORDER_LIST_ORDER, sort)}`;
-  return queryPaginated<OrderListRow>(sql, params, page, pageSize, { matching: `SELECT 1 FROM orders o WHERE ${where}`, params });
+  const found = await queryPaginated<OrderListRow>(sql, params, page, pageSize, { matching: `SELECT 1 FROM orders o WHERE ${where}`, params });
+  return owned.newestOnly ? { ...found, newestOnly: owned.newestOnly } : found;
 }
 
 const CHOICES_SHOWN = 50;
@@ -147,7 +149,7 @@ export async function searchContactRefs(accountId: string, text: string, vipMark
   const needle = searchNeedle(text);
   const owned = await ownedRows("c", accountId, trigramsIn(needle) ? trigramRows("contacts_text", needle) : null);
   return query<ContactRef>(
-    `SELECT ${contactRefColumns(vipMarks)} FROM contacts c WHERE ${owned.sql}${needle ? ` AND instr(unicode_lower(${name}), ?) > 0` : ""}
+    `SELECT ${contactRefColumns(vipMarks)} FROM contacts c WHERE ${owned.sql}${needle ? ` AND ${holdsNeedle(name)}` : ""}
       ORDER BY ${name} COLLATE NOCASE LIMIT ${CHOICES_SHOWN}`,
     needle ? [...owned.params, needle] : owned.params,
   );

@@ -1,7 +1,7 @@
 // The journal of sales from stock: paged list, corrections and deletion.
 import { execute, query, queryPaginated, type PageResult } from "../shell/data/db";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
-import { containsAny, ownedRows, searchNeedle, trigramRows, trigramsIn, type Candidates } from "../shell/data/textSearch";
+import { containsAny, holdsNeedle, ownedRows, searchNeedle, trigramRows, trigramsIn, type Candidates } from "../shell/data/textSearch";
 import { logAudit } from "../shell/audit/auditLog";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { isSupportedCurrency } from "../finance/currencies";
@@ -67,7 +67,7 @@ const SEARCHED = ["m.name", "t.customer_name", "t.channel"];
 function saleCandidates(accountId: string, needle: string): Candidates {
   const own = trigramRows("sales_text", needle);
   return {
-    sql: `${own.sql} UNION ALL SELECT rowid FROM sales WHERE model_id IN (SELECT id FROM models WHERE instr(unicode_lower(name), ?) > 0) AND +user_id = ?`,
+    sql: `${own.sql} UNION ALL SELECT rowid FROM sales WHERE model_id IN (SELECT id FROM models WHERE ${holdsNeedle("name")}) AND +user_id = ?`,
     params: [...own.params, needle, accountId],
   };
 }

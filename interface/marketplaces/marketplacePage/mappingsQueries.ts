@@ -32,7 +32,7 @@ export const SKU_MAPPING_ORDER: ListOrder = {
 
 /** The account's mappings; a search that is blank once trimmed shows all, else matches SKU, model or marketplace as typed. */
 export function pageSkuMappings(userId: string, search: string, page: number, pageSize: number, sort: ListSort | null = null) {
-  const found = search.trim() !== "" ? containsAny(["s.external_sku", "m.name", "s.marketplace"], search.toLocaleLowerCase()) : null;
+  const found = search.trim() !== "" ? containsAny(["s.external_sku", "m.name", "s.marketplace"], search) : null;
   return queryPaginated<SkuMappingRow>(
     `SELECT s.id, s.external_sku, s.marketplace, s.model_id, m.name AS model_name
        FROM sku_mappings s LEFT JOIN models m ON m.id = s.model_id AND m.user_id = s.user_id

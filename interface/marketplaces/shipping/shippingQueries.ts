@@ -1,7 +1,7 @@
 // The shipping page's order list: the account's orders with their contact's
 // address and newest label, a page at a time with the search in SQL.
 import { query, queryPaginated } from "../../shell/data/db";
-import { containsAny, ownedRows, searchNeedle, trigramRows, trigramsIn, type Candidates } from "../../shell/data/textSearch";
+import { containsAny, holdsNeedle, ownedRows, searchNeedle, searchScope, trigramRows, trigramsIn, type Candidates, type SearchedTable } from "../../shell/data/textSearch";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../../shell/data/listOrder";
 
 export interface ShippingOrderRow {
@@ -31,6 +31,7 @@ const FROM_ORDERS = `FROM orders o
        LEFT JOIN contacts c ON c.id = o.contact_id AND c.user_id = o.user_id
        LEFT JOIN shipping_labels l ON l.id = ${NEWEST_LABEL}`;
 const SEARCHED = ["o.order_number", "o.customer_name", "l.tracking_number"];
+const ORDERS: SearchedTable = { table: "orders", alias: "o", newest: (alias) => `julianday(${alias}.created_at)` };
 
 /** The orders the table offers: by a column over every order, else newest first along the account's index. */
 export const SHIPPING_ORDER: ListOrder = {
@@ -61,10 +62,10 @@ function shippingCandidates(needle: string): Candidates {
 export async function pageShippingOrders(userId: string, search: string, page: number, pageSize: number, sort: ListSort | null = null) {
   const needle = searchNeedle(search);
   const match = needle ? containsAny(SEARCHED, needle) : null;
-  const owned = await ownedRows("o", userId, trigramsIn(needle) ? shippingCandidates(needle) : null);
+  const owned = await searchScope(ORDERS, userId, needle, shippingCandidates);
   const where = `WHERE ${owned.sql}${match ? ` AND ${match.sql}` : ""}`;
   const params = [...owned.params, ...(match?.params ?? [])];
-  return queryPaginated<ShippingOrderRow>(
+  const found = await queryPaginated<ShippingOrderRow>(
     `SELECT o.id, o.order_number, o.customer_name, o.status, o.total_amount, o.created_at,
             c.street AS contact_street, c.city AS contact_city, c.postal_code AS contact_postal_code, c.phone AS contact_phone,
             c.country AS contact_country, l.tracking_number, l.carrier, CASE WHEN l.id IS NULL THEN 0 ELSE 1 END AS label_created
@@ -72,6 +73,7 @@ export async function pageShippingOrders(userId: string, search: string, page: n
     params, page, pageSize,
     { matching: `SELECT 1 FROM orders o${match ? ` LEFT JOIN shipping_labels l ON l.id = ${NEWEST_LABEL}` : ""} ${where}`, params },
   );
+  return owned.newestOnly ? { ...found, newestOnly: owned.newestOnly } : found;
 }
 
 /** The first customer names of the account's orders, sorted, that hold the text (the cost report's filter). */
@@ -80,7 +82,7 @@ export async function searchShippingCustomers(userId: string, text: string): Pro
   const owned = await ownedRows("orders", userId, trigramsIn(needle) ? trigramRows("orders_text", needle) : null);
   const rows = await query<{ name: string }>(
     `SELECT DISTINCT customer_name AS name FROM orders WHERE ${owned.sql} AND customer_name IS NOT NULL
-      ${needle ? "AND instr(unicode_lower(customer_name), ?) > 0" : ""} ORDER BY customer_name LIMIT 50`,
+      ${needle ? `AND ${holdsNeedle("customer_name")}` : ""} ORDER BY customer_name LIMIT 50`,
     needle ? [...owned.params, needle] : owned.params,
   );
   return rows.map((r) => r.name);

@@ -5,6 +5,7 @@ import { useTranslation } from "react-i18next";
 import { useAuth } from "../../shell/auth";
 import { PageHeader } from "../../shell/components/PageHeader";
 import { Skeleton } from "../../shell/components/Skeleton";
+import { ListStatus } from "../../shell/components/ListStatus";
 import { Tabs } from "../../shell/components/Tabs";
 import { usePermissions } from "../../shell/permissions";
 import { usePagedRows } from "../../shell/components/usePagedRows";
@@ -30,7 +31,7 @@ export default function ShippingPage() {
   const [batchOpen, setBatchOpen] = useState(false);
   const [loaded, setLoaded] = useState(false);
   const writable = canEdit && canAccess("shipping", "edit");
-  const { rows, pager } = usePagedRows(async (page, size, sort) => {
+  const { rows, pager, reading, newestOnly } = usePagedRows(async (page, size, sort) => {
     const result = await pageShippingOrders(userId, search, page, size, sort);
     setLoaded(true);
     return result;
@@ -52,9 +53,12 @@ export default function ShippingPage() {
     <div className="mp-page">
       <PageHeader title={t("shipping.title")} subtitle={t("shipping.subtitle")} actions={actions} />
       <Tabs tabs={[{ id: "orders", label: t("shipping.orders") }, { id: "costReport", label: t("shipping.costReport") }]} activeTab={tab} onTabChange={setTab} keepMounted={false}>
-        {loaded ? (
-          <ShippingOrdersTab rows={rows} pager={pager} canEdit={writable} epoch={epoch} onSelectionChange={setSelected} onLabel={setLabelFor} onAddress={setAddressFor} />
-        ) : <Skeleton variant="line" count={8} />}
+        <>
+          <ListStatus reading={reading} newestOnly={newestOnly} />
+          {loaded ? (
+            <ShippingOrdersTab rows={rows} pager={pager} canEdit={writable} epoch={epoch} onSelectionChange={setSelected} onLabel={setLabelFor} onAddress={setAddressFor} />
+          ) : <Skeleton variant="line" count={8} />}
+        </>
         <CostReportTab userId={user.id} />
       </Tabs>
       <LabelDialog userId={user.id} order={labelFor} onClose={() => setLabelFor(null)} onCreated={() => { setLabelFor(null); reload(); }} />

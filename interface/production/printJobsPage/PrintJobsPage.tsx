@@ -6,6 +6,7 @@ import { CheckCircle2, ClipboardCheck, Download, FileCode2, FileUp, Package, Pen
 import { useAuth } from "../../shell/auth";
 import { usePermissions } from "../../shell/permissions";
 import { PageHeader } from "../../shell/components/PageHeader";
+import { ListStatus } from "../../shell/components/ListStatus";
 import { Skeleton } from "../../shell/components/Skeleton";
 import { EmptyState } from "../../shell/components/EmptyState";
 import { BulkActionBar } from "../../shell/components/BulkActionBar";
@@ -71,6 +72,7 @@ export default function PrintJobsPage() {
   const [page, setPage] = useState(1);
   const [pageSize, setPageSize] = useState(50);
   const [loading, setLoading] = useState(true);
+  const [newestOnly, setNewestOnly] = useState<number | null>(null);
   const [refs, setRefs] = useState<JobReferences>({ models: [], printers: [], filaments: [], settings: null });
   const [search, setSearch] = useState("");
   const [selected, setSelected] = useState<string[]>([]);
@@ -93,6 +95,7 @@ export default function PrintJobsPage() {
       if (mine !== latest.current) return;
       setRows(list.rows);
       setCounted({ total: list.total, more: list.more ?? false });
+      setNewestOnly(list.newestOnly ?? null);
     } catch (error) {
       if (mine === latest.current) toast.error(errorText(error, t));
     } finally {
@@ -296,6 +299,7 @@ export default function PrintJobsPage() {
   return (
     <div className="prod-page">
       <PageHeader title={t("printJobs.title")} subtitle={t("jobsPage.subtitle")} actions={actions} />
+      <ListStatus reading={loading} newestOnly={newestOnly} />
       {body}
       {dialog?.kind === "job" && (
         <PrintJobDialog accountId={accountId} jobId={dialog.jobId} initial={dialog.form} refs={refs} named={dialog.named} onClose={() => setDialog(null)} onSaved={() => { setDialog(null); void refresh(); }} />

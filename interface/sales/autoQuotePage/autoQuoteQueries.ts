@@ -4,7 +4,7 @@ import { requireModuleLevel } from "../../shell/permissions";
 import { defaultCostSettings, type JobCostBreakdown } from "../../production/costModel";
 import type { StlAnalysis } from "../stlAnalysis";
 import { readSettingsRow } from "../settings/settingsRow";
-import { searchNeedle } from "../../shell/data/textSearch";
+import { holdsNeedle, searchNeedle } from "../../shell/data/textSearch";
 
 export const AUTO_QUOTING_KEY = "auto_quoting";
 
@@ -60,7 +60,7 @@ export async function getQuoteFilament(userId: string, id: string): Promise<Quot
 export async function searchQuoteFilaments(userId: string, text: string): Promise<{ id: string; name: string }[]> {
   const needle = searchNeedle(text);
   const rows = await query<{ id: string; name: string; material: string | null }>(
-    `SELECT id, name, material FROM filaments WHERE user_id = ?${needle ? " AND instr(unicode_lower(name), ?) > 0" : ""} ORDER BY name LIMIT 50`,
+    `SELECT id, name, material FROM filaments WHERE user_id = ?${needle ? ` AND ${holdsNeedle("name")}` : ""} ORDER BY name LIMIT 50`,
     needle ? [userId, needle] : [userId]);
   return rows.map((f) => ({ id: f.id, name: `${f.name} (${f.material ?? ""})` }));
 }

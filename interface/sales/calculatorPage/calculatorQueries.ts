@@ -2,7 +2,7 @@
 import { query, type Row } from "../../shell/data";
 import type { CalculatorFilament, CalculatorPrinter } from "./calculatorModel";
 import { readSettingsRow } from "../settings/settingsRow";
-import { searchNeedle } from "../../shell/data/textSearch";
+import { holdsNeedle, searchNeedle } from "../../shell/data/textSearch";
 
 export interface CalculatorListing {
   id: string;
@@ -40,7 +40,7 @@ export async function loadCalculatorData(userId: string): Promise<CalculatorData
 export function searchCalculatorFilaments(userId: string, text: string): Promise<{ id: string; name: string }[]> {
   const needle = searchNeedle(text);
   return query<{ id: string; name: string }>(
-    `SELECT id, name FROM filaments WHERE user_id = ?${needle ? " AND instr(unicode_lower(name), ?) > 0" : ""} ORDER BY name LIMIT 50`,
+    `SELECT id, name FROM filaments WHERE user_id = ?${needle ? ` AND ${holdsNeedle("name")}` : ""} ORDER BY name LIMIT 50`,
     needle ? [userId, needle] : [userId],
   );
 }

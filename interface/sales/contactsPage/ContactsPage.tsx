@@ -9,6 +9,7 @@ import { useConfirm } from "../../shell/notices/ConfirmProvider";
 import { PageHeader } from "../../shell/components/PageHeader";
 import { Skeleton } from "../../shell/components/Skeleton";
 import { EmptyState } from "../../shell/components/EmptyState";
+import { ListStatus } from "../../shell/components/ListStatus";
 import { BulkActionBar } from "../../shell/components/BulkActionBar";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
@@ -16,7 +17,7 @@ import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { formatCount, formatCurrency, formatNumber } from "../../shell/format";
 import { anonymizeContact, deleteContact, runContactsBulkDelete, type ContactRow } from "../contacts";
 import { CONTACT_SORT_KEYS, getContact, sheetContacts, type ContactListRow } from "../contactsList";
-import { errorText } from "../errorText";
+import { errorText, readFailureText } from "../errorText";
 import { ContactDialog } from "./ContactDialog";
 import { contactSheetRows } from "./contactsExport";
 import { useContactsList } from "./useContactsList";
@@ -42,7 +43,7 @@ export default function ContactsPage() {
   };
   const canEdit = canAccess("contacts", "edit");
   const canViewScoring = canAccess("customer_scoring", "view");
-  const list = useContactsList(accountId, canViewScoring, (error) => toast.error(errorText(error, t)));
+  const list = useContactsList(accountId, canViewScoring, (error) => toast.error(readFailureText(error, t)));
   const scores = list.scores;
 
   if (!accountId) return null;
@@ -133,7 +134,9 @@ export default function ContactsPage() {
   );
 
   let body;
-  if (list.loading && list.rows.length === 0) body = <Skeleton variant="line" count={8} />;
+  // A read that failed leaves no rows of an earlier search standing under the new text.
+  if (list.failed) body = <EmptyState title={t("common.listReadFailed")} />;
+  else if (list.loading && list.rows.length === 0) body = <Skeleton variant="line" count={8} />;
   else if (list.rows.length === 0) {
     const first = canEdit && !list.any && (
       <button type="button" className="btn btn-primary" onClick={() => setDialog({ editing: null })}><Plus size={14} aria-hidden="true" /> {t("contacts.empty.action")}</button>
@@ -167,6 +170,7 @@ export default function ContactsPage() {
   return (
     <div className="sales-page">
       <PageHeader title={t("contacts.title")} subtitle={t("contacts.subtitle")} actions={actions} />
+      <ListStatus reading={list.loading} newestOnly={list.result?.newestOnly} />
       {body}
       <ContactDialog
         open={!!dialog} accountId={accountId} editing={dialog?.editing ?? null}

@@ -92,6 +92,7 @@ export function OrderTable({ accountId, list, canEdit, showVip, vip, onEdit, onD
     setEpoch((e) => e + 1);
   };
 
+  if (list.failed) return <EmptyState title={t("common.listReadFailed")} />;
   if (list.rows.length === 0 && !list.loading) {
     // A search that finds nothing is no reason to offer the first order.
     const first = canEdit && !list.search.trim() && (

@@ -9,6 +9,7 @@ import { useConfirm } from "../../shell/notices/ConfirmProvider";
 import { PageHeader } from "../../shell/components/PageHeader";
 import { Tabs } from "../../shell/components/Tabs";
 import { Skeleton } from "../../shell/components/Skeleton";
+import { ListStatus } from "../../shell/components/ListStatus";
 import { ImportButton } from "../../shell/spreadsheet/ImportButton";
 import { ordersImportSchema } from "../../shell/spreadsheet/schemas";
 import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
@@ -16,7 +17,7 @@ import { getUserActiveCurrencies } from "../../finance/documentFx";
 import { defaultActiveCurrencies } from "../../finance/currencies";
 import { DEFAULT_VIP_PERCENT } from "../orderVip";
 import { createPrintJobFromOrder, deleteOrder, getOrder, getOrdersByIds, loadVipData, type OrderListRow, type OrderRow, type VipData } from "../orders";
-import { errorText } from "../errorText";
+import { errorText, readFailureText } from "../errorText";
 import { OrderDialog } from "./OrderDialog";
 import { OrderTable } from "./OrderTable";
 import { MakeRecurringDialog } from "./MakeRecurringDialog";
@@ -41,7 +42,7 @@ export default function OrdersPage() {
   const canEdit = canAccess("orders", "edit");
   const canEditRecurring = canAccess("recurring_orders", "edit");
   const canViewScoring = canAccess("customer_scoring", "view");
-  const list = useOrdersList(permissionsReady ? accountId : null, canViewScoring, (error) => toast.error(errorText(error, t)));
+  const list = useOrdersList(permissionsReady ? accountId : null, canViewScoring, (error) => toast.error(readFailureText(error, t)));
 
   useEffect(() => {
     if (!accountId || !permissionsReady) return;
@@ -119,15 +120,18 @@ export default function OrdersPage() {
         tabs={[{ id: "orders", label: t("orders.title") }, { id: "recurring", label: t("orders.recurring") }]}
         activeTab={tab} onTabChange={setTab} syncUrl keepMounted={false}
       >
-        {list.loading && list.rows.length === 0 ? (
-          <Skeleton variant="line" count={8} />
-        ) : (
-          <OrderTable
-            accountId={accountId} list={list} canEdit={canEdit} showVip={canViewScoring} vip={vip}
-            onEdit={edit} onDelete={remove} onPrintJob={printJob} onMakeRecurring={setRecurringFor}
-            onAdd={() => setDialog({ editing: null })}
-          />
-        )}
+        <>
+          <ListStatus reading={list.loading} newestOnly={list.result?.newestOnly} />
+          {list.loading && list.rows.length === 0 ? (
+            <Skeleton variant="line" count={8} />
+          ) : (
+            <OrderTable
+              accountId={accountId} list={list} canEdit={canEdit} showVip={canViewScoring} vip={vip}
+              onEdit={edit} onDelete={remove} onPrintJob={printJob} onMakeRecurring={setRecurringFor}
+              onAdd={() => setDialog({ editing: null })}
+            />
+          )}
+        </>
         <RecurringOrdersTab key={recurringEpoch} accountId={accountId} canEdit={canEditRecurring} onOrdersChanged={() => void list.reload()} />
       </Tabs>
       <OrderDialog

@@ -7,7 +7,7 @@ import { requireModuleLevel } from "../../shell/permissions";
 import { roundMoney } from "../../shell/money";
 import { defaultCostSettings, estimatePrintTime, estimateQuoteCost, type JobCostBreakdown } from "../../production/costModel";
 import type { StlAnalysis } from "../stlAnalysis";
-import { searchNeedle } from "../../shell/data/textSearch";
+import { holdsNeedle, searchNeedle } from "../../shell/data/textSearch";
 import { readSettingsRow } from "../settings/settingsRow";
 
 export const PORTAL_KEY = "customer_portal";
@@ -34,7 +34,7 @@ export async function searchStockedFilaments(userId: string, text: string, limit
   const needle = searchNeedle(text);
   const label = "COALESCE(material, '') || ' — ' || name || CASE WHEN color IS NOT NULL AND color <> '' THEN ' (' || color || ')' ELSE '' END";
   const rows = await query<StockedFilament & Record<string, unknown>>(
-    `SELECT id, name, material, color FROM filaments WHERE user_id = ? AND weight_current_g > 0${needle ? ` AND instr(unicode_lower(${label}), ?) > 0` : ""}
+    `SELECT id, name, material, color FROM filaments WHERE user_id = ? AND weight_current_g > 0${needle ? ` AND ${holdsNeedle(label)}` : ""}
       ORDER BY material, name LIMIT ?`,
     needle ? [userId, needle, limit] : [userId, limit]);
   return rows.map((f) => ({ id: f.id, name: stockedFilamentLabel(f) }));

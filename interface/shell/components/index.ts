@@ -9,6 +9,8 @@ export type { SidePanelProps } from "./SidePanel";
 export { PageHeader } from "./PageHeader";
 export type { PageHeaderProps } from "./PageHeader";
 export { EmptyState } from "./EmptyState";
+export { ListStatus } from "./ListStatus";
+export type { ListStatusProps } from "./ListStatus";
 export type { EmptyStateProps } from "./EmptyState";
 export { Skeleton } from "./Skeleton";
 export type { SkeletonProps } from "./Skeleton";

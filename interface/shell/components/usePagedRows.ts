@@ -17,10 +17,12 @@ export function usePagedRows<T extends Row>(
   const [pageSize, setPageSize] = useState(50);
   const [sort, setSort] = useState<ListSort | null>(null);
   const [result, setResult] = useState<PageResult<T>>({ rows: [], total: 0 });
+  const [reading, setReading] = useState(true);
   useEffect(() => setPage(1), inputs); // eslint-disable-line react-hooks/exhaustive-deps -- a new search starts at page 1
   useEffect(() => {
     let live = true;
-    read(page, pageSize, sort).then((next) => live && setResult(next), () => undefined);
+    setReading(true);
+    read(page, pageSize, sort).then((next) => live && setResult(next), () => undefined).finally(() => live && setReading(false));
     return () => {
       live = false;
     };
@@ -29,5 +31,6 @@ export function usePagedRows<T extends Row>(
     page, pageSize, total: result.total, more: result.more, onPageChange: setPage, onPageSizeChange: (size: number) => { setPageSize(size); setPage(1); },
     sort: order ? { by: sort, keys: sortableKeys(order), onChange: setSort } : undefined,
   };
-  return { rows: result.rows, pager };
+  // `reading`: a read is under way; `newestOnly`: the search looked at the newest so many rows only.
+  return { rows: result.rows, pager, reading, newestOnly: result.newestOnly ?? null };
 }

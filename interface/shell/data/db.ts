@@ -18,6 +18,8 @@ export interface PageResult<T> {
   total: number;
   /** Set by a count that stops past the page: true when the list has more rows than `total`. */
   more?: boolean;
+  /** Set by a search too short for an index: it looked at the newest so many rows only. */
+  newestOnly?: number | null;
 }
 
 export interface TransactionStatement {

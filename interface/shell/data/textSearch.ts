@@ -1,23 +1,32 @@
-// A page's search box in SQL: a row stays when the lower-cased query occurs in
-// one of its texts. unicode_lower() (the host's SQL function) lowers every
-// letter as the page's toLocaleLowerCase() does; SQLite's lower() would leave
+// A page's search box in SQL: a row stays when the query occurs in one of its
+// texts, in any letter case. Both the texts and the query are lowered in SQL by
+// unicode_lower() (the host's function, over the whole of Unicode): one rule on
+// both sides, so that a word typed as it is stored finds its row (the page's
+// toLowerCase() turns İ into i + a combining dot and a final Σ into ς, which the
+// host's lowering of the stored text never gives). SQLite's lower() would leave
 // Ł, Ä or Ś as they are.
 import { query, type SqlValue } from "./db";
 
-/** The query as the search compares it; empty when there is nothing to search for. */
-export const searchNeedle = (text: string) => text.trim().toLocaleLowerCase();
+/**
+ * The query as the search compares it, before the lowering: empty when there is nothing
+ * to search for. A NUL (pasted) is dropped: no stored text holds one.
+ */
+export const searchNeedle = (text: string) => text.replace(/\0/g, "").trim();
+
+/** "The column expression holds the needle" (one parameter: the needle); the expression is fixed, never user input. */
+export const holdsNeedle = (column: string) => `instr(unicode_lower(${column}), unicode_lower(?)) > 0`;
 
 /**
  * The condition "one of these column expressions contains the needle" with its
  * parameters; columns are fixed expressions of the query, never user input.
  */
 export function containsAny(columns: readonly string[], needle: string): { sql: string; params: SqlValue[] } {
-  const sql = columns.map((c) => `instr(unicode_lower(COALESCE(${c}, '')), ?) > 0`).join(" OR ");
+  const sql = columns.map((c) => holdsNeedle(`COALESCE(${c}, '')`)).join(" OR ");
   return { sql: `(${sql})`, params: columns.map(() => needle) };
 }
 
 /** The ids of the account's rows of `table` whose name holds the needle (parameters: account, needle). */
-export const idsNamedWith = (table: string) => `SELECT id FROM ${table} WHERE user_id = ? AND instr(unicode_lower(name), ?) > 0`;
+export const idsNamedWith = (table: string) => `SELECT id FROM ${table} WHERE user_id = ? AND ${holdsNeedle("name")}`;
 
 /**
  * Candidate rowids of `searched`: the account's rows whose `column` points at a row of
@@ -34,7 +43,7 @@ export const rowsPointingAtNamed = (searched: string, column: string, table: str
 export interface Candidates { sql: string; params: SqlValue[] }
 
 /** The rows of a trigram index (see the migrations' text indexes) whose texts may hold the needle. */
-export const trigramRows = (index: "orders_text" | "sales_text" | "shipping_labels_text" | "contacts_text", needle: string): Candidates => ({
+export const trigramRows = (index: "orders_text" | "sales_text" | "shipping_labels_text" | "contacts_text" | "documents_text", needle: string): Candidates => ({
   sql: `SELECT rowid FROM ${index} WHERE ${index} MATCH trigram_query(?)`, params: [needle],
 });
 
@@ -56,4 +65,42 @@ export async function ownedRows(alias: string, accountId: string, candidates: Ca
   const [counted] = await query<{ n: number }>(`SELECT COUNT(*) AS n FROM (${candidates.sql} LIMIT ${FEW_CANDIDATES + 1})`, candidates.params);
   if (Number(counted?.n ?? 0) > FEW_CANDIDATES) return all;
   return { sql: `+${alias}.user_id = ? AND ${alias}.rowid IN (${candidates.sql})`, params: [accountId, ...candidates.params] };
+}
+
+/** Below three letters no index narrows a search: it reads the account's newest rows only, at most about this many. */
+export const SHORT_SEARCH_ROWS = 20_000;
+
+/** A list's table as its search scope needs it. */
+export interface SearchedTable {
+  table: string;
+  /** The table's alias in the list's statement. */
+  alias: string;
+  /** The indexed key (after the account) of the list's newest-first order, for a row alias: `julianday(c.created_at)`. */
+  newest(alias: string): string;
+}
+
+/** The account test of a searched list, and how far the search looked. */
+export interface SearchScope {
+  sql: string;
+  params: SqlValue[];
+  /** The needle is too short for an index: the search looked at the newest so many rows only (null: at all of them). */
+  newestOnly: number | null;
+}
+
+/**
+ * The rows a list's search reads: the candidates of its index when the needle has three
+ * letters (see `ownedRows`); for one or two letters, which no trigram narrows, the account's
+ * newest rows only, so that a letter that few texts hold does not walk every row to say so.
+ */
+export async function searchScope(
+  searched: SearchedTable, accountId: string, needle: string, candidates: (needle: string) => Candidates | null,
+): Promise<SearchScope> {
+  if (trigramsIn(needle)) return { ...(await ownedRows(searched.alias, accountId, candidates(needle))), newestOnly: null };
+  const all: SearchScope = { sql: `${searched.alias}.user_id = ?`, params: [accountId], newestOnly: null };
+  if (!needle) return all;
+  const key = searched.newest(searched.table);
+  const [edge] = await query<{ bound: SqlValue }>(
+    `SELECT ${key} AS bound FROM ${searched.table} WHERE user_id = ? ORDER BY ${key} DESC LIMIT 1 OFFSET ${SHORT_SEARCH_ROWS - 1}`, [accountId]);
+  if (edge === undefined || edge.bound === null) return all;
+  return { sql: `${all.sql} AND ${searched.newest(searched.alias)} >= ?`, params: [accountId, edge.bound], newestOnly: SHORT_SEARCH_ROWS };
 }

@@ -1,7 +1,8 @@
 // A list paged in SQL as a page holds it: the page, its size, the filter and the sort
 // the user chose, and the latest page read for them. A new filter or size starts again
 // at the first page; only the answer of the latest read is kept, so one that arrives
-// late never replaces a newer one.
+// late never replaces a newer one. When the latest read fails, the rows of an earlier
+// filter go: they would stand under a search that did not find them.
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { PageResult } from "./db";
 import type { ListSort } from "./listOrder";
@@ -18,7 +19,10 @@ export interface PagedList<P extends PageResult<unknown>, F> {
   more: boolean;
   page: number;
   pageSize: number;
+  /** A read is under way (the rows shown are those of the read before). */
   loading: boolean;
+  /** The latest read failed: no rows are shown for it. */
+  failed: boolean;
   filter: F;
   sort: ListSort | null;
   setFilter(filter: F): void;
@@ -41,6 +45,7 @@ export function usePagedList<P extends PageResult<unknown>, F>(
   const [filter, setFilter] = useState(initialFilter);
   const [sort, setSort] = useState<ListSort | null>(null);
   const [loading, setLoading] = useState(true);
+  const [failed, setFailed] = useState(false);
   const latest = useRef(0);
   const report = useRef(onError);
   report.current = onError;
@@ -51,9 +56,16 @@ export function usePagedList<P extends PageResult<unknown>, F>(
     setLoading(true);
     try {
       const next = await read(page, pageSize, filter, sort);
-      if (load === latest.current) setResult(next);
+      if (load === latest.current) {
+        setResult(next);
+        setFailed(false);
+      }
     } catch (error) {
-      if (load === latest.current) report.current(error);
+      if (load === latest.current) {
+        setResult(null);
+        setFailed(true);
+        report.current(error);
+      }
     } finally {
       if (load === latest.current) setLoading(false);
     }
@@ -65,7 +77,7 @@ export function usePagedList<P extends PageResult<unknown>, F>(
 
   return {
     result, rows: result?.rows ?? NO_ROWS, total: result?.total ?? 0, more: result?.more ?? false,
-    page, pageSize, loading, filter, sort, reload, setPage, setSort,
+    page, pageSize, loading, failed, filter, sort, reload, setPage, setSort,
     setPageSize: (size: number) => {
       setPageSize(size);
       setPage(1);

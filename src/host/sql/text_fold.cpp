@@ -34,9 +34,11 @@ std::pair<char32_t, std::size_t> decode(std::string_view s, std::size_t at) {
   return {cp, len};
 }
 
-// One code point as lower_text() lowers it.
+// One code point as lower_text() lowers it. The final sigma counts as sigma: a
+// word typed in capitals (ΟΔΟΣ) then finds it written in small letters (οδος).
 char32_t lower_code_point(char32_t cp) {
   if (cp < 0x80) return cp >= 'A' && cp <= 'Z' ? cp + 32 : cp;
+  if (cp == U'\u03C2') return U'\u03C3';
   const locale_t loc = unicode_ctype();
   return loc ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), loc)) : cp;
 }
@@ -89,11 +91,12 @@ void trigram_query(sqlite3_context* context, int, sqlite3_value** argv) {
   std::vector<char32_t> cps;
   for (std::size_t at = 0; at < needle.size();) {
     auto [cp, len] = decode(needle, at);
-    if (len == 0 || cp == 0) {
+    if (len == 0) {
       sqlite3_result_null(context);
       return;
     }
-    cps.push_back(cp);
+    // No stored text holds a NUL; the search's own test drops it too.
+    if (cp != 0) cps.push_back(lower_code_point(cp));
     at += len;
   }
   if (cps.size() < 3) {

@@ -207,7 +207,9 @@ TEST_F(Migrations, TextIndexesHoldTheRowsOfAnOlderFile) {
          "VALUES ('o1', 'u1', 'ŁÓDŹ Kaliska', 'ZAM/1', 'biuro@x.pl')",
          "INSERT INTO sales (id, user_id, customer_name, channel) VALUES ('s1', 'u1', 'Größe GmbH', 'Allegro')",
          "INSERT INTO shipping_labels (id, user_id, order_id, carrier, tracking_number) VALUES ('l1', 'u1', 'o1', 'inpost', 'PX-4F1C')",
-         "INSERT INTO contacts (id, user_id, company_name, city, tags) VALUES ('c1', 'u1', 'Serwis', 'Warszawa', 'b2b')"}) {
+         "INSERT INTO contacts (id, user_id, company_name, city, tags) VALUES ('c1', 'u1', 'Serwis', 'Warszawa', 'b2b')",
+         "INSERT INTO documents (id, user_id, doc_type, doc_number, counterparty_name) "
+         "VALUES ('d1', 'u1', 'FV', 'FV/2026/05/001', 'İstanbul Bazaar')"}) {
       Reply r = h.execute(sql);
       ASSERT_TRUE(r.ok) << r.error << " in " << sql;
     }
@@ -225,8 +227,11 @@ TEST_F(Migrations, TextIndexesHoldTheRowsOfAnOlderFile) {
   EXPECT_EQ(found("sales_text", "größe"), 1);
   EXPECT_EQ(found("shipping_labels_text", "4f1c"), 1);
   EXPECT_EQ(found("contacts_text", "wars"), 1);
+  EXPECT_EQ(found("documents_text", "fv/2026"), 1);
+  EXPECT_EQ(found("documents_text", "İstanbul"), 1);
   for (const char* sql : {"UPDATE orders SET customer_name = 'Nowa' WHERE id = 'o1'",
-                          "DELETE FROM sales WHERE id = 's1'", "UPDATE contacts SET city = 'Kraków' WHERE id = 'c1'"}) {
+                          "DELETE FROM sales WHERE id = 's1'", "UPDATE contacts SET city = 'Kraków' WHERE id = 'c1'",
+                          "UPDATE documents SET counterparty_name = 'Nowy' WHERE id = 'd1'"}) {
     Reply r = h.execute(sql);
     ASSERT_TRUE(r.ok) << r.error << " in " << sql;
   }
@@ -236,6 +241,8 @@ TEST_F(Migrations, TextIndexesHoldTheRowsOfAnOlderFile) {
   EXPECT_EQ(found("sales_text", "größe"), 0);
   EXPECT_EQ(found("contacts_text", "wars"), 0);
   EXPECT_EQ(found("contacts_text", "kraków"), 1);
+  EXPECT_EQ(found("documents_text", "istanbul"), 0);
+  EXPECT_EQ(found("documents_text", "nowy"), 1);
 }
 
 TEST_F(Migrations, LegacyAnalyticsRowsSurviveVersion2) {

@@ -267,8 +267,9 @@ TEST_P(Operations, AKeptStatementAnswersAsAFreshOne) {
   EXPECT_EQ(h.select(star, {"b"}).error, "error returned from database: (code: 1) no such table: t");
 }
 
-// A page's search box finds the same rows in SQL as in the page: every letter
-// lowered as toLowerCase() lowers it, not only A to Z as lower() does.
+// A page's search lowers the stored texts and the typed query with the one
+// function: every letter, not only A to Z as lower() does, one code point for
+// one, so that a word typed as it is stored finds it.
 TEST_P(Operations, UnicodeLowerLowersEveryLetterAndKeepsTheRest) {
   struct Case {
     json text;
@@ -281,6 +282,8 @@ TEST_P(Operations, UnicodeLowerLowersEveryLetterAndKeepsTheRest) {
       {"", ""},
       {nullptr, nullptr},
       {"😀 Emoji", "😀 emoji"},
+      {"İstanbul", "istanbul"},
+      {"ΟΔΟΣ οδος", "οδοσ οδοσ"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.dump());
@@ -360,7 +363,7 @@ TEST_P(Operations, TrigramQueryFindsEveryTextWhoseLoweringHoldsTheQuery) {
   const std::vector<std::pair<json, json>> texts = {
       {"ŁÓDŹ Kaliska", nullptr},        {"Größe GmbH", "GRÖSSE AG"}, {"50% rabat", "Sklep_1"},
       {"\u212Aelvin", "İSTANBUL"},  // the kelvin sign and the dotted capital I lower to k and i
-      {"say \"hi\" now", "ΣΟΦΊΑ Київ"}, {"😀 emoji party", "ﬁle 42"},
+      {"say \"hi\" now", "ΣΟΦΊΑ Київ"}, {"😀 emoji party", "ﬁle 42"}, {"οδος", "ΟΔΟΣ"},
   };
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const json values = {static_cast<int>(i + 1), texts[i].first, texts[i].second};
@@ -368,7 +371,8 @@ TEST_P(Operations, TrigramQueryFindsEveryTextWhoseLoweringHoldsTheQuery) {
     ASSERT_TRUE(h.execute("INSERT INTO words (rowid, a, b) VALUES (?, ?, ?)", values).ok);
   }
   const std::string holds =
-      "(instr(unicode_lower(COALESCE(a, '')), ?1) > 0 OR instr(unicode_lower(COALESCE(b, '')), ?1) > 0)";
+      "(instr(unicode_lower(COALESCE(a, '')), unicode_lower(?1)) > 0 OR "
+      "instr(unicode_lower(COALESCE(b, '')), unicode_lower(?1)) > 0)";
   const auto ids = [&](const std::string& sql, const std::string& needle) {
     Reply r = h.select(sql, {needle});
     EXPECT_TRUE(r.ok) << r.error;
@@ -382,8 +386,10 @@ TEST_P(Operations, TrigramQueryFindsEveryTextWhoseLoweringHoldsTheQuery) {
       "UNION ALL SELECT t, at + 1 FROM pos WHERE at < length(t)), lens(n) AS (VALUES (3), (4), (5), (6)) "
       "SELECT DISTINCT substr(t, at, n) AS piece FROM pos, lens WHERE at + n - 1 <= length(t) AND instr(substr(t, at, n), char(10)) = 0");
   ASSERT_TRUE(pieces.ok) << pieces.error;
-  std::vector<std::string> needles = {"łódź", "größe", "grösse", "kelvin", "istanbul", "\"hi\"", "0% r",
-                                      "p_1",  "σοφία", "київ",   "😀 e",    "ﬁle",      "zzz",    "%%%"};
+  std::vector<std::string> needles = {"łódź", "größe", "grösse", "kelvin", "istanbul", "\"hi\"", "0% r", "p_1", "σοφία",
+                                      "київ", "😀 e", "ﬁle", "zzz", "%%%",
+                                      // typed as stored, the query lowered as the texts are
+                                      "İstanbul", "ΣΟΦΊΑ", "ΟΔΟΣ", "οδος", "ŁÓDŹ"};
   for (const auto& row : pieces.value) needles.push_back(row["piece"].get<std::string>());
   ASSERT_GT(needles.size(), 100u);
   for (const auto& needle : needles) {
@@ -399,6 +405,20 @@ TEST_P(Operations, TrigramQueryFindsEveryTextWhoseLoweringHoldsTheQuery) {
       ids("SELECT id FROM texts WHERE id IN (SELECT rowid FROM words WHERE words MATCH trigram_query(?1)) AND " + holds,
           "łódź kal")
           .empty());
+  // A word typed as it is stored finds its row.
+  for (const char* typed : {"İstanbul", "ΟΔΟΣ", "οδος", "ŁÓDŹ"}) {
+    EXPECT_FALSE(
+        ids("SELECT id FROM texts WHERE id IN (SELECT rowid FROM words WHERE words MATCH trigram_query(?1)) AND " +
+                holds,
+            typed)
+            .empty())
+        << typed;
+  }
+  // A NUL pasted into the query is left out, not an FTS5 syntax error.
+  Reply with_nul =
+      h.select("SELECT trigram_query(?) = trigram_query('istanbul') AS same", {std::string("ist\0anbul", 9)});
+  ASSERT_TRUE(with_nul.ok) << with_nul.error;
+  EXPECT_EQ(with_nul.value[0]["same"], 1);
   // Fewer than three letters: nothing a trigram could narrow.
   for (const char* shorter : {"", "ab", "łó", "😀x"}) {
     Reply r = h.select("SELECT trigram_query(?) AS q", {shorter});
