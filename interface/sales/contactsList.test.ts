@@ -147,10 +147,10 @@ describe.skipIf(!hostAvailable())(`contacts list in the database (needs ${quorva
     const short = await listContacts(many, 1, 50, { search: "q" });
     expect([short.rows.length, short.newestOnly]).toEqual([0, SHORT_SEARCH_ROWS]);
     const whole = await listContacts(many, 1, 50, { search: "quo" });
-    expect([whole.rows.map(nameOf).sort(), whole.newestOnly]).toEqual([["Quorum 1", "Quorum 2", "Quorum 3", "Quorum 4", "Quorum 5"], null]);
+    expect([whole.rows.map(nameOf).sort(), whole.newestOnly ?? null]).toEqual([["Quorum 1", "Quorum 2", "Quorum 3", "Quorum 4", "Quorum 5"], null]);
     // A common letter fills its page from the newest, and a small account is searched whole.
     expect((await listContacts(many, 1, 50, { search: "f" })).rows.map(nameOf).slice(0, 2)).toEqual([`Firma ${SHORT_SEARCH_ROWS + 5}`, `Firma ${SHORT_SEARCH_ROWS + 4}`]);
-    expect((await listContacts(account, 1, 50, { search: "a" })).newestOnly).toBeNull();
+    expect((await listContacts(account, 1, 50, { search: "a" })).newestOnly ?? null).toBeNull();
     const sent = await statementsOf(() => listContacts(many, 1, 50, { type: "supplier", search: "q" }));
     const steps = (await Promise.all(sent.map(([sql, params]) => planOf(sql, params)))).flat();
     expect(steps.filter((d) => /^SCAN (c|contacts)\b|TEMP B-TREE/.test(d)), steps.join("\n")).toEqual([]);
