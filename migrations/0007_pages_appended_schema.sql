@@ -176,8 +176,9 @@ BEGIN
 END;
 -- Indexes for the documents page, the warehouse register and the finance figures.
 
--- One account's documents of a type, newest first (the page's lists), their ids read on the index alone.
-CREATE INDEX IF NOT EXISTS idx_documents_user_type_created ON documents(user_id, doc_type, created_at, id);
+-- One account's documents of a type, newest first (the page's lists, the register, the payment's
+-- invoice choice), both stored time forms compared as instants, their ids read on the index alone.
+CREATE INDEX IF NOT EXISTS idx_documents_user_type_instant ON documents(user_id, doc_type, julianday(created_at), id);
 -- An account's receivables by due date (overdue invoices and aging).
 CREATE INDEX IF NOT EXISTS idx_documents_user_type_due ON documents(user_id, doc_type, due_date);
 -- An account's payments over a date range by method, answered from the index alone.

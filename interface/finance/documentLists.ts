@@ -35,6 +35,13 @@ const LIST_COLUMNS = `id, doc_type, doc_number, status, issue_date, counterparty
   fx_rate, fx_rate_date, gtu_codes, mpp_required, ksef_number, ksef_status, original_invoice_id, source_proforma_id, source_quote_id, created_at`;
 
 /**
+ * Newest first by the instant a document was made, whichever of the two stored forms holds it
+ * (compared as text, a default "2026-12-16 22:26:17" sorts below "2026-12-16T09:00:00.000Z");
+ * the account's index of that instant by type gives it without a sort.
+ */
+export const NEWEST_FIRST = "julianday(created_at) DESC, id DESC";
+
+/**
  * One page of a list and its size. Each type's newest entries are taken in
  * index order (so a page never sorts the whole list), the page's ids merged
  * from them, and only those rows read; the size is the schema's count of the
@@ -44,12 +51,13 @@ async function listPage(accountId: string, key: DocumentListKey, at: ListPage): 
   const types = LIST_TYPES[key];
   const size = Math.max(1, Math.trunc(at.pageSize) || 50);
   const offset = (Math.max(1, Math.trunc(at.page) || 1) - 1) * size;
-  const branch = `SELECT * FROM (SELECT id, created_at FROM documents WHERE user_id = ? AND doc_type = ? ORDER BY created_at DESC, id DESC LIMIT ?)`;
+  const branch = `SELECT * FROM (SELECT id, julianday(created_at) AS instant FROM documents WHERE user_id = ? AND doc_type = ?
+      ORDER BY ${NEWEST_FIRST} LIMIT ?)`;
   const branches = types.map(() => branch).join(" UNION ALL ");
   const [rows, counted] = await Promise.all([
     query<DocumentRecord>(
-      `SELECT ${LIST_COLUMNS} FROM documents WHERE id IN (SELECT id FROM (${branches}) ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?)
-        ORDER BY created_at DESC, id DESC`,
+      `SELECT ${LIST_COLUMNS} FROM documents WHERE id IN (SELECT id FROM (${branches}) ORDER BY instant DESC, id DESC LIMIT ? OFFSET ?)
+        ORDER BY ${NEWEST_FIRST}`,
       [...types.flatMap((type) => [accountId, type, offset + size]), size, offset]),
     query<{ n: number }>(`SELECT COALESCE(SUM(n), 0) AS n FROM document_type_counts WHERE user_id = ? AND doc_type IN (${marks(types.length)})`, [accountId, ...types]),
   ]);
@@ -84,7 +92,7 @@ async function quoteExtras(accountId: string, quoteIds: string[]) {
     // its own (with or without statistics), where the quotes' links are a few entries of this one.
     query<{ source_quote_id: string; id: string; doc_number: string }>(
       `SELECT source_quote_id, id, doc_number FROM documents INDEXED BY idx_documents_source_quote
-        WHERE user_id = ? AND source_quote_id IN (${marks(quoteIds.length)}) ORDER BY created_at, id`,
+        WHERE user_id = ? AND source_quote_id IN (${marks(quoteIds.length)}) ORDER BY julianday(created_at), id`,
       [accountId, ...quoteIds]),
   ]);
   for (const d of detailRows) details.set(d.quote_id, d);

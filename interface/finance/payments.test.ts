@@ -81,7 +81,7 @@ describe("the invoices a payment can be registered against", () => {
     const steps = (await query<{ detail: string }>(`EXPLAIN QUERY PLAN ${sql}`, params)).map((r) => r.detail);
     const overDocuments = steps.filter((d) => /^(SCAN|SEARCH) d\b/.test(d));
     // Two letters, which no trigram narrows: each type from its newest documents only.
-    expect(overDocuments).toEqual(Array(2).fill("SEARCH d USING INDEX idx_documents_user_type_created (user_id=? AND doc_type=? AND created_at>?)"));
+    expect(overDocuments).toEqual(Array(2).fill("SEARCH d USING INDEX idx_documents_user_type_instant (user_id=? AND doc_type=? AND <expr>>?)"));
     // Three: the few documents of the trigram index, read by rowid.
     const sent = await statementsOf(() => searchPayableInvoices(many, "N/05"));
     const plan = (await Promise.all(sent.map(([q, p]) => planOf(q, p)))).flat();

@@ -94,15 +94,16 @@ export function payableInvoicesStatement(
 ): { sql: string; params: SqlValue[] } {
   const match = needle ? containsAny(["d.doc_number", "d.counterparty_name"], needle) : { sql: "1", params: [] };
   const short = needle !== "" && !trigramsIn(needle);
-  const newestOf = (type: string) => `COALESCE((SELECT created_at FROM documents WHERE user_id = ? AND doc_type = '${type}'
-      ORDER BY created_at DESC LIMIT 1 OFFSET ${SHORT_SEARCH_ROWS - 1}), '')`;
-  const newest = (type: string) => `SELECT * FROM (SELECT d.id, d.doc_number, d.counterparty_name, d.created_at FROM documents d
-      WHERE ${owned.sql} AND d.doc_type = '${type}'${short ? ` AND d.created_at >= ${newestOf(type)}` : ""} AND ${payableSql("d")} AND ${match.sql}
-      ORDER BY d.created_at DESC, d.id DESC LIMIT ${PAYABLE_CHOICES_SHOWN})`;
+  // Instants (julianday 0 is long before any stored time): both stored forms compare as the moments they name.
+  const newestOf = (type: string) => `COALESCE((SELECT julianday(created_at) FROM documents WHERE user_id = ? AND doc_type = '${type}'
+      ORDER BY julianday(created_at) DESC LIMIT 1 OFFSET ${SHORT_SEARCH_ROWS - 1}), 0)`;
+  const newest = (type: string) => `SELECT * FROM (SELECT d.id, d.doc_number, d.counterparty_name, julianday(d.created_at) AS instant FROM documents d
+      WHERE ${owned.sql} AND d.doc_type = '${type}'${short ? ` AND julianday(d.created_at) >= ${newestOf(type)}` : ""} AND ${payableSql("d")} AND ${match.sql}
+      ORDER BY julianday(d.created_at) DESC, d.id DESC LIMIT ${PAYABLE_CHOICES_SHOWN})`;
   const typeParams = [...owned.params, ...(short ? [accountId] : []), ...match.params];
   return {
     sql: `SELECT id, doc_number, counterparty_name FROM (${newest("FV")} UNION ALL ${newest("PRO")})
-      ORDER BY created_at DESC, id DESC LIMIT ${PAYABLE_CHOICES_SHOWN}`,
+      ORDER BY instant DESC, id DESC LIMIT ${PAYABLE_CHOICES_SHOWN}`,
     params: [...typeParams, ...typeParams],
   };
 }

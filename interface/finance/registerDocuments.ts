@@ -6,6 +6,7 @@ import { computeDocumentLines, totalsDifference, type DocumentItemInput } from "
 import { linesBeforeCorrection } from "./correctionState";
 import { createDocument, type DocumentRecord } from "./documents";
 import { zzDeliveryStates, type ZzDeliveryState } from "./warehouseRegister";
+import { NEWEST_FIRST } from "./documentLists";
 
 export interface RegisterLine { itemId: string; description: string; quantity: number; unitPrice: number; vatRate: number }
 export const newRegisterLine = (): RegisterLine => ({ itemId: "", description: "", quantity: 1, unitPrice: 0, vatRate: 23 });
@@ -27,7 +28,7 @@ export async function createRegisterDraft(
 
 /** The account's 50 newest invoices, for a correction. */
 export async function invoicesForCorrection(accountId: string): Promise<DocumentRecord[]> {
-  return query<DocumentRecord>("SELECT * FROM documents WHERE user_id = ? AND doc_type = 'FV' ORDER BY created_at DESC, id DESC LIMIT 50", [accountId]);
+  return query<DocumentRecord>(`SELECT * FROM documents WHERE user_id = ? AND doc_type = 'FV' ORDER BY ${NEWEST_FIRST} LIMIT 50`, [accountId]);
 }
 
 export interface CorrectionLine { description: string; model_id: string | null; unit: string; vat_rate: number; originalQty: number; originalPrice: number; quantity: number; unitPrice: number }

@@ -9,6 +9,7 @@ import { logAudit } from "../shell/audit";
 import { requireModuleLevel } from "../shell/permissions";
 import { prepareMovement, type MovementType } from "../production/stockLedger";
 import type { DocumentRecord } from "./documentWrite";
+import { NEWEST_FIRST } from "./documentLists";
 
 export const documentStatusChain = ["draft", "confirmed", "printed", "archived"] as const;
 export const warehouseRegisterTypes = ["FV", "FK", "PRO", "PZ", "WZ", "RW", "MM", "ZZ", "OFFER"] as const;
@@ -82,7 +83,7 @@ export async function listDocuments(accountId: string, filter: RegisterFilter = 
     params.push(likeContains(filter.counterpartyId), likeContains(filter.counterpartyId));
   }
   const { rows, total } = await queryPaginated<DocumentRecord>(
-    `SELECT * FROM documents WHERE ${where.join(" AND ")} ORDER BY created_at DESC, id DESC`, params, p, size);
+    `SELECT * FROM documents WHERE ${where.join(" AND ")} ORDER BY ${NEWEST_FIRST}`, params, p, size);
   return { items: rows, total, page: p, pageSize: size, totalPages: Math.ceil(total / size) };
 }
 

@@ -4,19 +4,11 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
 import { insertRow, insertUser } from "../shell/testing/testDb";
 import { planOf, statementsOf, withAndWithoutStatistics } from "../shell/testing/queryPlans";
+import { alternatingStamps, NEWEST_INSTANT_FIRST as NEWEST_FIRST, SAME_DAY_STAMPS as STAMPS } from "../shell/testing/storedTimes";
 import { loadPrintJobs } from "./printJobs";
 import { loadProductionOrders } from "./productionOrders";
 import { loadBatches } from "./postproduction";
 import { listMaintenance } from "../printers/maintenance/maintenanceLog";
-
-// The same day in both forms: as text "…T09…" sorts after "… 22…", as instants 22:26 is later.
-const STAMPS = [
-  ["morning-iso", "2026-12-16T09:00:00.000Z"],
-  ["evening-default", "2026-12-16 22:26:17"],
-  ["yesterday-default", "2026-12-15 23:59:59"],
-  ["noon-iso", "2026-12-16T12:00:00Z"],
-] as const;
-const NEWEST_FIRST = ["evening-default", "noon-iso", "morning-iso", "yesterday-default"];
 
 const LISTS = [
   {
@@ -55,10 +47,7 @@ describe.skipIf(!hostAvailable())(`lists newest first by instant (needs ${quorva
 
   it.each(LISTS)("$name: a page is read on the account's instant index, with no sort of every row", async ({ table, alias, index, ids }) => {
     const big = await insertUser(`newest-plan-${table}`);
-    for (let i = 0; i < 300; i++) {
-      const at = new Date(Date.UTC(2026, 0, 1) + i * 3_600_000).toISOString();
-      await insertRow(table, { id: `${table}-plan-${i}`, user_id: big, created_at: i % 2 ? at : `${at.slice(0, 10)} ${at.slice(11, 19)}` });
-    }
+    for (const [i, at] of alternatingStamps(300).entries()) await insertRow(table, { id: `${table}-plan-${i}`, user_id: big, created_at: at });
     await withAndWithoutStatistics(async (statistics) => {
       const sent = await statementsOf(() => ids(big, 2, 20));
       const steps = (await Promise.all(sent.map(([sql, params]) => planOf(sql, params)))).flat();
