@@ -9,7 +9,8 @@ import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } f
 import { insertUser } from "../shell/testing/testDb";
 import { createDocument, type DocumentRecord } from "./documents";
 import { documentRate } from "./documentFx";
-import { enterDocumentRate, ratelessDocuments, ratelessStatement, takeDocumentRates } from "./documentRates";
+import { ratelessDocuments, ratelessStatement, takeDocumentRates } from "./documentRates";
+import { enterDocumentRate } from "./enteredDocumentRate";
 import { getAgingReport, getMonthlyPnl, getOverdueInvoices, getPaymentMethodBreakdown, unconvertedFigures } from "./financeReports";
 import { fxRefreshSettled, resetFxAutoRefreshForTests, startFxAutoRefresh, stopFxAutoRefresh } from "./fxAutoRefresh";
 import { setFxClock } from "./fxClock";

@@ -4,10 +4,7 @@
 // user. Until then their amounts stay out of every PLN sum. A rate, once a
 // document has one, is never changed here.
 import { query, transaction, type Row, type SqlValue, type TransactionStatement } from "../shell/data/db";
-import { logAudit } from "../shell/audit";
-import { requireModuleLevel } from "../shell/permissions";
-import { FieldError } from "../shell/components/fieldError";
-import { lastBusinessDayBefore, parseIsoDate } from "./businessDays";
+import { lastBusinessDayBefore } from "./businessDays";
 import { withoutRateSql } from "./currencies";
 import { documentRate } from "./documentFx";
 
@@ -26,10 +23,6 @@ export interface TakenRate {
   fx_rate: number;
   fx_rate_date: string;
 }
-
-/** How far before the rate day an entered rate may be dated: the span a table is looked for in. */
-const ENTERED_RATE_DAYS = 7;
-const DAY_MS = 86_400_000;
 
 /** The statement of `ratelessDocuments`: on the partial index of such documents, so it reads only them. */
 export function ratelessStatement(accountId: string, limit?: number): { sql: string; params: SqlValue[] } {
@@ -58,7 +51,8 @@ const takeStatement = (accountId: string, taken: TakenRate, now: Date): Transact
   params: [taken.fx_rate, taken.fx_rate_date, now.toISOString(), taken.id, accountId],
 });
 
-async function store(accountId: string, taken: TakenRate[], now: Date): Promise<TakenRate[]> {
+/** Stores the rates taken, each only where its document still has none; gives those stored. */
+export async function storeDocumentRates(accountId: string, taken: TakenRate[], now: Date): Promise<TakenRate[]> {
   if (taken.length === 0) return [];
   const results = await transaction(taken.map((t) => takeStatement(accountId, t, now)));
   return taken.filter((_, i) => results[i].rowsAffected > 0);
@@ -88,7 +82,7 @@ export async function takeDocumentRates(accountId: string, options: { ids?: read
     if (rate) taken.push({ ...rate, id: doc.id });
   }
   const now = options.now ?? new Date();
-  const stored = await store(accountId, taken, now);
+  const stored = await storeDocumentRates(accountId, taken, now);
   const corrections = pending.filter((d) => d.doc_type === "FK" && d.original_invoice_id);
   if (corrections.length === 0) return stored;
   const originals = await query<{ id: string; fx_rate: number | null; fx_rate_date: string | null }>(
@@ -99,44 +93,5 @@ export async function takeDocumentRates(accountId: string, options: { ids?: read
     const original = byId.get(fk.original_invoice_id as string);
     return original?.fx_rate != null && original.fx_rate_date ? [{ id: fk.id, fx_rate: original.fx_rate, fx_rate_date: original.fx_rate_date }] : [];
   });
-  return [...stored, ...(await store(accountId, followed, now))];
-}
-
-/** What the rate dialog needs to know of a document: its rate day and the earliest date an entered rate may bear. */
-export function enteredRateSpan(doc: Pick<RatelessDocument, "issue_date">): { from: string; to: string } {
-  const to = rateDayOf(doc);
-  return { from: new Date(parseIsoDate(to) - ENTERED_RATE_DAYS * DAY_MS).toISOString().slice(0, 10), to };
-}
-
-/**
- * Stores the rate the user read from the central bank's table for one of the
- * account's documents without a rate (PLN per unit, dated from the week
- * before the rate day to the rate day). Refusals name their field.
- */
-export async function enterDocumentRate(accountId: string, documentId: string, rate: number, rateDate: string, options: { now?: Date } = {}): Promise<TakenRate> {
-  await requireModuleLevel(accountId, "documents", "edit");
-  const [doc] = (await ratelessDocuments(accountId)).filter((d) => d.id === documentId);
-  if (!doc) throw new Error("docRate.errors.notPending");
-  if (typeof rate !== "number" || !Number.isFinite(rate) || rate <= 0) throw new FieldError("rate", "docRate.errors.rateInvalid");
-  const { from, to } = enteredRateSpan(doc);
-  if (!/^\d{4}-\d{2}-\d{2}$/.test(rateDate) || !validDate(rateDate) || rateDate < from || rateDate > to) {
-    throw new FieldError("rateDate", "docRate.errors.dateOutOfSpan");
-  }
-  const taken = { id: doc.id, fx_rate: rate, fx_rate_date: rateDate };
-  const [stored] = await store(accountId, [taken], options.now ?? new Date());
-  if (!stored) throw new Error("docRate.errors.notPending");
-  void logAudit({
-    userId: accountId, module: "documents", recordId: doc.id, operation: "update",
-    changedFields: [{ field: "fx_rate", oldValue: null, newValue: String(rate) }, { field: "fx_rate_date", oldValue: null, newValue: rateDate }],
-  }).catch(() => undefined);
-  return stored;
-}
-
-function validDate(text: string): boolean {
-  try {
-    parseIsoDate(text);
-    return true;
-  } catch {
-    return false;
-  }
+  return [...stored, ...(await storeDocumentRates(accountId, followed, now))];
 }

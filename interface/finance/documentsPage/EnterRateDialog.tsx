@@ -7,7 +7,8 @@ import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { useFieldErrors } from "../../shell/components/useFieldErrors";
 import { useSavingAction } from "../../shell/components/useSavingAction";
 import { formatDate } from "../../shell/format";
-import { enterDocumentRate, enteredRateSpan, type RatelessDocument } from "../documentRates";
+import { type RatelessDocument } from "../documentRates";
+import { enterDocumentRate, enteredRateSpan } from "../enteredDocumentRate";
 
 export interface EnterRateDialogProps {
   doc: RatelessDocument | null;
