@@ -1,7 +1,7 @@
 // What the documents page reads: the account's documents in paged lists by
 // type, with the quote details, quote links and UPO states of the shown rows
 // read in one query each.
-import { query, type PageResult, type Row } from "../shell/data/db";
+import { query, type PageResult, type Row, type SqlValue } from "../shell/data/db";
 import type { DocumentRecord } from "./documentWrite";
 import type { QuoteDetails } from "./quotes";
 import { ratelessDocuments, type RatelessDocument } from "./documentRates";
@@ -42,23 +42,33 @@ const LIST_COLUMNS = `id, doc_type, doc_number, status, issue_date, counterparty
 export const NEWEST_FIRST = "julianday(created_at) DESC, id DESC";
 
 /**
- * One page of a list and its size. Each type's newest entries are taken in
- * index order (so a page never sorts the whole list), the page's ids merged
- * from them, and only those rows read; the size is the schema's count of the
- * account's documents by type, kept as documents come, change and go.
+ * The ids of a page of the account's documents of `types` that meet `where` (a condition over
+ * the documents' own columns), newest first: each type's newest entries taken in index order
+ * and merged, so that a page never sorts the whole list.
+ */
+export function newestOfTypes(
+  accountId: string, types: readonly string[], offset: number, size: number, where: { sql: string; params: SqlValue[] } = { sql: "1", params: [] },
+): { sql: string; params: SqlValue[] } {
+  const branch = `SELECT * FROM (SELECT id, julianday(created_at) AS instant FROM documents WHERE user_id = ? AND doc_type = ? AND ${where.sql}
+      ORDER BY ${NEWEST_FIRST} LIMIT ?)`;
+  return {
+    sql: `SELECT id FROM (${types.map(() => branch).join(" UNION ALL ")}) ORDER BY instant DESC, id DESC LIMIT ? OFFSET ?`,
+    params: [...types.flatMap((type) => [accountId, type, ...where.params, offset + size]), size, offset],
+  };
+}
+
+/**
+ * One page of a list and its size: the page's ids merged from each type's newest, and only
+ * those rows read; the size is the schema's count of the account's documents by type, kept as
+ * documents come, change and go.
  */
 async function listPage(accountId: string, key: DocumentListKey, at: ListPage): Promise<PageResult<DocumentRecord>> {
   const types = LIST_TYPES[key];
   const size = Math.max(1, Math.trunc(at.pageSize) || 50);
   const offset = (Math.max(1, Math.trunc(at.page) || 1) - 1) * size;
-  const branch = `SELECT * FROM (SELECT id, julianday(created_at) AS instant FROM documents WHERE user_id = ? AND doc_type = ?
-      ORDER BY ${NEWEST_FIRST} LIMIT ?)`;
-  const branches = types.map(() => branch).join(" UNION ALL ");
+  const ids = newestOfTypes(accountId, types, offset, size);
   const [rows, counted] = await Promise.all([
-    query<DocumentRecord>(
-      `SELECT ${LIST_COLUMNS} FROM documents WHERE id IN (SELECT id FROM (${branches}) ORDER BY instant DESC, id DESC LIMIT ? OFFSET ?)
-        ORDER BY ${NEWEST_FIRST}`,
-      [...types.flatMap((type) => [accountId, type, offset + size]), size, offset]),
+    query<DocumentRecord>(`SELECT ${LIST_COLUMNS} FROM documents WHERE id IN (${ids.sql}) ORDER BY ${NEWEST_FIRST}`, ids.params),
     query<{ n: number }>(`SELECT COALESCE(SUM(n), 0) AS n FROM document_type_counts WHERE user_id = ? AND doc_type IN (${marks(types.length)})`, [accountId, ...types]),
   ]);
   return { rows, total: Number(counted[0]?.n ?? 0) };

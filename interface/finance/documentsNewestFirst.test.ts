@@ -39,20 +39,24 @@ describe.skipIf(!hostAvailable())(`documents newest first by instant (needs ${qu
   it("reads each type's newest on the account's instant index, sorting no more than a page", async () => {
     const big = await insertUser("documents-newest-plan");
     for (const [i, at] of alternatingStamps(300).entries()) await invoice(big, `FV-plan-${i}`, at);
-    // The single-type reads need no sort at all; the page's lists merge a page of each type.
-    const reads: [string, () => Promise<unknown>, boolean][] = [
-      ["documents page", () => loadDocumentLists(big, {}), true],
-      ["warehouse register, one type", () => listDocuments(big, { type: "FV" }, 2, 20), false],
-      ["invoices to correct", () => invoicesForCorrection(big), false],
-      ["payment's invoice choice", () => searchPayableInvoices(big, "fv"), true],
+    // The invoices to correct need no sort at all; the lists that merge each type's newest sort a
+    // page of each, and the paged ones then read the page's rows by id.
+    const reads: [string, () => Promise<unknown>, "nothing" | "a page" | "a page, read by id"][] = [
+      ["documents page", () => loadDocumentLists(big, {}), "a page, read by id"],
+      ["warehouse register, one type", () => listDocuments(big, { type: "FV" }, 2, 20), "a page, read by id"],
+      ["warehouse register, its kinds", () => listDocuments(big, { types: ["PZ", "WZ", "FV"] }, 2, 20), "a page, read by id"],
+      ["warehouse register, every type, a status", () => listDocuments(big, { status: "issued" }, 2, 20), "a page, read by id"],
+      ["invoices to correct", () => invoicesForCorrection(big), "nothing"],
+      ["payment's invoice choice", () => searchPayableInvoices(big, "fv"), "a page"],
     ];
     await withAndWithoutStatistics(async (statistics) => {
-      for (const [name, read, merges] of reads) {
+      for (const [name, read, sorts] of reads) {
         const sent = await statementsOf(read);
         const steps = (await Promise.all(sent.map(([sql, params]) => planOf(sql, params)))).flat();
         const what = `${name}, statistics: ${statistics}\n${steps.join("\n")}`;
-        expect(steps.filter((s) => /^SCAN (d|documents)\b/.test(s) || (!merges && /TEMP B-TREE/.test(s))), what).toEqual([]);
+        expect(steps.filter((s) => /^SCAN (d|documents)\b/.test(s) || (sorts === "nothing" && /TEMP B-TREE/.test(s))), what).toEqual([]);
         expect(steps.some((s) => /^SEARCH (d|documents) USING (COVERING )?INDEX idx_documents_user_type_instant /.test(s)), what).toBe(true);
+        if (sorts === "a page, read by id") expect(steps, what).toContain("SEARCH documents USING INDEX sqlite_autoindex_documents_1 (id=?)");
       }
     });
   });

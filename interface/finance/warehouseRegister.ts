@@ -3,13 +3,13 @@
 // note's stock effect; the status, the stock rows and the ledger's movements
 // are written in one transaction, so a failing movement changes nothing.
 import { v4 as uuidv4 } from "uuid";
-import { queryPaginated, query, transaction, type SqlValue, type TransactionStatement } from "../shell/data/db";
+import { query, transaction, type SqlValue, type TransactionStatement } from "../shell/data/db";
 import { eventBus } from "../shell/notices/eventBus";
 import { logAudit } from "../shell/audit";
 import { requireModuleLevel } from "../shell/permissions";
 import { prepareMovement, type MovementType } from "../production/stockLedger";
 import type { DocumentRecord } from "./documentWrite";
-import { NEWEST_FIRST } from "./documentLists";
+import { NEWEST_FIRST, newestOfTypes } from "./documentLists";
 
 export const documentStatusChain = ["draft", "confirmed", "printed", "archived"] as const;
 export const warehouseRegisterTypes = ["FV", "FK", "PRO", "PZ", "WZ", "RW", "MM", "ZZ", "OFFER"] as const;
@@ -71,10 +71,11 @@ export const likeContains = (text: string) => `%${text.replace(/[\\%_]/g, (c) =>
 export async function listDocuments(accountId: string, filter: RegisterFilter = {}, page?: number, pageSize?: number): Promise<RegisterPage> {
   const p = Math.max(1, Math.trunc(page ?? filter.page ?? 1) || 1);
   const size = Math.max(1, Math.trunc(pageSize ?? filter.pageSize ?? 20) || 20);
-  const where = ["user_id = ?"];
-  const params: SqlValue[] = [accountId];
-  if (filter.type) { where.push("doc_type = ?"); params.push(filter.type); }
-  else if (filter.types?.length) { where.push(`doc_type IN (${filter.types.map(() => "?").join(", ")})`); params.push(...filter.types); }
+  // The account's types when none is chosen, so that every view merges each type's newest.
+  const types = filter.type ? [filter.type] : filter.types?.length ? [...new Set(filter.types)]
+    : (await query<{ doc_type: string }>("SELECT doc_type FROM document_type_counts WHERE user_id = ?", [accountId])).map((r) => r.doc_type);
+  const where: string[] = [];
+  const params: SqlValue[] = [];
   if (filter.status) { where.push("status = ?"); params.push(filter.status); }
   if (filter.dateFrom) { where.push("issue_date >= ?"); params.push(filter.dateFrom); }
   if (filter.dateTo) { where.push("issue_date <= ?"); params.push(filter.dateTo); }
@@ -82,8 +83,17 @@ export async function listDocuments(accountId: string, filter: RegisterFilter = 
     where.push("(counterparty_name LIKE ? ESCAPE '\\' OR counterparty_nip LIKE ? ESCAPE '\\')");
     params.push(likeContains(filter.counterpartyId), likeContains(filter.counterpartyId));
   }
-  const { rows, total } = await queryPaginated<DocumentRecord>(
-    `SELECT * FROM documents WHERE ${where.join(" AND ")} ORDER BY ${NEWEST_FIRST}`, params, p, size);
+  const meets = { sql: where.length ? where.join(" AND ") : "1", params };
+  const ids = newestOfTypes(accountId, types, (p - 1) * size, size, meets);
+  const [rows, counted] = types.length === 0 ? [[], []] : await Promise.all([
+    query<DocumentRecord>(`SELECT * FROM documents WHERE id IN (${ids.sql}) ORDER BY ${NEWEST_FIRST}`, ids.params),
+    // Unfiltered, the size is the schema's kept count by type.
+    where.length === 0
+      ? query<{ total: number }>(`SELECT COALESCE(SUM(n), 0) AS total FROM document_type_counts WHERE user_id = ? AND doc_type IN (${types.map(() => "?").join(", ")})`, [accountId, ...types])
+      : query<{ total: number }>(`SELECT COUNT(*) AS total FROM documents WHERE user_id = ? AND doc_type IN (${types.map(() => "?").join(", ")}) AND ${meets.sql}`,
+        [accountId, ...types, ...params]),
+  ]);
+  const total = Number(counted[0]?.total ?? 0);
   return { items: rows, total, page: p, pageSize: size, totalPages: Math.ceil(total / size) };
 }
 
