@@ -7,6 +7,8 @@ import { auditSettled } from "../shell/audit";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
 import { countRows, insertRow, insertUser } from "../shell/testing/testDb";
 import { sortRows } from "../shell/table/sortRows";
+import { SHORT_SEARCH_ROWS } from "../shell/data/textSearch";
+import { planOf, statementsOf, withAndWithoutStatistics } from "../shell/testing/queryPlans";
 import { calculateJobCost } from "./costModel";
 import { emptyPrintJobForm, jobCostInput, parseJobNumbers, readQcRecord, type PrintJobForm } from "./printJobRules";
 import { defaultSideEffects, getPrintJob, loadJobReferences, loadPrintJobs, recordQualityCheck, savePrintJob, type SideEffects } from "./printJobs";
@@ -211,6 +213,34 @@ describe.skipIf(!hostAvailable())(`print jobs in the database (needs ${quorvaneB
     expect((await loadPrintJobs(owner, 2, 50, "kubek")).rows).toHaveLength(12);
     expect(await found("nic takiego")).toEqual({ total: 0, models: [] });
     expect((await found("")).total).toBe(63);
+  });
+
+  it("searches one or two letters among the newest jobs only, names too, on the order's index, and says so; three letters search them all", async () => {
+    const many = await insertUser(fresh("jobs-short-search"));
+    for (const [id, name] of [["short-old", "Quorum"], ["short-new", "Wazon"]]) await insertRow("models", { id, user_id: many, name });
+    await insertRow("filaments", { id: "short-spool", user_id: many, name: "Qarbon" });
+    // The five oldest jobs are of a model with a q; of the newest SHORT_SEARCH_ROWS only the newest has one, in its filament's name.
+    const last = SHORT_SEARCH_ROWS + 5;
+    await execute(
+      `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${last})
+       INSERT INTO print_jobs (id, user_id, model_id, filament_id, status, created_at)
+       SELECT 'short-' || i, ?, CASE WHEN i <= 5 THEN 'short-old' ELSE 'short-new' END, CASE WHEN i = ${last} THEN 'short-spool' END,
+              'finished', datetime('2026-01-01', '+' || i || ' minutes') FROM n`,
+      [many]);
+    const searched = async (search: string) => {
+      const found = await loadPrintJobs(many, 1, 50, search);
+      return [found.rows.map((r) => r.id).sort(), found.newestOnly ?? null];
+    };
+    expect(await searched("q")).toEqual([[`short-${last}`], SHORT_SEARCH_ROWS]);
+    expect(await searched("QA")).toEqual([[`short-${last}`], SHORT_SEARCH_ROWS]);
+    expect(await searched("quo")).toEqual([["short-1", "short-2", "short-3", "short-4", "short-5"], null]);
+    await withAndWithoutStatistics(async (statistics) => {
+      const sent = await statementsOf(() => loadPrintJobs(many, 1, 50, "q"));
+      const steps = (await Promise.all(sent.map(([sql, params]) => planOf(sql, params)))).flat();
+      const what = `statistics: ${statistics}\n${steps.join("\n")}`;
+      expect(steps.filter((d) => /^SCAN (j|print_jobs)\b|TEMP B-TREE/.test(d)), what).toEqual([]);
+      expect(steps.filter((d) => /^SEARCH j USING INDEX idx_print_jobs_user_instant \(user_id=\? AND <expr>>\?\)/.test(d)).length, what).toBe(2);
+    });
   });
 
   it("finds exactly the jobs the page's rule keeps (the query in any text shown, in any letter case) and sorts the whole list", async () => {

@@ -2,7 +2,7 @@
 // reference lists, and saving a job with its costs, stamps and side effects.
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
-import { holdsNeedle, idsNamedWith, ownedRows, rowsPointingAtNamed, searchNeedle, type Candidates } from "../shell/data/textSearch";
+import { holdsNeedle, idsNamedWith, rowsPointingAtNamed, searchNeedle, searchScope, type Candidates, type SearchedTable } from "../shell/data/textSearch";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { rowsInKeyOrder } from "../shell/data/rowsInKeyOrder";
 import { createDocument } from "../finance/documents";
@@ -75,6 +75,7 @@ const JOB_CANDIDATES = `${byName("model_id", "models")} UNION ALL ${byName("prin
 const jobCandidates = (userId: string, needle: string): Candidates => ({
   sql: JOB_CANDIDATES, params: [userId, needle, userId, userId, needle, userId, userId, needle, userId, userId, userId, userId, needle],
 });
+const JOBS: SearchedTable = { table: "print_jobs", alias: "j", newest: (alias) => `julianday(${alias}.created_at)` };
 
 // The jobs in a chosen column's order: only what the order and the search read. Sorting
 // every job with its names and timelapse figures would work them out for each one first.
@@ -86,19 +87,23 @@ const JOB_KEYS = `SELECT j.id FROM print_jobs j
 /**
  * One page of the account's jobs in the table's order (newest first unless a
  * column is chosen), with the ones the search finds among all of them (not only
- * the page shown). The count leaves the names and timelapse figures out (they
- * cannot change how many jobs there are) and stops past the page.
+ * the page shown; one or two letters among the newest jobs, see `searchScope`).
+ * The count leaves the names and timelapse figures out (they cannot change how
+ * many jobs there are) and stops past the page.
  */
 export async function loadPrintJobs(userId: string, page = 1, pageSize = 50, search = "", sort: ListSort | null = null): Promise<PageResult<PrintJobRow>> {
   const needle = searchNeedle(search);
-  const owned = await ownedRows("j", userId, needle ? jobCandidates(userId, needle) : null);
+  const owned = await searchScope(JOBS, userId, needle, (n) => jobCandidates(userId, n));
   const where = owned.sql + (needle ? JOB_SEARCH : "");
   const params = [...owned.params, ...(needle ? [userId, needle, userId, needle, userId, needle, needle] : [])];
   const count = { matching: `SELECT 1 FROM print_jobs j WHERE ${where}`, params };
   // Newest first walks the index and stops with the page: one statement does it all.
-  if (!sort) return queryPaginated<PrintJobRow>(JOB_COLUMNS + where + orderBy(JOB_ORDER), params, page, pageSize, count);
-  const keys = await queryPaginated<{ id: string }>(JOB_KEYS + where + orderBy(JOB_ORDER, sort), params, page, pageSize, count);
-  return rowsInKeyOrder(keys, (ids, placeholders) => query<PrintJobRow>(`${JOB_COLUMNS}j.user_id = ? AND j.id IN (${placeholders})`, [userId, ...ids]));
+  const found = sort
+    ? await rowsInKeyOrder(
+      await queryPaginated<{ id: string }>(JOB_KEYS + where + orderBy(JOB_ORDER, sort), params, page, pageSize, count),
+      (ids, placeholders) => query<PrintJobRow>(`${JOB_COLUMNS}j.user_id = ? AND j.id IN (${placeholders})`, [userId, ...ids]))
+    : await queryPaginated<PrintJobRow>(JOB_COLUMNS + where + orderBy(JOB_ORDER), params, page, pageSize, count);
+  return owned.newestOnly ? { ...found, newestOnly: owned.newestOnly } : found;
 }
 
 export async function getPrintJob(userId: string, id: string): Promise<PrintJobRow | null> {
