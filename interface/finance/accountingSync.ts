@@ -192,7 +192,7 @@ export async function loadAccountingSyncStats(userId: string): Promise<{ connect
 export function loadFailedExports(userId: string): Promise<{ id: string; doc_number: string | null; error_message: string | null }[]> {
   return query(
     `SELECT e.id, d.doc_number, e.error_message FROM accounting_exports e LEFT JOIN documents d ON d.id = e.invoice_id AND d.user_id = e.user_id
-      WHERE e.user_id = ? AND e.status = 'failed' ORDER BY e.created_at DESC, e.rowid DESC LIMIT 20`,
+      WHERE e.user_id = ? AND e.status = 'failed' ORDER BY julianday(e.created_at) DESC, e.rowid DESC LIMIT 20`,
     [userId],
   );
 }

@@ -140,5 +140,5 @@ export async function exportJpkFile(
 }
 
 export function loadJpkHistory(accountId: string): Promise<JpkExportRow[]> {
-  return query<JpkExportRow>("SELECT * FROM jpk_exports WHERE user_id = ? ORDER BY created_at DESC, rowid DESC LIMIT 50", [accountId]);
+  return query<JpkExportRow>("SELECT * FROM jpk_exports WHERE user_id = ? ORDER BY julianday(created_at) DESC, rowid DESC LIMIT 50", [accountId]);
 }

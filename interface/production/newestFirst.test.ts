@@ -9,6 +9,8 @@ import { loadPrintJobs } from "./printJobs";
 import { loadProductionOrders } from "./productionOrders";
 import { loadBatches } from "./postproduction";
 import { listMaintenance } from "../printers/maintenance/maintenanceLog";
+import { loadJpkHistory } from "../finance/jpkFile";
+import { loadFailedExports } from "../finance/accountingSync";
 
 const LISTS = [
   {
@@ -37,12 +39,23 @@ describe.skipIf(!hostAvailable())(`lists newest first by instant (needs ${quorva
   it.each([
     { table: "postproduction", column: "created_at", ids: async (user: string) => (await loadBatches(user)).map((r) => r.id) },
     { table: "maintenance_log", column: "performed_at", ids: async (user: string) => (await listMaintenance(user)).map((r) => r.id) },
-  ])("$table, newest $column first, compares instants too", async ({ table, column, ids }) => {
+    { table: "jpk_exports", column: "created_at", index: "idx_jpk_exports_user_instant", ids: async (user: string) => (await loadJpkHistory(user)).map((r) => r.id) },
+    { table: "accounting_exports", column: "created_at", index: "idx_accounting_exports_failed_instant", ids: async (user: string) => (await loadFailedExports(user)).map((r) => r.id) },
+  ] as { table: string; column: string; index?: string; ids: (user: string) => Promise<string[]> }[])("$table, newest $column first, compares instants too", async ({ table, column, index, ids }) => {
     const user = await insertUser(`newest-${table}`);
     if (table === "maintenance_log") await insertRow("printers", { id: `${user}-p`, user_id: user, name: "MK4" });
-    const extra: Record<string, string> = table === "maintenance_log" ? { printer_id: `${user}-p`, title: "Przegląd", type: "inspection" } : {};
+    const extra: Record<string, string | number> = {
+      maintenance_log: { printer_id: `${user}-p`, title: "Przegląd", type: "inspection" },
+      jpk_exports: { export_type: "JPK_V7M", period_year: 2026, period_month: 11 },
+      accounting_exports: { platform: "fakturownia", invoice_id: `${user}-fv`, status: "failed" },
+    }[table] ?? {};
     for (const [id, at] of STAMPS) await insertRow(table, { id: `${table}-${id}`, user_id: user, [column]: at, ...extra });
     expect(await ids(user)).toEqual(NEWEST_FIRST.map((id) => `${table}-${id}`));
+    // The newest few on the account's index of the instant, no sort of the rows.
+    if (index) {
+      const steps = (await Promise.all((await statementsOf(() => ids(user))).map(([sql, params]) => planOf(sql, params)))).flat();
+      expect(steps.some((s) => s.includes(`USING INDEX ${index} `)) && !steps.some((s) => s.includes("TEMP B-TREE")), steps.join("\n")).toBe(true);
+    }
   });
 
   it.each(LISTS)("$name: a page is read on the account's instant index, with no sort of every row", async ({ table, alias, index, ids }) => {

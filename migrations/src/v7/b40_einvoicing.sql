@@ -8,5 +8,7 @@ CREATE INDEX IF NOT EXISTS idx_documents_user_updated_instant ON documents(user_
 CREATE INDEX IF NOT EXISTS idx_documents_user_ksef_number ON documents(user_id, ksef_number);
 -- The latest export of an invoice to one service.
 CREATE INDEX IF NOT EXISTS idx_accounting_exports_invoice ON accounting_exports(user_id, platform, invoice_id, created_at);
--- An account's export history, newest first.
-CREATE INDEX IF NOT EXISTS idx_jpk_exports_user_created ON jpk_exports(user_id, created_at);
+-- An account's export history, newest first, both stored time forms compared as instants.
+CREATE INDEX IF NOT EXISTS idx_jpk_exports_user_instant ON jpk_exports(user_id, julianday(created_at));
+-- An account's newest failed exports to accounting services, without passing over the exported ones.
+CREATE INDEX IF NOT EXISTS idx_accounting_exports_failed_instant ON accounting_exports(user_id, julianday(created_at)) WHERE status = 'failed';
