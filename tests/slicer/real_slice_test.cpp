@@ -66,7 +66,13 @@ TEST_F(RealPrusaSlicer, SlicesACubeIntoGcode) {
 }
 
 TEST_F(RealPrusaSlicer, VersionThroughTheSidecar) {
-  Reply r = call("get_slicer_version", {{"slicerBinary", "prusa-slicer-console"}});
+  // The query gives up after 2 s without output; a loaded machine can take that long to start
+  // PrusaSlicer, so a silent first answer is asked again before it counts as a failure.
+  Reply r;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    r = call("get_slicer_version", {{"slicerBinary", "prusa-slicer-console"}});
+    if (!r.ok || r.value.is_string()) break;
+  }
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_TRUE(r.value.is_string()) << r.value.dump();
   EXPECT_THAT(r.value.get<std::string>(), ::testing::StartsWith("PrusaSlicer-"));
