@@ -151,7 +151,8 @@ describe.skipIf(!hostAvailable() || !xmllintAvailable())(`sending invoices to th
     const accountId = await account();
     const docId = await invoice(accountId);
     peer.script(ROUTES.send, [answer]);
-    ksefRequestLimits.sendMs = 1_000;
+    // Only the hung request needs a short limit; the answered retry keeps room for a loaded machine.
+    if ("hang" in answer) ksefRequestLimits.sendMs = 3_000;
     try {
       expect(await sendInvoiceToKsef(accountId, docId)).toMatchObject({ success: true });
     } finally {

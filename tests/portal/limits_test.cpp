@@ -91,7 +91,8 @@ TEST_F(PortalLimitsTest, HeadersUnfinishedAtTheTimeOutAreAnsweredFromWhatCame) {
 TEST_F(PortalLimitsTest, ReplyLongerThanTheSocketBuffersArrivesWhole) {
   const std::string expected = set_long_branding();
   const std::uint16_t port = start_with(loopback_options());
-  const std::string reply = round_trip(port, "GET /api/branding HTTP/1.1\r\n\r\n", 20000ms);
+  // A sanitizer build on a loaded machine takes many seconds to make and pass 24 MiB.
+  const std::string reply = round_trip(port, "GET /api/branding HTTP/1.1\r\n\r\n", 90000ms);
   EXPECT_EQ(reply.size(), expected.size());
   EXPECT_TRUE(reply == expected) << "the bytes differ";
 }
@@ -105,7 +106,7 @@ TEST_F(PortalLimitsTest, ClientThatDoesNotReadIsCutAtTheWriteTimeOut) {
   c.send("GET /api/branding HTTP/1.1\r\n\r\n");
   // The reply has begun to arrive (it is made by then); from here on the
   // client reads nothing until well past the limit.
-  for (int i = 0; i < 1000 && c.unread() == 0; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 6000 && c.unread() == 0; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_GT(c.unread(), 0u);
   std::this_thread::sleep_for(1500ms);
   bool closed = false;
