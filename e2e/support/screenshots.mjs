@@ -43,7 +43,8 @@ export function makeScreenshots(folder, suiteName) {
           // Let the styles of the new theme reach the screen before the picture.
           await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
           const path = join(dir, `${name}-${theme}.png`);
-          await page.screenshot({ path, fullPage: true, animations: "disabled" });
+          // A loaded machine can take long to paint a full page; a picture is never what a step checks.
+          await page.screenshot({ path, fullPage: true, animations: "disabled", timeout: 60_000 });
           paths.push(path);
         }
       } finally {
