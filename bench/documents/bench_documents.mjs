@@ -5,12 +5,13 @@ import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { withTextCollations } from "../../e2e/support/textCollations.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const ui = resolve(here, "../../interface");
 const require = createRequire(resolve(ui, "package.json"));
 const { createServer } = require("vite");
-const Database = require("better-sqlite3");
+const Database = withTextCollations(require("better-sqlite3"));
 
 const CALLS = Number(process.env.BENCH_CALLS || 5);
 const INDEXES = readFileSync(resolve(here, "../../migrations/src/v7/b30_documents.sql"), "utf8");

@@ -7,12 +7,13 @@ import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { withTextCollations } from "../../e2e/support/textCollations.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const ui = resolve(here, "../../interface");
 const require = createRequire(resolve(ui, "package.json"));
 const { createServer } = require("vite");
-const Database = require("better-sqlite3");
+const Database = withTextCollations(require("better-sqlite3"));
 
 const LINES = Number(process.env.BENCH_LINES || 10_000);
 const MONTH_INVOICES = Number(process.env.BENCH_MONTH_INVOICES || 5_000);

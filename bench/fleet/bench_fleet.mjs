@@ -11,11 +11,12 @@ import { createRequire } from "node:module";
 import { join, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { createServer as createHttpServer } from "node:http";
+import { withTextCollations } from "../../e2e/support/textCollations.mjs";
 
 const ui = resolve(dirname(fileURLToPath(import.meta.url)), "../../interface");
 const require = createRequire(resolve(ui, "package.json"));
 const { createServer } = require("vite");
-const Database = require("better-sqlite3");
+const Database = withTextCollations(require("better-sqlite3"));
 
 const CALLS = Number(process.env.BENCH_CALLS || 5);
 const SAMPLES = Number(process.env.BENCH_SAMPLES || 1_000_000);

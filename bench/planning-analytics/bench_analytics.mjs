@@ -6,11 +6,12 @@
 import { createRequire } from "node:module";
 import { join, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
+import { withTextCollations } from "../../e2e/support/textCollations.mjs";
 
 const ui = resolve(dirname(fileURLToPath(import.meta.url)), "../../interface");
 const require = createRequire(resolve(ui, "package.json"));
 const { createServer } = require("vite");
-const Database = require("better-sqlite3");
+const Database = withTextCollations(require("better-sqlite3"));
 
 const MOVEMENTS = Number(process.env.BENCH_MOVEMENTS || 1_000_000);
 const JOBS = Number(process.env.BENCH_JOBS || 100_000);

@@ -8,11 +8,12 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { withTextCollations } from "../../e2e/support/textCollations.mjs";
 
 const ui = resolve(dirname(fileURLToPath(import.meta.url)), "../../interface");
 const require = createRequire(resolve(ui, "package.json"));
 const { createServer } = require("vite");
-const Database = require("better-sqlite3");
+const Database = withTextCollations(require("better-sqlite3"));
 
 const ROWS = 1_000_000;
 const HOT_ROWS = 100_000; // one item with a tenth of the ledger

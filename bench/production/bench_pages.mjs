@@ -10,11 +10,12 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { withTextCollations } from "../../e2e/support/textCollations.mjs";
 
 const ui = resolve(dirname(fileURLToPath(import.meta.url)), "../../interface");
 const require = createRequire(resolve(ui, "package.json"));
 const { createServer } = require("vite");
-const Database = require("better-sqlite3");
+const Database = withTextCollations(require("better-sqlite3"));
 
 const ROWS = Number(process.env.BENCH_ROWS || 100_000);
 const CALLS = Number(process.env.BENCH_CALLS || 10);

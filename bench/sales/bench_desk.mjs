@@ -9,12 +9,13 @@
 import { createRequire } from "node:module";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { withTextCollations } from "../../e2e/support/textCollations.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const ui = join(root, "interface");
 const require = createRequire(join(ui, "package.json"));
 const { createServer } = require("vite");
-const Database = require("better-sqlite3");
+const Database = withTextCollations(require("better-sqlite3"));
 
 const ORDERS = Number(process.env.ORDERS || 100_000);
 const SALES = Number(process.env.SALES || 100_000);

@@ -8,12 +8,13 @@ import { createRequire } from "node:module";
 import { existsSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { withTextCollations } from "../../e2e/support/textCollations.mjs";
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const ui = join(root, "interface");
 const require = createRequire(join(ui, "package.json"));
 const { createServer } = require("vite");
-const Database = require("better-sqlite3");
+const Database = withTextCollations(require("better-sqlite3"));
 
 const CONTACTS = Number(process.env.CONTACTS || 10_000);
 const ORDERS = Number(process.env.ORDERS || 100_000);

@@ -8,11 +8,12 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { withTextCollations } from "../../e2e/support/textCollations.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const require = createRequire(path.join(root, "interface/package.json"));
 const WebSocket = require("ws");
-const Database = require("better-sqlite3");
+const Database = withTextCollations(require("better-sqlite3"));
 
 const exe = path.resolve(process.argv[2] ?? path.join(root, "build-sql/src/quorvane"));
 const ROWS = Number(process.env.BENCH_ROWS ?? 100_000);

@@ -10,6 +10,7 @@ import { createRequire } from "node:module";
 import { startDesktopSession } from "../../interface/shell/testing/desktopSession.mjs";
 import { makeSignIn } from "./signIn.mjs";
 import { makeScreenshots } from "./screenshots.mjs";
+import { withTextCollations } from "./textCollations.mjs";
 
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 export const requireFromInterface = createRequire(join(root, "interface/package.json"));
@@ -155,7 +156,7 @@ export function builtAssetsArgs() {
  * writes.
  */
 export function withDb(dbPath, fn, options = {}) {
-  const Database = requireFromInterface("better-sqlite3");
+  const Database = withTextCollations(requireFromInterface("better-sqlite3"));
   const db = new Database(dbPath, { fileMustExist: true, timeout: 10_000, ...options });
   const transaction = db.transaction.bind(db);
   db.transaction = (body) => {

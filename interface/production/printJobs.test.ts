@@ -9,9 +9,10 @@ import { countRows, insertRow, insertUser } from "../shell/testing/testDb";
 import { sortRows } from "../shell/table/sortRows";
 import { SHORT_SEARCH_ROWS } from "../shell/data/textSearch";
 import { planOf, statementsOf, withAndWithoutStatistics } from "../shell/testing/queryPlans";
+import { SORTED_TEXTS, createdAt, expectPagesAsOrderBy } from "../shell/testing/headerSortCases";
 import { calculateJobCost } from "./costModel";
 import { emptyPrintJobForm, jobCostInput, parseJobNumbers, readQcRecord, type PrintJobForm } from "./printJobRules";
-import { defaultSideEffects, getPrintJob, loadJobReferences, loadPrintJobs, recordQualityCheck, savePrintJob, type SideEffects } from "./printJobs";
+import { JOB_ORDER, defaultSideEffects, getPrintJob, loadJobReferences, loadPrintJobs, recordQualityCheck, savePrintJob, type SideEffects } from "./printJobs";
 import { bulkAssignPrinter, moveJobToStock, reprintJob, sendJobToPostproduction } from "./printJobActions";
 
 let n = 0;
@@ -274,5 +275,47 @@ describe.skipIf(!hostAvailable())(`print jobs in the database (needs ${quorvaneB
       for (let p = 1; p <= 5; p++) pages.push(...(await loadPrintJobs(owner, p, 7, "", sort)).rows.map((r) => r.id));
       expect(pages).toEqual(sortRows(all, (r) => r[sort.key], sort.direction).map((r) => r.id));
     }
+  });
+
+  it("sorts by model and printer name in the order of the one ORDER BY, from the names' index in the language's collation into each one's jobs", async () => {
+    const owner = await insertUser(fresh("jobs-names"));
+    // One model and printer per text, equal names in other letter cases among them; a missing name
+    // is a job without one or with another account's.
+    const named = async (table: string) => {
+      const made: (string | null)[] = [];
+      for (const [i, name] of SORTED_TEXTS.entries()) {
+        made.push(name === null ? (i % 2 === 0 ? null : table === "models" ? ids.otherModel : null) : fresh(table));
+        if (name !== null) await insertRow(table, { id: made[i]!, user_id: owner, name });
+      }
+      return made;
+    };
+    const [models, printers] = [await named("models"), await named("printers")];
+    for (let i = 0; i < 2 * SORTED_TEXTS.length; i++) {
+      await insertRow("print_jobs", {
+        id: fresh("sorted-job"), user_id: owner, model_id: models[i % models.length], printer_id: printers[(i + 7) % printers.length],
+        status: "queued", created_at: createdAt(i),
+      });
+    }
+    const keys = ["model_name", "printer_name"];
+    await expectPagesAsOrderBy(keys, JOB_ORDER, `SELECT j.id FROM print_jobs j
+      LEFT JOIN models m ON m.id = j.model_id AND m.user_id = j.user_id
+      LEFT JOIN printers p ON p.id = j.printer_id AND p.user_id = j.user_id
+      WHERE j.user_id = ?`, [owner], async (sort, page, size) => (await loadPrintJobs(owner, page, size, "", sort)).rows.map((r) => r.id));
+
+    // The names in order, each one's jobs on the account's index of them; no sort of every job.
+    const along: Record<string, [string, string]> = { model_name: ["m", "models"], printer_name: ["p", "printers"] };
+    await withAndWithoutStatistics(async (statistics) => {
+      for (const key of keys) {
+        for (const [language, direction] of [["pl", "asc"], ["de", "desc"]] as const) {
+          const sent = await statementsOf(() => loadPrintJobs(owner, 2, 50, "", { key, direction, language }));
+          const steps = (await Promise.all(sent.map(([sql, params]) => planOf(sql, params)))).flat();
+          const what = `${key} ${language} ${direction}, statistics: ${statistics}\n${steps.join("\n")}`;
+          const [alias, table] = along[key];
+          expect(steps.filter((d) => /USE TEMP B-TREE FOR ORDER BY|^SCAN (j|m|p)\b/.test(d)), what).toEqual([]);
+          expect(steps.some((d) => d.startsWith(`SEARCH ${alias} USING INDEX idx_${table}_user_name_${language} `)), what).toBe(true);
+          expect(steps.some((d) => d.startsWith(`SEARCH j USING INDEX idx_print_jobs_user_${table.slice(0, -1)}_instant (user_id=? AND ${table.slice(0, -1)}_id=?)`)), what).toBe(true);
+        }
+      }
+    });
   });
 });

@@ -3,7 +3,7 @@
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
 import { holdsNeedle, idsNamedWith, rowsPointingAtNamed, searchNeedle, searchScope, type Candidates, type SearchedTable } from "../shell/data/textSearch";
-import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
+import { orderBy, textColumn, textSort, valuedFirst, type ListOrder, type ListSort, type Read } from "../shell/data/listOrder";
 import { rowsInKeyOrder } from "../shell/data/rowsInKeyOrder";
 import { createDocument } from "../finance/documents";
 import { localDateText } from "../planning/localTime";
@@ -84,6 +84,37 @@ const JOB_KEYS = `SELECT j.id FROM print_jobs j
   LEFT JOIN printers p ON p.id = j.printer_id AND p.user_id = j.user_id
   WHERE `;
 
+// The names a job points at, by the column key that sorts by them.
+const NAMED: Readonly<Record<string, { table: string; alias: string; reference: string }>> = {
+  model_name: { table: "models", alias: "m", reference: "model_id" },
+  printer_name: { table: "printers", alias: "p", reference: "printer_id" },
+};
+
+/**
+ * The jobs' keys by their model's or printer's name: the account's few models (printers) along
+ * their index in the language's collation, each one's jobs on the account's index by it, then the
+ * jobs without a named one newest first. A page reads the jobs it shows, not every job sorted.
+ */
+function keysByName(userId: string, where: string, params: SqlValue[], sort: ListSort): Read | null {
+  const text = textSort(JOB_ORDER, sort);
+  const named = Object.hasOwn(NAMED, sort.key) ? NAMED[sort.key] : null;
+  if (!text || !named) return null;
+  const { table, alias, reference } = named;
+  return valuedFirst(
+    {
+      // CROSS JOIN: the names lead, whatever the planner thinks of the account's jobs.
+      sql: `SELECT j.id FROM ${table} ${alias} CROSS JOIN print_jobs j ON j.${reference} = ${alias}.id AND j.user_id = ${alias}.user_id
+        WHERE ${alias}.user_id = ? AND (${text.expression}) IS NOT NULL AND ${where}${text.valued}`,
+      params: [userId, ...params],
+    },
+    {
+      sql: `SELECT j.id FROM print_jobs j LEFT JOIN ${table} ${alias} ON ${alias}.id = j.${reference} AND ${alias}.user_id = j.user_id
+        WHERE ${where} AND (${text.expression}) IS NULL${text.unvalued}`,
+      params,
+    },
+  );
+}
+
 /**
  * One page of the account's jobs in the table's order (newest first unless a
  * column is chosen), with the ones the search finds among all of them (not only
@@ -98,9 +129,10 @@ export async function loadPrintJobs(userId: string, page = 1, pageSize = 50, sea
   const params = [...owned.params, ...(needle ? [userId, needle, userId, needle, userId, needle, needle] : [])];
   const count = { matching: `SELECT 1 FROM print_jobs j WHERE ${where}`, params };
   // Newest first walks the index and stops with the page: one statement does it all.
-  const found = sort
+  const keys = sort && (keysByName(userId, where, params, sort) ?? { sql: JOB_KEYS + where + orderBy(JOB_ORDER, sort), params });
+  const found = keys
     ? await rowsInKeyOrder(
-      await queryPaginated<{ id: string }>(JOB_KEYS + where + orderBy(JOB_ORDER, sort), params, page, pageSize, count),
+      await queryPaginated<{ id: string }>(keys.sql, keys.params, page, pageSize, count),
       (ids, placeholders) => query<PrintJobRow>(`${JOB_COLUMNS}j.user_id = ? AND j.id IN (${placeholders})`, [userId, ...ids]))
     : await queryPaginated<PrintJobRow>(JOB_COLUMNS + where + orderBy(JOB_ORDER), params, page, pageSize, count);
   return owned.newestOnly ? { ...found, newestOnly: owned.newestOnly } : found;

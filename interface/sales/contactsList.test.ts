@@ -6,7 +6,8 @@ import { hostAvailable, quorvaneBinary } from "../shell/testing/headlessHost";
 import { insertUser } from "../shell/testing/testDb";
 import { planOf, statementsOf, withAndWithoutStatistics } from "../shell/testing/queryPlans";
 import { SHORT_SEARCH_ROWS } from "../shell/data/textSearch";
-import { getContact, hasContacts, listContacts, loadContactScores, sheetContacts, type ContactFilter } from "./contactsList";
+import { SORTED_TEXTS, createdAt, expectPagesAsOrderBy } from "../shell/testing/headerSortCases";
+import { CONTACT_LIST_ORDER, getContact, hasContacts, listContacts, loadContactScores, sheetContacts, type ContactFilter } from "./contactsList";
 import { insertContact, markVip, useSuiteHost } from "./testing/salesRows";
 
 const nameOf = (r: { company_name: string | null; contact_name: string | null }) => r.company_name ?? r.contact_name;
@@ -120,6 +121,34 @@ describe.skipIf(!hostAvailable())(`contacts list in the database (needs ${quorva
       const what = `statistics: ${statistics}\n${steps.join("\n")}`;
       expect(steps.filter((d) => /USE TEMP B-TREE FOR ORDER BY|^SCAN c\b/.test(d)), what).toEqual([]);
       expect(steps.some((d) => d.startsWith("SEARCH s USING INDEX idx_customer_scores_user_score ")), what).toBe(true);
+    });
+  });
+
+  it("sorts by each text column in the order of the one ORDER BY, along the column's index in the language's collation", async () => {
+    const sorted = await insertUser("contacts-text-sorts");
+    const columns = ["company_name", "contact_name", "email", "phone", "city"];
+    for (const i of SORTED_TEXTS.keys()) {
+      const texts = Object.fromEntries(columns.map((column, k) => [column, SORTED_TEXTS[(i + 3 * k) % SORTED_TEXTS.length]]));
+      await insertContact(sorted, { ...texts, created_at: createdAt(i), type: i % 3 === 0 ? "supplier" : "customer" });
+    }
+    await insertContact(other, { company_name: "Ąbc obcy", created_at: createdAt(0) });
+    const select = "SELECT c.id FROM contacts c WHERE c.user_id = ?";
+    await expectPagesAsOrderBy(columns, CONTACT_LIST_ORDER, select, [sorted],
+      async (sort, page, size) => (await listContacts(sorted, page, size, { sort })).rows.map((r) => r.id));
+    await expectPagesAsOrderBy(["company_name"], CONTACT_LIST_ORDER, `${select} AND c.type = ?`, [sorted, "customer"],
+      async (sort, page, size) => (await listContacts(sorted, page, size, { type: "customer", sort })).rows.map((r) => r.id));
+
+    // The contacts with a value along the column's index, in either direction; no sort of them all.
+    await withAndWithoutStatistics(async (statistics) => {
+      for (const column of columns) {
+        for (const [language, direction, type] of [["pl", "asc", "all"], ["de", "desc", "all"], ["en", "desc", "customer"]] as const) {
+          const sent = await statementsOf(() => listContacts(sorted, 2, 50, { type, sort: { key: column, direction, language } }));
+          const steps = (await Promise.all(sent.map(([sql, params]) => planOf(sql, params)))).flat();
+          const what = `${column} ${language} ${direction} ${type}, statistics: ${statistics}\n${steps.join("\n")}`;
+          expect(steps.filter((d) => /USE TEMP B-TREE FOR ORDER BY|^SCAN c\b/.test(d)), what).toEqual([]);
+          expect(steps.some((d) => d.startsWith(`SEARCH c USING INDEX idx_contacts_user_${column}_${language} `)), what).toBe(true);
+        }
+      }
     });
   });
 

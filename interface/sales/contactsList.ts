@@ -1,7 +1,7 @@
 // What the contacts page reads: one page of the account's contacts by type and search,
 // the scores of the shown ones, a whole contact for its form, and every contact for the sheet.
 import { query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
-import { orderBy, sortableKeys, textColumn, type ListOrder, type ListSort, type SortDirection } from "../shell/data/listOrder";
+import { inListOrder, sortableKeys, textColumn, type ListOrder, type ListSort, type SortDirection } from "../shell/data/listOrder";
 import { containsAny, searchNeedle, searchScope, trigramRows, type SearchedTable } from "../shell/data/textSearch";
 import type { ContactRow, ContactScore } from "./contacts";
 
@@ -23,7 +23,8 @@ const SEARCHED = ["c.company_name", "c.contact_name", "c.email", "c.city", "c.ta
 const CONTACTS: SearchedTable = { table: "contacts", alias: "c", newest: (alias) => `julianday(${alias}.created_at)` };
 
 // Newest first with both stored time forms compared as instants: the account's index on that
-// expression (by type too), its rowid the tie-break, gives a page without a sort.
+// expression (by type too), its rowid the tie-break, gives a page without a sort. Each text
+// column has the account's index in each language's collation, newest first within a text.
 export const CONTACT_LIST_ORDER: ListOrder = {
   columns: {
     type: "c.type", company_name: textColumn("c.company_name"), contact_name: textColumn("c.contact_name"),
@@ -75,7 +76,7 @@ export async function listContacts(
   const params = [...owned.params, ...(typed ? [type] : []), ...(match?.params ?? [])];
   const listed = sort?.key === TIER_KEY
     ? byScore(accountId, where, params, sort.direction)
-    : { sql: `SELECT ${LIST_COLUMNS} FROM contacts c WHERE ${where}${orderBy(CONTACT_LIST_ORDER, sort)}`, params };
+    : inListOrder(`SELECT ${LIST_COLUMNS} FROM contacts c WHERE ${where}`, params, CONTACT_LIST_ORDER, sort);
   const found = await queryPaginated<ContactListRow>(listed.sql, listed.params, page, pageSize, { matching: `SELECT 1 FROM contacts c WHERE ${where}`, params });
   return owned.newestOnly ? { ...found, newestOnly: owned.newestOnly } : found;
 }

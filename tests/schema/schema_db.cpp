@@ -1,5 +1,7 @@
 #include "schema_db.h"
 
+#include "host/sql/text_collation.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -81,6 +83,9 @@ SchemaDb::SchemaDb() {
     const fs::path file = dir_ / "quorvane.db";
     if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open " + file.string());
+    // The migrations index text in the languages' collations, as the host's connections hold them.
+    if (quorvane::host::sql::register_text_collations(db_, &sqlite3_create_collation_v2) != SQLITE_OK)
+        throw std::runtime_error("cannot register the text collations");
     exec("PRAGMA foreign_keys = ON; PRAGMA recursive_triggers = OFF;");
 }
 

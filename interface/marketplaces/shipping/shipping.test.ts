@@ -7,9 +7,11 @@ import { execute, query } from "../../shell/data/db";
 import { PermissionDeniedError } from "../../shell/permissions/permissions";
 import { hostAvailable, quorvaneBinary } from "../../shell/testing/headlessHost";
 import { insertUser } from "../../shell/testing/testDb";
+import { SORTED_TEXTS, createdAt, expectPagesAsOrderBy } from "../../shell/testing/headerSortCases";
+import { planOf, statementsOf, withAndWithoutStatistics } from "../../shell/testing/queryPlans";
 import { freshAccountPerTest } from "../testing/freshAccount";
 import { createBatchShippingLabels, createShippingLabel, getShippingCostReport, searchParcelLockers } from "./shipping";
-import { addressOf, pageShippingOrders, searchShippingCustomers, type ShippingOrderRow } from "./shippingQueries";
+import { SHIPPING_ORDER, addressOf, pageShippingOrders, searchShippingCustomers, type ShippingOrderRow } from "./shippingQueries";
 import { buildTrackingUrl, summarizeShippingCosts, validateShippingAddress } from "./shippingRules";
 import { NEW_CONTACT_FORM, saveContact } from "../../sales/contacts";
 
@@ -99,6 +101,36 @@ describe.skipIf(!hostAvailable())(`shipping labels (needs ${quorvaneBinary()})`,
     expect(await searchShippingCustomers(user, "żak")).toEqual(["ŁUKASZ Żak"]);
     expect(await searchShippingCustomers(user, "")).toHaveLength(50);
     expect((await searchShippingCustomers(user, "sklep 5")).sort()).toEqual(["Sklep 5", "Sklep 50", "Sklep 51", "Sklep 52", "Sklep 53", "Sklep 54"]);
+  });
+
+  it("sorts by number and customer in the order of the one ORDER BY, along the account's index of each in the language's collation", async () => {
+    const other = await insertUser(`sq${Math.random().toString(36).slice(2, 10)}`);
+    for (const i of SORTED_TEXTS.keys()) {
+      // an order without a number shows (and sorts by) the start of its id
+      const number = SORTED_TEXTS[(i + 5) % SORTED_TEXTS.length];
+      await execute("INSERT INTO orders (id, user_id, order_number, customer_name, created_at) VALUES (?, ?, ?, ?, ?)",
+        [`${"ŁSZ".charAt(i % 3)}${i}-${uuidv4()}`, user, number, SORTED_TEXTS[i] ?? "", createdAt(i)]);
+    }
+    await addOrder(other, { customer: "Ąbc obcy" });
+    const keys = ["order_number", "customer_name"];
+    await expectPagesAsOrderBy(keys, SHIPPING_ORDER, "SELECT o.id FROM orders o WHERE o.user_id = ?", [user],
+      async (sort, page, size) => (await pageShippingOrders(user, "", page, size, sort)).rows.map((r) => r.id));
+
+    // The orders along the account's index of the column, in either direction; no sort of them all
+    // (each order's newest label is looked up among its own few).
+    const indexes: Record<string, string> = { order_number: "number", customer_name: "customer" };
+    await withAndWithoutStatistics(async (statistics) => {
+      for (const key of keys) {
+        for (const [language, direction] of [["pl", "asc"], ["en", "desc"]] as const) {
+          const sent = await statementsOf(() => pageShippingOrders(user, "", 2, 50, { key, direction, language }));
+          const steps = (await Promise.all(sent.map(([sql, params]) => planOf(sql, params)))).flat();
+          const what = `${key} ${language} ${direction}, statistics: ${statistics}\n${steps.join("\n")}`;
+          expect(steps.filter((d) => /^SCAN o\b/.test(d)), what).toEqual([]);
+          expect(steps.filter((d) => d === "USE TEMP B-TREE FOR ORDER BY").length, what).toBe(steps.filter((d) => d.startsWith("CORRELATED SCALAR SUBQUERY")).length);
+          expect(steps.some((d) => d.startsWith(`SEARCH o USING INDEX idx_orders_user_${indexes[key]}_${language} `)), what).toBe(true);
+        }
+      }
+    });
   });
 
   it("finds complete the address of a contact made in the contact form", async () => {

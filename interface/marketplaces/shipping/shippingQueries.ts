@@ -2,7 +2,7 @@
 // address and newest label, a page at a time with the search in SQL.
 import { query, queryPaginated } from "../../shell/data/db";
 import { containsAny, holdsNeedle, ownedRows, searchNeedle, searchScope, trigramRows, trigramsIn, type Candidates, type SearchedTable } from "../../shell/data/textSearch";
-import { orderBy, textColumn, type ListOrder, type ListSort } from "../../shell/data/listOrder";
+import { inListOrder, textColumn, type ListOrder, type ListSort } from "../../shell/data/listOrder";
 
 export interface ShippingOrderRow {
   id: string;
@@ -33,7 +33,11 @@ const FROM_ORDERS = `FROM orders o
 const SEARCHED = ["o.order_number", "o.customer_name", "l.tracking_number"];
 const ORDERS: SearchedTable = { table: "orders", alias: "o", newest: (alias) => `julianday(${alias}.created_at)` };
 
-/** The orders the table offers: by a column over every order, else newest first along the account's index. */
+/**
+ * The orders the table offers: newest first along the account's index; by the number or the
+ * customer along the account's index of it in the language's collation; by another column over
+ * every order.
+ */
 export const SHIPPING_ORDER: ListOrder = {
   columns: {
     order_number: textColumn("COALESCE(NULLIF(o.order_number, ''), substr(o.id, 1, 8))"), customer_name: textColumn("o.customer_name"),
@@ -65,12 +69,14 @@ export async function pageShippingOrders(userId: string, search: string, page: n
   const owned = await searchScope(ORDERS, userId, needle, shippingCandidates);
   const where = `WHERE ${owned.sql}${match ? ` AND ${match.sql}` : ""}`;
   const params = [...owned.params, ...(match?.params ?? [])];
-  const found = await queryPaginated<ShippingOrderRow>(
+  const listed = inListOrder(
     `SELECT o.id, o.order_number, o.customer_name, o.status, o.total_amount, o.created_at,
             c.street AS contact_street, c.city AS contact_city, c.postal_code AS contact_postal_code, c.phone AS contact_phone,
             c.country AS contact_country, l.tracking_number, l.carrier, CASE WHEN l.id IS NULL THEN 0 ELSE 1 END AS label_created
-       ${FROM_ORDERS} ${where}${orderBy(SHIPPING_ORDER, sort)}`,
-    params, page, pageSize,
+       ${FROM_ORDERS} ${where}`,
+    params, SHIPPING_ORDER, sort);
+  const found = await queryPaginated<ShippingOrderRow>(
+    listed.sql, listed.params, page, pageSize,
     { matching: `SELECT 1 FROM orders o${match ? ` LEFT JOIN shipping_labels l ON l.id = ${NEWEST_LABEL}` : ""} ${where}`, params },
   );
   return owned.newestOnly ? { ...found, newestOnly: owned.newestOnly } : found;

@@ -3,6 +3,7 @@
 // the key into an expression and the language into one of the database's
 // named collations, so no text from the user ever becomes part of the statement.
 import type { Language } from "../i18n/i18n";
+import type { SqlValue } from "./hostSql";
 
 export type SortDirection = "asc" | "desc";
 
@@ -38,18 +39,73 @@ export function collationFor(language: string | undefined): string {
   return language !== undefined && Object.hasOwn(COLLATIONS, language) ? COLLATIONS[language as Language] : COLLATIONS.pl;
 }
 
+/** The list's column the sort names; null for none or one the list cannot sort by. */
+const chosenColumn = (order: ListOrder, sort?: ListSort | null) =>
+  sort && Object.hasOwn(order.columns, sort.key) ? order.columns[sort.key] : null;
+const directionOf = (sort: ListSort) => (sort.direction === "desc" ? "DESC" : "ASC");
+
 /**
  * " ORDER BY …" for the chosen column (rows without a value last in both
  * directions, as the table sorts loaded rows), then the unsorted order; the
  * unsorted order alone when no column, or one the list cannot sort by, is chosen.
  */
 export function orderBy(order: ListOrder, sort?: ListSort | null): string {
-  const column = sort && Object.hasOwn(order.columns, sort.key) ? order.columns[sort.key] : null;
+  const column = chosenColumn(order, sort);
   if (!column) return ` ORDER BY ${order.unsorted}`;
-  const direction = sort!.direction === "desc" ? "DESC" : "ASC";
+  const direction = directionOf(sort!);
   const expression = typeof column === "string" ? column : column.text;
   const sorted = typeof column === "string" ? expression : `(${expression}) COLLATE ${collationFor(sort!.language)}`;
   return ` ORDER BY (${expression}) IS NULL, ${sorted} ${direction}, ${order.unsorted}`;
+}
+
+/** The chosen text column's order, in the two parts that `valuedFirst` reads one after the other. */
+export interface TextSort {
+  /** The column's SQL expression. */
+  expression: string;
+  /** " ORDER BY …" of the rows with a value: the column in the language's collation, then the unsorted order. */
+  valued: string;
+  /** " ORDER BY …" of the rows without one: the unsorted order. */
+  unvalued: string;
+}
+
+/** The order of a sort by a text column of the list; null for any other sort. */
+export function textSort(order: ListOrder, sort?: ListSort | null): TextSort | null {
+  const column = chosenColumn(order, sort);
+  if (!column || typeof column === "string") return null;
+  return {
+    expression: column.text,
+    valued: ` ORDER BY (${column.text}) COLLATE ${collationFor(sort!.language)} ${directionOf(sort!)}, ${order.unsorted}`,
+    unvalued: ` ORDER BY ${order.unsorted}`,
+  };
+}
+
+/** A statement with its parameters. */
+export interface Read {
+  sql: string;
+  params: SqlValue[];
+}
+
+/**
+ * The rows with a value, then those without one, as two reads that follow each other: each
+ * walks an index in its own order (the column's in its collation, either way, then the
+ * unsorted one), so a page stops with its rows where one ORDER BY … IS NULL sorts them all.
+ */
+export const valuedFirst = (valued: Read, unvalued: Read): Read => ({
+  sql: `SELECT * FROM (${valued.sql}) UNION ALL SELECT * FROM (${unvalued.sql})`,
+  params: [...valued.params, ...unvalued.params],
+});
+
+/**
+ * `select` (a SELECT … WHERE …, no ORDER BY) in the table's order: by a text column as the
+ * valued rows, then the others (see `valuedFirst`); by any other column in one ORDER BY.
+ */
+export function inListOrder(select: string, params: SqlValue[], order: ListOrder, sort?: ListSort | null): Read {
+  const text = textSort(order, sort);
+  if (!text) return { sql: select + orderBy(order, sort), params };
+  return valuedFirst(
+    { sql: `${select} AND (${text.expression}) IS NOT NULL${text.valued}`, params },
+    { sql: `${select} AND (${text.expression}) IS NULL${text.unvalued}`, params },
+  );
 }
 
 /** The keys a table may offer to sort by. */

@@ -26,3 +26,12 @@ get_target_property(qv_host_sources quorvane_host SOURCES)
 list(REMOVE_ITEM qv_host_sources ${QV_SQL_SOURCES})
 set_property(TARGET quorvane_host PROPERTY SOURCES ${qv_host_sources})
 target_link_libraries(quorvane_host PUBLIC quorvane_sql)
+
+# The same collations as a loadable extension for the tools that write the database with a
+# SQLite of their own (test helpers, bench seeders): build/src/quorvane_collations.so.
+add_library(quorvane_collations MODULE ${CMAKE_CURRENT_LIST_DIR}/text_collation.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/extension/text_collation_extension.cpp)
+target_include_directories(quorvane_collations PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(quorvane_collations PRIVATE ICU::i18n ICU::uc)
+target_include_directories(quorvane_collations PRIVATE $<TARGET_PROPERTY:SQLite::SQLite3,INTERFACE_INCLUDE_DIRECTORIES>)
+set_target_properties(quorvane_collations PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/src)

@@ -87,7 +87,7 @@ Connection::Connection(const std::filesystem::path& file, Journal journal) {
                                                 : "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL;",
                  nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) rc = register_text_functions(db_);
-  const bool collations = rc == SQLITE_OK && register_text_collations(db_) == SQLITE_OK;
+  const bool collations = rc == SQLITE_OK && register_text_collations(db_, &sqlite3_create_collation_v2) == SQLITE_OK;
   if (rc != SQLITE_OK || !enabled || !defensive || !collations) {
     std::string text = rc != SQLITE_OK ? error_text(rc)
                        : !enabled      ? "foreign keys cannot be enforced"

@@ -36,7 +36,7 @@ void close_collator(void* collator) { ucol_close(static_cast<UCollator*>(collato
 
 }  // namespace
 
-int register_text_collations(sqlite3* db) {
+int register_text_collations(sqlite3* db, CreateCollation create) {
   for (const Language& language : kLanguages) {
     UErrorCode status = U_ZERO_ERROR;
     UCollator* collator = ucol_open(language.locale, &status);
@@ -45,8 +45,7 @@ int register_text_collations(sqlite3* db) {
     if (U_FAILURE(status) || !collator) return SQLITE_ERROR;
     // Secondary strength: accents and the alphabet's own letters count, case does not.
     ucol_setStrength(collator, UCOL_SECONDARY);
-    const int rc =
-        sqlite3_create_collation_v2(db, language.collation, SQLITE_UTF8, collator, &compare, &close_collator);
+    const int rc = create(db, language.collation, SQLITE_UTF8, collator, &compare, &close_collator);
     if (rc != SQLITE_OK) {
       ucol_close(collator);  // SQLite frees the collator only once it is registered
       return rc;

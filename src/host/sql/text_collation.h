@@ -11,7 +11,10 @@ namespace quorvane::host::sql {
 /// to case: "Łódź" and "łódź" compare equal, so the list's own tie-break
 /// decides between them. Text that is not UTF-8 compares as U+FFFD.
 /// Registered on `db` with collators of its own (a connection serves one
-/// thread at a time); freed when the connection closes.
-int register_text_collations(sqlite3* db);
+/// thread at a time); freed when the connection closes. `create` is SQLite's
+/// sqlite3_create_collation_v2, or a loading SQLite's own for the extension.
+using CreateCollation = int (*)(sqlite3*, const char*, int, void*, int (*)(void*, int, const void*, int, const void*),
+                                void (*)(void*));
+int register_text_collations(sqlite3* db, CreateCollation create);
 
 }  // namespace quorvane::host::sql

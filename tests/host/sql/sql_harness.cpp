@@ -1,6 +1,7 @@
 #include "sql_harness.h"
 
 #include "host/host_env.h"
+#include "host/sql/text_collation.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,9 @@ std::vector<Migration> builtin_prefix(size_t count) {
 RawDb::RawDb(const fs::path& file) {
   if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
     throw std::runtime_error("cannot open " + file.string());
+  // Writes into tables indexed in the languages' collations need them, as on the host's connections.
+  if (quorvane::host::sql::register_text_collations(db_, &sqlite3_create_collation_v2) != SQLITE_OK)
+    throw std::runtime_error("cannot register the text collations on " + file.string());
 }
 
 RawDb::~RawDb() { sqlite3_close_v2(db_); }
