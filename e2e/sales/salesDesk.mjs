@@ -348,6 +348,30 @@ async function main() {
       await shot(page, "contacts-by-tier");
     });
 
+    await t.step("contacts: the company header sorts in the Polish alphabet both ways, in the stored order of its index", async () => {
+      withDb(host.dbPath, (db) => {
+        const add = db.prepare("INSERT INTO contacts (id, user_id, type, company_name, created_at) VALUES (?, ?, 'customer', ?, ?)");
+        db.transaction(() => {
+          for (const [i, name] of ["łabędź", "Lasy", "ŁAN", "Śnieżka", "sanki", "Żuraw", "zegar", "Źródło"].entries()) add.run(randomUUID(), admin.id, name, `2030-01-0${i + 1} 00:00:00`);
+        })();
+      });
+      await page.reload();
+      const firstRows = (n) => page.locator(".sales-page tbody tr").evaluateAll((trs, n) => trs.slice(0, n).map((tr) => tr.textContent), n);
+      // What the list's one ORDER BY gives, read beside the host with its collations.
+      const byCompany = (direction) => rows(host, `SELECT company_name AS name FROM contacts WHERE user_id = ?
+        ORDER BY company_name IS NULL, company_name COLLATE language_pl ${direction}, julianday(created_at) DESC, rowid DESC LIMIT 12`, admin.id).map((r) => r.name);
+      const header = page.locator(".sales-page").getByRole("columnheader", { name: "Firma", exact: true });
+      for (const direction of ["ASC", "DESC"]) {
+        await header.click();
+        const stored = byCompany(direction);
+        await until(async () => {
+          const shown = await firstRows(stored.length);
+          return stored.every((name, i) => shown[i]?.includes(name));
+        }, `the first ${stored.length} contacts by company ${direction}: ${stored.join(", ")}`);
+      }
+      expect(byCompany("DESC")[0] === "Żuraw", "Ż is the last letter of the Polish alphabet");
+    });
+
     await t.step("contacts: a word typed as stored finds its row; a pasted text cut inside an emoji is refused with a notice, a NUL left out", async () => {
       withDb(host.dbPath, (db) => {
         db.prepare("INSERT INTO contacts (id, user_id, type, company_name, city) VALUES (?, ?, 'partner', 'Bazar', 'İstanbul')").run(randomUUID(), admin.id);

@@ -85,9 +85,9 @@ const JOB_KEYS = `SELECT j.id FROM print_jobs j
   WHERE `;
 
 // The names a job points at, by the column key that sorts by them.
-const NAMED: Readonly<Record<string, { table: string; alias: string; reference: string }>> = {
-  model_name: { table: "models", alias: "m", reference: "model_id" },
-  printer_name: { table: "printers", alias: "p", reference: "printer_id" },
+const NAMED: Readonly<Record<string, { table: string; alias: string; reference: string; jobsIndex: string }>> = {
+  model_name: { table: "models", alias: "m", reference: "model_id", jobsIndex: "idx_print_jobs_user_model_instant" },
+  printer_name: { table: "printers", alias: "p", reference: "printer_id", jobsIndex: "idx_print_jobs_user_printer_instant" },
 };
 
 /**
@@ -99,11 +99,12 @@ function keysByName(userId: string, where: string, params: SqlValue[], sort: Lis
   const text = textSort(JOB_ORDER, sort);
   const named = Object.hasOwn(NAMED, sort.key) ? NAMED[sort.key] : null;
   if (!text || !named) return null;
-  const { table, alias, reference } = named;
+  const { table, alias, reference, jobsIndex } = named;
   return valuedFirst(
     {
-      // CROSS JOIN: the names lead, whatever the planner thinks of the account's jobs.
-      sql: `SELECT j.id FROM ${table} ${alias} CROSS JOIN print_jobs j ON j.${reference} = ${alias}.id AND j.user_id = ${alias}.user_id
+      // The names lead (CROSS JOIN) into each one's jobs on their index: statistics of jobs
+      // with no model would have SQLite build a temporary index of all the account's jobs.
+      sql: `SELECT j.id FROM ${table} ${alias} CROSS JOIN print_jobs j INDEXED BY ${jobsIndex} ON j.${reference} = ${alias}.id AND j.user_id = ${alias}.user_id
         WHERE ${alias}.user_id = ? AND (${text.expression}) IS NOT NULL AND ${where}${text.valued}`,
       params: [userId, ...params],
     },
