@@ -102,8 +102,8 @@ function keysByName(userId: string, where: string, params: SqlValue[], sort: Lis
   const { table, alias, reference, jobsIndex } = named;
   return valuedFirst(
     {
-      // The names lead (CROSS JOIN) into each one's jobs on their index: statistics of jobs
-      // with no model would have SQLite build a temporary index of all the account's jobs.
+      // The names lead (CROSS JOIN) into each one's jobs on their index: with statistics SQLite
+      // would rather build a temporary index of all the account's jobs first.
       sql: `SELECT j.id FROM ${table} ${alias} CROSS JOIN print_jobs j INDEXED BY ${jobsIndex} ON j.${reference} = ${alias}.id AND j.user_id = ${alias}.user_id
         WHERE ${alias}.user_id = ? AND (${text.expression}) IS NOT NULL AND ${where}${text.valued}`,
       params: [userId, ...params],
