@@ -9,7 +9,7 @@ import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } f
 import { insertUser } from "../shell/testing/testDb";
 import { createDocument, type DocumentRecord } from "./documents";
 import { documentRate } from "./documentFx";
-import { ratelessDocuments, ratelessStatement, takeDocumentRates } from "./documentRates";
+import { followStoredRates, ratelessDocuments, ratelessStatement, takeDocumentRates } from "./documentRates";
 import { enterDocumentRate } from "./enteredDocumentRate";
 import { getAgingReport, getMonthlyPnl, getOverdueInvoices, getPaymentMethodBreakdown, unconvertedFigures } from "./financeReports";
 import { fxRefreshSettled, resetFxAutoRefreshForTests, startFxAutoRefresh, stopFxAutoRefresh } from "./fxAutoRefresh";
@@ -86,9 +86,12 @@ describe.skipIf(!hostAvailable())(`documents issued without their rate (needs ${
 
     // The tables come back: the next refresh pass gives the invoice the rate of the 15th, not the current one of the 16th.
     tablesBack();
-    await startFxAutoRefresh({ afterRefresh: () => takeDocumentRates(farm) });
+    const follower = followStoredRates(farm); // as the signed-in work follows them
+    await startFxAutoRefresh();
     await fxRefreshSettled();
     stopFxAutoRefresh();
+    await follower.settled();
+    follower.stop();
     expect(await rateOf(eur.id)).toEqual({ fx_rate: 4.315, fx_rate_date: RATE_DAY });
     expect(await rateOf(pln.id)).toEqual({ fx_rate: null, fx_rate_date: null });
 
@@ -144,6 +147,28 @@ describe.skipIf(!hostAvailable())(`documents issued without their rate (needs ${
     peer.routes.set(tablePath("A", "2026-12-11"), tableReply("A", "2026-12-11", { EUR: 9.99 }));
     expect(await takeDocumentRates(farm)).toEqual([]);
     expect(await rateOf(original.id)).toEqual({ fx_rate: 4.2811, fx_rate_date: "2026-12-11" });
+  });
+
+  it("gives a document waiting for its rate the table a later document of its day fetches, and only while followed", async () => {
+    const follower = followStoredRates(farm);
+    try {
+      const waiting = await invoice(farm, 30, { currency: "CZK" });
+      expect(waiting.fx_rate).toBeNull();
+      peer.routes.set(tablePath("A", RATE_DAY), tableReply("A", RATE_DAY, { CZK: 0.1725, SEK: 0.3811 }));
+      const next = await invoice(farm, 40, { currency: "CZK" });
+      expect([next.fx_rate, next.fx_rate_date]).toEqual([0.1725, RATE_DAY]);
+      await follower.settled();
+      expect(await rateOf(waiting.id)).toEqual({ fx_rate: 0.1725, fx_rate_date: RATE_DAY });
+    } finally {
+      follower.stop();
+    }
+    // Stopped (signed out), a stored table gives nothing until the next sign-in's refresh.
+    outage();
+    const unfollowed = await invoice(farm, 30, { currency: "NOK" });
+    peer.routes.set(tablePath("A", RATE_DAY), tableReply("A", RATE_DAY, { NOK: 0.3644 }));
+    await invoice(farm, 40, { currency: "NOK" });
+    expect(await rateOf(unfollowed.id)).toEqual({ fx_rate: null, fx_rate_date: null });
+    await execute("DELETE FROM documents WHERE user_id = ? AND currency IN ('CZK', 'NOK')", [farm]);
   });
 
   it("reads the documents without a rate on their own index, not over the account's documents", async () => {

@@ -7,6 +7,7 @@ import { query, transaction, type Row, type SqlValue, type TransactionStatement 
 import { lastBusinessDayBefore } from "./businessDays";
 import { withoutRateSql } from "./currencies";
 import { documentRate } from "./documentFx";
+import { onRatesStored } from "./fxRates";
 
 export interface RatelessDocument extends Row {
   id: string;
@@ -94,4 +95,46 @@ export async function takeDocumentRates(accountId: string, options: { ids?: read
     return original?.fx_rate != null && original.fx_rate_date ? [{ id: fk.id, fx_rate: original.fx_rate, fx_rate_date: original.fx_rate_date }] : [];
   });
   return [...stored, ...(await storeDocumentRates(accountId, followed, now))];
+}
+
+export interface StoredRatesFollower {
+  stop(): void;
+  /** Settles once the run under way, and the one it may have queued, have ended. */
+  settled(): Promise<void>;
+}
+
+/**
+ * While an account is signed in: whenever rates are stored (the background
+ * refresh, the settings' refresh, a document's own fetch of its day's table),
+ * the account's documents still without a rate take theirs through
+ * `takeDocumentRates`. One run at a time: rates stored during a run, its own
+ * fetches among them, bring one more run after it, so none is missed and
+ * none piles up.
+ */
+export function followStoredRates(accountId: string): StoredRatesFollower {
+  let running: Promise<void> | null = null;
+  let again = false;
+  let stopped = false;
+  const run = (): Promise<void> =>
+    takeDocumentRates(accountId)
+      .then(() => undefined, (error: unknown) => console.warn("[fx] documents did not take their rates", error))
+      .then(() => {
+        if (again && !stopped) {
+          again = false;
+          return run();
+        }
+        running = null;
+      });
+  const stopListening = onRatesStored(() => {
+    if (stopped) return;
+    if (running) again = true;
+    else running = run();
+  });
+  return {
+    stop() {
+      stopped = true;
+      stopListening();
+    },
+    settled: () => running ?? Promise.resolve(),
+  };
 }

@@ -5,7 +5,7 @@
 import { execute, query } from "../shell/data/db";
 import { parseActiveCurrencies } from "./currencies";
 import { fxClock } from "./fxClock";
-import { computeMonthlyAverages, fetchCurrentTables, markRatesFresh } from "./fxRates";
+import { refreshRates } from "./fxRates";
 
 export const FX_RETRY_DELAY_MS = 1_800_000;
 const HOUR_MS = 3_600_000;
@@ -20,8 +20,6 @@ let repeatTimer: unknown = null;
 let retryTimer: unknown = null;
 // A stop during the first pass of a start must keep that start from creating its timer.
 let generation = 0;
-// Work that follows each successful pass while signed in (documents still without a rate take theirs).
-let afterRefresh: (() => Promise<unknown>) | null = null;
 
 export interface CurrencyAuditEntry {
   eventData: unknown;
@@ -98,16 +96,12 @@ export function fxRefreshSettled(): Promise<void> {
 async function refreshPass(): Promise<void> {
   const codes = await readRefreshCurrencies();
   try {
-    const tables = await fetchCurrentTables(codes);
-    const now = fxClock().now();
-    await computeMonthlyAverages(codes, now.getFullYear(), now.getMonth() + 1);
-    await markRatesFresh();
+    // The refresh also tells those waiting for rates (documents issued without one).
+    const tables = await refreshRates(codes);
     consecutiveFailures = 0;
     cancelRetry();
     // The rates are stored by now; a lost audit line does not make the pass a failure.
     await quietly(auditCurrencies("refresh_success", { eventData: { effective_date: tables.effective_date, table_a: tables.table_a_count } }));
-    const follow = afterRefresh;
-    if (follow) await quietly(follow());
   } catch (error) {
     consecutiveFailures += 1;
     const attempt = consecutiveFailures;
@@ -133,16 +127,10 @@ function cancelRetry(): void {
   retryTimer = null;
 }
 
-export interface FxAutoRefreshOptions {
-  /** Runs after each successful pass until the stop; its failure is logged and changes nothing of the pass. */
-  afterRefresh?: () => Promise<unknown>;
-}
-
 /** Refreshes at once (awaited), then every refresh interval of the installation's settings. */
-export async function startFxAutoRefresh(options: FxAutoRefreshOptions = {}): Promise<void> {
+export async function startFxAutoRefresh(): Promise<void> {
   stopFxAutoRefresh();
   active = true;
-  afterRefresh = options.afterRefresh ?? null;
   const mine = generation;
   await runFxRefresh();
   const intervalMs = await readIntervalMs();
@@ -154,7 +142,6 @@ export async function startFxAutoRefresh(options: FxAutoRefreshOptions = {}): Pr
 export function stopFxAutoRefresh(): void {
   generation += 1;
   active = false;
-  afterRefresh = null;
   if (repeatTimer !== null) fxClock().clearInterval(repeatTimer);
   repeatTimer = null;
 }

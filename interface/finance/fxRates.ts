@@ -33,6 +33,22 @@ export async function getDocumentRate(currency: string, date: string): Promise<F
   return getRateOnOrBefore(currency, lastBusinessDayBefore(date), "A");
 }
 
+// Told each time rates that documents take may have become available: a table-A
+// rate stored, or a refresh done. They run after the write and must not reject.
+const ratesStoredListeners = new Set<() => void>();
+
+/** Calls `listener` after every write that stores table-A rates and after every refresh; gives the way to stop. */
+export function onRatesStored(listener: () => void): () => void {
+  ratesStoredListeners.add(listener);
+  return () => {
+    ratesStoredListeners.delete(listener);
+  };
+}
+
+function ratesStored(): void {
+  for (const listener of [...ratesStoredListeners]) listener();
+}
+
 /** Stores the rates of the active, supported currencies; gives the number of rows added. */
 export async function storeNbpTable(letter: FxTable, table: NbpTable, activeCodes: readonly string[]): Promise<number> {
   const statements: TransactionStatement[] = table.rates
@@ -44,7 +60,10 @@ export async function storeNbpTable(letter: FxTable, table: NbpTable, activeCode
     }));
   if (statements.length === 0) return 0;
   const results = await transaction(statements);
-  return results.reduce((sum, r) => sum + r.rowsAffected, 0);
+  const added = results.reduce((sum, r) => sum + r.rowsAffected, 0);
+  // Only new rows can give a waiting document its rate; a table stored again adds none.
+  if (letter === "A" && added > 0) ratesStored();
+  return added;
 }
 
 /**
@@ -148,12 +167,18 @@ export interface RefreshResult extends CurrentTablesResult {
   monthlyComputed: number;
 }
 
-/** Fetches and stores the current tables, updates this month's averages and clears the stale flag. */
+/**
+ * Fetches and stores the current tables, updates this month's averages and
+ * clears the stale flag. Every refresh (the background one or the settings'
+ * button) then tells those waiting for rates, even when it added none: a
+ * document may wait for a rate some earlier write stored.
+ */
 export async function refreshRates(activeCodes: readonly string[]): Promise<RefreshResult> {
   const tables = await fetchCurrentTables(activeCodes);
   const now = fxClock().now();
   const monthlyComputed = await computeMonthlyAverages(activeCodes, now.getFullYear(), now.getMonth() + 1);
   await markRatesFresh();
+  ratesStored();
   return { ...tables, monthlyComputed };
 }
 

@@ -11,6 +11,8 @@ import { ToastProvider } from "../../shell/notices/ToastProvider";
 import { ConfirmProvider } from "../../shell/notices/ConfirmProvider";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../../shell/testing/headlessHost";
 import { insertUser } from "../../shell/testing/testDb";
+import { createDocument } from "../documents";
+import { followStoredRates } from "../documentRates";
 import { setFxClock } from "../fxClock";
 import { manualClock, startNbpPeer, tablePath, tableReply, useNbpBaseUrl, type NbpPeer } from "../testing/nbpPeer";
 import FxRatesSection from "./FxRatesSection";
@@ -86,5 +88,26 @@ describe.skipIf(!hostAvailable())(`exchange-rate section (needs ${quorvaneBinary
     await waitFor(() => expect(screen.queryByText("Exchange rates may be outdated")).toBeNull());
     expect(screen.getByTestId("fx-rates").textContent).toContain("4.2512");
     expect((await query<{ fx_stale: number }>("SELECT fx_stale FROM currency_settings WHERE id = 1"))[0].fx_stale).toBe(0);
+  });
+
+  it("a refresh gives a document waiting for its rate the rate of its date", async () => {
+    await execute(`UPDATE currency_settings SET active_currencies = '["EUR","CHF"]' WHERE id = 1`);
+    peer.routes.clear(); // the tables out of reach: the franc invoice of Monday the 25th is issued without a rate
+    const id = await mount("fx-waiting");
+    const invoice = await createDocument(id, "FV", { issue_date: "2026-05-25", due_date: "2026-06-08", counterparty_name: "Kunde AG", currency: "CHF" },
+      [{ description: "Druck", quantity: 1, unit_net_price: 100, vat_rate: 23 }]);
+    expect(invoice.fx_rate).toBeNull();
+    const follower = followStoredRates(id); // as the signed-in work follows them
+    try {
+      // The current table is Monday's; the invoice takes Friday the 22nd's, fetched for it.
+      peer.routes.set(tablePath("A"), tableReply("A", "2026-05-25", { EUR: 4.2512, CHF: 4.61 }));
+      peer.routes.set(tablePath("A", "2026-05-22"), tableReply("A", "2026-05-22", { EUR: 4.25, CHF: 4.5987 }));
+      fireEvent.click(screen.getAllByRole("button", { name: "Refresh now" })[0]);
+      await screen.findByText("Rates updated successfully");
+      await follower.settled();
+    } finally {
+      follower.stop();
+    }
+    expect((await query("SELECT fx_rate, fx_rate_date FROM documents WHERE id = ?", [invoice.id]))[0]).toEqual({ fx_rate: 4.5987, fx_rate_date: "2026-05-22" });
   });
 });

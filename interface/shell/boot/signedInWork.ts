@@ -4,7 +4,7 @@ import { startPrinterMonitor, stopPrinterMonitor } from "../../printers/printerM
 import { startPolling as startFailureDetection, stopPolling as stopFailureDetection } from "../../printers/failureDetection/failureDetectionPoller";
 import { startWorkflowEngine } from "../../planning/workflowEngine";
 import { startFxAutoRefresh, stopFxAutoRefresh } from "../../finance/fxAutoRefresh";
-import { takeDocumentRates } from "../../finance/documentRates";
+import { followStoredRates } from "../../finance/documentRates";
 import { maybeRecalculateCustomerScores } from "../../sales/customerScoring";
 import { pruneKsefSendLog } from "../../finance/ksefSendLog";
 import { sendAutoPrintDailySummary } from "../../planning/autoPrintSummary";
@@ -24,8 +24,9 @@ export function startSignedInWork(userId: string): () => void {
   startPrinterMonitor(userId, PRINTER_POLL_INTERVAL_MS);
   startFailureDetection().catch(ignore);
   const stopWorkflows = startWorkflowEngine(userId);
-  // Each refresh also gives the user's documents issued without a rate the rate of their date.
-  void startFxAutoRefresh({ afterRefresh: () => takeDocumentRates(userId) }).catch(ignore);
+  // Whatever stores rates (a refresh, a document's fetch) gives the user's documents issued without one the rate of their date.
+  const rates = followStoredRates(userId);
+  void startFxAutoRefresh().catch(ignore);
   maybeRecalculateCustomerScores(userId).catch(ignore);
   pruneKsefSendLog().catch(ignore);
   const summary = () => void sendAutoPrintDailySummary(userId).catch(ignore);
@@ -36,6 +37,7 @@ export function startSignedInWork(userId: string): () => void {
     stopFailureDetection();
     stopWorkflows();
     stopFxAutoRefresh();
+    rates.stop();
     // Started by the Marketplaces page; it must not go on for the next user.
     stopPageStartedWork();
     clearInterval(summaryTimer);
