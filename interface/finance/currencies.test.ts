@@ -41,12 +41,12 @@ describe("todayIso", () => {
 });
 
 describe("plnAmountSql", () => {
-  it("multiplies by the rate unless PLN or no rate", () => {
+  it("keeps PLN as stored, multiplies a foreign amount by its rate, and gives no PLN amount without a rate", () => {
     expect(plnAmountSql("total_gross")).toBe(
-      "((total_gross) * CASE WHEN currency = 'PLN' OR fx_rate IS NULL THEN 1 ELSE fx_rate END)",
+      "(CASE WHEN currency = 'PLN' OR currency IS NULL THEN (total_gross) WHEN fx_rate IS NOT NULL THEN (total_gross) * fx_rate END)",
     );
     expect(plnAmountSql("o.total", "o.rate", "o.cur")).toBe(
-      "((o.total) * CASE WHEN o.cur = 'PLN' OR o.rate IS NULL THEN 1 ELSE o.rate END)",
+      "(CASE WHEN o.cur = 'PLN' OR o.cur IS NULL THEN (o.total) WHEN o.rate IS NOT NULL THEN (o.total) * o.rate END)",
     );
   });
   it.each([["fx_rate; DROP TABLE x", "currency"], ["fx_rate", "currency) OR (1=1"], ["", "currency"]])(

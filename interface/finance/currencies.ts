@@ -60,16 +60,19 @@ export function todayIso(now: Date = new Date()): string {
 const COLUMN = /^[A-Za-z_][A-Za-z0-9_]*(\.[A-Za-z_][A-Za-z0-9_]*)?$/;
 
 /**
- * An SQL expression giving an amount in PLN: rows in PLN, or with no rate
- * stored, count at 1. Column names are checked so that nothing but a plain
- * (optionally table-qualified) column can be spliced into the query.
+ * An SQL expression giving an amount in PLN: as stored for a row in PLN (or
+ * with no currency, as a row read through an outer join may be), at its
+ * stored rate for a foreign one, and NULL for a foreign row without a rate,
+ * so that SUM() leaves it out rather than adding it as PLN. Column names are
+ * checked so that nothing but a plain (optionally table-qualified) column
+ * can be spliced into the query.
  */
 export function plnAmountSql(amountExpr: string, rateColumn = "fx_rate", currencyColumn = "currency"): string {
   if (!amountExpr.trim()) throw new Error("FX_INVALID_SQL_EXPRESSION");
   for (const column of [rateColumn, currencyColumn]) {
     if (!COLUMN.test(column)) throw new Error(`FX_INVALID_SQL_COLUMN: ${column}`);
   }
-  return `((${amountExpr}) * CASE WHEN ${currencyColumn} = 'PLN' OR ${rateColumn} IS NULL THEN 1 ELSE ${rateColumn} END)`;
+  return `(CASE WHEN ${currencyColumn} = 'PLN' OR ${currencyColumn} IS NULL THEN (${amountExpr}) WHEN ${rateColumn} IS NOT NULL THEN (${amountExpr}) * ${rateColumn} END)`;
 }
 
 /**
@@ -103,17 +106,9 @@ export function withoutRateSql(alias: string): string {
   return `(${aliased(alias, "currency")} <> 'PLN' AND ${aliased(alias, "fx_rate")} IS NULL)`;
 }
 
-/**
- * SQL: an amount of the alias's row in PLN at the row's stored rate, NULL
- * for a foreign row without one, so that SUM() leaves it out rather than
- * adding it as PLN. A row with no currency counts as PLN (a payment whose
- * document is gone, read through an outer join).
- */
+/** `plnAmountSql` over the alias's own `currency` and `fx_rate` (a payment whose document is gone counts as PLN). */
 export function convertedPlnSql(amountExpr: string, alias: string): string {
-  if (!amountExpr.trim()) throw new Error("FX_INVALID_SQL_EXPRESSION");
-  const currency = aliased(alias, "currency");
-  const rate = aliased(alias, "fx_rate");
-  return `(CASE WHEN ${currency} = 'PLN' OR ${currency} IS NULL THEN (${amountExpr}) WHEN ${rate} IS NOT NULL THEN (${amountExpr}) * ${rate} END)`;
+  return plnAmountSql(amountExpr, aliased(alias, "fx_rate"), aliased(alias, "currency"));
 }
 
 /** The record a PLN lookup answers without reading anything. */

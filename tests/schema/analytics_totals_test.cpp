@@ -8,8 +8,11 @@
 namespace schema_test {
 namespace {
 
-#define QV_PLN(amount, alias) \
-    "(" amount " * CASE WHEN " alias "currency = 'PLN' OR " alias "fx_rate IS NULL THEN 1 ELSE " alias "fx_rate END)"
+// An amount in PLN; NULL (left out of sums) for a foreign one without a rate.
+#define QV_PLN(amount, alias)                                                                                         \
+    "(CASE WHEN " alias "currency = 'PLN' THEN " amount " WHEN " alias "fx_rate IS NOT NULL THEN " amount " * " alias \
+    "fx_rate END)"
+#define QV_UNRATED(alias) "(" alias "currency <> 'PLN' AND " alias "fx_rate IS NULL)"
 // Two sums that agree up to the order they were added in.
 #define QV_DIFFER(a, b) " (" a " IS NULL) <> (" b " IS NULL) OR abs(" a " - " b ") > 1e-9 "
 
@@ -24,13 +27,13 @@ const char* const kMismatches[][2] = {
      "FULL JOIN print_job_status_counts k USING (user_id, status) WHERE f.c IS NOT k.n"},
     {"orders by day",
      "SELECT count(*) FROM (SELECT o.user_id, substr(o.created_at, 1, 10) AS created_day, COALESCE(date(o.created_at), '') AS day,"
-     " COUNT(*) AS c, TOTAL(" QV_PLN(
-         "o.total_amount",
-         "o.") ") AS p,"
+     " COUNT(*) AS c, TOTAL(" QV_PLN("o.total_amount", "o.") ") AS p, SUM(" QV_UNRATED(
+         "o.") ") AS u,"
                " TOTAL((SELECT TOTAL(j.filament_cost) FROM print_jobs j WHERE j.order_id = o.id AND j.user_id = o.user_id)) AS fil"
                " FROM orders o WHERE o.status <> 'cancelled' AND typeof(o.created_at) = 'text' GROUP BY 1, 2, 3) f"
                " FULL JOIN order_day_totals k USING (user_id, created_day, day)"
-               " WHERE f.c IS NOT k.n OR" QV_DIFFER("f.p", "k.pln_total") "OR" QV_DIFFER("f.fil", "k.job_filament")},
+               " WHERE f.c IS NOT k.n OR f.u IS NOT k.unrated_n OR" QV_DIFFER("f.p", "k.pln_total") "OR" QV_DIFFER(
+                   "f.fil", "k.job_filament")},
     {"orders by customer",
      "SELECT count(*) FROM (SELECT user_id, customer_name, COUNT(*) AS c FROM orders"
      " WHERE status <> 'cancelled' AND TRIM(customer_name) <> '' GROUP BY 1, 2) f"
@@ -53,11 +56,12 @@ const char* const kMismatches[][2] = {
      " TOTAL(CASE WHEN actual_revenue IS NOT NULL THEN " QV_PLN(
          "actual_revenue",
          "") " ELSE total_cost * 1.3 END) AS r,"
-             " TOTAL(total_cost) AS tc, TOTAL(duration_minutes) AS m FROM print_jobs"
-             " WHERE status IN ('finished', 'archived') AND typeof(finished_at) = 'text' GROUP BY 1, 2, 3, 4) f"
-             " FULL JOIN print_job_finish_totals k USING (user_id, finished_day, has_printer, printer_id)"
-             " WHERE f.c IS NOT k.n OR" QV_DIFFER("f.r", "k.revenue") "OR" QV_DIFFER("f.tc", "k.cost") "OR" QV_DIFFER(
-                 "f.m", "k.minutes")},
+             " SUM(actual_revenue IS NOT NULL AND " QV_UNRATED(
+                 "") ") AS u, TOTAL(total_cost) AS tc, TOTAL(duration_minutes) AS m FROM print_jobs"
+                     " WHERE status IN ('finished', 'archived') AND typeof(finished_at) = 'text' GROUP BY 1, 2, 3, 4) f"
+                     " FULL JOIN print_job_finish_totals k USING (user_id, finished_day, has_printer, printer_id)"
+                     " WHERE f.c IS NOT k.n OR f.u IS NOT k.unrated_n OR" QV_DIFFER("f.r", "k.revenue") "OR" QV_DIFFER(
+                         "f.tc", "k.cost") "OR" QV_DIFFER("f.m", "k.minutes")},
     {"printer earnings",
      "SELECT count(*) FROM (SELECT user_id, printer_id, COUNT(*) AS c,"
      " TOTAL(CASE WHEN actual_revenue IS NOT NULL THEN " QV_PLN(
@@ -117,14 +121,19 @@ TEST(AnalyticsTotals, FilledForAnEarlierFileAndKeptByEveryWrite) {
     db.apply(7);
     expect_kept(db, "the migration");
     // The figures themselves, so that agreement is not agreement on nothing: the cancelled order
-    // is left out, the euro order counts at its rate with its jobs' filament, the stamp that is no
-    // date counts in its own day without a date.
+    // is left out, the euro order counts at its rate with its jobs' filament, the dollar order
+    // without a rate is counted apart and adds nothing as złoty, the stamp that is no date counts
+    // in its own day without a date.
+    EXPECT_EQ(db.rows("SELECT created_day, day, n, pln_total, unrated_n, job_filament FROM order_day_totals"
+                      " WHERE user_id = 'u1' ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{{"2026-03-09", "2026-03-10", "1", "0.0", "1", "0.0"},
+                                                     {"2026-03-10", "2026-03-10", "2", "910.005", "0", "10.505"},
+                                                     {"no date", "", "1", "70.0", "0", "0.0"}}));
+    // The dollar job's recorded revenue is left out the same way, not estimated from its cost.
     EXPECT_EQ(
-        db.rows(
-            "SELECT created_day, day, n, pln_total, job_filament FROM order_day_totals WHERE user_id = 'u1' ORDER BY 1"),
-        (std::vector<std::vector<std::string>>{{"2026-03-09", "2026-03-10", "1", "300.0", "0.0"},
-                                               {"2026-03-10", "2026-03-10", "2", "910.005", "10.505"},
-                                               {"no date", "", "1", "70.0", "0.0"}}));
+        db.column("SELECT finished_day || ':' || n || ':' || revenue || ':' || unrated_n FROM print_job_finish_totals"
+                  " WHERE user_id = 'u1' ORDER BY 1"),
+        (std::vector<std::string>{"2026-03-03:1:400.0:0", "2026-03-10:1:260.0:0", "garbage:1:0.0:1"}));
     EXPECT_EQ(
         db.column(
             "SELECT hour || ':' || n || ':' || revenue FROM sales_hour_totals WHERE user_id = 'u1' ORDER BY hour"),
@@ -142,6 +151,9 @@ TEST(AnalyticsTotals, FilledForAnEarlierFileAndKeptByEveryWrite) {
         {"an order restored", "UPDATE orders SET status = 'new' WHERE id = 'o1'"},
         {"an order's amount, rate and customer changed",
          "UPDATE orders SET total_amount = 0.1, fx_rate = NULL, customer_name = 'Dana' WHERE id = 'o2'"},
+        {"an order without a rate given its rate", "UPDATE orders SET fx_rate = 3.9512 WHERE id = 'o4'"},
+        {"a job without a rate given its rate", "UPDATE print_jobs SET fx_rate = 3.9512 WHERE id = 'j4'"},
+        {"a job's rate taken away again", "UPDATE print_jobs SET fx_rate = NULL WHERE id = 'j4'"},
         {"an order moved to another day and completed",
          "UPDATE orders SET created_at = '2026-02-01 10:00:00', completed_at = '2026-03-01T10:00:00.000Z' WHERE id = 'o4'"},
         {"an order moved to another account", "UPDATE orders SET user_id = 'u2' WHERE id = 'o5'"},

@@ -8,6 +8,7 @@ import { usePermissions } from "../../shell/permissions";
 import { useToast } from "../../shell/notices";
 import { PageHeader } from "../../shell/components/PageHeader";
 import { Tabs } from "../../shell/components/Tabs";
+import { RowsWithoutRateNote } from "../../shell/components/WithoutRateNote";
 import { DEFAULT_RANGE_DAYS, type Metric } from "./analyticsRules";
 import { useAnalyticsData } from "./useAnalyticsData";
 import { exportKpiSheet } from "./analyticsExport";
@@ -53,6 +54,7 @@ export default function AnalyticsPage() {
   return (
     <div className="analytics-page">
       <PageHeader title={t("analytics.title")} subtitle={t("analytics.subtitle")} actions={actions} />
+      <RowsWithoutRateNote counts={data?.withoutRate} />
       <Tabs
         tabs={[
           { id: "kpi", label: t("analytics.tabKpi") },

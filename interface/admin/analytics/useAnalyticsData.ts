@@ -1,4 +1,4 @@
-// The first tab's nine reads, run together whenever the range, the metric or
+// The first tab's ten reads, run together whenever the range, the metric or
 // the profit-per-hour period changes. A failed batch keeps the figures shown.
 import { useEffect, useRef, useState } from "react";
 import { analytics, profitAnalytics } from "../../planning/analytics";
@@ -7,6 +7,7 @@ import type {
   StockoutPrediction, TimeSeriesPoint, TopModel,
 } from "../../planning/analytics";
 import { fillSeries } from "../../planning/analytics/timeSeries";
+import { getRowsWithoutRate, type RowsWithoutRate } from "../../planning/analytics/rowsWithoutRate";
 import type { Metric } from "./analyticsRules";
 
 export interface AnalyticsData {
@@ -19,11 +20,13 @@ export interface AnalyticsData {
   printerProfit: PrinterProfitability[];
   channels: ChannelProfitability[];
   repeat: RepeatCustomerRate;
+  /** Orders and jobs the PLN figures leave out for want of a rate. */
+  withoutRate: RowsWithoutRate;
 }
 
 export async function loadAnalytics(userId: string, rangeDays: number, metric: Metric, pphMonths: number, now = new Date()): Promise<AnalyticsData> {
   const from = new Date(now.getTime() - rangeDays * 86_400_000);
-  const [kpis, series, forecast, topModels, stockout, roi, printerProfit, channels, repeat] = await Promise.all([
+  const [kpis, series, forecast, topModels, stockout, roi, printerProfit, channels, repeat, withoutRate] = await Promise.all([
     analytics.getBusinessKpis(userId),
     analytics.getTimeSeries(userId, metric, from, now),
     analytics.getRevenueForecast(userId, 30),
@@ -33,8 +36,9 @@ export async function loadAnalytics(userId: string, rangeDays: number, metric: M
     profitAnalytics.getPrinterProfitability(userId, pphMonths),
     profitAnalytics.getChannelProfitability(userId),
     profitAnalytics.getRepeatCustomerRate(userId),
+    getRowsWithoutRate(userId),
   ]);
-  return { kpis, series: fillSeries(series, from, now), forecast, topModels, stockout, roi, printerProfit, channels, repeat };
+  return { kpis, series: fillSeries(series, from, now), forecast, topModels, stockout, roi, printerProfit, channels, repeat, withoutRate };
 }
 
 export function useAnalyticsData(userId: string | null, rangeDays: number, metric: Metric, pphMonths: number) {

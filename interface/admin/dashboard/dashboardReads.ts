@@ -7,6 +7,7 @@ import { parseDateValue } from "../../shell/format";
 import { getExecutiveKpis, getStockoutAlerts } from "../../planning/analytics";
 import type { ExecutiveKpis, StockoutAlert } from "../../planning/analytics";
 import { getAutoPrintStats, type AutoPrintStats } from "../../planning/autoPrint";
+import { getRowsWithoutRate, type RowsWithoutRate } from "../../planning/analytics/rowsWithoutRate";
 import { getDynamicPricingConfig, getPricingLog, getUtilization, pricingMultiplier, type PricingLogEntry } from "../../sales/dynamicPricing";
 
 export interface PrinterLine { id: string; name: string; status: string }
@@ -130,7 +131,13 @@ export interface PricingWidget {
   discounts: number | null;
   recent: PricingLogEntry[];
 }
-export interface Business { executive: ExecutiveKpis; autoPrint: AutoPrintStats; pricing: PricingWidget | null }
+export interface Business {
+  executive: ExecutiveKpis;
+  /** Orders and jobs the PLN figures leave out for want of a rate. */
+  withoutRate: RowsWithoutRate;
+  autoPrint: AutoPrintStats;
+  pricing: PricingWidget | null;
+}
 
 export function pricingState(multiplier: number, enabled: boolean): PricingStateName {
   if (!enabled) return "disabled";
@@ -158,10 +165,10 @@ async function readPricing(userId: string, now: Date): Promise<PricingWidget> {
 
 /** The executive figures and continuous printing together; a pricing failure only empties its widget. */
 export async function readBusiness(userId: string, now: Date = new Date()): Promise<Business> {
-  const [executive, autoPrint] = await Promise.all([getExecutiveKpis(userId), getAutoPrintStats(userId, now)]);
+  const [executive, withoutRate, autoPrint] = await Promise.all([getExecutiveKpis(userId), getRowsWithoutRate(userId), getAutoPrintStats(userId, now)]);
   const pricing = await readPricing(userId, now).catch((error) => {
     console.warn("[Dashboard] pricing not read:", error);
     return null;
   });
-  return { executive, autoPrint, pricing };
+  return { executive, withoutRate, autoPrint, pricing };
 }

@@ -14,6 +14,7 @@ import { bulkAssignPrinter, deleteJob } from "../../production/printJobActions";
 import { seed } from "../../planning/analytics/analyticsSeed";
 import { COMPLETED_JOB, costRevenueSql, catalogRevenueSql, money, oneDecimal, orderPlnSql } from "../../planning/analytics/analyticsSql";
 import { addDays, addMonths, monthStartOf } from "../../planning/analytics/calendar";
+import { getRowsWithoutRate } from "../../planning/analytics/rowsWithoutRate";
 import {
   getBusinessKpis, getChannelProfitability, getExecutiveKpis, getPrinterProfitability, getPrinterROI, getRepeatCustomerRate, getRevenueForecast,
   getTimeSeries, linearTrend,
@@ -47,6 +48,7 @@ async function kept(user: string) {
     executive: await getExecutiveKpis(user, TODAY),
     channels: await getChannelProfitability(user),
     repeat: await getRepeatCustomerRate(user),
+    withoutRate: await getRowsWithoutRate(user),
   };
 }
 
@@ -68,7 +70,7 @@ async function afresh(user: string): Promise<Awaited<ReturnType<typeof kept>>> {
       GROUP BY day ORDER BY day`, [user, since]);
 
   const orders = async (from: string, until: string) => one(
-    `SELECT COUNT(*) AS c, SUM(${orderPlnSql("o")}) AS total,
+    `SELECT COUNT(*) AS c, COUNT(${orderPlnSql("o")}) AS rated, SUM(${orderPlnSql("o")}) AS total,
             (SELECT SUM(j.filament_cost) FROM orders o JOIN print_jobs j ON j.order_id = o.id AND j.user_id = o.user_id
               WHERE o.user_id = ?1 AND o.status <> 'cancelled' AND o.created_at >= ?2 AND o.created_at < ?3) AS filament
        FROM orders o WHERE o.user_id = ?1 AND o.status <> 'cancelled' AND o.created_at >= ?2 AND o.created_at < ?3`, [user, from, until]);
@@ -85,7 +87,7 @@ async function afresh(user: string): Promise<Awaited<ReturnType<typeof kept>>> {
   const kpis = keptKpis.map((k) => ({
     ...k,
     value: {
-      revenue_per_printer_month: money(revenue / Math.max(1, printers)), avg_order_value: money(n(month.c) ? revenue / n(month.c) : 0),
+      revenue_per_printer_month: money(revenue / Math.max(1, printers)), avg_order_value: money(n(month.rated) ? revenue / n(month.rated) : 0),
       avg_fulfillment_time: oneDecimal(n(fulfilment.d)), utilization: k.value,
       filament_cost_pct: money(revenue ? Math.max(0, (n(jobFilament.f) / revenue) * 100) : 0), margin_trend: money(margin),
     }[k.key] as number,
@@ -144,6 +146,11 @@ async function afresh(user: string): Promise<Awaited<ReturnType<typeof kept>>> {
   const channels = await query<{ channel: string; revenue: number; cost: number; c: number }>(
     `SELECT COALESCE(NULLIF(TRIM(channel), ''), 'other') AS channel, SUM(total_price) AS revenue, SUM(total_cost) AS cost, COUNT(*) AS c
        FROM sales WHERE user_id = ? GROUP BY 1 ORDER BY revenue DESC, channel`, [user]);
+  // Foreign amounts without a rate: counted apart, never added as PLN.
+  const withoutRate = await one(
+    `SELECT (SELECT COUNT(*) FROM orders WHERE user_id = ?1 AND status <> 'cancelled' AND currency <> 'PLN' AND fx_rate IS NULL) AS orders,
+            (SELECT COUNT(*) FROM print_jobs WHERE user_id = ?1 AND status IN ${COMPLETED_JOB} AND actual_revenue IS NOT NULL
+               AND currency <> 'PLN' AND fx_rate IS NULL) AS jobs`, [user]);
   const repeat = await one(
     `SELECT COUNT(*) AS total, SUM(c > 1) AS repeat FROM (SELECT COUNT(*) AS c FROM orders
       WHERE user_id = ? AND status <> 'cancelled' AND TRIM(customer_name) <> '' GROUP BY customer_name)`, [user]);
@@ -180,6 +187,7 @@ async function afresh(user: string): Promise<Awaited<ReturnType<typeof kept>>> {
     repeat: {
       rate: oneDecimal(n(repeat.total) ? (n(repeat.repeat) / n(repeat.total)) * 100 : 0), totalCustomers: n(repeat.total), repeatCustomers: n(repeat.repeat),
     },
+    withoutRate: { orders: n(withoutRate.orders), jobs: n(withoutRate.jobs) },
   };
 }
 
@@ -245,6 +253,11 @@ describe.skipIf(!hostAvailable())(`figures from kept totals (needs ${quorvaneBin
         await sale("2026-03-20 10:00:00", 7, 1, "etsy");
         await sale("2026-03-10 10:00:00", 500, 0, "allegro", b);
       }],
+      ["orders and a job without a rate given theirs, and one order's taken away", async () => {
+        await execute("UPDATE orders SET fx_rate = 3.95 WHERE user_id = ? AND currency = 'USD' AND customer_name IN ('Klient 1', 'Klient 4')", [a]);
+        await execute("UPDATE print_jobs SET fx_rate = 3.95 WHERE id = ?", [ids.j4]);
+        await execute("UPDATE orders SET fx_rate = NULL WHERE user_id = ? AND currency = 'EUR' AND customer_name = 'Klient 6'", [a]);
+      }],
       ["a job made from an order", async () => {
         ids.j6 = await createPrintJobFromOrder(a, ids.o1, NOW);
       }],
@@ -274,5 +287,6 @@ describe.skipIf(!hostAvailable())(`figures from kept totals (needs ${quorvaneBin
     expect(figures.forecast.hasEnoughData).toBe(true);
     expect(figures.indicators.sales30d).toBeGreaterThan(0);
     expect(figures.channels.map((c) => c.channel)).toEqual(["allegro", "b2b", "other"]);
+    expect(figures.withoutRate.orders).toBeGreaterThan(0);
   });
 });

@@ -4,6 +4,7 @@ import { useState, type FormEvent } from "react";
 import { useTranslation } from "react-i18next";
 import type { TFunction } from "i18next";
 import { DataTable } from "../../shell/table/DataTable";
+import { WithoutRateNote } from "../../shell/components/WithoutRateNote";
 import type { Column } from "../../shell/table/types";
 import { formatCurrency, formatNumber } from "../../shell/format";
 import { useToast } from "../../shell/notices/ToastProvider";
@@ -36,10 +37,9 @@ export function withoutRateText(t: TFunction, language: string, sums: readonly U
   return t("financePage.withoutRate", { amounts: sums.map((s) => formatCurrency(s.amount, s.currency, language)).join(", ") });
 }
 
-export function WithoutRateNote({ sums }: { sums: readonly UnconvertedSum[] }) {
+export function UnconvertedNote({ sums }: { sums: readonly UnconvertedSum[] }) {
   const { t, i18n } = useTranslation();
-  const text = withoutRateText(t, i18n.language, sums);
-  return text ? <p className="muted" role="note" data-testid="without-rate">{text}</p> : null;
+  return <WithoutRateNote text={withoutRateText(t, i18n.language, sums)} />;
 }
 
 export function PnlView({ pnl, withoutRate, ...picker }: {
@@ -60,7 +60,7 @@ export function PnlView({ pnl, withoutRate, ...picker }: {
           <tr><td>{t("financePage.margin")}</td><td className="num">{formatNumber(pnl.margin, 2, i18n.language)}%</td></tr>
         </tbody>
       </table>
-      <WithoutRateNote sums={withoutRate} />
+      <UnconvertedNote sums={withoutRate} />
     </div>
   );
 }
@@ -146,7 +146,7 @@ export function MethodsView({ methods, withoutRate }: { methods: PaymentMethodSh
   ];
   return (
     <div className="sales-page">
-      <WithoutRateNote sums={withoutRate} />
+      <UnconvertedNote sums={withoutRate} />
       <DataTable columns={columns} rows={methods} rowKey={(r) => r.method} empty={t("financePage.noPayments")} />
     </div>
   );

@@ -15,7 +15,7 @@ import {
   type PaymentMethodShare, type UnconvertedFigures,
 } from "../financeReports";
 import type { PageResult } from "../../shell/data/db";
-import { CostsView, JpkView, MethodsView, PnlView, WithoutRateNote, withoutRateText } from "./FinanceViews";
+import { CostsView, JpkView, MethodsView, PnlView, UnconvertedNote, withoutRateText } from "./FinanceViews";
 import { PaymentDialog } from "./PaymentDialog";
 
 type Paging = { page: number; pageSize: number };
@@ -109,12 +109,12 @@ export function PaymentsTab({ onMutate }: { onMutate(): void }) {
           {canEdit && <div><button type="button" className="btn btn-primary" onClick={() => setPaying(true)}>{t("financePage.registerPayment")}</button></div>}
         </div>
         <div className="sales-page">
-          <WithoutRateNote sums={figures.unconverted.receivables} />
+          <UnconvertedNote sums={figures.unconverted.receivables} />
           <DataTable columns={overdueColumns} rows={figures.overdue.rows} rowKey={(r) => r.invoiceId} empty={t("financePage.noOverdue")}
             pageSize={overduePage.pageSize} serverPagination={pagerOf(overduePage, figures.overdue.total, setOverduePage)} />
         </div>
         <div className="sales-page">
-          <WithoutRateNote sums={figures.unconverted.receivables} />
+          <UnconvertedNote sums={figures.unconverted.receivables} />
           <DataTable columns={agingColumns} rows={figures.aging.rows} rowKey={(r) => r.customerId} empty={t("financePage.noAging")}
             pageSize={agingPage.pageSize} serverPagination={pagerOf(agingPage, figures.aging.total, setAgingPage)} />
         </div>

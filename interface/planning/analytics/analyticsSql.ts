@@ -6,7 +6,7 @@ import { addDays, checkDay } from "./calendar";
 
 export const COMPLETED_JOB = "('finished', 'archived')";
 
-/** An order's total in PLN (rows in PLN or without a rate count at 1). */
+/** An order's total in PLN; NULL for a foreign order without a rate, which PLN sums leave out. */
 export function orderPlnSql(alias: string): string {
   return plnAmountSql(`${alias}.total_amount`, `${alias}.fx_rate`, `${alias}.currency`);
 }
@@ -14,6 +14,7 @@ export function orderPlnSql(alias: string): string {
 // A job's currency and rate describe its actual_revenue only; the catalogue
 // price and the costs come from the account's PLN settings, so the rate is
 // applied to actual_revenue and never to the estimates that stand in for it.
+// A foreign actual_revenue without a rate gives NULL: left out, not estimated.
 function jobRevenueSql(alias: string, estimate: string): string {
   const actual = plnAmountSql(`${alias}.actual_revenue`, `${alias}.fx_rate`, `${alias}.currency`);
   return `(CASE WHEN ${alias}.actual_revenue IS NOT NULL THEN ${actual} ELSE ${estimate} END)`;

@@ -6,6 +6,7 @@ import type { AnalyticsKpi, Trend } from "./types";
 
 type KpiRow = {
   printers: number;
+  /** The orders the PLN total counts (a foreign one without a rate is in neither). */
   order_count: number;
   order_total: number | null;
   prev_order_total: number | null;
@@ -42,7 +43,7 @@ export async function getBusinessKpis(userId: string, today: string = todayIso()
   const [row] = await query<KpiRow>(
     `SELECT
        (SELECT COUNT(*) FROM printers WHERE user_id = ?) AS printers,
-       (SELECT SUM(n) FROM order_day_totals WHERE ${days}) AS order_count,
+       (SELECT SUM(n - unrated_n) FROM order_day_totals WHERE ${days}) AS order_count,
        (SELECT SUM(pln_total) FROM order_day_totals WHERE ${days}) AS order_total,
        (SELECT SUM(pln_total) FROM order_day_totals WHERE ${days}) AS prev_order_total,
        (SELECT SUM(job_filament) FROM order_day_totals WHERE ${days}) AS order_filament,

@@ -36,3 +36,5 @@ export { useFieldErrors } from "./useFieldErrors";
 export type { FieldErrors } from "./useFieldErrors";
 export { useOpening } from "./useOpening";
 export { AddressWatcher } from "./AddressWatcher";
+export { WithoutRateNote, RowsWithoutRateNote, rowsWithoutRateText } from "./WithoutRateNote";
+export type { RowsWithoutRateCounts } from "./WithoutRateNote";

@@ -6,7 +6,9 @@
 --
 -- Days are the first ten characters of a stamp, which a window of bare dates compares as the
 -- stamp itself (both stored forms); `day` is the stamp's UTC date (empty when it is none), which
--- the series are drawn by. Money is summed as stored; pages round it as before.
+-- the series are drawn by. Money is summed as stored; pages round it as before. An amount in a
+-- foreign currency without its rate is left out of the PLN sums (never added as złoty) and
+-- counted apart in `unrated_n`; once it gets its rate, the update counts it in.
 
 -- Orders and jobs by status (open orders, active prints, the queue).
 CREATE TABLE IF NOT EXISTS order_status_counts (
@@ -22,14 +24,16 @@ CREATE TABLE IF NOT EXISTS print_job_status_counts (
     PRIMARY KEY (user_id, status)
 ) WITHOUT ROWID;
 
--- Orders that are not cancelled, by creation day: how many, their PLN total and the filament
--- cost of the account's jobs linked to them.
+-- Orders that are not cancelled, by creation day: how many, their PLN total, how many of them
+-- that total leaves out for want of a rate, and the filament cost of the account's jobs linked
+-- to them.
 CREATE TABLE IF NOT EXISTS order_day_totals (
     user_id TEXT NOT NULL,
     created_day TEXT NOT NULL,
     day TEXT NOT NULL,
     n INTEGER NOT NULL,
     pln_total REAL NOT NULL,
+    unrated_n INTEGER NOT NULL,
     job_filament REAL NOT NULL,
     PRIMARY KEY (user_id, created_day, day)
 ) WITHOUT ROWID;
@@ -50,8 +54,8 @@ CREATE TABLE IF NOT EXISTS order_completion_days (
 ) WITHOUT ROWID;
 
 -- Completed jobs by creation day (their filament cost and minutes), by finishing day and
--- printer (revenue estimated from cost, cost and minutes) and per printer over all time
--- (revenue estimated from the catalogue).
+-- printer (revenue estimated from cost, the jobs whose recorded revenue it leaves out for want
+-- of a rate, cost and minutes) and per printer over all time (revenue estimated from the catalogue).
 CREATE TABLE IF NOT EXISTS print_job_day_totals (
     user_id TEXT NOT NULL,
     created_day TEXT NOT NULL,
@@ -68,6 +72,7 @@ CREATE TABLE IF NOT EXISTS print_job_finish_totals (
     printer_id TEXT NOT NULL,
     n INTEGER NOT NULL,
     revenue REAL NOT NULL,
+    unrated_n INTEGER NOT NULL,
     cost REAL NOT NULL,
     minutes REAL NOT NULL,
     PRIMARY KEY (user_id, finished_day, has_printer, printer_id)
@@ -108,9 +113,10 @@ CREATE INDEX IF NOT EXISTS idx_sales_user_sold_model ON sales(user_id, sold_at, 
 
 INSERT INTO order_status_counts (user_id, status, n) SELECT user_id, status, COUNT(*) FROM orders GROUP BY 1, 2;
 INSERT INTO print_job_status_counts (user_id, status, n) SELECT user_id, status, COUNT(*) FROM print_jobs GROUP BY 1, 2;
-INSERT INTO order_day_totals (user_id, created_day, day, n, pln_total, job_filament)
+INSERT INTO order_day_totals (user_id, created_day, day, n, pln_total, unrated_n, job_filament)
 SELECT o.user_id, substr(o.created_at, 1, 10), COALESCE(date(o.created_at), ''), COUNT(*),
-       TOTAL(o.total_amount * CASE WHEN o.currency = 'PLN' OR o.fx_rate IS NULL THEN 1 ELSE o.fx_rate END),
+       TOTAL(CASE WHEN o.currency = 'PLN' THEN o.total_amount WHEN o.fx_rate IS NOT NULL THEN o.total_amount * o.fx_rate END),
+       SUM(o.currency <> 'PLN' AND o.fx_rate IS NULL),
        TOTAL((SELECT TOTAL(j.filament_cost) FROM print_jobs j WHERE j.order_id = o.id AND +j.user_id = o.user_id))
   FROM orders o WHERE o.status <> 'cancelled' AND typeof(o.created_at) = 'text' GROUP BY 1, 2, 3;
 INSERT INTO order_customer_counts (user_id, customer_name, n)
@@ -121,17 +127,18 @@ SELECT user_id, substr(completed_at, 1, 10), COUNT(*), TOTAL(julianday(completed
 INSERT INTO print_job_day_totals (user_id, created_day, day, n, filament_cost, minutes)
 SELECT user_id, substr(created_at, 1, 10), COALESCE(date(created_at), ''), COUNT(*), TOTAL(filament_cost), TOTAL(duration_minutes)
   FROM print_jobs WHERE status IN ('finished', 'archived') AND typeof(created_at) = 'text' GROUP BY 1, 2, 3;
-INSERT INTO print_job_finish_totals (user_id, finished_day, has_printer, printer_id, n, revenue, cost, minutes)
+INSERT INTO print_job_finish_totals (user_id, finished_day, has_printer, printer_id, n, revenue, unrated_n, cost, minutes)
 SELECT user_id, substr(finished_at, 1, 10), printer_id IS NOT NULL, COALESCE(printer_id, ''), COUNT(*),
        TOTAL(CASE WHEN actual_revenue IS NOT NULL
-                  THEN actual_revenue * CASE WHEN currency = 'PLN' OR fx_rate IS NULL THEN 1 ELSE fx_rate END
+                  THEN CASE WHEN currency = 'PLN' THEN actual_revenue WHEN fx_rate IS NOT NULL THEN actual_revenue * fx_rate END
                   ELSE total_cost * 1.3 END),
+       SUM(actual_revenue IS NOT NULL AND currency <> 'PLN' AND fx_rate IS NULL),
        TOTAL(total_cost), TOTAL(duration_minutes)
   FROM print_jobs WHERE status IN ('finished', 'archived') AND typeof(finished_at) = 'text' GROUP BY 1, 2, 3, 4;
 INSERT INTO printer_job_earnings (user_id, printer_id, n, revenue)
 SELECT user_id, printer_id, COUNT(*),
        TOTAL(CASE WHEN actual_revenue IS NOT NULL
-                  THEN actual_revenue * CASE WHEN currency = 'PLN' OR fx_rate IS NULL THEN 1 ELSE fx_rate END
+                  THEN CASE WHEN currency = 'PLN' THEN actual_revenue WHEN fx_rate IS NOT NULL THEN actual_revenue * fx_rate END
                   ELSE catalog_price * quantity END)
   FROM print_jobs WHERE status IN ('finished', 'archived') AND printer_id IS NOT NULL GROUP BY 1, 2;
 INSERT INTO sales_hour_totals (user_id, hour, n, revenue, margin)
@@ -156,13 +163,14 @@ BEGIN
     INSERT INTO order_status_counts (user_id, status, n)
     SELECT user_id, status, NEW.sign FROM orders WHERE rowid = NEW.order_rowid
         ON CONFLICT (user_id, status) DO UPDATE SET n = n + excluded.n;
-    INSERT INTO order_day_totals (user_id, created_day, day, n, pln_total, job_filament)
+    INSERT INTO order_day_totals (user_id, created_day, day, n, pln_total, unrated_n, job_filament)
     SELECT o.user_id, substr(o.created_at, 1, 10), COALESCE(date(o.created_at), ''), NEW.sign,
-           NEW.sign * (o.total_amount * CASE WHEN o.currency = 'PLN' OR o.fx_rate IS NULL THEN 1 ELSE o.fx_rate END),
+           NEW.sign * COALESCE(CASE WHEN o.currency = 'PLN' THEN o.total_amount WHEN o.fx_rate IS NOT NULL THEN o.total_amount * o.fx_rate END, 0),
+           NEW.sign * (o.currency <> 'PLN' AND o.fx_rate IS NULL),
            NEW.sign * (SELECT TOTAL(j.filament_cost) FROM print_jobs j WHERE j.order_id = o.id AND +j.user_id = o.user_id)
       FROM orders o WHERE o.rowid = NEW.order_rowid AND o.status <> 'cancelled' AND typeof(o.created_at) = 'text'
         ON CONFLICT (user_id, created_day, day) DO UPDATE SET n = n + excluded.n, pln_total = pln_total + excluded.pln_total,
-           job_filament = job_filament + excluded.job_filament;
+           unrated_n = unrated_n + excluded.unrated_n, job_filament = job_filament + excluded.job_filament;
     INSERT INTO order_customer_counts (user_id, customer_name, n)
     SELECT user_id, customer_name, NEW.sign FROM orders
      WHERE rowid = NEW.order_rowid AND status <> 'cancelled' AND TRIM(customer_name) <> ''
@@ -195,25 +203,27 @@ BEGIN
       FROM print_jobs WHERE rowid = NEW.job_rowid AND status IN ('finished', 'archived') AND typeof(created_at) = 'text'
         ON CONFLICT (user_id, created_day, day) DO UPDATE SET n = n + excluded.n, filament_cost = filament_cost + excluded.filament_cost,
            minutes = minutes + excluded.minutes;
-    INSERT INTO print_job_finish_totals (user_id, finished_day, has_printer, printer_id, n, revenue, cost, minutes)
+    INSERT INTO print_job_finish_totals (user_id, finished_day, has_printer, printer_id, n, revenue, unrated_n, cost, minutes)
     SELECT user_id, substr(finished_at, 1, 10), printer_id IS NOT NULL, COALESCE(printer_id, ''), NEW.sign,
-           NEW.sign * (CASE WHEN actual_revenue IS NOT NULL
-                                 THEN actual_revenue * CASE WHEN currency = 'PLN' OR fx_rate IS NULL THEN 1 ELSE fx_rate END
-                                 ELSE total_cost * 1.3 END),
+           NEW.sign * COALESCE(CASE WHEN actual_revenue IS NOT NULL
+                                 THEN CASE WHEN currency = 'PLN' THEN actual_revenue WHEN fx_rate IS NOT NULL THEN actual_revenue * fx_rate END
+                                 ELSE total_cost * 1.3 END, 0),
+           NEW.sign * (actual_revenue IS NOT NULL AND currency <> 'PLN' AND fx_rate IS NULL),
            NEW.sign * (total_cost), NEW.sign * (duration_minutes)
       FROM print_jobs WHERE rowid = NEW.job_rowid AND status IN ('finished', 'archived') AND typeof(finished_at) = 'text'
         ON CONFLICT (user_id, finished_day, has_printer, printer_id) DO UPDATE SET n = n + excluded.n,
-           revenue = revenue + excluded.revenue, cost = cost + excluded.cost, minutes = minutes + excluded.minutes;
+           revenue = revenue + excluded.revenue, unrated_n = unrated_n + excluded.unrated_n, cost = cost + excluded.cost,
+           minutes = minutes + excluded.minutes;
     INSERT INTO printer_job_earnings (user_id, printer_id, n, revenue)
     SELECT user_id, printer_id, NEW.sign,
-           NEW.sign * (CASE WHEN actual_revenue IS NOT NULL
-                                 THEN actual_revenue * CASE WHEN currency = 'PLN' OR fx_rate IS NULL THEN 1 ELSE fx_rate END
-                                 ELSE catalog_price * quantity END)
+           NEW.sign * COALESCE(CASE WHEN actual_revenue IS NOT NULL
+                                 THEN CASE WHEN currency = 'PLN' THEN actual_revenue WHEN fx_rate IS NOT NULL THEN actual_revenue * fx_rate END
+                                 ELSE catalog_price * quantity END, 0)
       FROM print_jobs WHERE rowid = NEW.job_rowid AND status IN ('finished', 'archived') AND printer_id IS NOT NULL
         ON CONFLICT (user_id, printer_id) DO UPDATE SET n = n + excluded.n, revenue = revenue + excluded.revenue;
     -- The job's filament cost in the day of the order it belongs to (when that order counts).
-    INSERT INTO order_day_totals (user_id, created_day, day, n, pln_total, job_filament)
-    SELECT o.user_id, substr(o.created_at, 1, 10), COALESCE(date(o.created_at), ''), 0, 0, NEW.sign * (j.filament_cost)
+    INSERT INTO order_day_totals (user_id, created_day, day, n, pln_total, unrated_n, job_filament)
+    SELECT o.user_id, substr(o.created_at, 1, 10), COALESCE(date(o.created_at), ''), 0, 0, 0, NEW.sign * (j.filament_cost)
       FROM print_jobs j JOIN orders o ON o.id = j.order_id AND +o.user_id = j.user_id
      WHERE j.rowid = NEW.job_rowid AND o.status <> 'cancelled' AND typeof(o.created_at) = 'text'
         ON CONFLICT (user_id, created_day, day) DO UPDATE SET job_filament = job_filament + excluded.job_filament;

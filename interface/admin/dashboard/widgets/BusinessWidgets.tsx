@@ -1,5 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { Link } from "react-router";
+import { RowsWithoutRateNote } from "../../../shell/components/WithoutRateNote";
 import { formatCount, formatCurrency, formatDate, formatDateTime, formatNumber, formatPercent } from "../../../shell/format";
 import type { Business, PricingWidget } from "../dashboardReads";
 
@@ -31,6 +32,8 @@ export function ExecutiveKpisWidget({ data }: { data: Business }) {
           {change > 0 ? "↑" : "↓"} {formatNumber(Math.abs(change), 1, lang)}% {t("dashboard.execVsPrevMonth")}
         </p>
       )}
+      {/* The card sums the jobs' revenue; orders are only counted in it. */}
+      <RowsWithoutRateNote counts={{ orders: 0, jobs: data.withoutRate.jobs }} />
     </>
   );
 }
