@@ -15,6 +15,7 @@ import { ForecastSection } from "./KpiSections";
 import { ForecastTab } from "./ForecastTab";
 import { MarginWaterfallCard } from "./MarginWaterfallCard";
 import { PricingPanel } from "./PricingPanel";
+import AnalyticsPage from "./AnalyticsPage";
 
 let host: HeadlessHost;
 let owner: string;
@@ -105,6 +106,16 @@ describe("figures on screen", () => {
     );
     expect(screen.getByTestId("forecast-confidence").textContent).toMatch(/87%/);
     expect(screen.getByTestId("forecast-tab-confidence").textContent).toMatch(/87%/);
+  });
+
+  it("names the orders and jobs whose foreign amounts it leaves out for want of a rate", async () => {
+    const farm = await insertUser("analyst-no-rate", "admin");
+    await execute(`INSERT INTO orders (id, user_id, customer_name, status, total_amount, currency, fx_rate, created_at) VALUES
+      ('nr-o1', ?1, 'Kunde', 'new', 80, 'EUR', NULL, '2026-12-10 10:00:00'), ('nr-o2', ?1, 'Kunde', 'new', 50, 'EUR', 4.3, '2026-12-10 10:00:00')`, [farm]);
+    await execute(`INSERT INTO print_jobs (id, user_id, status, created_at, finished_at, actual_revenue, currency, fx_rate) VALUES
+      ('nr-j1', ?, 'finished', '2026-12-10 08:00:00', '2026-12-10 10:00:00', 40, 'EUR', NULL)`, [farm]);
+    renderSignedIn(<AnalyticsPage />, { id: farm, username: "analyst-no-rate", role: "admin" });
+    expect((await screen.findByTestId("without-rate")).textContent).toBe("Without an exchange rate, left out of the PLN figures — orders: 1, print jobs: 1");
   });
 
   it("shows half of the account's printers busy as 50 %", async () => {

@@ -5,8 +5,10 @@ import { startHeadlessHost, type HeadlessHost } from "../../shell/testing/headle
 import { insertUser } from "../../shell/testing/testDb";
 import { execute } from "../../shell/data/db";
 import { initI18n } from "../../shell/i18n";
+import { todayIso } from "../../finance/currencies";
 import { IndicatorWidget } from "./widgets/IndicatorWidget";
-import { pricingState, readAlerts, readLists } from "./dashboardReads";
+import { pricingState, readAlerts, readBusiness, readLists } from "./dashboardReads";
+import { ExecutiveKpisWidget } from "./widgets/BusinessWidgets";
 
 let host: HeadlessHost;
 let mine: string;
@@ -34,6 +36,21 @@ describe("widgets", () => {
     [1.15, true, "surge"], [0.9, true, "discount"], [1, true, "normal"], [1.15, false, "disabled"],
   ] as const)("multiplier %s (enabled %s) reads as %s", (m, enabled, state) => {
     expect(pricingState(m, enabled)).toBe(state);
+  });
+});
+
+describe("the executive card", () => {
+  it("names the jobs whose revenue it leaves out for want of a rate, not the orders it does not sum", async () => {
+    const farm = await insertUser("dash-no-rate", "admin");
+    const today = todayIso(); // the local date the card's month is taken from
+    await execute(`INSERT INTO print_jobs (id, user_id, status, created_at, finished_at, actual_revenue, currency, fx_rate) VALUES
+      ('dnr-1', ?1, 'finished', ?2, ?2, 40, 'EUR', NULL), ('dnr-2', ?1, 'finished', ?2, ?2, 30, 'PLN', NULL), ('dnr-3', ?1, 'finished', ?2, ?2, 20, 'EUR', 4.25)`,
+      [farm, `${today} 00:00:00`]);
+    await execute("INSERT INTO orders (id, user_id, customer_name, total_amount, currency, fx_rate) VALUES ('dnr-o', ?, 'Kunde', 80, 'EUR', NULL)", [farm]);
+    const business = await readBusiness(farm);
+    expect(business.executive.totalRevenue).toBe(115); // 30 zł + 20 € × 4.25; the 40 € count nowhere as złoty
+    render(<ExecutiveKpisWidget data={business} />);
+    expect(screen.getByTestId("without-rate").textContent).toBe("Without an exchange rate, left out of the PLN figures — print jobs: 1");
   });
 });
 

@@ -127,7 +127,7 @@ async function afresh(user: string): Promise<Awaited<ReturnType<typeof kept>>> {
       };
 
   const roi = await query<{ name: string; revenue: number | null }>(
-    `SELECT p.name, (SELECT SUM(${catalogRevenueSql("j")}) FROM print_jobs j WHERE j.printer_id = p.id AND j.user_id = p.user_id AND j.status IN ${COMPLETED_JOB})
+    `SELECT p.name, (SELECT TOTAL(${catalogRevenueSql("j")}) FROM print_jobs j WHERE j.printer_id = p.id AND j.user_id = p.user_id AND j.status IN ${COMPLETED_JOB})
             + COALESCE((SELECT SUM(${catalogRevenueSql("j")}) FROM print_jobs j WHERE j.printer_id IS NULL AND j.user_id = p.user_id AND j.status IN ${COMPLETED_JOB}
                  AND j.id IN (SELECT print_job_id FROM scheduled_jobs s WHERE s.printer_id = p.id AND s.user_id = p.user_id)), 0) AS revenue
        FROM printers p WHERE p.user_id = ? ORDER BY p.name, p.id`, [user]);

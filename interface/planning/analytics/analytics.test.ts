@@ -96,14 +96,15 @@ describe.skipIf(!hostAvailable())(`analytics over the database (needs ${quorvane
 
   it("gives the six farm indicators of the last 30 days", async () => {
     expect(await getBusinessKpis(farm.user, TODAY)).toEqual([
-      // orders 1000 + 200 EUR * 4.5 + 300 USD without a rate (at 1) = 2200; the cancelled one and 02-12 are out; 2 printers
-      { key: "revenue_per_printer_month", label: "Revenue / Printer / Month", value: 1100, unit: "PLN", periodDays: 30 },
-      { key: "avg_order_value", label: "Avg Order Value", value: 733.33, unit: "PLN", periodDays: 30 }, // 2200 / 3
+      // orders 1000 + 200 EUR * 4.5 = 1900; the 300 USD without a rate count nowhere as złoty; the cancelled one and 02-12
+      // are out; 2 printers
+      { key: "revenue_per_printer_month", label: "Revenue / Printer / Month", value: 950, unit: "PLN", periodDays: 30 },
+      { key: "avg_order_value", label: "Avg Order Value", value: 950, unit: "PLN", periodDays: 30 }, // 1900 / the 2 orders it sums
       { key: "avg_fulfillment_time", label: "Avg Fulfillment Time", value: 3, unit: "days", periodDays: 30 }, // (2 + 4) / 2
       { key: "utilization", label: "Printer Utilization", value: 8.9, unit: "%", periodDays: 7 }, // (12 + 18) / (2 * 168) = 8.93 %
-      { key: "filament_cost_pct", label: "Filament Cost %", value: 8.64, unit: "%", periodDays: 30 }, // (100 + 60 + 30 + 0) / 2200 = 8.636 %
-      // 2200 - jobs of those orders (100 + 50) = 2050 against (700 + 400) - 20 = 1080 before: above 1080 * 1.05
-      { key: "margin_trend", label: "Margin Trend", value: 2050, unit: "PLN", trend: "up", periodDays: 30 },
+      { key: "filament_cost_pct", label: "Filament Cost %", value: 10, unit: "%", periodDays: 30 }, // (100 + 60 + 30 + 0) / 1900
+      // 1900 - jobs of those orders (100 + 50) = 1750 against (700 + 400) - 20 = 1080 before: above 1080 * 1.05
+      { key: "margin_trend", label: "Margin Trend", value: 1750, unit: "PLN", trend: "up", periodDays: 30 },
     ]);
   });
 
@@ -115,11 +116,11 @@ describe.skipIf(!hostAvailable())(`analytics over the database (needs ${quorvane
     // consumption and release only: the sale, internal use, receipt and the neighbour's 3000 are out
     ["filament_usage", "2026-03-01", TODAY, [{ date: "2026-03-01", value: 200 }, { date: "2026-03-03", value: 300 },
       { date: "2026-03-10", value: 60 }, { date: "2026-03-13", value: 300 }]],
-    // 60 days: weeks of Mondays; 02-12 (700) and 02-13 (300) share the week of 02-09
-    ["revenue", "2026-01-14T09:00:00.000Z", "2026-03-15T09:00:00.000Z", [{ date: "2026-01-19", value: 400 }, { date: "2026-02-09", value: 1000 },
+    // 60 days: weeks of Mondays; 02-12 (700) and 02-13 (300 USD without a rate, left out) share the week of 02-09
+    ["revenue", "2026-01-14T09:00:00.000Z", "2026-03-15T09:00:00.000Z", [{ date: "2026-01-19", value: 400 }, { date: "2026-02-09", value: 700 },
       { date: "2026-02-23", value: 900 }, { date: "2026-03-09", value: 1000 }]],
     // 120 days: months; March is 900 + 1000
-    ["revenue", "2025-11-15", TODAY, [{ date: "2026-01-01", value: 400 }, { date: "2026-02-01", value: 1000 }, { date: "2026-03-01", value: 1900 }]],
+    ["revenue", "2025-11-15", TODAY, [{ date: "2026-01-01", value: 400 }, { date: "2026-02-01", value: 700 }, { date: "2026-03-01", value: 1900 }]],
     ["stock_value", "2026-03-01", TODAY, []],
   ])("series of %s from %s to %s", async (metric, from, to, expected) => {
     expect(await getTimeSeries(farm.user, metric, from, to)).toEqual(expected);
@@ -178,7 +179,7 @@ describe.skipIf(!hostAvailable())(`analytics over the database (needs ${quorvane
     await seed.job(u, { printer_id: a, status: "finished", actual_revenue: 1.005 });
     await seed.job(u, { printer_id: a, status: "archived", catalog_price: 0.335, quantity: 3 });
     await seed.job(u, { printer_id: a, status: "finished", actual_revenue: 10.125, currency: "EUR", fx_rate: 4.3333 });
-    await seed.job(u, { printer_id: a, status: "finished", actual_revenue: 7, currency: "USD" }); // no rate: counted at 1
+    await seed.job(u, { printer_id: a, status: "finished", actual_revenue: 7, currency: "USD" }); // no rate: counted nowhere as złoty
     await seed.job(u, { printer_id: a, status: "queued", actual_revenue: 1000 });
     await seed.job(u, { printer_id: b, status: "failed", actual_revenue: 1000 });
     const loose = await seed.job(u, { status: "finished", catalog_price: 2.675, quantity: 1 });
@@ -198,8 +199,9 @@ describe.skipIf(!hostAvailable())(`analytics over the database (needs ${quorvane
     const schedule = await query<{ print_job_id: string; printer_id: string }>("SELECT print_job_id, printer_id FROM scheduled_jobs WHERE user_id = ?", [u]);
     const expected = new Map<string, number>();
     for (const j of jobs.filter((j) => j.status === "finished" || j.status === "archived")) {
-      const factor = j.currency === "PLN" || j.fx_rate === null ? 1 : j.fx_rate;
-      const revenue = j.actual_revenue !== null ? j.actual_revenue * factor : (j.catalog_price ?? 0) * (j.quantity ?? 0);
+      const factor = j.currency === "PLN" ? 1 : j.fx_rate;
+      // A recorded foreign revenue without a rate adds nothing, nor does the estimate stand in for it.
+      const revenue = j.actual_revenue !== null ? j.actual_revenue * (factor ?? 0) : (j.catalog_price ?? 0) * (j.quantity ?? 0);
       const ran = j.printer_id ? [j.printer_id] : [...new Set(schedule.filter((s) => s.print_job_id === j.id).map((s) => s.printer_id))];
       for (const printer of ran) expected.set(printer, (expected.get(printer) ?? 0) + revenue);
     }
@@ -207,8 +209,8 @@ describe.skipIf(!hostAvailable())(`analytics over the database (needs ${quorvane
     expect(rows.map((r) => [r.printerName, toCents(r.totalRevenue)])).toEqual([
       ["A", toCents(expected.get(a) ?? 0)], ["B", toCents(expected.get(b) ?? 0)],
     ]);
-    // 1.005 + 1.005 + 43.874... + 7 + 2.675 on A; 2.675 + 0.125 on B
-    expect(rows.map((r) => r.totalRevenue)).toEqual([roundMoney(1.005 + 1.005 + 10.125 * 4.3333 + 7 + 2.675), 2.8]);
+    // 1.005 + 1.005 + 43.874... + 2.675 on A (the 7 USD without a rate left out); 2.675 + 0.125 on B
+    expect(rows.map((r) => r.totalRevenue)).toEqual([roundMoney(1.005 + 1.005 + 10.125 * 4.3333 + 2.675), 2.8]);
   });
 
   it("gives the month-to-date figures of the account", async () => {
