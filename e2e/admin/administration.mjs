@@ -6,6 +6,7 @@ import { mkdtempSync, readdirSync, rmSync, writeFileSync, existsSync } from "nod
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { builtAssetsArgs, expect, expectRefusedField, launchChromium, signIn, startHeadless, suite, until, withDb, screenshots } from "../support/harness.mjs";
+import { showSettingsSections } from "../support/harness.mjs";
 
 const s = suite("administration");
 const STEPS = 4;
@@ -67,6 +68,7 @@ async function main() {
     await s.step("a backup holds the new account; a restore from it drops what came later", async () => {
       writeFileSync(answers, JSON.stringify([{ kind: "save", path: backup }, { kind: "open", path: backup }]));
       await page.goto(`${new URL(host.url).origin}/#/settings`);
+      await showSettingsSections(page);
       await page.getByRole("button", { name: "Utwórz kopię zapasową" }).click();
       await page.getByTestId("toast").filter({ hasText: "Kopia zapasowa została zapisana" }).waitFor();
       expect(existsSync(backup), "no backup file");
@@ -87,6 +89,7 @@ async function main() {
       const bare = await startHeadless(["--port", "0", ...builtAssetsArgs()]);
       try {
         const { page: settings } = await signIn(bare, browser, { path: "/settings" });
+        await showSettingsSections(settings);
         const other = await browser.context.newPage();
         await other.goto(`${new URL(bare.url).origin}/#/users`);
         await other.getByTestId("sign-out").waitFor();

@@ -6,6 +6,7 @@
 import { existsSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { builtAssetsArgs, checkScreen, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
+import { showSettingsSections } from "../support/harness.mjs";
 
 const s = suite("wizard");
 const STEPS = 5;
@@ -106,6 +107,7 @@ async function main() {
         db.prepare("INSERT INTO printers (id, user_id, name, power_w, status) VALUES ('p-wizard', ?, 'MK4', 1000, 'free')").run(user.id);
       });
       await page.goto(`${new URL(host.url).origin}/#/settings`);
+      await showSettingsSections(page);
       await until(async () => (await page.locator("input[name=labor_rate_per_hour]").inputValue().catch(() => "")) === "42", "the labour rate 42 on the settings page");
       expect((await page.locator("input[name=electricity_price_per_kwh]").inputValue()) === "0.75", "the electricity price on the settings page");
       await page.goto(`${new URL(host.url).origin}/#/print-jobs`);

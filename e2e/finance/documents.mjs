@@ -12,6 +12,7 @@ import { tmpdir } from "node:os";
 import {
   builtAssetsArgs, expectOneSelectionBar, expectRefusedField, checkScreen, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
+import { showSettingsSections } from "../support/harness.mjs";
 
 const camera = screenshots("documents");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
@@ -296,6 +297,7 @@ async function main() {
     await t.step("the exchange-rate section of the settings page saves the active currencies and shows the stale banner", async () => {
       const reachSettings = async (p) => {
         await p.goto(`${host.url.split("?")[0]}#/settings`);
+        await showSettingsSections(p);
         await p.getByTestId("FxRatesSection").locator(".fx-section").waitFor();
       };
       await reachSettings(page);

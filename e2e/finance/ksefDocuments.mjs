@@ -4,6 +4,7 @@
 // receipt shown as text, and received invoices downloaded for a date range.
 import { resolve } from "node:path";
 import { builtAssetsArgs, expect, launchChromium, requireFromInterface, root, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
+import { showSettingsSections } from "../support/harness.mjs";
 
 const s = suite("ksef-documents");
 const STEPS = 3;
@@ -36,6 +37,7 @@ async function main() {
   const browser = await launchChromium();
   try {
     const { page, user } = await signIn(host, browser, { path: "/settings", seed });
+    await showSettingsSections(page);
     withDb(host.dbPath, (db) => {
       db.prepare("INSERT INTO integrations_config (id, service_name, config_key, config_value) VALUES ('ksef-e2e-test', 'ksef', 'base_url_test', ?)").run(peer.baseUrl);
     });

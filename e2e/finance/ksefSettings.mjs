@@ -6,6 +6,7 @@ import { readdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { startRecordingPeer } from "../../interface/shell/testing/recordingPeer.mjs";
 import { accessibilityPass, builtAssetsArgs, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
+import { showSettingsSections } from "../support/harness.mjs";
 
 const s = suite("ksef-settings");
 const STEPS = 4;
@@ -34,6 +35,7 @@ async function main() {
   const shots = screenshots("ksef-settings");
   try {
     const { page } = await signIn(host, browser, { path: "/settings" });
+    await showSettingsSections(page);
     // The test environment keeps the service's own address until the first check has failed on it.
     const useService = (key) =>
       withDb(host.dbPath, (db) => db.prepare("INSERT INTO integrations_config (id, service_name, config_key, config_value) VALUES (?, 'ksef', ?, ?)").run(`ksef-${key}`, key, peer.origin));

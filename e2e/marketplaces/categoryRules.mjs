@@ -6,6 +6,7 @@ import { randomUUID } from "node:crypto";
 import {
   builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
+import { showSettingsSections } from "../support/harness.mjs";
 
 const camera = screenshots("category-rules");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
@@ -31,6 +32,7 @@ async function main() {
   try {
     await t.step("the section shows its empty state and the account's download button", async () => {
       ({ page, user: admin } = await signIn(host, browser, { seed: (db, user) => seed(db, user.id), path: "/settings" }));
+      await showSettingsSections(page);
       await section().scrollIntoViewIfNeeded();
       await section().getByText("Brak reguł.", { exact: false }).waitFor();
       await section().getByRole("button", { name: "🔄 allegro (Sklep główny)" }).waitFor();
@@ -49,7 +51,10 @@ async function main() {
 
     await t.step("the section passes the language and accessibility checks", async () => {
       await checkScreen(page, "category rules", {
-        reach: async (p) => p.getByTestId("CategoryRulesSection").locator("tbody tr").first().waitFor(),
+        reach: async (p) => {
+          await showSettingsSections(p);
+          await p.getByTestId("CategoryRulesSection").locator("tbody tr").first().waitFor();
+        },
         // The page's other sections belong to their own suites.
         exclude: ['.settings-section:not([data-testid="CategoryRulesSection"])'],
       });

@@ -9,6 +9,7 @@ import { join } from "node:path";
 import {
   builtAssetsArgs, checkScreen, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
+import { showSettingsSections } from "../support/harness.mjs";
 
 const s = suite("planning");
 const STEPS = 8;
@@ -232,6 +233,7 @@ async function main() {
 
     await s.step("the power section stores clamped values and the quiet hours", async () => {
       await page.goto(`${origin()}/#/settings`);
+      await showSettingsSections(page);
       const section = page.locator("form").filter({ has: page.getByRole("heading", { name: "Zarządzanie mocą" }) });
       await section.getByLabel("Maks. nagrzewanych naraz").fill("0");
       await section.getByLabel("Budżet mocy (W)").fill("60000");

@@ -8,6 +8,7 @@ import { tmpdir } from "node:os";
 import {
   builtAssetsArgs, checkScreen, currentTheme, drawnColour, expect, launchChromium, sameColour, screenshots, showTheme, signIn, startHeadless, suite, THEMES, until, withDb,
 } from "../support/harness.mjs";
+import { showSettingsSections } from "../support/harness.mjs";
 import { binaryCube } from "../support/stlFiles.mjs";
 
 const camera = screenshots("customer-portal");
@@ -90,6 +91,7 @@ async function main() {
       const first = await contentLayout(page);
       await camera.shoot(page, "customer-portal-first-visit");
       await page.evaluate(() => (location.hash = "#/settings"));
+      await showSettingsSections(page);
       await page.getByRole("button", { name: "Wczytaj dane demonstracyjne" }).waitFor();
       await page.evaluate(() => (location.hash = "#/customer-portal"));
       await reach(page);

@@ -2,6 +2,7 @@
 // refusal where a section checks its values, and the read-only fee presets, each checked
 // on screen and in the database.
 import { builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
+import { showSettingsSections } from "../support/harness.mjs";
 
 const camera = screenshots("pricing-settings");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
@@ -17,7 +18,10 @@ async function main() {
   const closeToasts = async () => {
     for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
   };
-  const ready = async (p, name) => p.getByTestId(name).locator('[aria-busy="false"]').first().waitFor();
+  const ready = async (p, name) => {
+    await showSettingsSections(p);
+    await p.getByTestId(name).locator('[aria-busy="false"]').first().waitFor();
+  };
   try {
     await t.step("costs and pricing: a margin of 100 is refused, then the labour rate is saved", async () => {
       ({ page, user: admin } = await signIn(host, browser, { path: "/settings" }));

@@ -11,6 +11,7 @@ import { randomUUID } from "node:crypto";
 import {
   builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
+import { showSettingsSections } from "../support/harness.mjs";
 import { aiReplies, startAiPeers } from "../../interface/admin/testing/aiPeer.mjs";
 import { asciiCube, fileOfSize } from "../support/stlFiles.mjs";
 import { meshShare } from "../support/meshPixels.mjs";
@@ -92,6 +93,7 @@ async function main() {
 
     await t.step("an OpenAI key added in the settings is shown masked, kept out of local storage, and used against the peer", async () => {
       await page.goto(`${origin}/#/settings`);
+      await showSettingsSections(page);
       const card = page.getByTestId("ai-card-openai");
       await card.getByRole("button", { name: "Dodaj klucz" }).click();
       await card.locator("input[type=password]").fill(KEY);
@@ -119,6 +121,7 @@ async function main() {
 
     await t.step("removing the key leaves the provider without one", async () => {
       await page.goto(`${origin}/#/settings`);
+      await showSettingsSections(page);
       const card = page.getByTestId("ai-card-openai");
       await card.getByRole("button", { name: /Usuń klucz/ }).click();
       await toast("Klucz usunięty").waitFor();

@@ -177,6 +177,20 @@ export function withDb(dbPath, fn, options = {}) {
 export const signIn = makeSignIn({ withDb, requireFromInterface });
 export { DEFAULT_PASSWORD, ROLES, skipFirstRunWizard } from "./signIn.mjs";
 
+/**
+ * Scrolls the settings page down to its end as a person would, so that every section has been
+ * shown: each section loads its code and reads its data on its first display.
+ */
+export async function showSettingsSections(page) {
+  await page.locator(".settings-section").first().waitFor();
+  for (let i = 0; i < 40; i++) {
+    const unseen = await page.locator(".settings-section-unseen").first().elementHandle({ timeout: 1_000 }).catch(() => null);
+    if (!unseen) return;
+    await unseen.scrollIntoViewIfNeeded().catch(() => undefined);
+    await unseen.waitForElementState("hidden", { timeout: 10_000 }).catch(() => undefined);
+  }
+}
+
 /** Where suites save their pictures; git ignores it. */
 export const SCREENSHOTS = join(root, "e2e/screenshots");
 /** `screenshots(suiteName).shoot(page, state)` saves the state in both themes. */

@@ -62,14 +62,16 @@ export function newestOfTypes(
  * those rows read; the size is the schema's count of the account's documents by type, kept as
  * documents come, change and go.
  */
-async function listPage(accountId: string, key: DocumentListKey, at: ListPage): Promise<PageResult<DocumentRecord>> {
+async function listPage(accountId: string, key: DocumentListKey, at: ListPage, sizeOnly = false): Promise<PageResult<DocumentRecord>> {
   const types = LIST_TYPES[key];
+  const count = () => query<{ n: number }>(`SELECT COALESCE(SUM(n), 0) AS n FROM document_type_counts WHERE user_id = ? AND doc_type IN (${marks(types.length)})`, [accountId, ...types]);
+  if (sizeOnly) return { rows: [], total: Number((await count())[0]?.n ?? 0) };
   const size = Math.max(1, Math.trunc(at.pageSize) || 50);
   const offset = (Math.max(1, Math.trunc(at.page) || 1) - 1) * size;
   const ids = newestOfTypes(accountId, types, offset, size);
   const [rows, counted] = await Promise.all([
     query<DocumentRecord>(`SELECT ${LIST_COLUMNS} FROM documents WHERE id IN (${ids.sql}) ORDER BY ${NEWEST_FIRST}`, ids.params),
-    query<{ n: number }>(`SELECT COALESCE(SUM(n), 0) AS n FROM document_type_counts WHERE user_id = ? AND doc_type IN (${marks(types.length)})`, [accountId, ...types]),
+    count(),
   ]);
   return { rows, total: Number(counted[0]?.n ?? 0) };
 }
@@ -111,10 +113,12 @@ async function quoteExtras(accountId: string, quoteIds: string[]) {
 }
 
 export async function loadDocumentLists(
-  accountId: string, pages: Partial<Record<DocumentListKey, ListPage>>, options: { ksef?: boolean } = {},
+  accountId: string, pages: Partial<Record<DocumentListKey, ListPage>>,
+  options: { ksef?: boolean; sizeOnly?: readonly DocumentListKey[] } = {},
 ): Promise<DocumentLists> {
   const at = (key: DocumentListKey) => pages[key] ?? { page: 1, pageSize: 50 };
-  const results = await Promise.all(documentListKeys.map((key) => listPage(accountId, key, at(key))));
+  // The lists named in `sizeOnly` are read for their size alone (their rows come back empty).
+  const results = await Promise.all(documentListKeys.map((key) => listPage(accountId, key, at(key), options.sizeOnly?.includes(key))));
   const lists = Object.fromEntries(documentListKeys.map((key, i) => [key, results[i]])) as DocumentLists["lists"];
   const received = await query<DocumentRecord>(
     `SELECT ${LIST_COLUMNS} FROM documents WHERE user_id = ? AND ksef_number > '' AND status = 'received' ORDER BY issue_date DESC, id DESC LIMIT 200`,

@@ -14,6 +14,8 @@ export interface StartChunks {
   chunkBytes(name: string): number;
   startModules: ChunkModule[];
   allModules: ChunkModule[];
+  /** The modules a page module (its path, e.g. "stock/modelsPage/ModelsPage.tsx") opens with: its chunk and their static imports; null for no such page. */
+  openingModules(pagePath: string): ChunkModule[] | null;
 }
 export const interfaceRoot: string;
 /** Builds the interface into `outDir` and reports its chunks. */

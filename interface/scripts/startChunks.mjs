@@ -32,8 +32,14 @@ export async function buildStartChunks(outDir) {
   // Module paths relative to the interface folder, npm packages as "node_modules/<package>/...".
   const modulesOf = (names) =>
     [...names].flatMap((n) => Object.entries(chunks.get(n).modules).map(([id, m]) => ({ path: relative(interfaceRoot, id), size: m.renderedLength, chunk: n })));
+  // What a page's module brings with it as it opens: its chunk and every chunk it imports statically.
+  const openingModules = (pagePath) => {
+    const page = [...chunks.values()].find((c) => c.facadeModuleId && relative(interfaceRoot, c.facadeModuleId) === pagePath);
+    return page ? modulesOf(staticClosure(chunks, page.fileName)) : null;
+  };
   return {
     chunks: [...chunks.keys()],
+    openingModules,
     start: [...start],
     startBytes: bytes(start),
     allBytes: bytes(chunks.keys()),

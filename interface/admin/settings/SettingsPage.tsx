@@ -1,21 +1,49 @@
-import { lazy, Suspense, type ComponentType } from "react";
+import { useEffect, useRef, useState, type ComponentType, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { PageHeader } from "../../shell/components";
+import { lazyComponent, PageHeader } from "../../shell/components";
 import { usePermissions } from "../../shell/permissions";
 import { getLanguage } from "../../shell/i18n";
 import { SectionBoundary } from "./SectionBoundary";
 import { settingsSections, visibleSections } from "./settingsSections";
 import "./settings.css";
 
-// Made once, so a section's module once loaded stays loaded for the life of the page.
-const lazySections: Map<string, ComponentType> = new Map(settingsSections.map((s) => [s.name, lazy(s.load)]));
-
-/** Stands in for a section while its code loads. */
+/** Stands in for a section until it is shown and while its code loads. */
 function SectionLoading() {
   return (
     <div className="settings-section-loading" role="status" aria-busy="true" aria-label="Loading">
       <span className="skeleton skeleton-line" style={{ width: "40%" }} />
       <span className="skeleton skeleton-line" style={{ width: "70%" }} />
+    </div>
+  );
+}
+
+// Made once, so a section's module once loaded stays loaded for the life of the page.
+const lazySections: Map<string, ComponentType> = new Map(settingsSections.map((s) => [s.name, lazyComponent(s.load, <SectionLoading />)]));
+
+/**
+ * Draws `children` from the moment its place first comes into view (or near it), its stand-in
+ * until then: a section further down loads its code and reads its data when it is scrolled to,
+ * not with the page. Where the browser cannot tell (no IntersectionObserver), at once.
+ */
+function WhenShown({ children }: { children: ReactNode }) {
+  const place = useRef<HTMLDivElement>(null);
+  const [shown, setShown] = useState(() => typeof IntersectionObserver === "undefined");
+  useEffect(() => {
+    const at = place.current;
+    if (shown || !at) return;
+    const watcher = new IntersectionObserver((seen) => {
+      if (seen.some((entry) => entry.isIntersecting)) {
+        watcher.disconnect();
+        setShown(true);
+      }
+    }, { rootMargin: "100px 0px" });
+    watcher.observe(at);
+    return () => watcher.disconnect();
+  }, [shown]);
+  if (shown) return <>{children}</>;
+  return (
+    <div ref={place} className="settings-section-unseen">
+      <SectionLoading />
     </div>
   );
 }
@@ -35,9 +63,9 @@ export default function SettingsPage() {
           return (
             <section key={s.name} className="settings-section card" data-testid={s.name}>
               <SectionBoundary titleKey={s.titleKey}>
-                <Suspense fallback={<SectionLoading />}>
+                <WhenShown>
                   <Section />
-                </Suspense>
+                </WhenShown>
               </SectionBoundary>
             </section>
           );

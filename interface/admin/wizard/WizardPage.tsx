@@ -1,7 +1,8 @@
-import { lazy, Suspense, useEffect, useState, type ComponentType, type KeyboardEvent } from "react";
+import { useEffect, useState, type ComponentType, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { usePermissions } from "../../shell/permissions";
 import { useAuth } from "../../shell/auth";
+import { lazyComponent } from "../../shell/components/lazyComponent";
 import { openingStep, saveStepCompletion, shownStepNumber, skipStep, WIZARD_STEP_COUNT } from "../firstRun";
 import { accountStepMode, administratorExists } from "./wizardQueries";
 import type { StepProps } from "./wizardTypes";
@@ -12,6 +13,13 @@ interface StepEntry {
   optional: boolean;
   component: ComponentType<StepProps>;
 }
+
+function StepLoading() {
+  const { t } = useTranslation();
+  return <p className="muted">{t("common.loading")}</p>;
+}
+
+const lazy = (load: () => Promise<{ default: ComponentType<StepProps> }>) => lazyComponent(load, <StepLoading />);
 
 // Each step's module loads on its first display.
 const STEPS: StepEntry[] = [
@@ -75,8 +83,7 @@ export default function WizardPage() {
           <div style={{ width: `${(shown.current / shown.total) * 100}%` }} />
         </div>
       </header>
-      <Suspense fallback={<p className="muted">{t("common.loading")}</p>}>
-        <Step
+      <Step
           key={step.id}
           stepIndex={index}
           totalSteps={WIZARD_STEP_COUNT}
@@ -84,7 +91,6 @@ export default function WizardPage() {
           onBack={() => index > 0 && go(index - 1)}
           onSkip={step.optional ? onSkip : undefined}
         />
-      </Suspense>
     </div>
   );
 }

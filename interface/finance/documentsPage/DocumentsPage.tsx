@@ -1,7 +1,7 @@
 // The documents page: the account's invoices, warehouse notes, pro formas and
 // quotes; printing, saving, deleting, bulk status changes, quote conversion
 // and, with e-invoicing on, KSeF sends, acknowledgements and received invoices.
-import { lazy, Suspense, useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { BarChart3, ClipboardList, Plus } from "lucide-react";
 import { useAuth } from "../../shell/auth";
@@ -10,6 +10,7 @@ import { useToast } from "../../shell/notices/ToastProvider";
 import { PageHeader } from "../../shell/components/PageHeader";
 import { Tabs } from "../../shell/components/Tabs";
 import { Skeleton } from "../../shell/components/Skeleton";
+import { lazyComponent } from "../../shell/components/lazyComponent";
 import { EmptyState } from "../../shell/components/EmptyState";
 import { Modal } from "../../shell/components/Modal";
 import { readTabParam } from "../../shell/components/tabUrl";
@@ -31,8 +32,11 @@ import type { RatelessDocument } from "../documentRates";
 import "../../sales/salesPages.css";
 import "../financePages.css";
 
-const DocumentsWarehouseTab = lazy(() => import("./DocumentsWarehouseTab"));
+const DocumentsWarehouseTab = lazyComponent(() => import("./DocumentsWarehouseTab"), <Skeleton variant="line" count={6} />);
 const TABS = ["invoices", "warehouse", "proformas", "quotes"] as const;
+// Warehouse notes are shown by the register (its own tab, with its own reads): the page needs
+// only how many there are, for its empty state.
+const SIZE_ONLY: readonly DocumentListKey[] = ["PZ", "WZ", "RW", "PW"];
 
 export default function DocumentsPage() {
   const { t, i18n } = useTranslation();
@@ -68,7 +72,7 @@ export default function DocumentsPage() {
     if (!accountId) return;
     setLoading(true);
     try {
-      setData(await loadDocumentLists(accountId, pages, { ksef }));
+      setData(await loadDocumentLists(accountId, pages, { ksef, sizeOnly: SIZE_ONLY }));
     } catch (error) {
       console.error("[DocumentsPage] load error:", error);
       toast.error(errorText(error, t));
@@ -135,9 +139,7 @@ export default function DocumentsPage() {
         ]}
       >
         {first}
-        <Suspense fallback={<Skeleton variant="line" count={6} />}>
-          {warehouseOpened && <DocumentsWarehouseTab changes={changes} onChanged={() => setChanges((c) => c + 1)} />}
-        </Suspense>
+        {warehouseOpened ? <DocumentsWarehouseTab changes={changes} onChanged={() => setChanges((c) => c + 1)} /> : null}
         {proformaSection}
         {quoteSection}
       </Tabs>

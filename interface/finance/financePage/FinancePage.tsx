@@ -1,19 +1,20 @@
 // The finance page: payments and receivables, the invoicing-service sync and the JPK export.
-import { lazy, Suspense, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { usePermissions } from "../../shell/permissions";
 import { PageHeader } from "../../shell/components/PageHeader";
 import { Tabs } from "../../shell/components/Tabs";
 import { readTabParam } from "../../shell/components/tabUrl";
 import { Skeleton } from "../../shell/components/Skeleton";
+import { lazyComponent } from "../../shell/components/lazyComponent";
 import { PaymentsTab } from "./PaymentsTab";
 import "../../sales/salesPages.css";
 import "../financePages.css";
 
 const TABS = ["payments", "sync", "jpk"] as const;
 
-const AccountingSyncTab = lazy(() => import("../AccountingSyncTab").then((m) => ({ default: m.AccountingSyncTab })));
-const JpkExportTab = lazy(() => import("../JpkExportTab").then((m) => ({ default: m.JpkExportTab })));
+const AccountingSyncTab = lazyComponent(() => import("../AccountingSyncTab").then((m) => ({ default: m.AccountingSyncTab })), <Skeleton variant="line" count={6} />);
+const JpkExportTab = lazyComponent(() => import("../JpkExportTab").then((m) => ({ default: m.JpkExportTab })), <Skeleton variant="line" count={6} />);
 
 export default function FinancePage() {
   const { t } = useTranslation();
@@ -34,12 +35,8 @@ export default function FinancePage() {
       <Tabs accent="var(--accent)" activeTab={tab} onTabChange={choose}
         tabs={[{ id: "payments", label: t("finance.tabPayments") }, { id: "sync", label: t("finance.tabSync") }, { id: "jpk", label: t("finance.tabJpk") }]}>
         <PaymentsTab onMutate={onMutate} />
-        <Suspense fallback={<Skeleton variant="line" count={6} />}>
-          {tab === "sync" || visited.sync ? <AccountingSyncTab lastMutation={lastMutation} onMutate={onMutate} /> : null}
-        </Suspense>
-        <Suspense fallback={<Skeleton variant="line" count={6} />}>
-          {tab === "jpk" || visited.jpk ? <JpkExportTab lastMutation={lastMutation} onMutate={onMutate} /> : null}
-        </Suspense>
+        {tab === "sync" || visited.sync ? <AccountingSyncTab lastMutation={lastMutation} onMutate={onMutate} /> : null}
+        {tab === "jpk" || visited.jpk ? <JpkExportTab lastMutation={lastMutation} onMutate={onMutate} /> : null}
       </Tabs>
     </div>
   );

@@ -1,13 +1,15 @@
-import { lazy, Suspense, useEffect, type ComponentType, type ReactNode } from "react";
+import { Suspense, useEffect, type ComponentType, type ReactNode } from "react";
 import { Navigate, Route, Routes, useNavigate, useParams } from "react-router";
 import { useTranslation } from "react-i18next";
 import { usePermissions } from "../permissions/usePermissions";
 import { useGlobalDrawer, type DrawerChannel } from "../drawer/GlobalDrawer";
+import { lazyComponent } from "../components/lazyComponent";
 import { ModuleLoading } from "./ModuleLoading";
 import { drawerRoutes, pageRoutes, redirects } from "./pageRoutes";
 
-// Made once, so a page module once loaded stays loaded for the life of the page.
-const lazyPages: Map<string, ComponentType> = new Map(pageRoutes.map((r) => [r.path, lazy(r.load)]));
+// Made once, so a page module once loaded stays loaded for the life of the page. The page is
+// drawn as soon as its module and texts are there (no Suspense retry, which React holds back).
+const lazyPages: Map<string, ComponentType> = new Map(pageRoutes.map((r) => [r.path, lazyComponent(r.load, <ModuleLoading />)]));
 
 export function NoAccess({ moduleKey, titleKey }: { moduleKey: string; titleKey: string }) {
   const { t } = useTranslation();

@@ -48,6 +48,18 @@ describe("code that pages load on first use", () => {
     for (const chunk of holders) expect(built.start).not.toContain(chunk);
   });
 
+  // The libraries a page uses only on demand (a workbook, a 3D view or thumbnail) load then,
+  // not as the page opens: no page statically imports them.
+  it.each([
+    ["three.js", /^node_modules\/three\//],
+    ["exceljs", /^node_modules\/exceljs\//],
+  ])("no page module opens with %s", (_what, pattern) => {
+    const pages = built.allModules.filter((m) => /^[a-z]+\/[A-Za-z]+\/[A-Za-z]+Page\.tsx$/.test(m.path)).map((m) => m.path);
+    expect(pages).toEqual(expect.arrayContaining(["stock/modelsPage/ModelsPage.tsx", "production/printJobsPage/PrintJobsPage.tsx"]));
+    const opening = pages.filter((page) => built.openingModules(page)!.some((m) => pattern.test(m.path)));
+    expect(opening).toEqual([]);
+  });
+
   it("every page module sits in a chunk the start page does not load", () => {
     const pages = built.allModules.filter((m) => /^[a-z]+\/[A-Za-z]+\/[A-Za-z]+Page\.tsx$/.test(m.path));
     expect(pages.length).toBeGreaterThanOrEqual(30);

@@ -38,3 +38,5 @@ export { useOpening } from "./useOpening";
 export { AddressWatcher } from "./AddressWatcher";
 export { WithoutRateNote, RowsWithoutRateNote, rowsWithoutRateText } from "./WithoutRateNote";
 export type { RowsWithoutRateCounts } from "./WithoutRateNote";
+export { lazyComponent } from "./lazyComponent";
+export type { LazyComponent } from "./lazyComponent";

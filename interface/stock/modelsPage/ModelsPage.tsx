@@ -19,7 +19,7 @@ import {
   MODEL_EXPORT_WIDTHS, MODEL_ORDER, deleteModel, listModelMappings, listModels, listModelsPage, modelSheetRows, type ModelForm, type ModelMapping, type ModelRow,
 } from "../models";
 import { useAccountRows } from "../useAccountRows";
-import { thumbnailCache } from "./stlThumbnails";
+import { thumbnailCache } from "./thumbnailCache";
 import { ModelLibrary, type ModelAction } from "./ModelLibrary";
 import { ModelEditor } from "./ModelEditor";
 import { Preview3dDialog } from "./Preview3dDialog";

@@ -34,15 +34,4 @@ export async function stlThumbnail(relativePath: string): Promise<string | null>
   }
 }
 
-/** A cache for one visit: each path is read once, whatever the searches in between. */
-export function thumbnailCache(read: (path: string) => Promise<string | null> = stlThumbnail) {
-  const made = new Map<string, Promise<string | null>>();
-  return (path: string) => {
-    let found = made.get(path);
-    if (!found) {
-      found = read(path).catch(() => null);
-      made.set(path, found);
-    }
-    return found;
-  };
-}
+export { thumbnailCache } from "./thumbnailCache";
