@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { MemoryRouter, useLocation } from "react-router";
 import { startHeadlessHost, type HeadlessHost } from "../../shell/testing/headlessHost";
@@ -124,5 +124,34 @@ describe("settings page", () => {
     expect(drawn()).not.toContain("BackupSection");
     expect(drawn()).not.toContain("RerunWizardSection");
     expect(screen.queryByRole("button", { name: "Uruchom kreator ponownie" })).toBeNull();
+  });
+
+  it("draws a section, its code and its data, only once its place comes into view", async () => {
+    // The browser's watcher of what is in view, driven by the test: nothing is in view until told.
+    const places: { target: Element; seen: IntersectionObserverCallback; watcher: IntersectionObserver }[] = [];
+    class Watcher {
+      constructor(private readonly seen: IntersectionObserverCallback) {}
+      observe(target: Element) {
+        places.push({ target, seen: this.seen, watcher: this as unknown as IntersectionObserver });
+      }
+      disconnect() {}
+      unobserve() {}
+      takeRecords() {
+        return [];
+      }
+    }
+    vi.stubGlobal("IntersectionObserver", Watcher);
+    try {
+      mount("admin");
+      await waitFor(() => expect(places).toHaveLength(19));
+      expect(document.querySelectorAll(".settings-section-unseen")).toHaveLength(19);
+      const profile = places.find((p) => p.target.closest('[data-testid="MyProfileSection"]'))!;
+      act(() => profile.seen([{ isIntersecting: true, target: profile.target } as IntersectionObserverEntry], profile.watcher));
+      await screen.findByTestId("profile-name");
+      expect(document.querySelectorAll(".settings-section-unseen")).toHaveLength(18);
+      expect(document.querySelector('[data-testid="BackupSection"] .settings-section-unseen')).not.toBeNull();
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });
