@@ -183,12 +183,15 @@ export { DEFAULT_PASSWORD, ROLES, skipFirstRunWizard } from "./signIn.mjs";
  */
 export async function showSettingsSections(page) {
   await page.locator(".settings-section").first().waitFor();
-  for (let i = 0; i < 40; i++) {
-    const unseen = await page.locator(".settings-section-unseen").first().elementHandle({ timeout: 1_000 }).catch(() => null);
-    if (!unseen) return;
-    await unseen.scrollIntoViewIfNeeded().catch(() => undefined);
-    await unseen.waitForElementState("hidden", { timeout: 10_000 }).catch(() => undefined);
-  }
+  await page.evaluate(async () => {
+    const frame = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    for (let next = document.querySelector(".settings-section-unseen"); next; next = document.querySelector(".settings-section-unseen")) {
+      next.scrollIntoView({ block: "center" });
+      const end = performance.now() + 15_000;
+      while (next.isConnected && performance.now() < end) await frame();
+      if (next.isConnected) throw new Error("a settings section stayed unshown once scrolled to");
+    }
+  });
 }
 
 /** Where suites save their pictures; git ignores it. */

@@ -41,20 +41,23 @@ export interface PricingPanelData {
 }
 
 export async function readPricingPanel(userId: string): Promise<PricingPanelData> {
-  const [counts] = await query<{ busy: number; printers: number }>(
-    "SELECT COALESCE(SUM(status = 'busy'), 0) AS busy, COUNT(*) AS printers FROM printers WHERE user_id = ?",
-    [userId],
-  );
-  const [config] = await query<Record<string, unknown>>(
-    `SELECT enabled, utilization_threshold, high_multiplier, low_multiplier
-       FROM dynamic_pricing_config WHERE user_id = ? LIMIT 1`,
-    [userId],
-  );
-  const log = await query<Record<string, unknown>>(
-    `SELECT COALESCE(timestamp, created_at) AS at, utilization, multiplier, reason FROM dynamic_pricing_log
-      WHERE user_id = ? ORDER BY julianday(COALESCE(timestamp, created_at)) DESC, rowid DESC LIMIT 10`,
-    [userId],
-  );
+  // Asked for together: one after the other, each waited behind the page's other reads.
+  const [[counts], [config], log] = await Promise.all([
+    query<{ busy: number; printers: number }>(
+      "SELECT COALESCE(SUM(status = 'busy'), 0) AS busy, COUNT(*) AS printers FROM printers WHERE user_id = ?",
+      [userId],
+    ),
+    query<Record<string, unknown>>(
+      `SELECT enabled, utilization_threshold, high_multiplier, low_multiplier
+         FROM dynamic_pricing_config WHERE user_id = ? LIMIT 1`,
+      [userId],
+    ),
+    query<Record<string, unknown>>(
+      `SELECT COALESCE(timestamp, created_at) AS at, utilization, multiplier, reason FROM dynamic_pricing_log
+        WHERE user_id = ? ORDER BY julianday(COALESCE(timestamp, created_at)) DESC, rowid DESC LIMIT 10`,
+      [userId],
+    ),
+  ]);
   return {
     busy: num(counts?.busy),
     printers: num(counts?.printers),
