@@ -121,6 +121,8 @@ async function main() {
         // The other page started again on the restored database.
         await until(async () => (await other.evaluate(() => window.__beforeRestore === undefined).catch(() => false)), "the other page's reload");
         await settings.getByTestId("sign-out").waitFor();
+        // The reloaded page opens at its top: its backup list is further down.
+        await showSettingsSections(settings);
         await settings.getByRole("row").filter({ hasText: "quorvane_before_restore_" }).waitFor();
         await other.close();
       } finally {
