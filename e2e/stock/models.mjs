@@ -102,7 +102,10 @@ async function main() {
       expect(!(await page.locator("body").innerText()).includes(KEY), "the key is on screen");
       const stored = await page.evaluate(() => Object.keys(localStorage).map((k) => localStorage.getItem(k)).join("\n"));
       expect(!stored.includes(KEY), "the key reached local storage");
-      await shot(page, "ai-section", async (p) => p.getByTestId("ai-masked-openai").waitFor());
+      await shot(page, "ai-section", async (p) => {
+        await showSettingsSections(p);
+        await p.getByTestId("ai-masked-openai").waitFor();
+      });
 
       peers.openai.answer("POST /v1/chat/completions", aiReplies.chat("<b>Wazon</b> spiralny — idealny do salonu."));
       await page.goto(`${origin}/#/models`);
