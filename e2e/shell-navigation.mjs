@@ -9,6 +9,7 @@ import {
   LANGUAGES, checkContentLayout, checkFrame, checkGlyphs, checkScreen, checkSearchChords, dictionaryText, expect, languagePass, launchChromium, root, routeOf, screenshots, signIn,
   startHeadless, suite, switchLanguage, until, withDb,
 } from "./support/harness.mjs";
+import { showSettingsSections } from "./support/harness.mjs";
 
 const s = suite("shell-navigation");
 const camera = screenshots("shell-navigation");
@@ -382,6 +383,7 @@ async function main() {
       if ((await drawer.getAttribute("class"))?.includes("global-drawer--open")) await page.keyboard.press("Control+Shift+N");
       await until(async () => !(await drawer.getAttribute("class"))?.includes("global-drawer--open"), "the drawer closed");
       await openPage(page, "/settings");
+      await showSettingsSections(page);
       await page.getByRole("button", { name: "Wczytaj dane demonstracyjne" }).click();
       await page.locator(".toast").filter({ hasText: "Dane demonstracyjne wczytane" }).first().waitFor({ timeout: 60_000 });
       await onEveryPage(page, async (path) => {
