@@ -7,6 +7,7 @@ import { DB_URL } from "../../shell/data/db";
 import { formatBytes } from "../../shell/format";
 import { invoke } from "../../shell/host";
 import { exists, mkdir, readDir, stat } from "../../shell/host/fs";
+import { refusalText, type FailureText, type HostRefusal } from "../../shell/notices/hostRefusals";
 
 export const BACKUP_FILTERS = [{ name: "SQLite Database", extensions: ["db"] }];
 /** The start of the host's refusal when a disk has no room ("... N bytes are needed ..."). */
@@ -80,14 +81,8 @@ export async function listBackups(): Promise<BackupFile[]> {
 
 const textOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-/** A failure of the host as a text of the dictionaries: its key and values. */
-export interface FailureText {
-  key: string;
-  values?: Record<string, string | number>;
-}
-
 // The host's refusals by their fixed wording, first match wins.
-const REFUSALS: { pattern: RegExp; key: string; value?: string }[] = [
+const REFUSALS: HostRefusal[] = [
   { pattern: /not a regular file/, key: "settings.backupRefused.notRegular" },
   { pattern: /not a SQLite database/, key: "settings.backupRefused.notSqlite" },
   { pattern: /holds (?:table|index|trigger|view) "([^"]*)", which this application does not make/, key: "settings.backupRefused.stranger", value: "object" },
@@ -109,11 +104,7 @@ export function describeFailure(error: unknown, action: "backup" | "restore"): F
     const needed = /(\d+) bytes are needed/.exec(text)?.[1];
     return { key: "settings.notEnoughSpace", values: { size: needed ? formatBytes(Number(needed)) : "?" } };
   }
-  for (const refusal of REFUSALS) {
-    const match = refusal.pattern.exec(text);
-    if (match) return { key: refusal.key, values: refusal.value ? { [refusal.value]: match[1] } : undefined };
-  }
-  return { key: action === "backup" ? "settings.backupFailed" : "settings.restoreFailed" };
+  return refusalText(text, REFUSALS) ?? { key: action === "backup" ? "settings.backupFailed" : "settings.restoreFailed" };
 }
 
 /** True when the host has no file dialog to show (headless mode without scripted answers). */

@@ -1,30 +1,41 @@
 // What a page shows for a failure: the dictionary text when the message is a
-// key, the message itself otherwise, and a plain statement without one.
+// key or a refusal of the host that the dictionaries word, the message itself
+// otherwise, and a plain statement without one.
 import i18next from "i18next";
+import { refusalText, type FailureText, type HostRefusal } from "./hostRefusals";
 
-// The host's refusals that a user's own input causes, in words: a text cut inside an
-// emoji's surrogate pair (pasted, or cut by slice()) makes the call unreadable.
-const HOST_REFUSALS: Readonly<Record<string, string>> = { "bridge message is not JSON": "common.unreadableText" };
+type Translate = (key: string, options?: Record<string, unknown>) => string;
 
-/** The failure's message, as a dictionary key where one says it. */
-function messageOf(error: unknown): string {
+// The host's refusals that a user's own input or the file's own data cause, in words. A text
+// cut inside an emoji's surrogate pair (pasted, or cut by slice()) makes the call unreadable;
+// an AUTOINCREMENT counter at its largest value (SQLite calls the disk full) refuses every insert
+// into its table.
+const HOST_REFUSALS: readonly HostRefusal[] = [
+  { pattern: /^bridge message is not JSON$/, key: "common.unreadableText" },
+  { pattern: /the table "([^"]*)" has no row numbers left/, key: "common.counterUsedUp", value: "table" },
+];
+
+/** The failure as a dictionary text where one says it, else its own message ("" without one). */
+function wordingOf(error: unknown): FailureText | string {
   const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
-  return HOST_REFUSALS[message] ?? message;
+  return refusalText(message, HOST_REFUSALS) ?? (message && i18next.exists(message) ? { key: message } : message);
 }
 
-export function errorText(error: unknown, t: (key: string) => string): string {
-  const message = messageOf(error);
-  if (!message) return t("common.errorNoReason");
-  return i18next.exists(message) ? t(message) : message;
+const said = (text: FailureText, t: Translate) => t(text.key, text.values);
+
+export function errorText(error: unknown, t: Translate): string {
+  const wording = wordingOf(error);
+  if (typeof wording !== "string") return said(wording, t);
+  return wording || t("common.errorNoReason");
 }
 
 /**
  * A list's failed read: a refusal in words as it stands; a database's or host's own text
  * (English, with codes) goes to the console, and the user reads that the list could not be read.
  */
-export function readFailureText(error: unknown, t: (key: string) => string): string {
-  const message = messageOf(error);
-  if (message && i18next.exists(message)) return t(message);
+export function readFailureText(error: unknown, t: Translate): string {
+  const wording = wordingOf(error);
+  if (typeof wording !== "string") return said(wording, t);
   console.error("[list] read failed:", error);
   return t("common.listReadFailed");
 }
@@ -33,8 +44,8 @@ export function readFailureText(error: unknown, t: (key: string) => string): str
  * A failure as a whole notice: a refusal in words as it stands, anything else (a host's or
  * database's own message) after "Error:", so that the notice says both what and why.
  */
-export function failureNotice(error: unknown, t: (key: string, options?: Record<string, unknown>) => string): string {
-  const message = messageOf(error);
-  if (!message) return t("common.errorNoReason");
-  return i18next.exists(message) ? t(message) : t("common.failedWith", { reason: message });
+export function failureNotice(error: unknown, t: Translate): string {
+  const wording = wordingOf(error);
+  if (typeof wording !== "string") return said(wording, t);
+  return wording ? t("common.failedWith", { reason: wording }) : t("common.errorNoReason");
 }
