@@ -1,2 +1,2 @@
 // The sales pages take their failure texts from the kit.
-export { errorText, readFailureText } from "../shell/notices/errorText";
+export { errorText } from "../shell/notices/errorText";

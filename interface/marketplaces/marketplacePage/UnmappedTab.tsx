@@ -10,6 +10,9 @@ import { useSavingSubmit } from "../connectionUi/useSavingSubmit";
 import { listAccountModels, pageUnmappedItems, resolveUnmapped, UNMAPPED_ORDER, type UnmappedItem } from "./mappingsQueries";
 import { capitalised } from "./SkuMappingsTab";
 import { usePagedRows } from "../../shell/components/usePagedRows";
+import { EmptyState } from "../../shell/components/EmptyState";
+import { ListStatus } from "../../shell/components/ListStatus";
+import { useReadFailureNotice } from "../../shell/notices/useReadFailureNotice";
 
 export interface UnmappedTabProps {
   userId: string;
@@ -21,8 +24,11 @@ export interface UnmappedTabProps {
 
 export function UnmappedTab({ userId, canEdit, epoch, onResolved }: UnmappedTabProps) {
   const { t } = useTranslation();
+  const readFailed = useReadFailureNotice();
   const toast = useToast();
-  const { rows, pager } = usePagedRows((page, size, sort) => pageUnmappedItems(userId, page, size, sort), [userId], epoch, UNMAPPED_ORDER);
+  const { rows, pager, reading, failed } = usePagedRows(
+    (page, size, sort) => pageUnmappedItems(userId, page, size, sort), [userId], epoch, UNMAPPED_ORDER, readFailed,
+  );
   const [models, setModels] = useState<{ id: string; name: string }[]>([]);
   const [resolving, setResolving] = useState<UnmappedItem | null>(null);
   const [modelId, setModelId] = useState("");
@@ -54,7 +60,8 @@ export function UnmappedTab({ userId, canEdit, epoch, onResolved }: UnmappedTabP
   const footer = <ModalSaveFooter onCancel={() => setResolving(null)} saving={saving || !modelId} />;
   return (
     <>
-      <DataTable columns={columns} rows={rows} rowKey={(r) => r.order_item_id} serverPagination={pager} empty={t("common.empty")} />
+      <ListStatus reading={reading} />
+      {failed ? <EmptyState title={t("common.listReadFailed")} /> : <DataTable columns={columns} rows={rows} rowKey={(r) => r.order_item_id} serverPagination={pager} empty={t("common.empty")} />}
       <Modal open={resolving !== null} title={t("marketplaces.resolveUnmapped", "Resolve Unmapped Product")} onClose={() => setResolving(null)} onSubmit={submit} footer={footer}>
         <div className="mp-form">
           <label className="mp-field">{t("marketplaces.externalSku", "Marketplace SKU")}<input disabled value={resolving?.sku ?? ""} /></label>

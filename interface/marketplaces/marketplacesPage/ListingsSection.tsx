@@ -3,6 +3,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { DataTable } from "../../shell/table/DataTable";
+import { EmptyState } from "../../shell/components/EmptyState";
 import type { Column, ServerPagination } from "../../shell/table/types";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { formatCurrency } from "../../shell/format";
@@ -18,6 +19,8 @@ export interface ListingsSectionProps {
   platform: string;
   listings: ListingRow[];
   pager: ServerPagination;
+  /** The latest read of the listings failed. */
+  failed: boolean;
   presets: FeePresetLike[];
   defaultPct: number;
   emptyHint: string;
@@ -25,7 +28,7 @@ export interface ListingsSectionProps {
   onChanged(): void;
 }
 
-export function ListingsSection({ userId, platform, listings, pager, presets, defaultPct, emptyHint, canEdit, onChanged }: ListingsSectionProps) {
+export function ListingsSection({ userId, platform, listings, pager, failed, presets, defaultPct, emptyHint, canEdit, onChanged }: ListingsSectionProps) {
   const { t, i18n } = useTranslation();
   const toast = useToast();
   const [editing, setEditing] = useState<ListingRow | null>(null);
@@ -79,7 +82,7 @@ export function ListingsSection({ userId, platform, listings, pager, presets, de
 
   return (
     <>
-      {pager.total === 0 ? (
+      {failed ? <EmptyState title={t("common.listReadFailed")} /> : pager.total === 0 ? (
         <section className="mp-card mp-empty">
           <h3>{t("marketplaces.noListings")}</h3>
           <p className="mp-muted">{emptyHint}</p>

@@ -38,7 +38,7 @@ export function PlatformTabFrame(props: PlatformTabFrameProps) {
   const { t } = useTranslation();
   const toast = useToast();
   const { userId, platform, account, canEdit } = props;
-  const { listings, pager, presets, defaultPct, reload } = usePlatformListings(userId, platform, account);
+  const { listings, pager, failed, presets, defaultPct, reload } = usePlatformListings(userId, platform, account);
   const [refreshing, setRefreshing] = useState(false);
   const [creating, setCreating] = useState(false);
   const state = connectionStateOf(account, platform);
@@ -67,7 +67,7 @@ export function PlatformTabFrame(props: PlatformTabFrameProps) {
       />
       {props.cards}
       <ListingsSection
-        userId={userId} platform={platform} listings={listings} pager={pager} presets={presets} defaultPct={defaultPct}
+        userId={userId} platform={platform} listings={listings} pager={pager} failed={failed} presets={presets} defaultPct={defaultPct}
         emptyHint={props.emptyHint(state === "connected")} canEdit={canEdit} onChanged={reload}
       />
       {props.children}

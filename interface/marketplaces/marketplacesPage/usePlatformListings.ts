@@ -2,6 +2,7 @@
 // once an account exists), today's fee presets and the account's default fee.
 import { useEffect, useState } from "react";
 import { usePagedRows } from "../../shell/components/usePagedRows";
+import { useReadFailureNotice } from "../../shell/notices/useReadFailureNotice";
 import { todayIso } from "../../finance/currencies";
 import { listActiveFeePresets } from "../../sales/marketplaceFees";
 import type { MarketplaceAccount } from "../types";
@@ -15,12 +16,13 @@ export function usePlatformListings(userId: string, platform: string, account: M
   const [defaultPct, setDefaultPct] = useState(0);
   const [epoch, setEpoch] = useState(0);
   const hasAccount = account !== null;
-  const { rows, pager } = usePagedRows(
-    (page, size, sort) => (hasAccount ? pagePlatformListings(userId, platform, page, size, sort) : NONE), [userId, platform, hasAccount], epoch, LISTING_ORDER,
+  const readFailed = useReadFailureNotice();
+  const { rows, pager, failed } = usePagedRows(
+    (page, size, sort) => (hasAccount ? pagePlatformListings(userId, platform, page, size, sort) : NONE), [userId, platform, hasAccount], epoch, LISTING_ORDER, readFailed,
   );
   useEffect(() => {
     listActiveFeePresets(todayIso()).then(setPresets, () => undefined);
     loadDefaultFeePct(userId).then(setDefaultPct, () => undefined);
   }, [userId]);
-  return { listings: rows, pager, presets, defaultPct, reload: () => setEpoch((e) => e + 1) };
+  return { listings: rows, pager, failed, presets, defaultPct, reload: () => setEpoch((e) => e + 1) };
 }

@@ -5,10 +5,12 @@ import { useTranslation } from "react-i18next";
 import { useAuth } from "../../shell/auth";
 import { PageHeader } from "../../shell/components/PageHeader";
 import { Skeleton } from "../../shell/components/Skeleton";
+import { EmptyState } from "../../shell/components/EmptyState";
 import { ListStatus } from "../../shell/components/ListStatus";
 import { Tabs } from "../../shell/components/Tabs";
 import { usePermissions } from "../../shell/permissions";
 import { usePagedRows } from "../../shell/components/usePagedRows";
+import { useReadFailureNotice } from "../../shell/notices/useReadFailureNotice";
 import { SHIPPING_ORDER, pageShippingOrders, type ShippingOrderRow } from "../shipping/shippingQueries";
 import { AddressDialog } from "./AddressDialog";
 import { BatchLabelsDialog } from "./BatchLabelsDialog";
@@ -21,6 +23,7 @@ export default function ShippingPage() {
   const { t } = useTranslation();
   const { user } = useAuth();
   const { canAccess, canEdit } = usePermissions();
+  const readFailed = useReadFailureNotice();
   const userId = user?.id ?? "";
   const [tab, setTab] = useState("orders");
   const [search, setSearch] = useState("");
@@ -31,11 +34,11 @@ export default function ShippingPage() {
   const [batchOpen, setBatchOpen] = useState(false);
   const [loaded, setLoaded] = useState(false);
   const writable = canEdit && canAccess("shipping", "edit");
-  const { rows, pager, reading, newestOnly } = usePagedRows(async (page, size, sort) => {
+  const { rows, pager, reading, failed, newestOnly } = usePagedRows(async (page, size, sort) => {
     const result = await pageShippingOrders(userId, search, page, size, sort);
     setLoaded(true);
     return result;
-  }, [userId, search], epoch, SHIPPING_ORDER);
+  }, [userId, search], epoch, SHIPPING_ORDER, readFailed);
   if (!user) return null;
 
   const reload = () => setEpoch((e) => e + 1);
@@ -55,7 +58,8 @@ export default function ShippingPage() {
       <Tabs tabs={[{ id: "orders", label: t("shipping.orders") }, { id: "costReport", label: t("shipping.costReport") }]} activeTab={tab} onTabChange={setTab} keepMounted={false}>
         <>
           <ListStatus reading={reading} newestOnly={newestOnly} />
-          {loaded ? (
+          {/* A read that failed leaves no rows of an earlier search standing under the new text. */}
+          {failed ? <EmptyState title={t("common.listReadFailed")} /> : loaded ? (
             <ShippingOrdersTab rows={rows} pager={pager} canEdit={writable} epoch={epoch} onSelectionChange={setSelected} onLabel={setLabelFor} onAddress={setAddressFor} />
           ) : <Skeleton variant="line" count={8} />}
         </>

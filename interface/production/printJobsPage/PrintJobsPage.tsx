@@ -1,6 +1,6 @@
 // Where the farm's print jobs are created, costed and carried through quality
 // control, stock and post-production; one page of jobs at a time.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { CheckCircle2, ClipboardCheck, Download, FileCode2, FileUp, Package, Pencil, Plus, RotateCcw, Sparkles, Trash2, Wand2, XCircle } from "lucide-react";
 import { useAuth } from "../../shell/auth";
@@ -17,6 +17,8 @@ import { formatCurrency, formatDuration } from "../../shell/format";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { useConfirm } from "../../shell/notices/ConfirmProvider";
 import { errorText } from "../../shell/notices/errorText";
+import { useReadFailureNotice } from "../../shell/notices/useReadFailureNotice";
+import { usePagedList } from "../../shell/data/usePagedList";
 import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { revealItemInDir } from "../../shell/host/opener";
 import {
@@ -66,15 +68,16 @@ export default function PrintJobsPage() {
   const accountId = user?.id ?? null;
   const canEdit = canAccess("print_jobs", "edit");
   const canDelete = canAccess("print_jobs", "delete");
-  const [rows, setRows] = useState<PrintJobRow[]>([]);
-  const [counted, setCounted] = useState({ total: 0, more: false });
-  const [sort, setSort] = useState<ListSort | null>(null);
-  const [page, setPage] = useState(1);
-  const [pageSize, setPageSize] = useState(50);
-  const [loading, setLoading] = useState(true);
-  const [newestOnly, setNewestOnly] = useState<number | null>(null);
+  const readFailed = useReadFailureNotice();
+  const readJobs = useCallback(
+    (page: number, pageSize: number, filter: { search: string }, sort: ListSort | null) => loadPrintJobs(accountId ?? "", page, pageSize, filter.search, sort),
+    [accountId],
+  );
+  // Keystrokes may overtake each other: only the newest read is shown; a failed one clears the rows.
+  const list = usePagedList(accountId ? readJobs : null, { search: "" }, readFailed);
+  const { rows } = list;
+  const search = list.filter.search;
   const [refs, setRefs] = useState<JobReferences>({ models: [], printers: [], filaments: [], settings: null });
-  const [search, setSearch] = useState("");
   const [selected, setSelected] = useState<string[]>([]);
   const [bulkPrinter, setBulkPrinter] = useState("");
   const [epoch, setEpoch] = useState(0);
@@ -83,25 +86,6 @@ export default function PrintJobsPage() {
     setEpoch((e) => e + 1);
   };
   const [dialog, setDialog] = useState<Dialog | null>(null);
-
-  const latest = useRef(0);
-  const load = useCallback(async () => {
-    if (!accountId) return;
-    // Keystrokes may overtake each other: only the newest read is shown.
-    const mine = ++latest.current;
-    setLoading(true);
-    try {
-      const list = await loadPrintJobs(accountId, page, pageSize, search, sort);
-      if (mine !== latest.current) return;
-      setRows(list.rows);
-      setCounted({ total: list.total, more: list.more ?? false });
-      setNewestOnly(list.newestOnly ?? null);
-    } catch (error) {
-      if (mine === latest.current) toast.error(errorText(error, t));
-    } finally {
-      if (mine === latest.current) setLoading(false);
-    }
-  }, [accountId, page, pageSize, search, sort]); // eslint-disable-line react-hooks/exhaustive-deps -- the notice texts do not reload the list
 
   // The printers and settings are read with the page and after each change made here, not per keystroke.
   const [refsEpoch, setRefsEpoch] = useState(0);
@@ -113,14 +97,11 @@ export default function PrintJobsPage() {
       live = false;
     };
   }, [accountId, refsEpoch]); // eslint-disable-line react-hooks/exhaustive-deps -- the notice texts do not reload the lists
+  const { reload } = list;
   const refresh = useCallback(() => {
     setRefsEpoch((n) => n + 1);
-    return load();
-  }, [load]);
-
-  useEffect(() => {
-    void load();
-  }, [load]);
+    return reload();
+  }, [reload]);
   useEffect(() => {
     const reload = () => void refresh();
     window.addEventListener("print-jobs-updated", reload);
@@ -241,7 +222,7 @@ export default function PrintJobsPage() {
 
   const actions = (
     <div className="prod-row">
-      <input className="search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => { setSearch(e.target.value); setPage(1); }} />
+      <input className="search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => list.setFilter({ search: e.target.value })} />
       <button type="button" className="btn" disabled={rows.length === 0} onClick={() => run(() => exportToExcel("print_jobs", t("printJobs.title"), printJobSheetRows(rows, t)), "common.success")}>
         <Download size={14} aria-hidden="true" /> {t("common.exportXlsx")}
       </button>
@@ -275,8 +256,10 @@ export default function PrintJobsPage() {
   ) : undefined;
 
   let body;
-  if (loading && rows.length === 0) body = <Skeleton variant="line" count={8} />;
-  else if (counted.total === 0 && !search.trim()) {
+  // A read that failed leaves no rows of an earlier search standing under the new text.
+  if (list.failed) body = <EmptyState title={t("common.listReadFailed")} />;
+  else if (list.loading && rows.length === 0) body = <Skeleton variant="line" count={8} />;
+  else if (list.total === 0 && !search.trim()) {
     const first = canEdit && (
       <button type="button" className="btn btn-primary" onClick={() => setDialog({ kind: "job", jobId: null, form: emptyPrintJobForm(refs.settings) })}>
         <Plus size={14} aria-hidden="true" /> {t("printJobs.empty.action")}
@@ -288,10 +271,10 @@ export default function PrintJobsPage() {
     body = (
       <DataTable
         key={epoch} columns={columns} rows={rows} rowKey={(r) => r.id} selectable={canEdit} onSelectionChange={setSelected} bulkActions={bulk}
-        pageSize={pageSize}
+        pageSize={list.pageSize}
         serverPagination={{
-          page, pageSize, ...counted, onPageChange: setPage, onPageSizeChange: (size) => { setPageSize(size); setPage(1); },
-          sort: { by: sort, keys: sortableKeys(JOB_ORDER), onChange: setSort },
+          page: list.page, pageSize: list.pageSize, total: list.total, more: list.more, onPageChange: list.setPage, onPageSizeChange: list.setPageSize,
+          sort: { by: list.sort, keys: sortableKeys(JOB_ORDER), onChange: list.setSort },
         }}
       />
     );
@@ -299,7 +282,7 @@ export default function PrintJobsPage() {
   return (
     <div className="prod-page">
       <PageHeader title={t("printJobs.title")} subtitle={t("jobsPage.subtitle")} actions={actions} />
-      <ListStatus reading={loading} newestOnly={newestOnly} />
+      <ListStatus reading={list.loading} newestOnly={list.result?.newestOnly} />
       {body}
       {dialog?.kind === "job" && (
         <PrintJobDialog accountId={accountId} jobId={dialog.jobId} initial={dialog.form} refs={refs} named={dialog.named} onClose={() => setDialog(null)} onSaved={() => { setDialog(null); void refresh(); }} />

@@ -17,7 +17,8 @@ import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
 import { formatCount, formatCurrency, formatNumber } from "../../shell/format";
 import { anonymizeContact, deleteContact, runContactsBulkDelete, type ContactRow } from "../contacts";
 import { CONTACT_SORT_KEYS, getContact, sheetContacts, type ContactListRow } from "../contactsList";
-import { errorText, readFailureText } from "../errorText";
+import { errorText } from "../errorText";
+import { useReadFailureNotice } from "../../shell/notices/useReadFailureNotice";
 import { ContactDialog } from "./ContactDialog";
 import { contactSheetRows } from "./contactsExport";
 import { useContactsList } from "./useContactsList";
@@ -29,6 +30,7 @@ const SORTABLE = CONTACT_SORT_KEYS;
 
 export default function ContactsPage() {
   const { t, i18n } = useTranslation();
+  const readFailed = useReadFailureNotice();
   const { user } = useAuth();
   const { canAccess } = usePermissions();
   const toast = useToast();
@@ -43,7 +45,7 @@ export default function ContactsPage() {
   };
   const canEdit = canAccess("contacts", "edit");
   const canViewScoring = canAccess("customer_scoring", "view");
-  const list = useContactsList(accountId, canViewScoring, (error) => toast.error(readFailureText(error, t)));
+  const list = useContactsList(accountId, canViewScoring, readFailed);
   const scores = list.scores;
 
   if (!accountId) return null;

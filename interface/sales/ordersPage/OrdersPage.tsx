@@ -17,7 +17,8 @@ import { getUserActiveCurrencies } from "../../finance/documentFx";
 import { defaultActiveCurrencies } from "../../finance/currencies";
 import { DEFAULT_VIP_PERCENT } from "../orderVip";
 import { createPrintJobFromOrder, deleteOrder, getOrder, getOrdersByIds, loadVipData, type OrderListRow, type OrderRow, type VipData } from "../orders";
-import { errorText, readFailureText } from "../errorText";
+import { errorText } from "../errorText";
+import { useReadFailureNotice } from "../../shell/notices/useReadFailureNotice";
 import { OrderDialog } from "./OrderDialog";
 import { OrderTable } from "./OrderTable";
 import { MakeRecurringDialog } from "./MakeRecurringDialog";
@@ -28,6 +29,7 @@ import "../salesPages.css";
 
 export default function OrdersPage() {
   const { t } = useTranslation();
+  const readFailed = useReadFailureNotice();
   const { user } = useAuth();
   const { canAccess, permissionsReady } = usePermissions();
   const toast = useToast();
@@ -42,7 +44,7 @@ export default function OrdersPage() {
   const canEdit = canAccess("orders", "edit");
   const canEditRecurring = canAccess("recurring_orders", "edit");
   const canViewScoring = canAccess("customer_scoring", "view");
-  const list = useOrdersList(permissionsReady ? accountId : null, canViewScoring, (error) => toast.error(readFailureText(error, t)));
+  const list = useOrdersList(permissionsReady ? accountId : null, canViewScoring, readFailed);
 
   useEffect(() => {
     if (!accountId || !permissionsReady) return;

@@ -1,36 +1,42 @@
-// One page of a list read in SQL, read again when its inputs, its order or `epoch` change.
-import { useEffect, useState } from "react";
+// One page of a list read in SQL, read again when its inputs, its order or `epoch` change:
+// the kit's paged list (`usePagedList`) with the page's own inputs (its search text, its
+// account) as the filter, so that a failed read clears the rows as on every list.
+import { useCallback, useEffect } from "react";
 import type { PageResult, Row } from "../data/db";
 import { sortableKeys, type ListOrder, type ListSort } from "../data/listOrder";
+import { usePagedList } from "../data/usePagedList";
+import { useLatest } from "./useLatest";
+
+const sameInputs = (a: readonly unknown[], b: readonly unknown[]) => a.length === b.length && a.every((value, i) => Object.is(value, b[i]));
 
 /**
  * `order` (the list's sortable columns) lets the table's header choose the
  * order the whole list is read in; `read` then gets the chosen column.
+ * `onError` hears of a failed read (the rows are gone by then).
  */
 export function usePagedRows<T extends Row>(
   read: (page: number, pageSize: number, sort: ListSort | null) => Promise<PageResult<T>>,
   inputs: unknown[],
   epoch: number,
   order?: ListOrder,
+  onError: (error: unknown) => void = () => undefined,
 ) {
-  const [page, setPage] = useState(1);
-  const [pageSize, setPageSize] = useState(50);
-  const [sort, setSort] = useState<ListSort | null>(null);
-  const [result, setResult] = useState<PageResult<T>>({ rows: [], total: 0 });
-  const [reading, setReading] = useState(true);
-  useEffect(() => setPage(1), inputs); // eslint-disable-line react-hooks/exhaustive-deps -- a new search starts at page 1
+  // `read` is made anew on every render; the reader reads with the latest one.
+  const latestRead = useLatest(read);
+  const reader = useCallback(
+    (page: number, pageSize: number, _inputs: unknown[], sort: ListSort | null) => latestRead.current(page, pageSize, sort),
+    [epoch], // eslint-disable-line react-hooks/exhaustive-deps -- a new epoch reads the page shown again
+  );
+  const list = usePagedList<PageResult<T>, unknown[]>(reader, inputs, onError);
+  // New inputs start at page 1.
   useEffect(() => {
-    let live = true;
-    setReading(true);
-    read(page, pageSize, sort).then((next) => live && setResult(next), () => undefined).finally(() => live && setReading(false));
-    return () => {
-      live = false;
-    };
-  }, [page, pageSize, sort, epoch, ...inputs]); // eslint-disable-line react-hooks/exhaustive-deps -- `read` is made anew on every render
+    if (!sameInputs(list.filter, inputs)) list.setFilter(inputs);
+  });
   const pager = {
-    page, pageSize, total: result.total, more: result.more, onPageChange: setPage, onPageSizeChange: (size: number) => { setPageSize(size); setPage(1); },
-    sort: order ? { by: sort, keys: sortableKeys(order), onChange: setSort } : undefined,
+    page: list.page, pageSize: list.pageSize, total: list.total, more: list.more, onPageChange: list.setPage, onPageSizeChange: list.setPageSize,
+    sort: order ? { by: list.sort, keys: sortableKeys(order), onChange: list.setSort } : undefined,
   };
-  // `reading`: a read is under way; `newestOnly`: the search looked at the newest so many rows only.
-  return { rows: result.rows, pager, reading, newestOnly: result.newestOnly ?? null };
+  // `reading`: a read is under way; `failed`: the latest read failed (no rows shown for it);
+  // `newestOnly`: the search looked at the newest so many rows only.
+  return { rows: list.rows, pager, reading: list.loading, failed: list.failed, newestOnly: list.result?.newestOnly ?? null };
 }

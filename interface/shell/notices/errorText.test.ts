@@ -36,5 +36,4 @@ describe.skipIf(!hostAvailable())("a failed write's notice in words", () => {
       await i18next.changeLanguage("en");
     }
   });
-
 });
