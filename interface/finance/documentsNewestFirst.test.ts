@@ -16,8 +16,8 @@ const LISTS = [
   { name: "warehouse register, one type", numbers: async (user: string) => (await listDocuments(user, { type: "FV" }, 1, 20)).items.map((d) => d.doc_number) },
   { name: "warehouse register, every type", numbers: async (user: string) => (await listDocuments(user, {}, 1, 20)).items.map((d) => d.doc_number) },
   { name: "invoices to correct", numbers: async (user: string) => (await invoicesForCorrection(user)).map((d) => d.doc_number) },
-  { name: "payment's invoice choice", numbers: async (user: string) => (await searchPayableInvoices(user, "")).map((c) => c.name) },
-  { name: "payment's invoice choice, two letters", numbers: async (user: string) => (await searchPayableInvoices(user, "fv")).map((c) => c.name) },
+  { name: "payment's invoice choice", numbers: async (user: string) => (await searchPayableInvoices(user, "")).choices.map((c) => c.name) },
+  { name: "payment's invoice choice, two letters", numbers: async (user: string) => (await searchPayableInvoices(user, "fv")).choices.map((c) => c.name) },
 ];
 
 const invoice = (user: string, id: string, created: string) =>

@@ -6,6 +6,7 @@ import { execute, query } from "../shell/data/db";
 import { insertUser } from "../shell/testing/testDb";
 import { useSuiteHost } from "../sales/testing/salesRows";
 import { planOf, statementsOf } from "../shell/testing/queryPlans";
+import { SHORT_SEARCH_ROWS } from "../shell/data/textSearch";
 import { PAYABLE_CHOICES_SHOWN, payableInvoicesStatement, registerPayment, searchPayableInvoices } from "./payments";
 
 describe("the invoices a payment can be registered against", () => {
@@ -48,7 +49,7 @@ describe("the invoices a payment can be registered against", () => {
     ["the end of a number, of an invoice and a pro forma", "05/001", ["PRO/2026/05/001", "FV/2026/05/001 — Alfa Sp. z o.o."]],
     ["a customer in capitals", "ŁÓDZKA", ["FV/2026/05/002 — Łódzka Drukarnia"]],
   ])("%s", async (_what, text, names) => {
-    expect((await searchPayableInvoices(a, text)).map((c) => c.name)).toEqual(names);
+    expect((await searchPayableInvoices(a, text)).choices.map((c) => c.name)).toEqual(names);
   });
 
   it.each([
@@ -63,12 +64,12 @@ describe("the invoices a payment can be registered against", () => {
     for (const [number, customer] of [["001", "İstanbul Bazaar"], ["002", "ΟΔΟΣ Ltd"], ["003", "μικρή οδος"], ["004", "Łódź"]]) {
       await doc(c, "FV", `FV/2026/06/${number}`, { customer });
     }
-    expect((await searchPayableInvoices(c, text)).map((r) => r.name)).toEqual(names);
+    expect((await searchPayableInvoices(c, text)).choices.map((r) => r.name)).toEqual(names);
   });
 
   it("leaves out what takes no payment: paid in full, cancelled, drafts, received, marked paid, invoiced, other types and accounts", async () => {
     for (const number of ["05/003", "05/004", "05/005", "05/006", "05/007", "PRO/2026/05/002", "PZ/", "05/008"]) {
-      expect(await searchPayableInvoices(a, number), number).toEqual([]);
+      expect((await searchPayableInvoices(a, number)).choices, number).toEqual([]);
     }
   });
 
@@ -76,7 +77,7 @@ describe("the invoices a payment can be registered against", () => {
     const many = await insertUser(`payable-many-${uuidv4()}`);
     for (let i = 0; i < PAYABLE_CHOICES_SHOWN + 5; i++) await doc(many, i % 2 ? "PRO" : "FV", `N/${String(i).padStart(3, "0")}`, { customer: null });
     const found = await searchPayableInvoices(many, "n/");
-    expect(found.map((c) => c.name)).toEqual(Array.from({ length: PAYABLE_CHOICES_SHOWN }, (_, k) => `N/${String(PAYABLE_CHOICES_SHOWN + 4 - k).padStart(3, "0")}`));
+    expect(found.choices.map((c) => c.name)).toEqual(Array.from({ length: PAYABLE_CHOICES_SHOWN }, (_, k) => `N/${String(PAYABLE_CHOICES_SHOWN + 4 - k).padStart(3, "0")}`));
     const { sql, params } = payableInvoicesStatement(many, "n/");
     const steps = (await query<{ detail: string }>(`EXPLAIN QUERY PLAN ${sql}`, params)).map((r) => r.detail);
     const overDocuments = steps.filter((d) => /^(SCAN|SEARCH) d\b/.test(d));
@@ -86,6 +87,16 @@ describe("the invoices a payment can be registered against", () => {
     const sent = await statementsOf(() => searchPayableInvoices(many, "N/05"));
     const plan = (await Promise.all(sent.map(([q, p]) => planOf(q, p)))).flat();
     expect(plan.some((d) => /^SCAN documents_text VIRTUAL TABLE/.test(d)) && plan.every((d) => !/^SCAN d\b/.test(d)), plan.join("\n")).toBe(true);
-    expect((await searchPayableInvoices(many, "N/05")).map((c) => c.name)).toEqual(["N/054", "N/053", "N/052", "N/051", "N/050"]);
+    expect((await searchPayableInvoices(many, "N/05")).choices.map((c) => c.name)).toEqual(["N/054", "N/053", "N/052", "N/051", "N/050"]);
+  });
+
+  it("says when one or two letters looked at the newest documents of a type only; three letters, nothing typed or fewer documents do not", async () => {
+    const many = await insertUser(`payable-bounded-${uuidv4()}`);
+    for (const number of ["FV/1", "FV/2"]) await doc(many, "FV", number, { customer: "Quorum" });
+    // The kept count of an account with more invoices than a short search reads (writing them all takes minutes).
+    await execute("UPDATE document_type_counts SET n = ? WHERE user_id = ? AND doc_type = 'FV'", [SHORT_SEARCH_ROWS + 5, many]);
+    const seen = async (account: string, text: string) => (await searchPayableInvoices(account, text)).newestOnly;
+    expect([await seen(many, "q"), await seen(many, "qu"), await seen(many, "quo"), await seen(many, ""), await seen(a, "fv")])
+      .toEqual([SHORT_SEARCH_ROWS, SHORT_SEARCH_ROWS, null, null, null]);
   });
 });

@@ -6,7 +6,7 @@ import { logAudit } from "../shell/audit";
 import { eventBus } from "../shell/notices/eventBus";
 import { requireModuleLevel } from "../shell/permissions";
 import { roundMoney } from "../shell/money";
-import { SHORT_SEARCH_ROWS, containsAny, ownedRows, searchNeedle, trigramRows, trigramsIn } from "../shell/data/textSearch";
+import { SHORT_SEARCH_ROWS, containsAny, ownedRows, searchNeedle, trigramRows, trigramsIn, type FoundChoices } from "../shell/data/textSearch";
 import { FieldError } from "../shell/components/fieldError";
 import { parseIsoDate } from "./businessDays";
 import { owedGrossSql, payableSql } from "./financeStatuses";
@@ -84,6 +84,8 @@ export async function addOperatingCost(
 
 export const PAYABLE_CHOICES_SHOWN = 50;
 
+const isShortNeedle = (needle: string) => needle !== "" && !trigramsIn(needle);
+
 /**
  * The statement of the payment dialog's invoice choice: each type's newest in index order, merged, so no sort of every invoice.
  * `owned` is the account test (`ownedRows` over the documents' trigram index for a needle of three letters); one or
@@ -93,7 +95,7 @@ export function payableInvoicesStatement(
   accountId: string, needle: string, owned: { sql: string; params: SqlValue[] } = { sql: "d.user_id = ?", params: [accountId] },
 ): { sql: string; params: SqlValue[] } {
   const match = needle ? containsAny(["d.doc_number", "d.counterparty_name"], needle) : { sql: "1", params: [] };
-  const short = needle !== "" && !trigramsIn(needle);
+  const short = isShortNeedle(needle);
   // Instants (julianday 0 is long before any stored time): both stored forms compare as the moments they name.
   const newestOf = (type: string) => `COALESCE((SELECT julianday(created_at) FROM documents WHERE user_id = ? AND doc_type = '${type}'
       ORDER BY julianday(created_at) DESC LIMIT 1 OFFSET ${SHORT_SEARCH_ROWS - 1}), 0)`;
@@ -108,14 +110,24 @@ export function payableInvoicesStatement(
   };
 }
 
+/** One or two letters look at each type's newest documents only when a type has more (its kept count): how many then. */
+async function payableSearchBound(accountId: string, needle: string): Promise<number | null> {
+  if (!isShortNeedle(needle)) return null;
+  const [kept] = await query<{ n: number | null }>("SELECT MAX(n) AS n FROM document_type_counts WHERE user_id = ? AND doc_type IN ('FV', 'PRO')", [accountId]);
+  return Number(kept?.n ?? 0) >= SHORT_SEARCH_ROWS ? SHORT_SEARCH_ROWS : null;
+}
+
 /**
  * The account's newest invoices and pro formas still open for a payment whose number or
- * customer contains the text, named by their number and customer: the payment dialog's choice.
+ * customer contains the text, named by their number and customer: the payment dialog's choice,
+ * and whether a short text looked at the newest documents only.
  */
-export async function searchPayableInvoices(accountId: string, text: string): Promise<{ id: string; name: string }[]> {
+export async function searchPayableInvoices(accountId: string, text: string): Promise<FoundChoices<{ id: string; name: string }>> {
   const needle = searchNeedle(text);
   const owned = await ownedRows("d", accountId, trigramsIn(needle) ? trigramRows("documents_text", needle) : null);
   const { sql, params } = payableInvoicesStatement(accountId, needle, owned);
-  const rows = await query<{ id: string; doc_number: string; counterparty_name: string | null }>(sql, params);
-  return rows.map((r) => ({ id: r.id, name: r.counterparty_name ? `${r.doc_number} — ${r.counterparty_name}` : r.doc_number }));
+  const [rows, newestOnly] = await Promise.all([
+    query<{ id: string; doc_number: string; counterparty_name: string | null }>(sql, params), payableSearchBound(accountId, needle),
+  ]);
+  return { choices: rows.map((r) => ({ id: r.id, name: r.counterparty_name ? `${r.doc_number} — ${r.counterparty_name}` : r.doc_number })), newestOnly };
 }

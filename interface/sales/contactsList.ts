@@ -20,7 +20,8 @@ export interface ContactFilter {
 const LIST_COLUMNS = "c.id, c.type, c.company_name, c.contact_name, c.email, c.phone, c.city, c.total_orders, c.total_revenue";
 /** The texts the search looks in. */
 const SEARCHED = ["c.company_name", "c.contact_name", "c.email", "c.city", "c.tags"];
-const CONTACTS: SearchedTable = { table: "contacts", alias: "c", newest: (alias) => `julianday(${alias}.created_at)` };
+/** The contacts as a search reads them (alias `c`): one or two letters look at the newest only. */
+export const CONTACTS: SearchedTable = { table: "contacts", alias: "c", newest: (alias) => `julianday(${alias}.created_at)` };
 
 // Newest first with both stored time forms compared as instants: the account's index on that
 // expression (by type too), its rowid the tie-break, gives a page without a sort. Each text

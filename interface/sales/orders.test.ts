@@ -3,6 +3,7 @@ import { execute, query } from "../shell/data";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
 import { insertUser } from "../shell/testing/testDb";
 import { planOf, statementsOf, withAndWithoutStatistics } from "../shell/testing/queryPlans";
+import { SHORT_SEARCH_ROWS } from "../shell/data/textSearch";
 import { startNbpPeer, tablePath, tableReply, useNbpBaseUrl, type NbpPeer } from "../finance/testing/nbpPeer";
 import {
   NEW_ORDER_FORM, createPrintJobFromOrder, deleteOrder, getContactRef, getOrder, getOrdersByIds, listOrders, searchContactRefs, loadVipData, saveOrder, type OrderForm, type VipData,
@@ -57,7 +58,7 @@ describe.skipIf(!hostAvailable())(`orders in the database (needs ${quorvaneBinar
       expect([(await marks(true)).get(vipOrder), (await marks(true)).get(plainOrder)]).toEqual([1, 0]);
       expect((await marks(false)).get(vipOrder)).toBe(0);
       expect([(await getOrder(account, vipOrder, true))?.contact_vip, (await getOrder(account, plainOrder, true))?.contact_vip]).toEqual([1, 0]);
-      expect((await searchContactRefs(account, "klient", true)).map((c) => [c.name, c.vip])).toEqual([["Zwykły Klient", 0], ["Złoty Klient", 1]]);
+      expect((await searchContactRefs(account, "klient", true)).choices.map((c) => [c.name, c.vip])).toEqual([["Zwykły Klient", 0], ["Złoty Klient", 1]]);
       expect((await getContactRef(account, vipContact, false))?.vip).toBe(0);
       expect((await getContactRef(theirs, theirContact, true))?.vip).toBe(1);
     });
@@ -223,9 +224,9 @@ describe.skipIf(!hostAvailable())(`orders in the database (needs ${quorvaneBinar
       const firm = await insertContact(account, { company_name: "Śląska Spółka" });
       await insertContact(account, { company_name: "  ", contact_name: "Anna Nowak" });
       const theirs = await insertContact(await insertUser("picker-other"), { company_name: "Śląsk Obcy" });
-      expect((await searchContactRefs(account, "")).map((c) => c.name)).toEqual(["Anna Nowak", "Śląska Spółka"]);
-      expect(await searchContactRefs(account, "ŚLĄSK")).toEqual([{ id: firm, name: "Śląska Spółka", vip: 0 }]);
-      expect(await searchContactRefs(account, "nowak")).toHaveLength(1);
+      expect((await searchContactRefs(account, "")).choices.map((c) => c.name)).toEqual(["Anna Nowak", "Śląska Spółka"]);
+      expect((await searchContactRefs(account, "ŚLĄSK")).choices).toEqual([{ id: firm, name: "Śląska Spółka", vip: 0 }]);
+      expect((await searchContactRefs(account, "nowak")).choices).toHaveLength(1);
       expect(await getContactRef(account, firm)).toEqual({ id: firm, name: "Śląska Spółka", vip: 0 });
       expect(await getContactRef(account, theirs)).toBeNull();
     });
@@ -237,10 +238,10 @@ describe.skipIf(!hostAvailable())(`orders in the database (needs ${quorvaneBinar
          INSERT INTO contacts (id, user_id, company_name, contact_name)
          SELECT 'picker-plan-' || i, ?, CASE WHEN i % 3 = 0 THEN NULL ELSE 'firma ' || (600 - i) END, 'Osoba ' || i FROM n`,
         [account]);
-      const shown = await searchContactRefs(account, "");
+      const shown = (await searchContactRefs(account, "")).choices;
       // the display name without regard to case: every "firma …" before "Osoba …"
       expect([shown.length, shown[0].name, shown.every((c) => c.name.startsWith("firma "))]).toEqual([50, "firma 1", true]);
-      expect((await searchContactRefs(account, "OSOBA 59")).map((c) => c.name)).toEqual(["Osoba 591", "Osoba 594", "Osoba 597"]);
+      expect((await searchContactRefs(account, "OSOBA 59")).choices.map((c) => c.name)).toEqual(["Osoba 591", "Osoba 594", "Osoba 597"]);
       await withAndWithoutStatistics(async (statistics) => {
         for (const text of ["", "f", "osoba 59"]) {
           const sent = await statementsOf(() => searchContactRefs(account, text));
@@ -258,6 +259,37 @@ describe.skipIf(!hostAvailable())(`orders in the database (needs ${quorvaneBinar
         }
       });
     });
+
+    it("the contact picker searches one or two letters among the newest contacts only, by display name without regard to case, and says so", async () => {
+      const account = await insertUser("picker-short");
+      // The five oldest hold a q; the newest SHORT_SEARCH_ROWS do not, named in both letter cases.
+      await execute(
+        `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${SHORT_SEARCH_ROWS + 5})
+         INSERT INTO contacts (id, user_id, company_name, created_at)
+         SELECT 'picker-short-' || i, ?, CASE WHEN i <= 5 THEN 'Quorum ' || i WHEN i % 2 THEN 'firma ' || i ELSE 'Firma ' || i END,
+                datetime('2026-01-01', '+' || i || ' minutes') FROM n`,
+        [account]);
+      const seen = async (text: string) => {
+        const found = await searchContactRefs(account, text);
+        return [found.choices.map((c) => c.name), found.newestOnly];
+      };
+      const firmsByName = Array.from({ length: SHORT_SEARCH_ROWS }, (_, k) => `${(k + 6) % 2 ? "firma" : "Firma"} ${k + 6}`)
+        .sort((x, y) => (x.toLowerCase() < y.toLowerCase() ? -1 : 1));
+      expect(await seen("q")).toEqual([[], SHORT_SEARCH_ROWS]);
+      expect(await seen("F")).toEqual([firmsByName.slice(0, 50), SHORT_SEARCH_ROWS]);
+      expect(await seen("quo")).toEqual([["Quorum 1", "Quorum 2", "Quorum 3", "Quorum 4", "Quorum 5"], null]);
+      expect(await seen("")).toEqual([firmsByName.slice(0, 50), null]);
+      await withAndWithoutStatistics(async (statistics) => {
+        for (const text of ["q", "fi"]) {
+          const sent = await statementsOf(() => searchContactRefs(account, text));
+          const plan = (await Promise.all(sent.map(([sql, params]) => planOf(sql, params)))).flat();
+          const what = `${JSON.stringify(text)}, statistics: ${statistics}\n${plan.join("\n")}`;
+          // the newest contacts on the account's instant index, never every contact walked by name
+          expect(plan.filter((d) => /^SCAN c\b/.test(d) || d.includes("idx_contacts_user_display_name")), what).toEqual([]);
+          expect(plan.filter((d) => /^SEARCH c USING INDEX idx_contacts_user_instant \(user_id=\? AND <expr>>\?\)/.test(d)), what).toHaveLength(1);
+        }
+      });
+    }, 120_000);
 
     it("deletes the order with its lines and clears a template's link; another account's order stays", async () => {
       const account = await insertUser("del-admin");

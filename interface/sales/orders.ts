@@ -1,7 +1,8 @@
 // The orders register: every statement of the orders page, scoped to one account.
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, transaction, type PageResult } from "../shell/data/db";
-import { containsAny, holdsNeedle, ownedRows, searchNeedle, searchScope, trigramRows, trigramsIn, type SearchedTable } from "../shell/data/textSearch";
+import { containsAny, holdsNeedle, searchNeedle, searchScope, trigramRows, type FoundChoices, type SearchedTable } from "../shell/data/textSearch";
+import { CONTACTS } from "./contactsList";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { resolveDocumentFx } from "../finance/documentFx";
@@ -142,17 +143,22 @@ const contactRefColumns = (vipMarks: boolean) => `c.id, ${contactDisplayNameSql(
 /**
  * The first contacts of the account, by display name, whose name holds the text (the order
  * form's picker): along the account's index of display names, or, for a word few contacts
- * hold, those few from the trigram index.
+ * hold, those few from the trigram index. One or two letters, which no trigram narrows, look
+ * at the newest contacts only (see `searchScope`), and the answer says so.
  */
-export async function searchContactRefs(accountId: string, text: string, vipMarks = false): Promise<ContactRef[]> {
+export async function searchContactRefs(accountId: string, text: string, vipMarks = false): Promise<FoundChoices<ContactRef>> {
   const name = contactDisplayNameSql("c");
   const needle = searchNeedle(text);
-  const owned = await ownedRows("c", accountId, trigramsIn(needle) ? trigramRows("contacts_text", needle) : null);
-  return query<ContactRef>(
-    `SELECT ${contactRefColumns(vipMarks)} FROM contacts c WHERE ${owned.sql}${needle ? ` AND ${holdsNeedle(name)}` : ""}
+  const owned = await searchScope(CONTACTS, accountId, needle, (n) => trigramRows("contacts_text", n));
+  // Bounded, it reads the newest contacts on the account's instant index and sorts the few that match:
+  // along the display names it would pass every older contact for a letter that few names hold.
+  const from = owned.newestOnly ? "contacts c INDEXED BY idx_contacts_user_instant" : "contacts c";
+  const choices = await query<ContactRef>(
+    `SELECT ${contactRefColumns(vipMarks)} FROM ${from} WHERE ${owned.sql}${needle ? ` AND ${holdsNeedle(name)}` : ""}
       ORDER BY ${name} COLLATE NOCASE LIMIT ${CHOICES_SHOWN}`,
     needle ? [...owned.params, needle] : owned.params,
   );
+  return { choices, newestOnly: owned.newestOnly };
 }
 
 /** The account's contact as the picker names it; null when it is not the account's. */

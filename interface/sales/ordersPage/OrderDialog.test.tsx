@@ -10,7 +10,7 @@ import { OrderDialog, type OrderDialogProps } from "./OrderDialog";
 // The picker searches the account's contacts as the user types; here it finds one, a VIP.
 vi.mock("../orders", async (importOriginal) => ({
   ...(await importOriginal<typeof import("../orders")>()),
-  searchContactRefs: async () => [{ id: "c-gold", name: "Złota Firma", vip: 1 }],
+  searchContactRefs: async () => ({ choices: [{ id: "c-gold", name: "Złota Firma", vip: 1 }], newestOnly: null }),
 }));
 
 const tenPercent: VipData = { percent: 10 };

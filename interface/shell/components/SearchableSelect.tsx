@@ -1,8 +1,13 @@
 // A choice among many of the account's records (models, filaments, orders):
 // the list holds the first matches of what the user types, searched in SQL as
 // they type, so that the page never carries the whole table for one dropdown.
+// A line under it says that it is reading, that a short search looked at the
+// newest records only, or why the search failed (its choices are gone then).
 import { useEffect, useId, useState } from "react";
 import { useTranslation } from "react-i18next";
+import type { FoundChoices } from "../data/textSearch";
+import { readFailureText } from "../notices/errorText";
+import { ListStatus } from "./ListStatus";
 
 export interface Choice {
   id: string;
@@ -16,8 +21,8 @@ export interface SearchableSelectProps {
   value: string;
   /** The chosen record, shown as chosen even when the matches do not hold it. */
   current?: Choice | null;
-  /** The first matches of the text (all records for an empty text), as the caller's SQL gives them. */
-  search(text: string): Promise<Choice[]>;
+  /** The first matches of the text (all records for an empty text), as the caller's SQL gives them, with how far it looked. */
+  search(text: string): Promise<Choice[] | FoundChoices<Choice>>;
   onChange(id: string, choice: Choice | null): void;
   /** The text of the empty choice ("—" by default). */
   emptyLabel?: string;
@@ -26,20 +31,30 @@ export interface SearchableSelectProps {
   inline?: boolean;
 }
 
+/** The latest search's answer; `refusal`: why it failed, in words. */
+type Found = FoundChoices<Choice> & { refusal: string | null };
+const NOTHING_FOUND: Found = { choices: [], newestOnly: null, refusal: null };
+
 export function SearchableSelect({ name, label, value, current, search, onChange, emptyLabel = "—", className, inline = false }: SearchableSelectProps) {
   const { t } = useTranslation();
   const labelId = useId();
   const [text, setText] = useState("");
-  const [matches, setMatches] = useState<Choice[]>([]);
+  const [found, setFound] = useState<Found>(NOTHING_FOUND);
+  const [reading, setReading] = useState(true);
   const [chosen, setChosen] = useState<Choice | null>(null);
   useEffect(() => {
     let live = true;
+    setReading(true);
     // Only the newest text's answer is shown, whatever order the answers come in.
-    search(text).then((found) => live && setMatches(found), () => live && setMatches([]));
+    search(text).then(
+      (answer) => live && setFound(Array.isArray(answer) ? { choices: answer, newestOnly: null, refusal: null } : { ...answer, refusal: null }),
+      (error) => live && setFound({ ...NOTHING_FOUND, refusal: readFailureText(error, t) }),
+    ).finally(() => live && setReading(false));
     return () => {
       live = false;
     };
   }, [text]); // eslint-disable-line react-hooks/exhaustive-deps -- `search` is made anew on every render
+  const matches = found.choices;
   const selected = [chosen, current].find((c) => c && c.id === value) ?? null;
   const shown = selected && !matches.some((m) => m.id === value) ? [selected, ...matches] : matches;
   return (
@@ -63,6 +78,7 @@ export function SearchableSelect({ name, label, value, current, search, onChange
           </option>
         ))}
       </select>
+      <ListStatus reading={reading} newestOnly={found.newestOnly} refusal={found.refusal} />
     </div>
   );
 }

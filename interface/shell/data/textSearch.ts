@@ -79,6 +79,12 @@ export interface SearchedTable {
   newest(alias: string): string;
 }
 
+/** A picker's first matches, and how far its search looked (see `SearchScope`). */
+export interface FoundChoices<T> {
+  choices: T[];
+  newestOnly: number | null;
+}
+
 /** The account test of a searched list, and how far the search looked. */
 export interface SearchScope {
   sql: string;
