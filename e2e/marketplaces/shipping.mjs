@@ -3,13 +3,13 @@
 // check, the cost report with its last day whole, and a viewer who may only look.
 import { randomUUID } from "node:crypto";
 import {
-  builtAssetsArgs, checkScreen, checkSearchChords, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
+  builtAssetsArgs, checkRefusedSearch, checkScreen, checkSearchChords, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
 
 const camera = screenshots("shipping");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 const ODD_ORDER = "A&B#1234-0000-4000-8000-000000000001";
-const STEPS = 8;
+const STEPS = 9;
 
 function seed(db, userId) {
   db.transaction(() => {
@@ -158,6 +158,15 @@ async function main() {
       const text = await report.innerText();
       expect(/InPost\s+2\s+19,75\szł/.test(text) && /DHL\s+2\s+0,00\szł/.test(text), text);
       await camera.shoot(page, "cost-report-customer");
+    });
+
+    await t.step("a search the host cannot read clears the rows and says so in words", async () => {
+      await page.getByRole("tab", { name: "Zamówienia" }).click();
+      const box = page.locator(".search-input");
+      await checkRefusedSearch(page, { box, rows: page.locator(".mp-page tbody tr"), typed: "kowalski" });
+      await camera.shoot(page, "orders-search-refused");
+      await box.fill("kowalski");
+      await row("ZAM/2").waitFor();
     });
 
     await t.step("a viewer sees the orders with the label and batch buttons disabled", async () => {

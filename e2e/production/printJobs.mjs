@@ -9,12 +9,12 @@ import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
 import { randomUUID } from "node:crypto";
 import {
-  builtAssetsArgs, checkScreen, expectOneSelectionBar, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
+  builtAssetsArgs, checkRefusedSearch, checkScreen, expectOneSelectionBar, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
 import { binaryCube, fileOfSize } from "../support/stlFiles.mjs";
 
 const s = suite("print-jobs");
-const STEPS = 14;
+const STEPS = 15;
 const camera = screenshots("print-jobs");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 
@@ -335,6 +335,14 @@ async function main() {
       await page.keyboard.type("wazon");
       await until(async () => (await box.inputValue()) === "wazon", "the search typed into the box");
       await box.fill("");
+    });
+
+    await s.step("a search the host cannot read clears the rows and says so in words", async () => {
+      const box = page.locator(".module-content").getByRole("searchbox", { name: "Szukaj" });
+      await checkRefusedSearch(page, { box, rows: page.locator(".prod-page tbody tr"), typed: "wazon" });
+      await camera.shoot(page, "search-refused");
+      await box.fill("wazon");
+      await jobRow("Wazon").first().waitFor();
     });
   } finally {
     await browser.close();

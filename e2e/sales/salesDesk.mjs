@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { randomUUID } from "node:crypto";
 import {
-  builtAssetsArgs, expectOneSelectionBar, expectRefusedField, checkScreen, checkSearchChords, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, watchFirstValue, withDb,
+  builtAssetsArgs, expectOneSelectionBar, expectRefusedField, checkScreen, checkSearchChords, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, watchFirstValue, withDb, pasteInto,
 } from "../support/harness.mjs";
 
 const ANON_ID = "3f9c2a1b-0000-4000-8000-00000000e2e0";
@@ -390,11 +390,7 @@ async function main() {
       const [{ n: stored }] = rows(host, "SELECT COUNT(*) AS n FROM contacts WHERE user_id = ? AND city = 'İstanbul'", admin.id);
       expect(stored === 1, "the contact found is the one stored");
       // A paste of a text cut inside an emoji's surrogate pair, as slice() cuts it.
-      const paste = (text) => search.evaluate((box, t) => {
-        box.focus();
-        box.select();
-        document.execCommand("insertText", false, t);
-      }, text);
+      const paste = (text) => pasteInto(search, text);
       await paste("Bazar 😀".slice(0, 7));
       await toast("uszkodzony znak").waitFor();
       await page.getByText("Nie udało się odczytać listy").waitFor();

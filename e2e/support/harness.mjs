@@ -278,5 +278,6 @@ export { checkScreen, switchLanguage } from "./screenChecks.mjs";
 export { expectOneSelectionBar } from "./selectionBar.mjs";
 export { checkContentLayout, checkFrame, checkGlyphs } from "./layoutCheck.mjs";
 export { checkSearchChords } from "./searchChords.mjs";
+export { checkRefusedSearch, pasteInto } from "./refusedSearch.mjs";
 export { drawnColour, sameColour } from "./drawnColour.mjs";
 export { watchFirstValue } from "./firstDrawnValue.mjs";
