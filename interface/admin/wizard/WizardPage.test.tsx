@@ -9,6 +9,7 @@ import { setPermissionCache } from "../../shell/permissions/permissions";
 import { execute, query } from "../../shell/data/db";
 import { getWizardState, needsFirstRunWizard, resetWizardState, saveStepCompletion } from "../firstRun";
 import WizardPage from "./WizardPage";
+import { RELOAD_DELAY_MS } from "./steps/SummaryStep";
 
 let host: HeadlessHost;
 const ids: Record<string, string> = {};
@@ -92,5 +93,8 @@ describe("wizard page", () => {
     // ... and where every cost reads it: the account's own settings.
     expect(await query("SELECT labor_rate_per_hour FROM settings WHERE user_id = ?", [ids.admin])).toEqual([{ labor_rate_per_hour: 40 }]);
     expect(await query("SELECT COUNT(*) AS n FROM warehouses WHERE user_id = ?", [ids.admin])).toEqual([{ n: 1 }]);
+    // The finished wizard reloads the window a moment later, past its own unmounting: that
+    // moment passes while the test's window is still there.
+    await new Promise((resolve) => setTimeout(resolve, RELOAD_DELAY_MS * 3));
   }, 60_000);
 });
