@@ -57,6 +57,19 @@ async function signInThroughPicker(page, { username, displayName, role, password
 }
 
 /**
+ * Waits for the sign-in's customer scoring to end its run: it reads the contacts in batches, so a
+ * contact seeded while it runs would be scored from no orders and lose the tier the seed gave it.
+ */
+async function signInScoringSettled(withDb, dbPath, userId, timeoutMs = 30_000) {
+  const ran = () => withDb(dbPath, (db) => db.prepare("SELECT last_recalculated_at AS at FROM scoring_config WHERE user_id = ?").get(userId), { readonly: true })?.at;
+  const until = Date.now() + timeoutMs;
+  while (!ran()) {
+    if (Date.now() > until) throw new Error("the sign-in's customer scoring did not end its run");
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+/**
  * Makes a factory for `signIn(host, browser, options)` over the harness's own
  * `withDb` and module loader. Options: role ("admin"), username (the role's
  * name), password, displayName, wizard (false: the first-run marker is
@@ -95,7 +108,10 @@ export function makeSignIn({ withDb, requireFromInterface }) {
       await signInThroughPicker(page, { username, displayName, role, password });
     }
     const user = { id: account.id, username, role, password };
-    if (options.seed) withDb(host.dbPath, (db) => options.seed(db, user));
+    if (options.seed) {
+      await signInScoringSettled(withDb, host.dbPath, user.id);
+      withDb(host.dbPath, (db) => options.seed(db, user));
+    }
     if (options.path) {
       await page.goto(`${new URL(host.url).origin}/#${options.path.startsWith("/") ? options.path : `/${options.path}`}`);
       await page.getByTestId("sign-out").waitFor();
