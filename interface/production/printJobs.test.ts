@@ -240,7 +240,8 @@ describe.skipIf(!hostAvailable())(`print jobs in the database (needs ${quorvaneB
       const steps = (await Promise.all(sent.map(([sql, params]) => planOf(sql, params)))).flat();
       const what = `statistics: ${statistics}\n${steps.join("\n")}`;
       expect(steps.filter((d) => /^SCAN (j|print_jobs)\b|TEMP B-TREE/.test(d)), what).toEqual([]);
-      expect(steps.filter((d) => /^SEARCH j USING INDEX idx_print_jobs_user_instant \(user_id=\? AND <expr>>\?\)/.test(d)).length, what).toBe(2);
+      // The page is not full, so it is its own count: one read of the jobs, on the index.
+      expect(steps.filter((d) => /^SEARCH j USING INDEX idx_print_jobs_user_instant \(user_id=\? AND <expr>>\?\)/.test(d)).length, what).toBe(1);
     });
   });
 

@@ -183,7 +183,8 @@ describe.skipIf(!hostAvailable())(`contacts list in the database (needs ${quorva
     const sent = await statementsOf(() => listContacts(many, 1, 50, { type: "supplier", search: "q" }));
     const steps = (await Promise.all(sent.map(([sql, params]) => planOf(sql, params)))).flat();
     expect(steps.filter((d) => /^SCAN (c|contacts)\b|TEMP B-TREE/.test(d)), steps.join("\n")).toEqual([]);
-    expect(steps.filter((d) => /^SEARCH c USING INDEX idx_contacts_user_type_instant \(user_id=\? AND type=\? AND <expr>>\?\)/.test(d)).length, steps.join("\n")).toBe(2);
+    // The page finds nothing, so it is its own count: one read, on the index.
+    expect(steps.filter((d) => /^SEARCH c USING INDEX idx_contacts_user_type_instant \(user_id=\? AND type=\? AND <expr>>\?\)/.test(d)).length, steps.join("\n")).toBe(1);
   });
 
   it("reads a page of contacts on the index of its order, with or without statistics", async () => {

@@ -31,6 +31,15 @@ describe("queryPaginated", () => {
     expect(await queryPaginated("SELECT n FROM t_numbers WHERE n > ?", [1000])).toEqual({ rows: [], total: 0 });
   });
 
+  it("counts only where the page is full or past the end: a page that is not full is its own count", async () => {
+    // A count that cannot run shows whether it was asked.
+    const broken = { sql: "SELECT total FROM no_such_table", params: [] };
+    expect(await queryPaginated(sql, [], 3, 50, broken)).toEqual({ rows: expect.any(Array), total: 120 });
+    expect(await queryPaginated("SELECT n FROM t_numbers WHERE n > ?", [1000], 1, 50, broken)).toEqual({ rows: [], total: 0 });
+    await expect(queryPaginated(sql, [], 1, 50, broken)).rejects.toThrow(/no_such_table/);
+    await expect(queryPaginated(sql, [], 4, 50, broken)).rejects.toThrow(/no_such_table/);
+  });
+
   it("binds the caller's parameters before its own", async () => {
     const page = await queryPaginated("SELECT n FROM t_numbers WHERE n <= ? ORDER BY n", [7], 2, 5);
     expect(page).toEqual({ rows: [{ n: 6 }, { n: 7 }], total: 7 });

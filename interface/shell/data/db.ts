@@ -164,20 +164,15 @@ export async function queryPaginated<T extends Row = Row>(
   count?: CountedBy | CountedUpTo,
 ): Promise<PageResult<T>> {
   const offset = (page - 1) * pageSize;
-  if (count && "matching" in count) {
-    const [counted, rows] = await Promise.all([
-      countUpTo(count, offset + pageSize + COUNT_AHEAD),
-      query<T>(`SELECT * FROM (${sql}) LIMIT ? OFFSET ?`, [...params, pageSize, offset]),
-    ]);
-    return { rows, ...counted };
-  }
-  const [counted, rows] = await Promise.all([
-    count
-      ? query<{ total: number }>(count.sql, count.params)
-      : query<{ total: number }>(`SELECT COUNT(*) AS total FROM (${withoutFinalOrderBy(sql)})`, params),
-    query<T>(`SELECT * FROM (${sql}) LIMIT ? OFFSET ?`, [...params, pageSize, offset]),
-  ]);
-  return { rows, total: Number(counted[0]?.total ?? 0) };
+  // The page first: one that is not full ends the list, so its rows are the count, and a search
+  // that few rows match does not walk its rows a second time to count them.
+  const rows = await query<T>(`SELECT * FROM (${sql}) LIMIT ? OFFSET ?`, [...params, pageSize, offset]);
+  if (rows.length < pageSize && (rows.length > 0 || offset === 0)) return { rows, total: offset + rows.length, ...(count && "matching" in count ? { more: false } : {}) };
+  if (count && "matching" in count) return { rows, ...(await countUpTo(count, offset + pageSize + COUNT_AHEAD)) };
+  const [counted] = count
+    ? await query<{ total: number }>(count.sql, count.params)
+    : await query<{ total: number }>(`SELECT COUNT(*) AS total FROM (${withoutFinalOrderBy(sql)})`, params);
+  return { rows, total: Number(counted?.total ?? 0) };
 }
 
 /** The connection as an action holding the data layer uses it: its statements do not wait. */
