@@ -65,6 +65,9 @@ const PAGE_WORDS = { "/print-jobs": [["424", "2"]] };
  * open invoice holds ("zz" then "z"), timed until the choice is quiet again.
  */
 async function paymentDialogSearch(page) {
+  // From another page: a click on the entry of the page already shown changes nothing, and its
+  // content would stay marked as the page before, never settling.
+  await visit(page, BOUNCES[0]);
   await visit(page, "/finance");
   await page.getByRole("button", { name: "Zarejestruj płatność" }).first().click();
   const box = page.getByRole("searchbox", { name: "Faktura: Szukaj" });

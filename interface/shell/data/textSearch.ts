@@ -68,7 +68,7 @@ export async function ownedRows(alias: string, accountId: string, candidates: Ca
 }
 
 /** Below three letters no index narrows a search: it reads the account's newest rows only, at most about this many. */
-export const SHORT_SEARCH_ROWS = 20_000;
+export const SHORT_SEARCH_ROWS = 10_000;
 
 /** A list's table as its search scope needs it. */
 export interface SearchedTable {
