@@ -191,7 +191,13 @@ try {
       for (let i = 0; i < VISITS; i++) sorts.push(await sortClick(page, TEXT_SORTS[path]).catch((e) => ({ error: e.message })));
       const timedSorts = sorts.filter((t) => !t.error);
       const sortMs = timedSorts.length ? Math.round(median(timedSorts.map((t) => t.settledMs))) : null;
-      const sortNote = sortMs === null ? `not timed: ${sorts[0].error.split("\n")[0]}` : `${sortMs} ms, ${kb(median(timedSorts.map((t) => t.bytes)))}`;
+      // Clicks alternate ascending, descending: each direction's own median too.
+      const byDirection = (odd) => {
+        const ms = sorts.filter((t, i) => i % 2 === odd && !t.error).map((t) => t.settledMs);
+        return ms.length ? `${Math.round(median(ms))} ms` : "-";
+      };
+      const sortNote = sortMs === null ? `not timed: ${sorts[0].error.split("\n")[0]}`
+        : `${sortMs} ms, ${kb(median(timedSorts.map((t) => t.bytes)))}; ascending ${byDirection(0)}, descending ${byDirection(1)}`;
       console.log(`${"".padEnd(22)} sorted by ${TEXT_SORTS[path]}: ${sortNote} (median of ${VISITS} clicks)`);
       if (sortMs !== null) console.log(`figure | farm sort ${path} by a text column (${TEXT_SORTS[path]}), ${ROWS.toLocaleString("en")} rows | ${sortMs} ms | <= 300 ms`);
     }

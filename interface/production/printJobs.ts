@@ -52,7 +52,7 @@ const JOB_COLUMNS = `SELECT j.*, m.name AS model_name, m.stl_path AS stl_path, p
  */
 export const JOB_ORDER: ListOrder = {
   columns: {
-    model_name: textColumn("m.name"), printer_name: textColumn("p.name"), quantity: "j.quantity", duration_minutes: "j.duration_minutes",
+    model_name: textColumn("m.name", "idx_models_user_name"), printer_name: textColumn("p.name", "idx_printers_user_name"), quantity: "j.quantity", duration_minutes: "j.duration_minutes",
     unit_cost: "j.unit_cost", total_cost: "j.total_cost", min_price: "j.min_price", status: "j.status",
   },
   unsorted: "julianday(j.created_at) DESC, j.rowid DESC",
@@ -102,9 +102,10 @@ function keysByName(userId: string, where: string, params: SqlValue[], sort: Lis
   const { table, alias, reference, jobsIndex } = named;
   return valuedFirst(
     {
-      // The names lead (CROSS JOIN) into each one's jobs on their index: with statistics SQLite
-      // would rather build a temporary index of all the account's jobs first.
-      sql: `SELECT j.id FROM ${table} ${alias} CROSS JOIN print_jobs j INDEXED BY ${jobsIndex} ON j.${reference} = ${alias}.id AND j.user_id = ${alias}.user_id
+      // The names lead (CROSS JOIN), along their index in either direction, into each one's jobs
+      // on their index: with statistics SQLite would rather build a temporary index of all the
+      // account's jobs first, or sort every name.
+      sql: `SELECT j.id FROM ${table} ${alias}${text.index ? ` INDEXED BY ${text.index}` : ""} CROSS JOIN print_jobs j INDEXED BY ${jobsIndex} ON j.${reference} = ${alias}.id AND j.user_id = ${alias}.user_id
         WHERE ${alias}.user_id = ? AND (${text.expression}) IS NOT NULL AND ${where}${text.valued}`,
       params: [userId, ...params],
     },

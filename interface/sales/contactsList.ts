@@ -28,8 +28,9 @@ export const CONTACTS: SearchedTable = { table: "contacts", alias: "c", newest: 
 // column has the account's index in each language's collation, newest first within a text.
 export const CONTACT_LIST_ORDER: ListOrder = {
   columns: {
-    type: "c.type", company_name: textColumn("c.company_name"), contact_name: textColumn("c.contact_name"),
-    email: textColumn("c.email"), phone: textColumn("c.phone"), city: textColumn("c.city"),
+    type: "c.type", company_name: textColumn("c.company_name", "idx_contacts_user_company_name"),
+    contact_name: textColumn("c.contact_name", "idx_contacts_user_contact_name"), email: textColumn("c.email", "idx_contacts_user_email"),
+    phone: textColumn("c.phone", "idx_contacts_user_phone"), city: textColumn("c.city", "idx_contacts_user_city"),
     total_orders: "c.total_orders", total_revenue: "c.total_revenue",
   },
   unsorted: "julianday(c.created_at) DESC, c.rowid DESC",
@@ -77,7 +78,7 @@ export async function listContacts(
   const params = [...owned.params, ...(typed ? [type] : []), ...(match?.params ?? [])];
   const listed = sort?.key === TIER_KEY
     ? byScore(accountId, where, params, sort.direction)
-    : inListOrder(`SELECT ${LIST_COLUMNS} FROM contacts c WHERE ${where}`, params, CONTACT_LIST_ORDER, sort);
+    : inListOrder((indexedBy) => `SELECT ${LIST_COLUMNS} FROM contacts c${indexedBy} WHERE ${where}`, params, CONTACT_LIST_ORDER, sort, !needle && !typed);
   const found = await queryPaginated<ContactListRow>(listed.sql, listed.params, page, pageSize, { matching: `SELECT 1 FROM contacts c WHERE ${where}`, params });
   return owned.newestOnly ? { ...found, newestOnly: owned.newestOnly } : found;
 }

@@ -3,7 +3,7 @@ import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, transaction, type PageResult } from "../shell/data/db";
 import { containsAny, holdsNeedle, searchNeedle, searchScope, trigramRows, type FoundChoices, type SearchedTable } from "../shell/data/textSearch";
 import { CONTACTS } from "./contactsList";
-import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
+import { inListOrder, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { resolveDocumentFx } from "../finance/documentFx";
 import { isSupportedCurrency, todayIso } from "../finance/currencies";
@@ -101,7 +101,7 @@ const LIST_COLUMNS = `o.id, o.order_number, o.customer_name, o.contact_id, o.sta
 // the order without a sort. A header click sorts the whole list by its column.
 export const ORDER_LIST_ORDER: ListOrder = {
   columns: {
-    order_number: textColumn("o.order_number"), customer_name: textColumn("o.customer_name"), status: "o.status",
+    order_number: textColumn("o.order_number"), customer_name: textColumn("o.customer_name", "idx_orders_user_customer"), status: "o.status",
     priority: "CASE o.priority WHEN 'low' THEN 1 WHEN 'normal' THEN 2 WHEN 'high' THEN 3 WHEN 'urgent' THEN 4 END",
     total_amount: "o.total_amount", vip_discount_applied: "o.vip_discount_applied", due_date: "o.due_date",
   },
@@ -125,9 +125,9 @@ export async function listOrders(
   const where = `${owned.sql}${match ? ` AND ${match.sql}` : ""}`;
   const params = [...owned.params, ...(match?.params ?? [])];
   // The VIP marks of the page's rows only, read with them.
-  const sql = `SELECT ${LIST_COLUMNS}, ${vipMarks ? vipMark("o.contact_id", "o.user_id") : "0"} AS contact_vip
-    FROM orders o WHERE ${where}${orderBy(ORDER_LIST_ORDER, sort)}`;
-  const found = await queryPaginated<OrderListRow>(sql, params, page, pageSize, { matching: `SELECT 1 FROM orders o WHERE ${where}`, params });
+  const listed = inListOrder((indexedBy) => `SELECT ${LIST_COLUMNS}, ${vipMarks ? vipMark("o.contact_id", "o.user_id") : "0"} AS contact_vip
+    FROM orders o${indexedBy} WHERE ${where}`, params, ORDER_LIST_ORDER, sort, !needle);
+  const found = await queryPaginated<OrderListRow>(listed.sql, listed.params, page, pageSize, { matching: `SELECT 1 FROM orders o WHERE ${where}`, params });
   return owned.newestOnly ? { ...found, newestOnly: owned.newestOnly } : found;
 }
 

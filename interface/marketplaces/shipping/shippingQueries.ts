@@ -27,7 +27,7 @@ export interface ShippingOrderRow {
 const NEWEST_LABEL = `(SELECT id FROM shipping_labels s WHERE s.order_id = o.id AND +s.user_id = o.user_id AND s.status <> 'error'
   ORDER BY julianday(s.created_at) DESC, s.rowid DESC LIMIT 1)`;
 
-const FROM_ORDERS = `FROM orders o
+const fromOrders = (indexedBy = "") => `FROM orders o${indexedBy}
        LEFT JOIN contacts c ON c.id = o.contact_id AND c.user_id = o.user_id
        LEFT JOIN shipping_labels l ON l.id = ${NEWEST_LABEL}`;
 const SEARCHED = ["o.order_number", "o.customer_name", "l.tracking_number"];
@@ -40,7 +40,8 @@ const ORDERS: SearchedTable = { table: "orders", alias: "o", newest: (alias) => 
  */
 export const SHIPPING_ORDER: ListOrder = {
   columns: {
-    order_number: textColumn("COALESCE(NULLIF(o.order_number, ''), substr(o.id, 1, 8))"), customer_name: textColumn("o.customer_name"),
+    order_number: textColumn("COALESCE(NULLIF(o.order_number, ''), substr(o.id, 1, 8))", "idx_orders_user_number"),
+    customer_name: textColumn("o.customer_name", "idx_orders_user_customer"),
     status: "o.status", carrier: "l.carrier", total_amount: "o.total_amount", created_at: "julianday(o.created_at)",
   },
   unsorted: "julianday(o.created_at) DESC, o.rowid DESC",
@@ -70,11 +71,11 @@ export async function pageShippingOrders(userId: string, search: string, page: n
   const where = `WHERE ${owned.sql}${match ? ` AND ${match.sql}` : ""}`;
   const params = [...owned.params, ...(match?.params ?? [])];
   const listed = inListOrder(
-    `SELECT o.id, o.order_number, o.customer_name, o.status, o.total_amount, o.created_at,
+    (indexedBy) => `SELECT o.id, o.order_number, o.customer_name, o.status, o.total_amount, o.created_at,
             c.street AS contact_street, c.city AS contact_city, c.postal_code AS contact_postal_code, c.phone AS contact_phone,
             c.country AS contact_country, l.tracking_number, l.carrier, CASE WHEN l.id IS NULL THEN 0 ELSE 1 END AS label_created
-       ${FROM_ORDERS} ${where}`,
-    params, SHIPPING_ORDER, sort);
+       ${fromOrders(indexedBy)} ${where}`,
+    params, SHIPPING_ORDER, sort, !needle);
   const found = await queryPaginated<ShippingOrderRow>(
     listed.sql, listed.params, page, pageSize,
     { matching: `SELECT 1 FROM orders o${match ? ` LEFT JOIN shipping_labels l ON l.id = ${NEWEST_LABEL}` : ""} ${where}`, params },

@@ -18,6 +18,12 @@ export interface ListSort {
 /** A column of text, compared as the user's language orders words, without regard to case. */
 export interface TextColumn {
   text: string;
+  /**
+   * The account's index of the column in each language's collation, named `<index>_<language>`:
+   * a list read whole names it, since with a big table's statistics SQLite would rather sort
+   * every row than read that index backwards for a descending sort.
+   */
+  index?: string;
 }
 
 /** How a list may be ordered. */
@@ -29,7 +35,7 @@ export interface ListOrder {
 }
 
 /** A sortable column holding text (a name, a number with letters): it sorts in the user's language. */
-export const textColumn = (expression: string): TextColumn => ({ text: expression });
+export const textColumn = (expression: string, index?: string): TextColumn => (index ? { text: expression, index } : { text: expression });
 
 // The database's collations, one per interface language (ł after l in Polish, ä beside a in German).
 const COLLATIONS: Readonly<Record<Language, string>> = { pl: "language_pl", en: "language_en", de: "language_de" };
@@ -62,6 +68,8 @@ export function orderBy(order: ListOrder, sort?: ListSort | null): string {
 export interface TextSort {
   /** The column's SQL expression. */
   expression: string;
+  /** The column's index in the sort's collation (see `TextColumn.index`), when it has one. */
+  index: string | null;
   /** " ORDER BY …" of the rows with a value: the column in the language's collation, then the unsorted order. */
   valued: string;
   /** " ORDER BY …" of the rows without one: the unsorted order. */
@@ -72,8 +80,10 @@ export interface TextSort {
 export function textSort(order: ListOrder, sort?: ListSort | null): TextSort | null {
   const column = chosenColumn(order, sort);
   if (!column || typeof column === "string") return null;
+  const collation = collationFor(sort!.language);
   return {
     expression: column.text,
+    index: column.index ? `${column.index}_${collation.slice("language_".length)}` : null,
     valued: ` ORDER BY (${column.text}) COLLATE ${collationFor(sort!.language)} ${directionOf(sort!)}, ${order.unsorted}`,
     unvalued: ` ORDER BY ${order.unsorted}`,
   };
@@ -96,15 +106,25 @@ export const valuedFirst = (valued: Read, unvalued: Read): Read => ({
 });
 
 /**
- * `select` (a SELECT … WHERE …, no ORDER BY) in the table's order: by a text column as the
- * valued rows, then the others (see `valuedFirst`); by any other column in one ORDER BY.
+ * A list's SELECT … WHERE … (no ORDER BY), given the hint that goes right after its table's
+ * alias (" INDEXED BY …" or "").
  */
-export function inListOrder(select: string, params: SqlValue[], order: ListOrder, sort?: ListSort | null): Read {
+export type ListSelect = (indexedBy: string) => string;
+
+/**
+ * `select` in the table's order: by a text column as the valued rows, then the others (see
+ * `valuedFirst`); by any other column in one ORDER BY. A list read `whole` (nothing but the
+ * account narrows it) reads its valued rows along the column's index: the page is its first
+ * rows there, in either direction. A narrowed list leaves the choice to SQLite, which then
+ * sorts the few rows the narrowing leaves rather than walk the index past all the others.
+ */
+export function inListOrder(select: ListSelect, params: SqlValue[], order: ListOrder, sort?: ListSort | null, whole = false): Read {
   const text = textSort(order, sort);
-  if (!text) return { sql: select + orderBy(order, sort), params };
+  if (!text) return { sql: select("") + orderBy(order, sort), params };
+  const valuedFrom = select(whole && text.index ? ` INDEXED BY ${text.index}` : "");
   return valuedFirst(
-    { sql: `${select} AND (${text.expression}) IS NOT NULL${text.valued}`, params },
-    { sql: `${select} AND (${text.expression}) IS NULL${text.unvalued}`, params },
+    { sql: `${valuedFrom} AND (${text.expression}) IS NOT NULL${text.valued}`, params },
+    { sql: `${select("")} AND (${text.expression}) IS NULL${text.unvalued}`, params },
   );
 }
 
