@@ -191,10 +191,10 @@ try {
       for (let i = 0; i < VISITS; i++) sorts.push(await sortClick(page, TEXT_SORTS[path]).catch((e) => ({ error: e.message })));
       const timedSorts = sorts.filter((t) => !t.error);
       const sortMs = timedSorts.length ? Math.round(median(timedSorts.map((t) => t.settledMs))) : null;
-      // Clicks alternate ascending, descending: each direction's own median too.
+      // Clicks alternate ascending, descending: each direction's own clicks too, in their order.
       const byDirection = (odd) => {
-        const ms = sorts.filter((t, i) => i % 2 === odd && !t.error).map((t) => t.settledMs);
-        return ms.length ? `${Math.round(median(ms))} ms` : "-";
+        const ms = sorts.filter((t, i) => i % 2 === odd && !t.error).map((t) => Math.round(t.settledMs));
+        return ms.length ? `${ms.join(", ")} ms` : "-";
       };
       const sortNote = sortMs === null ? `not timed: ${sorts[0].error.split("\n")[0]}`
         : `${sortMs} ms, ${kb(median(timedSorts.map((t) => t.bytes)))}; ascending ${byDirection(0)}, descending ${byDirection(1)}`;
