@@ -5,11 +5,11 @@ import { execute, query, queryPaginated, type PageResult, type SqlValue } from "
 import { holdsNeedle, idsNamedWith, rowsPointingAtNamed, searchNeedle, searchScope, type Candidates, type SearchedTable } from "../shell/data/textSearch";
 import { orderBy, textColumn, textSort, valuedFirst, type ListOrder, type ListSort, type Read } from "../shell/data/listOrder";
 import { rowsInKeyOrder } from "../shell/data/rowsInKeyOrder";
-import { createDocument } from "../finance/documents";
+import type { createDocument } from "../finance/documents";
 import { localDateText } from "../planning/localTime";
 import { calculateJobCost, safeDivide, type JobCostBreakdown, type PricingSettings } from "./costModel";
 import { jobCostInput, parseJobNumbers, type PrintJobForm, type QcRecord, writeQcRecord } from "./printJobRules";
-import { recordMovement } from "./stockLedger";
+import type { recordMovement } from "./stockLedger";
 import type { PrinterTechnologyFields } from "../planning/printerTechnology";
 
 export interface PrintJobRow {
@@ -206,7 +206,12 @@ export interface SideEffects {
   recordMovement: typeof recordMovement;
   now: () => Date;
 }
-export const defaultSideEffects: SideEffects = { createDocument, recordMovement, now: () => new Date() };
+// The document and stock writes are fetched with the first save that makes one, not with the list.
+export const defaultSideEffects: SideEffects = {
+  createDocument: async (...args) => (await import("../finance/documents")).createDocument(...args),
+  recordMovement: async (...args) => (await import("./stockLedger")).recordMovement(...args),
+  now: () => new Date(),
+};
 
 const owned = async (table: string, userId: string, id: string | null) => {
   if (!id) return true;

@@ -11,7 +11,6 @@ import { Tabs } from "../../shell/components/Tabs";
 import { RowsWithoutRateNote } from "../../shell/components/WithoutRateNote";
 import { DEFAULT_RANGE_DAYS, type Metric } from "./analyticsRules";
 import { useAnalyticsData } from "./useAnalyticsData";
-import { exportKpiSheet } from "./analyticsExport";
 import { KpiTab } from "./KpiTab";
 import { ReportsTab } from "./ReportsTab";
 import { ForecastTab } from "./ForecastTab";
@@ -35,6 +34,8 @@ export default function AnalyticsPage() {
   const exportXlsx = async () => {
     if (!data) return;
     try {
+      // The workbook code is fetched with the first export, not with the page.
+      const { exportKpiSheet } = await import("./analyticsExport");
       await exportKpiSheet(data, t);
     } catch (error) {
       console.error("[Analytics] export failed:", error);

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { todayIso } from "../../finance/currencies";
 import { addDays } from "../../planning/analytics/calendar";
-import { exportMarginWaterfall, type WaterfallStep } from "../../shell/spreadsheet/marginWaterfall";
+import type { WaterfallStep } from "../../shell/spreadsheet/marginWaterfall";
 import { useToast } from "../../shell/notices";
 import { waterfallSteps } from "./analyticsRules";
 import { readWaterfallSums } from "./analyticsQueries";
@@ -39,6 +39,7 @@ export function MarginWaterfallCard({ userId }: { userId: string }) {
   const exportSteps = async () => {
     if (!steps) return;
     try {
+      const { exportMarginWaterfall } = await import("../../shell/spreadsheet/marginWaterfall");
       await exportMarginWaterfall(steps, { from, to }, {
         title: t("reports.marginWaterfall"),
         colLabel: t("reports.waterfall.colLabel"), colValue: t("reports.waterfall.colValue"),

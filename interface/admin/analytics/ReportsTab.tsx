@@ -3,7 +3,6 @@ import { useTranslation } from "react-i18next";
 import { Download } from "lucide-react";
 import { REPORT_PERIODS, periodStart, type ReportPeriod } from "./analyticsRules";
 import { readProductionReport, readSalesReport, readStockReport } from "./analyticsQueries";
-import { exportProductionReport, exportSalesReport, exportStockReport } from "./analyticsExport";
 import { MarginWaterfallCard } from "./MarginWaterfallCard";
 import { useToast } from "../../shell/notices";
 import { failureNotice } from "../../shell/notices/errorText";
@@ -23,6 +22,8 @@ export function ReportsTab({ userId }: { userId: string }) {
     setBusy(report);
     try {
       const since = periodStart(period, new Date());
+      // The workbook code is fetched with the first export, not with the page.
+      const { exportProductionReport, exportSalesReport, exportStockReport } = await import("./analyticsExport");
       if (report === "sales") await exportSalesReport(await readSalesReport(userId, since), t);
       else if (report === "stock") await exportStockReport(await readStockReport(userId), t);
       else await exportProductionReport(await readProductionReport(userId, since), t);

@@ -21,18 +21,19 @@ import { isEmpty, loadDocumentLists, type DocumentListKey, type DocumentLists, t
 import { todayIso } from "../financeDates";
 import type { FormType } from "../issueDocument";
 import { invoiceColumns, proformaColumns, quoteColumns, type ColumnContext } from "./documentColumns";
-import { DocumentForm } from "./DocumentForm";
 import { DocumentSection, InvoiceSection } from "./DocumentSections";
 import { ReceivedInvoices } from "./ReceivedInvoices";
 import { useDocumentActions } from "./useDocumentActions";
-import { QuoteTierDialog } from "./QuoteTierDialog";
-import { EnterRateDialog } from "./EnterRateDialog";
 import { RatelessNotice } from "./RatelessNotice";
 import type { RatelessDocument } from "../documentRates";
 import "../../sales/salesPages.css";
 import "../financePages.css";
 
 const DocumentsWarehouseTab = lazyComponent(() => import("./DocumentsWarehouseTab"), <Skeleton variant="line" count={6} />);
+// The dialogs are fetched, and drawn, when they open: a closed one has nothing to show or read.
+const DocumentForm = lazyComponent(() => import("./DocumentForm").then((m) => ({ default: m.DocumentForm })));
+const QuoteTierDialog = lazyComponent(() => import("./QuoteTierDialog").then((m) => ({ default: m.QuoteTierDialog })));
+const EnterRateDialog = lazyComponent(() => import("./EnterRateDialog").then((m) => ({ default: m.EnterRateDialog })));
 const TABS = ["invoices", "warehouse", "proformas", "quotes"] as const;
 // Warehouse notes are shown by the register (its own tab, with its own reads): the page needs
 // only how many there are, for its empty state.
@@ -143,17 +144,21 @@ export default function DocumentsPage() {
         {proformaSection}
         {quoteSection}
       </Tabs>
-      <DocumentForm type={form} accountId={accountId} proformas={rowsOf("PRO")} currencies={currencies} onClose={() => setForm(null)}
-        onIssued={() => {
-          setForm(null);
-          setChanges((c) => c + 1);
-        }} />
-      <QuoteTierDialog choice={actions.tierChoice} onClose={actions.closeTierChoice} onConvert={actions.convertTier} />
-      <EnterRateDialog doc={rating} accountId={accountId} onClose={() => setRating(null)}
-        onSaved={() => {
-          setRating(null);
-          setChanges((c) => c + 1);
-        }} />
+      {form && (
+        <DocumentForm type={form} accountId={accountId} proformas={rowsOf("PRO")} currencies={currencies} onClose={() => setForm(null)}
+          onIssued={() => {
+            setForm(null);
+            setChanges((c) => c + 1);
+          }} />
+      )}
+      {actions.tierChoice && <QuoteTierDialog choice={actions.tierChoice} onClose={actions.closeTierChoice} onConvert={actions.convertTier} />}
+      {rating && (
+        <EnterRateDialog doc={rating} accountId={accountId} onClose={() => setRating(null)}
+          onSaved={() => {
+            setRating(null);
+            setChanges((c) => c + 1);
+          }} />
+      )}
       <Modal open={!!actions.upo} size="lg" title={t("documents.upoTitle")} onClose={actions.closeUpo}>
         <pre className="upo-text">{actions.upo?.content}</pre>
       </Modal>

@@ -9,15 +9,14 @@ import { failureText as errorText } from "../../shell/components/useSavingAction
 import {
   changeDocumentsStatus, convertQuote, correctionOriginalKsefNumber, deleteDocument, exportUpoFile, getUpo, quoteExpired, receivedRangeError, type Upo,
 } from "../documentActions";
-import { exportDocumentSheet, printDocument } from "../documentOutput";
 import type { DocumentRecord } from "../documents";
-import { readDocument } from "../documentWrite";
-import { sendInvoiceToKsef } from "../ksefClient";
-import { syncReceivedInvoices } from "../ksefImport";
 import { todayIso } from "../financeDates";
-import { listQuoteTiers } from "../quoteTierChoice";
 import type { TierChoice } from "./QuoteTierDialog";
-import { takeDocumentRates } from "../documentRates";
+
+// What serves only an action is fetched with its first use, not with the page: printing and the
+// spreadsheet, the e-invoicing send and download, the rates' fetch and the quote's tiers.
+const documentOutput = () => import("../documentOutput");
+const readDocument = async (accountId: string, id: string) => (await import("../documentWrite")).readDocument(accountId, id);
 
 export const KSEF_BATCH_LIMIT = 50;
 
@@ -42,7 +41,7 @@ export function useDocumentActions(accountId: string, reload: () => Promise<void
   const sendOne = async (doc: DocumentRecord): Promise<{ success: boolean; error?: string }> => {
     await requireModuleLevel(accountId, "documents", "edit");
     if (doc.doc_type === "FK" && !(await correctionOriginalKsefNumber(accountId, doc))) return { success: false, error: t("ksef.errors.correctionNoOriginal") };
-    return sendInvoiceToKsef(accountId, doc.id);
+    return (await import("../ksefClient")).sendInvoiceToKsef(accountId, doc.id);
   };
 
   return {
@@ -52,7 +51,7 @@ export function useDocumentActions(accountId: string, reload: () => Promise<void
       await requireModuleLevel(accountId, "documents", "edit");
       setFetchingRates(true);
       try {
-        const taken = await takeDocumentRates(accountId, { ids });
+        const taken = await (await import("../documentRates")).takeDocumentRates(accountId, { ids });
         if (taken.length > 0) toast.success(t("docRate.fetched", { count: taken.length }));
         if (taken.length < ids.length) toast.error(t("docRate.fetchFailed"));
         await reload();
@@ -61,8 +60,9 @@ export function useDocumentActions(accountId: string, reload: () => Promise<void
       }
     }),
     // The lists carry the columns they show: printing and the spreadsheet read the whole document.
-    print: (doc: DocumentRecord) => guard(async () => printDocument(accountId, await readDocument(accountId, doc.id), language)),
+    print: (doc: DocumentRecord) => guard(async () => (await documentOutput()).printDocument(accountId, await readDocument(accountId, doc.id), language)),
     exportSheet: (doc: DocumentRecord) => guard(async () => {
+      const { exportDocumentSheet } = await documentOutput();
       if (await exportDocumentSheet(accountId, await readDocument(accountId, doc.id), language)) toast.success(t("common.success"));
     }),
     remove: (doc: DocumentRecord) => guard(async () => {
@@ -74,7 +74,7 @@ export function useDocumentActions(accountId: string, reload: () => Promise<void
     convert: (quote: DocumentRecord, target: "PRO" | "FV") => guard(async () => {
       if (quoteExpired(quoteValidUntil(quote.id), todayIso()) &&
         !(await confirm({ message: t("documents.quote.expiredWarning"), danger: true, confirmText: t("common.confirm") }))) return;
-      const tiers = await listQuoteTiers(accountId, quote.id);
+      const tiers = await (await import("../quoteTierChoice")).listQuoteTiers(accountId, quote.id);
       if (tiers.length > 1) return void setTierChoice({ quote, target, tiers });
       await convertQuote(accountId, quote.id, target);
       toast.success(t("common.success"));
@@ -127,6 +127,7 @@ export function useDocumentActions(accountId: string, reload: () => Promise<void
       const counts = { success: 0, skipped: 0, failed: 0 };
       for (const doc of docs) {
         try {
+          const { exportDocumentSheet } = await documentOutput();
           if (await exportDocumentSheet(accountId, await readDocument(accountId, doc.id), language, true)) counts.success++;
           else counts.skipped++;
         } catch {
@@ -138,7 +139,7 @@ export function useDocumentActions(accountId: string, reload: () => Promise<void
     download: (from: string, to: string) => guard(async () => {
       const refused = receivedRangeError(from, to);
       if (refused) return void toast.error(t(refused));
-      const result = await syncReceivedInvoices(accountId, from, to);
+      const result = await (await import("../ksefImport")).syncReceivedInvoices(accountId, from, to);
       toast.success(t("ksef.download.result").replace("${result.downloaded}", String(result.downloaded))
         .replace("${result.skipped}", String(result.skipped)).replace("${result.failed}", String(result.failed)));
       await reload();

@@ -19,7 +19,7 @@ import { useConfirm } from "../../shell/notices/ConfirmProvider";
 import { errorText } from "../../shell/notices/errorText";
 import { useReadFailureNotice } from "../../shell/notices/useReadFailureNotice";
 import { usePagedList } from "../../shell/data/usePagedList";
-import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
+import { lazyComponent } from "../../shell/components/lazyComponent";
 import { revealItemInDir } from "../../shell/host/opener";
 import {
   emptyPrintJobForm, matchFilament, matchPrinter, quorAssignProposals, readQcRecord, rowActions, slicerImportNotes,
@@ -27,16 +27,21 @@ import {
 } from "../printJobRules";
 import { JOB_ORDER, loadJobReferences, loadPageReferences, loadPrintJobs, type JobReferences, type PrintJobRow } from "../printJobs";
 import { sortableKeys, type ListSort } from "../../shell/data/listOrder";
-import {
-  applyAssignments, bulkAssignPrinter, bulkDeleteJobs, deleteJob, moveJobToStock, rejectJob, reprintJob, sendJobToPostproduction,
-} from "../printJobActions";
-import { hasSlicerValues, pickSlicerFile } from "../slicerOutput";
 import { JobPreview } from "./JobPreview";
-import { PrintJobDialog } from "./PrintJobDialog";
-import { MoveToStockDialog, QualityCheckDialog } from "./QualityCheckDialog";
-import { QuorAssignDialog } from "./QuorAssignDialog";
-import { printJobSheetRows } from "./printJobsExport";
 import "../productionPages.css";
+
+// What serves only an action is fetched when it is first used, not with the page: the dialogs, the
+// job actions, the slicer-file import and the workbook export.
+const PrintJobDialog = lazyComponent(() => import("./PrintJobDialog").then((m) => ({ default: m.PrintJobDialog })));
+const QualityCheckDialog = lazyComponent(() => import("./QualityCheckDialog").then((m) => ({ default: m.QualityCheckDialog })));
+const MoveToStockDialog = lazyComponent(() => import("./QualityCheckDialog").then((m) => ({ default: m.MoveToStockDialog })));
+const QuorAssignDialog = lazyComponent(() => import("./QuorAssignDialog").then((m) => ({ default: m.QuorAssignDialog })));
+const jobActions = () => import("../printJobActions");
+const slicerOutput = () => import("../slicerOutput");
+async function exportJobs(rows: PrintJobRow[], title: string, t: (key: string) => string): Promise<void> {
+  const [{ exportToExcel }, { printJobSheetRows }] = await Promise.all([import("../../shell/spreadsheet/exportWorkbook"), import("./printJobsExport")]);
+  await exportToExcel("print_jobs", title, printJobSheetRows(rows, t));
+}
 
 const FULL_AUTOMATION_KEY = "quorvane_full_automation";
 const STATUS_PILL: Record<string, string> = { printing: "prod-pill-inprogress", finished: "prod-pill-finished", queued: "prod-pill-planned" };
@@ -126,17 +131,18 @@ export default function PrintJobsPage() {
       case "edit": return setDialog({ kind: "job", jobId: job.id, form: formOfJob(job), named: namesOfJob(job) });
       case "qualityCheck": return setDialog({ kind: "qc", job });
       case "moveToStock": return setDialog({ kind: "stock", job });
-      case "toPostproduction": return run(() => sendJobToPostproduction(accountId, job.id), "printJobs.sentToPostproduction");
-      case "reprint": return run(() => reprintJob(accountId, job.id), "printJobs.reprint");
+      case "toPostproduction": return run(async () => (await jobActions()).sendJobToPostproduction(accountId, job.id), "printJobs.sentToPostproduction");
+      case "reprint": return run(async () => (await jobActions()).reprintJob(accountId, job.id), "printJobs.reprint");
       case "reject":
-        if (await confirm({ message: `${t("printJobs.reject")}?`, danger: true, confirmText: t("common.confirm") })) await run(() => rejectJob(accountId, job.id));
+        if (await confirm({ message: `${t("printJobs.reject")}?`, danger: true, confirmText: t("common.confirm") })) await run(async () => (await jobActions()).rejectJob(accountId, job.id));
         return;
       case "delete":
-        if (await confirm({ message: t("common.confirmDelete"), danger: true, confirmText: t("common.delete") })) await run(() => deleteJob(accountId, job.id));
+        if (await confirm({ message: t("common.confirmDelete"), danger: true, confirmText: t("common.delete") })) await run(async () => (await jobActions()).deleteJob(accountId, job.id));
     }
   };
   const importFromSlicer = async () => {
     try {
+      const { hasSlicerValues, pickSlicerFile } = await slicerOutput();
       const meta = await pickSlicerFile();
       if (!meta) return;
       // The file's filament is scored against every filament of the account.
@@ -168,7 +174,7 @@ export default function PrintJobsPage() {
   };
   const applyProposals = async (proposals: Proposal[], full: boolean) => {
     try {
-      const count = await applyAssignments(accountId, proposals);
+      const count = await (await jobActions()).applyAssignments(accountId, proposals);
       if (full) localStorage.setItem(FULL_AUTOMATION_KEY, "true");
       if (count > 0) toast.success(t("jobsPage.assign.done", { count }));
       setDialog(null);
@@ -223,7 +229,7 @@ export default function PrintJobsPage() {
   const actions = (
     <div className="prod-row">
       <input className="search-input" type="search" aria-label={t("common.search")} placeholder={t("common.search")} value={search} onChange={(e) => list.setFilter({ search: e.target.value })} />
-      <button type="button" className="btn" disabled={rows.length === 0} onClick={() => run(() => exportToExcel("print_jobs", t("printJobs.title"), printJobSheetRows(rows, t)), "common.success")}>
+      <button type="button" className="btn" disabled={rows.length === 0} onClick={() => run(() => exportJobs(rows, t("printJobs.title"), t), "common.success")}>
         <Download size={14} aria-hidden="true" /> {t("common.exportXlsx")}
       </button>
       {canEdit && <button type="button" className="btn" title={t("jobsPage.assign.buttonTitle")} onClick={quorAssign}><Wand2 size={14} aria-hidden="true" /> QuorAssign</button>}
@@ -245,7 +251,10 @@ export default function PrintJobsPage() {
       <BulkActionBar
         selectedCount={selected.length} selectedIds={selected}
         actions={[{ id: "assign_printer", label: t("jobsPage.bulkAssign"), icon: CheckCircle2 }, ...(canDelete ? [{ id: "delete", label: t("bulk.delete"), variant: "danger" as const, requiresConfirm: true }] : [])]}
-        onAction={(action, ids) => (action === "delete" ? bulkDeleteJobs(accountId, ids) : bulkAssignPrinter(accountId, ids, bulkPrinter || null))}
+        onAction={async (action, ids) => {
+          const actions = await jobActions();
+          return action === "delete" ? actions.bulkDeleteJobs(accountId, ids) : actions.bulkAssignPrinter(accountId, ids, bulkPrinter || null);
+        }}
         onClear={clearSelection}
         onSettled={() => {
           clearSelection();
@@ -288,7 +297,7 @@ export default function PrintJobsPage() {
         <PrintJobDialog accountId={accountId} jobId={dialog.jobId} initial={dialog.form} refs={refs} named={dialog.named} onClose={() => setDialog(null)} onSaved={() => { setDialog(null); void refresh(); }} />
       )}
       {dialog?.kind === "qc" && <QualityCheckDialog accountId={accountId} job={dialog.job} inspector={inspector} onClose={() => setDialog(null)} onDone={() => { setDialog(null); void refresh(); }} />}
-      {dialog?.kind === "stock" && <MoveToStockDialog job={dialog.job} onClose={() => setDialog(null)} onConfirm={(location) => run(() => moveJobToStock(accountId, dialog.job.id, location))} />}
+      {dialog?.kind === "stock" && <MoveToStockDialog job={dialog.job} onClose={() => setDialog(null)} onConfirm={(location) => run(async () => (await jobActions()).moveJobToStock(accountId, dialog.job.id, location))} />}
       {dialog?.kind === "assign" && <QuorAssignDialog proposals={dialog.proposals} jobs={rows} printers={refs.printers} onClose={() => setDialog(null)} onApply={applyProposals} />}
     </div>
   );

@@ -60,6 +60,26 @@ describe("code that pages load on first use", () => {
     expect(opening).toEqual([]);
   });
 
+  // What serves only an action (a dialog, an exporter, a send) is fetched when it is first used,
+  // not as the page opens.
+  it.each([
+    ["production/printJobsPage/PrintJobsPage.tsx", [
+      "production/printJobsPage/PrintJobDialog.tsx", "production/printJobsPage/QualityCheckDialog.tsx", "production/printJobsPage/QuorAssignDialog.tsx",
+      "production/printJobsPage/printJobsExport.ts", "production/printJobActions.ts", "production/slicerOutput.ts", "production/stockLedger.ts",
+      "finance/documents.ts", "shell/spreadsheet/exportWorkbook.ts",
+    ]],
+    ["finance/documentsPage/DocumentsPage.tsx", [
+      "finance/documentsPage/DocumentForm.tsx", "finance/documentsPage/QuoteTierDialog.tsx", "finance/documentsPage/EnterRateDialog.tsx",
+      "finance/documentOutput.ts", "finance/ksefClient.ts", "finance/ksefImport.ts",
+    ]],
+    ["admin/analytics/AnalyticsPage.tsx", ["admin/analytics/analyticsExport.ts", "shell/spreadsheet/marginWaterfall.ts", "shell/spreadsheet/exportWorkbook.ts"]],
+  ])("%s opens without the code of its actions", (page, actionModules) => {
+    const opening = new Set(built.openingModules(page)!.map((m) => m.path));
+    expect(opening.size).toBeGreaterThan(0);
+    for (const module of actionModules) expect(built.allModules.map((m) => m.path), module).toContain(module);
+    expect(actionModules.filter((module) => opening.has(module))).toEqual([]);
+  });
+
   it("every page module sits in a chunk the start page does not load", () => {
     const pages = built.allModules.filter((m) => /^[a-z]+\/[A-Za-z]+\/[A-Za-z]+Page\.tsx$/.test(m.path));
     expect(pages.length).toBeGreaterThanOrEqual(30);
