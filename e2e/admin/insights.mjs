@@ -5,7 +5,7 @@
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
+import { builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, showSettingsSections, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
 
 const s = suite("insights");
 const STEPS = 5;
@@ -29,6 +29,8 @@ async function main() {
     const { page, user } = await signIn(host, browser, { path: "/settings" });
 
     await s.step("the settings page seeds the sample farm, and a second seed replaces it", async () => {
+      // Sections load as they come into view: scrolled through as a person would, the demo one is there.
+      await showSettingsSections(page);
       const button = page.getByRole("button", { name: "Wczytaj dane demonstracyjne" });
       for (let round = 0; round < 2; round++) {
         await button.click();
