@@ -75,7 +75,7 @@ const JOB_CANDIDATES = `${byName("model_id", "models")} UNION ALL ${byName("prin
 const jobCandidates = (userId: string, needle: string): Candidates => ({
   sql: JOB_CANDIDATES, params: [userId, needle, userId, userId, needle, userId, userId, needle, userId, userId, userId, userId, needle],
 });
-const JOBS: SearchedTable = { table: "print_jobs", alias: "j", newest: (alias) => `julianday(${alias}.created_at)` };
+const JOBS: SearchedTable = { table: "print_jobs", alias: "j", newest: (alias) => `julianday(${alias}.created_at)`, index: "idx_print_jobs_user_instant" };
 
 // The jobs in a chosen column's order: only what the order and the search read. Sorting
 // every job with its names and timelapse figures would work them out for each one first.

@@ -180,11 +180,17 @@ describe.skipIf(!hostAvailable())(`contacts list in the database (needs ${quorva
     // A common letter fills its page from the newest, and a small account is searched whole.
     expect((await listContacts(many, 1, 50, { search: "f" })).rows.map(nameOf).slice(0, 2)).toEqual([`Firma ${SHORT_SEARCH_ROWS + 5}`, `Firma ${SHORT_SEARCH_ROWS + 4}`]);
     expect((await listContacts(account, 1, 50, { search: "a" })).newestOnly ?? null).toBeNull();
-    const sent = await statementsOf(() => listContacts(many, 1, 50, { type: "supplier", search: "q" }));
-    const steps = (await Promise.all(sent.map(([sql, params]) => planOf(sql, params)))).flat();
-    expect(steps.filter((d) => /^SCAN (c|contacts)\b|TEMP B-TREE/.test(d)), steps.join("\n")).toEqual([]);
-    // The page finds nothing, so it is its own count: one read, on the index.
-    expect(steps.filter((d) => /^SEARCH c USING INDEX idx_contacts_user_type_instant \(user_id=\? AND type=\? AND <expr>>\?\)/.test(d)).length, steps.join("\n")).toBe(1);
+    await withAndWithoutStatistics(async (statistics) => {
+      for (const type of ["all", "supplier"]) {
+        const sent = await statementsOf(() => listContacts(many, 1, 50, { type, search: "q" }));
+        const steps = (await Promise.all(sent.map(([sql, params]) => planOf(sql, params)))).flat();
+        const what = `${type}, statistics: ${statistics}\n${steps.join("\n")}`;
+        expect(steps.filter((d) => /^SCAN (c|contacts)\b|TEMP B-TREE/.test(d)), what).toEqual([]);
+        // The newest rows' edge along the account's instant index; the page finds nothing, so it is its own count.
+        expect(steps.filter((d) => d.startsWith("SEARCH contacts USING INDEX idx_contacts_user_instant (user_id=?)")).length, what).toBe(1);
+        if (type === "supplier") expect(steps.filter((d) => /^SEARCH c USING INDEX idx_contacts_user_type_instant \(user_id=\? AND type=\? AND <expr>>\?\)/.test(d)).length, what).toBe(1);
+      }
+    });
   });
 
   it("reads a page of contacts on the index of its order, with or without statistics", async () => {

@@ -21,7 +21,7 @@ const LIST_COLUMNS = "c.id, c.type, c.company_name, c.contact_name, c.email, c.p
 /** The texts the search looks in. */
 const SEARCHED = ["c.company_name", "c.contact_name", "c.email", "c.city", "c.tags"];
 /** The contacts as a search reads them (alias `c`): one or two letters look at the newest only. */
-export const CONTACTS: SearchedTable = { table: "contacts", alias: "c", newest: (alias) => `julianday(${alias}.created_at)` };
+export const CONTACTS: SearchedTable = { table: "contacts", alias: "c", newest: (alias) => `julianday(${alias}.created_at)`, index: "idx_contacts_user_instant" };
 
 // Newest first with both stored time forms compared as instants: the account's index on that
 // expression (by type too), its rowid the tie-break, gives a page without a sort. Each text

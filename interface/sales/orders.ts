@@ -108,7 +108,7 @@ export const ORDER_LIST_ORDER: ListOrder = {
   unsorted: "julianday(o.created_at) DESC, o.rowid DESC",
 };
 const SEARCHED = ["o.customer_name", "o.order_number", "o.customer_contact"];
-const ORDERS: SearchedTable = { table: "orders", alias: "o", newest: (alias) => `julianday(${alias}.created_at)` };
+const ORDERS: SearchedTable = { table: "orders", alias: "o", newest: (alias) => `julianday(${alias}.created_at)`, index: "idx_orders_user_instant" };
 
 /**
  * One page of the account's orders in the table's order, with the ones the search

@@ -31,7 +31,7 @@ const fromOrders = (indexedBy = "") => `FROM orders o${indexedBy}
        LEFT JOIN contacts c ON c.id = o.contact_id AND c.user_id = o.user_id
        LEFT JOIN shipping_labels l ON l.id = ${NEWEST_LABEL}`;
 const SEARCHED = ["o.order_number", "o.customer_name", "l.tracking_number"];
-const ORDERS: SearchedTable = { table: "orders", alias: "o", newest: (alias) => `julianday(${alias}.created_at)` };
+const ORDERS: SearchedTable = { table: "orders", alias: "o", newest: (alias) => `julianday(${alias}.created_at)`, index: "idx_orders_user_instant" };
 
 /**
  * The orders the table offers: newest first along the account's index; by the number or the

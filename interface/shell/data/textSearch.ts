@@ -77,6 +77,11 @@ export interface SearchedTable {
   alias: string;
   /** The indexed key (after the account) of the list's newest-first order, for a row alias: `julianday(c.created_at)`. */
   newest(alias: string): string;
+  /**
+   * The account's index of that key: the newest rows' edge is read along it by name, since with a
+   * big table's statistics SQLite may rather sort the account's every row to find it.
+   */
+  index: string;
 }
 
 /** A picker's first matches, and how far its search looked (see `SearchScope`). */
@@ -106,7 +111,7 @@ export async function searchScope(
   if (!needle) return all;
   const key = searched.newest(searched.table);
   const [edge] = await query<{ bound: SqlValue }>(
-    `SELECT ${key} AS bound FROM ${searched.table} WHERE user_id = ? ORDER BY ${key} DESC LIMIT 1 OFFSET ${SHORT_SEARCH_ROWS - 1}`, [accountId]);
+    `SELECT ${key} AS bound FROM ${searched.table} INDEXED BY ${searched.index} WHERE user_id = ? ORDER BY ${key} DESC LIMIT 1 OFFSET ${SHORT_SEARCH_ROWS - 1}`, [accountId]);
   if (edge === undefined || edge.bound === null) return all;
   return { sql: `${all.sql} AND ${searched.newest(searched.alias)} >= ?`, params: [accountId, edge.bound], newestOnly: SHORT_SEARCH_ROWS };
 }
