@@ -179,16 +179,20 @@ export { DEFAULT_PASSWORD, ROLES, skipFirstRunWizard } from "./signIn.mjs";
 
 /**
  * Scrolls the settings page down to its end as a person would, so that every section has been
- * shown: each section loads its code and reads its data on its first display.
+ * shown: each section loads its code and reads its data on its first display. A section is
+ * scrolled to until it has loaded, as the sections above it may grow and push it out of view.
  */
 export async function showSettingsSections(page) {
   await page.locator(".settings-section").first().waitFor();
   await page.evaluate(async () => {
     const frame = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
     for (let next = document.querySelector(".settings-section-unseen"); next; next = document.querySelector(".settings-section-unseen")) {
-      next.scrollIntoView({ block: "center" });
       const end = performance.now() + 15_000;
-      while (next.isConnected && performance.now() < end) await frame();
+      // Kept in view while the sections above it load and grow, which push it down again.
+      while (next.isConnected && performance.now() < end) {
+        next.scrollIntoView({ block: "center" });
+        await frame();
+      }
       if (next.isConnected) throw new Error("a settings section stayed unshown once scrolled to");
     }
   });
