@@ -84,7 +84,7 @@ export function textSort(order: ListOrder, sort?: ListSort | null): TextSort | n
   return {
     expression: column.text,
     index: column.index ? `${column.index}_${collation.slice("language_".length)}` : null,
-    valued: ` ORDER BY (${column.text}) COLLATE ${collationFor(sort!.language)} ${directionOf(sort!)}, ${order.unsorted}`,
+    valued: ` ORDER BY (${column.text}) COLLATE ${collation} ${directionOf(sort!)}, ${order.unsorted}`,
     unvalued: ` ORDER BY ${order.unsorted}`,
   };
 }
