@@ -75,14 +75,29 @@ export function usePagedList<P extends PageResult<unknown>, F>(
     void reload();
   }, [reload]);
 
+  // A change of what is read shows the list reading in the render of the change itself: the
+  // read's own start would otherwise draw every row once more just to say so.
+  const reading = (changes: boolean) => {
+    if (read && changes) setLoading(true);
+  };
   return {
     result, rows: result?.rows ?? NO_ROWS, total: result?.total ?? 0, more: result?.more ?? false,
-    page, pageSize, loading, failed, filter, sort, reload, setPage, setSort,
+    page, pageSize, loading, failed, filter, sort, reload,
+    setPage: (next: number) => {
+      reading(next !== page);
+      setPage(next);
+    },
+    setSort: (next: ListSort) => {
+      reading(next !== sort);
+      setSort(next);
+    },
     setPageSize: (size: number) => {
+      reading(size !== pageSize || page !== 1);
       setPageSize(size);
       setPage(1);
     },
     setFilter: (next: F) => {
+      reading(next !== filter);
       setFilter(next);
       setPage(1);
     },
