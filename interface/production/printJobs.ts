@@ -2,7 +2,7 @@
 // reference lists, and saving a job with its costs, stamps and side effects.
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
-import { holdsNeedle, idsNamedWith, rowsPointingAtNamed, searchNeedle, searchScope, type Candidates, type SearchedTable } from "../shell/data/textSearch";
+import { type Candidates, foundWithin, holdsNeedle, idsNamedWith, rowsPointingAtNamed, type SearchedTable, searchNeedle, searchScope } from "../shell/data/textSearch";
 import { orderBy, textColumn, textSort, valuedFirst, type ListOrder, type ListSort, type Read } from "../shell/data/listOrder";
 import { rowsInKeyOrder } from "../shell/data/rowsInKeyOrder";
 import type { createDocument } from "../finance/documents";
@@ -137,7 +137,7 @@ export async function loadPrintJobs(userId: string, page = 1, pageSize = 50, sea
       await queryPaginated<{ id: string }>(keys.sql, keys.params, page, pageSize, count),
       (ids, placeholders) => query<PrintJobRow>(`${JOB_COLUMNS}j.user_id = ? AND j.id IN (${placeholders})`, [userId, ...ids]))
     : await queryPaginated<PrintJobRow>(JOB_COLUMNS + where + orderBy(JOB_ORDER), params, page, pageSize, count);
-  return owned.newestOnly ? { ...found, newestOnly: owned.newestOnly } : found;
+  return foundWithin(found, owned);
 }
 
 export async function getPrintJob(userId: string, id: string): Promise<PrintJobRow | null> {

@@ -186,8 +186,9 @@ describe.skipIf(!hostAvailable())(`contacts list in the database (needs ${quorva
         const steps = (await Promise.all(sent.map(([sql, params]) => planOf(sql, params)))).flat();
         const what = `${type}, statistics: ${statistics}\n${steps.join("\n")}`;
         expect(steps.filter((d) => /^SCAN (c|contacts)\b|TEMP B-TREE/.test(d)), what).toEqual([]);
-        // The newest rows' edge along the account's instant index; the page finds nothing, so it is its own count.
-        expect(steps.filter((d) => d.startsWith("SEARCH contacts USING INDEX idx_contacts_user_instant (user_id=?)")).length, what).toBe(1);
+        // The newest rows' edge along the account's instant index, in the page's statement and in the question whether
+        // it bounded the search; the page finds nothing, so it is its own count.
+        expect(steps.filter((d) => d.startsWith("SEARCH contacts USING INDEX idx_contacts_user_instant (user_id=?)")).length, what).toBe(2);
         if (type === "supplier") expect(steps.filter((d) => /^SEARCH c USING INDEX idx_contacts_user_type_instant \(user_id=\? AND type=\? AND <expr>>\?\)/.test(d)).length, what).toBe(1);
       }
     });

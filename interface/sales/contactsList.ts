@@ -2,7 +2,7 @@
 // the scores of the shown ones, a whole contact for its form, and every contact for the sheet.
 import { query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
 import { inListOrder, sortableKeys, textColumn, type ListOrder, type ListSort, type SortDirection } from "../shell/data/listOrder";
-import { containsAny, searchNeedle, searchScope, trigramRows, type SearchedTable } from "../shell/data/textSearch";
+import { containsAny, foundWithin, type SearchedTable, searchNeedle, searchScope, trigramRows } from "../shell/data/textSearch";
 import type { ContactRow, ContactScore } from "./contacts";
 
 /** What a row of the list shows and its actions need; the form reads the whole contact when it opens. */
@@ -80,7 +80,7 @@ export async function listContacts(
     ? byScore(accountId, where, params, sort.direction)
     : inListOrder((indexedBy) => `SELECT ${LIST_COLUMNS} FROM contacts c${indexedBy} WHERE ${where}`, params, CONTACT_LIST_ORDER, sort, !needle && !typed);
   const found = await queryPaginated<ContactListRow>(listed.sql, listed.params, page, pageSize, { matching: `SELECT 1 FROM contacts c WHERE ${where}`, params });
-  return owned.newestOnly ? { ...found, newestOnly: owned.newestOnly } : found;
+  return foundWithin(found, owned);
 }
 
 /** Whether the account has any contact at all, whatever the list's filter finds. */

@@ -1,7 +1,7 @@
 // The orders register: every statement of the orders page, scoped to one account.
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, transaction, type PageResult } from "../shell/data/db";
-import { containsAny, holdsNeedle, searchNeedle, searchScope, trigramRows, type FoundChoices, type SearchedTable } from "../shell/data/textSearch";
+import { containsAny, type FoundChoices, foundWithin, holdsNeedle, type SearchedTable, searchNeedle, searchScope, trigramRows, trigramsIn } from "../shell/data/textSearch";
 import { CONTACTS } from "./contactsList";
 import { inListOrder, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { requireModuleLevel } from "../shell/permissions/permissions";
@@ -128,7 +128,7 @@ export async function listOrders(
   const listed = inListOrder((indexedBy) => `SELECT ${LIST_COLUMNS}, ${vipMarks ? vipMark("o.contact_id", "o.user_id") : "0"} AS contact_vip
     FROM orders o${indexedBy} WHERE ${where}`, params, ORDER_LIST_ORDER, sort, !needle);
   const found = await queryPaginated<OrderListRow>(listed.sql, listed.params, page, pageSize, { matching: `SELECT 1 FROM orders o WHERE ${where}`, params });
-  return owned.newestOnly ? { ...found, newestOnly: owned.newestOnly } : found;
+  return foundWithin(found, owned);
 }
 
 const CHOICES_SHOWN = 50;
@@ -151,14 +151,17 @@ export async function searchContactRefs(accountId: string, text: string, vipMark
   const needle = searchNeedle(text);
   const owned = await searchScope(CONTACTS, accountId, needle, (n) => trigramRows("contacts_text", n));
   // Bounded, it reads the newest contacts on the account's instant index and sorts the few that match:
-  // along the display names it would pass every older contact for a letter that few names hold.
-  const from = owned.newestOnly ? "contacts c INDEXED BY idx_contacts_user_instant" : "contacts c";
+  // along the display names it would pass every older contact for a letter that few names hold. A
+  // short word on an account too small for the bound reads along the display names, its bound a no-op.
+  const newestOnly = await owned.newestOnly;
+  const short = needle !== "" && !trigramsIn(needle);
+  const from = !short ? "contacts c" : newestOnly ? "contacts c INDEXED BY idx_contacts_user_instant" : "contacts c INDEXED BY idx_contacts_user_display_name";
   const choices = await query<ContactRef>(
     `SELECT ${contactRefColumns(vipMarks)} FROM ${from} WHERE ${owned.sql}${needle ? ` AND ${holdsNeedle(name)}` : ""}
       ORDER BY ${name} COLLATE NOCASE LIMIT ${CHOICES_SHOWN}`,
     needle ? [...owned.params, needle] : owned.params,
   );
-  return { choices, newestOnly: owned.newestOnly };
+  return { choices, newestOnly };
 }
 
 /** The account's contact as the picker names it; null when it is not the account's. */

@@ -1,7 +1,7 @@
 // The shipping page's order list: the account's orders with their contact's
 // address and newest label, a page at a time with the search in SQL.
 import { query, queryPaginated } from "../../shell/data/db";
-import { containsAny, holdsNeedle, ownedRows, searchNeedle, searchScope, trigramRows, trigramsIn, type Candidates, type SearchedTable } from "../../shell/data/textSearch";
+import { type Candidates, containsAny, foundWithin, holdsNeedle, ownedRows, type SearchedTable, searchNeedle, searchScope, trigramRows, trigramsIn } from "../../shell/data/textSearch";
 import { inListOrder, textColumn, type ListOrder, type ListSort } from "../../shell/data/listOrder";
 
 export interface ShippingOrderRow {
@@ -80,7 +80,7 @@ export async function pageShippingOrders(userId: string, search: string, page: n
     listed.sql, listed.params, page, pageSize,
     { matching: `SELECT 1 FROM orders o${match ? ` LEFT JOIN shipping_labels l ON l.id = ${NEWEST_LABEL}` : ""} ${where}`, params },
   );
-  return owned.newestOnly ? { ...found, newestOnly: owned.newestOnly } : found;
+  return foundWithin(found, owned);
 }
 
 /** The first customer names of the account's orders, sorted, that hold the text (the cost report's filter). */

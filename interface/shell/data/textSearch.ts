@@ -94,8 +94,19 @@ export interface FoundChoices<T> {
 export interface SearchScope {
   sql: string;
   params: SqlValue[];
-  /** The needle is too short for an index: the search looked at the newest so many rows only (null: at all of them). */
-  newestOnly: number | null;
+  /**
+   * The needle is too short for an index: the search looked at the newest so many rows only (null: at all
+   * of them). Asked beside the list's own statement, which finds the edge of those rows itself.
+   */
+  newestOnly: Promise<number | null>;
+}
+
+const ALL_ROWS = Promise.resolve(null);
+
+/** A page read within `scope`, saying, when it does, that the search looked at the newest rows only. */
+export async function foundWithin<P extends { newestOnly?: number | null }>(found: P, scope: SearchScope): Promise<P> {
+  const newestOnly = await scope.newestOnly;
+  return newestOnly ? { ...found, newestOnly } : found;
 }
 
 /**
@@ -106,12 +117,15 @@ export interface SearchScope {
 export async function searchScope(
   searched: SearchedTable, accountId: string, needle: string, candidates: (needle: string) => Candidates | null,
 ): Promise<SearchScope> {
-  if (trigramsIn(needle)) return { ...(await ownedRows(searched.alias, accountId, candidates(needle))), newestOnly: null };
-  const all: SearchScope = { sql: `${searched.alias}.user_id = ?`, params: [accountId], newestOnly: null };
-  if (!needle) return all;
+  if (trigramsIn(needle)) return { ...(await ownedRows(searched.alias, accountId, candidates(needle))), newestOnly: ALL_ROWS };
+  const all = { sql: `${searched.alias}.user_id = ?`, params: [accountId] };
+  if (!needle) return { ...all, newestOnly: ALL_ROWS };
+  // The edge is a subquery of the statement, which SQLite reads once, so a keystroke waits for one
+  // answer, not for the edge's before the rows'. Fewer rows than the bound have no edge: all are read.
   const key = searched.newest(searched.table);
-  const [edge] = await query<{ bound: SqlValue }>(
-    `SELECT ${key} AS bound FROM ${searched.table} INDEXED BY ${searched.index} WHERE user_id = ? ORDER BY ${key} DESC LIMIT 1 OFFSET ${SHORT_SEARCH_ROWS - 1}`, [accountId]);
-  if (edge === undefined || edge.bound === null) return all;
-  return { sql: `${all.sql} AND ${searched.newest(searched.alias)} >= ?`, params: [accountId, edge.bound], newestOnly: SHORT_SEARCH_ROWS };
+  const edge = `(SELECT ${key} FROM ${searched.table} INDEXED BY ${searched.index} WHERE user_id = ? ORDER BY ${key} DESC LIMIT 1 OFFSET ${SHORT_SEARCH_ROWS - 1})`;
+  // A failure of this question is the statement's own, which says so.
+  const newestOnly = query<{ bounded: number }>(`SELECT ${edge} IS NOT NULL AS bounded`, [accountId])
+    .then(([row]) => (row?.bounded ? SHORT_SEARCH_ROWS : null), () => null);
+  return { sql: `${all.sql} AND ${searched.newest(searched.alias)} >= COALESCE(${edge}, 0)`, params: [accountId, accountId], newestOnly };
 }
