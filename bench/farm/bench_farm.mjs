@@ -10,7 +10,7 @@
 //   QUORVANE_BIN=path/to/quorvane node bench/farm/bench_farm.mjs   (build the interface first)
 //   FARM_ROWS (100,000) sizes the big tables, FARM_TELEMETRY (1,000,000) the printer samples; FARM_VISITS (3) the timed revisits;
 //   FARM_PAGES (all) a comma list of routes to time; FARM_BIG (all) the big tables sized by FARM_ROWS (jobs, orders, productionOrders,
-//   documents, sales, contacts; the others hold 10,000); FARM_CALLS=1 lists each page's heaviest bridge calls; FARM_ASSETS an interface build to serve
+//   documents, sales, contacts; the others hold 10,000); FARM_CALLS=1 lists each page's heaviest bridge calls (of a visit and of a word's last key); FARM_ASSETS an interface build to serve
 //   instead of interface/dist (to time an earlier build against the same host).
 import { existsSync } from "node:fs";
 import { availableParallelism, loadavg } from "node:os";
@@ -18,6 +18,7 @@ import { BIN, builtAssetsArgs, launchChromium, signIn, startHeadless, tempHome, 
 import { pageRoutes } from "./routes.mjs";
 import { installBridgeCounter } from "./pageProbe.mjs";
 import { markNext, settle, visit } from "./pageVisits.mjs";
+import { startRateService, useRateService } from "./rateService.mjs";
 import { farmSizes, seedFarm } from "./seedFarm.mjs";
 
 const ROWS = Number(process.env.FARM_ROWS || 100_000);
@@ -52,6 +53,7 @@ async function keystroke(page, before = "", key = "1") {
   await search.fill(before);
   // The cleared (or refilled) box reloads the list: that settles before the timed key.
   await settle(page);
+  if (CALLS) await page.evaluate(() => window.__farmProbe.calls.clear());
   await markNext(page, "keydown", "key");
   await search.press(key);
   return settle(page, { mark: "key", quietMs: 700 });
@@ -115,6 +117,7 @@ async function printCalls(page, path) {
 
 const home = tempHome("quorvane-bench-farm-");
 const browser = await launchChromium();
+const rates = await startRateService();
 let host;
 try {
   // One start makes the schema and the account; the farm goes in while the host is stopped.
@@ -128,7 +131,10 @@ try {
     const big = process.env.FARM_BIG.split(",");
     for (const name of ["jobs", "orders", "productionOrders", "documents", "sales", "contacts"]) if (!big.includes(name)) sizes[name] = Math.min(sizes[name], 10_000);
   }
-  const took = withDb(`${home.home}/.local/share/com.quorvane.desktop/quorvane.db`, (db) => seedFarm(db, user.id, sizes));
+  const took = withDb(`${home.home}/.local/share/com.quorvane.desktop/quorvane.db`, (db) => {
+    useRateService(db, rates.baseUrl);
+    return seedFarm(db, user.id, sizes);
+  });
   const seconds = Object.values(took).reduce((a, b) => a + b, 0);
   console.log(`farm: ${sizes.printers} printers, ${sizes.filaments.toLocaleString("en")} filaments and models, ${ROWS.toLocaleString("en")} print jobs, orders, production orders, documents, sales and contacts, ${sizes.telemetry.toLocaleString("en")} telemetry samples; seeded in ${seconds.toFixed(1)} s (${Object.entries(took).map(([name, s]) => `${name} ${s.toFixed(1)}`).join(", ")})`);
 
@@ -172,6 +178,7 @@ try {
       for (let i = 0; i < VISITS; i++) tries.push(await keystroke(page, before, key).catch((e) => ({ error: e.message })));
       const timedTries = tries.filter((k) => k && !k.error);
       wordMs.push([`${before}${key}`, timedTries.length ? Math.round(median(timedTries.map((k) => k.settledMs))) : null, tries[0]?.error]);
+      if (CALLS) await printCalls(page, `${path} "${before}${key}", its last key`);
     }
     const rows = median(timed.map((v) => v.firstRowsMs));
     const settled = median(timed.map((v) => v.settledMs));
@@ -210,6 +217,7 @@ try {
   console.log(`load average ${loadavg().map((l) => l.toFixed(1)).join(", ")} at the end`);
 } finally {
   await browser.close();
+  await rates.close();
   await host?.stop().catch(() => undefined);
   home.remove();
 }

@@ -12,6 +12,7 @@ import { availableParallelism, loadavg } from "node:os";
 import { BIN, builtAssetsArgs, launchChromium, signIn, startHeadless, tempHome, withDb } from "../../e2e/support/harness.mjs";
 import { installBridgeCounter } from "./pageProbe.mjs";
 import { markNext, settle, visit } from "./pageVisits.mjs";
+import { startRateService, useRateService } from "./rateService.mjs";
 import { farmSizes, seedFarm } from "./seedFarm.mjs";
 
 const CONTACTS = Number(process.env.FARM_CONTACTS || 100_000);
@@ -53,6 +54,7 @@ async function signOutAndIn(page, user) {
 
 const home = tempHome("quorvane-bench-growth-");
 const browser = await launchChromium();
+const rates = await startRateService();
 let host;
 try {
   // The first start: the first-run form, timed from the address to the form with its script.
@@ -68,7 +70,10 @@ try {
   await host.stop();
   host = null;
   const sizes = farmSizes(ROWS, 10_000, CONTACTS);
-  const took = withDb(`${home.home}/.local/share/com.quorvane.desktop/quorvane.db`, (db) => seedFarm(db, user.id, sizes));
+  const took = withDb(`${home.home}/.local/share/com.quorvane.desktop/quorvane.db`, (db) => {
+    useRateService(db, rates.baseUrl);
+    return seedFarm(db, user.id, sizes);
+  });
   console.log(`farm: ${size} contacts with ${ROWS.toLocaleString("en")} orders, jobs, documents and sales; seeded in ${Object.values(took).reduce((a, b) => a + b, 0).toFixed(1)} s`);
   console.log(`load average ${load()} on ${availableParallelism()} processors`);
   console.log(`figure | first-run form, first visit | ${firstRunMs} ms, ${kb(firstRunScript)} of script | <= 300 ms`);
@@ -168,6 +173,7 @@ try {
   console.log(`load average ${load()} at the end`);
 } finally {
   await browser.close();
+  await rates.close();
   await host?.stop().catch(() => undefined);
   home.remove();
 }
