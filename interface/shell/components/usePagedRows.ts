@@ -1,7 +1,7 @@
 // One page of a list read in SQL, read again when its inputs, its order or `epoch` change:
 // the kit's paged list (`usePagedList`) with the page's own inputs (its search text, its
 // account) as the filter, so that a failed read clears the rows as on every list.
-import { useCallback, useEffect } from "react";
+import { useCallback } from "react";
 import type { PageResult, Row } from "../data/db";
 import { sortableKeys, type ListOrder, type ListSort } from "../data/listOrder";
 import { usePagedList } from "../data/usePagedList";
@@ -28,10 +28,9 @@ export function usePagedRows<T extends Row>(
     [epoch], // eslint-disable-line react-hooks/exhaustive-deps -- a new epoch reads the page shown again
   );
   const list = usePagedList<PageResult<T>, unknown[]>(reader, inputs, onError);
-  // New inputs start at page 1.
-  useEffect(() => {
-    if (!sameInputs(list.filter, inputs)) list.setFilter(inputs);
-  });
+  // New inputs start at page 1, in the render that brings them: React renders again at once with
+  // the new filter, where an effect would first draw and paint the list under the old one.
+  if (!sameInputs(list.filter, inputs)) list.setFilter(inputs);
   const pager = {
     page: list.page, pageSize: list.pageSize, total: list.total, more: list.more, onPageChange: list.setPage, onPageSizeChange: list.setPageSize,
     sort: order ? { by: list.sort, keys: sortableKeys(order), onChange: list.setSort } : undefined,
