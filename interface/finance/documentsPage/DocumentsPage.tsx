@@ -136,7 +136,8 @@ export default function DocumentsPage() {
         activeTab={tab} onTabChange={chooseTab}
         tabs={[
           { id: "invoices", label: t("documents.invoice") }, { id: "warehouse", label: t("documents.warehouseTab") },
-          { id: "proformas", label: t("documents.proforma.tabLabel") }, { id: "quotes", label: t("documents.quote.tabLabel") },
+          // Their tables hold nothing of their own, so they are drawn only while shown: the first visit draws one table, not three.
+          { id: "proformas", label: t("documents.proforma.tabLabel"), keepMounted: false }, { id: "quotes", label: t("documents.quote.tabLabel"), keepMounted: false },
         ]}
       >
         {first}
