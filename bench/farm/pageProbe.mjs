@@ -55,9 +55,8 @@ export function watchUntilSettled({ t0, bytesAtStart, quietMs, timeoutMs, rowSel
       const content = document.querySelector(".module-content") ?? document.querySelector(".app-main");
       // Until the page that was shown before is gone, its rows are not the new page's.
       const stale = content?.querySelector("[data-farm-before]");
-      const busy = content?.querySelector("[aria-busy=true]");
-      const rows = content && !stale ? content.querySelectorAll(rowSelector).length : 0;
-      if (firstRowsAt === null && !stale && !busy && rows > 0) firstRowsAt = now;
+      // Each frame looks for one row only (counting them all took milliseconds a frame on a page of tables, from the page timed).
+      if (firstRowsAt === null && content && !stale && !content.querySelector("[aria-busy=true]") && content.querySelector(rowSelector)) firstRowsAt = now;
       const lastActivity = Math.max(probe.lastReplyAt, probe.lastMutationAt, t0);
       const quiet = !stale && probe.pending.size === 0 && now - lastActivity >= quietMs;
       if (quiet || now - t0 > timeoutMs) {
@@ -66,7 +65,7 @@ export function watchUntilSettled({ t0, bytesAtStart, quietMs, timeoutMs, rowSel
           firstRowsMs: firstRowsAt === null ? settled : firstRowsAt - t0,
           settledMs: settled,
           bytes: probe.bytes - bytesAtStart,
-          rows,
+          rows: content && !stale ? content.querySelectorAll(rowSelector).length : 0,
           timedOut: !quiet,
         });
       } else requestAnimationFrame(frame);
