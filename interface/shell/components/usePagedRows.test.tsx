@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 // A page's list read in SQL as its search changes: a read that fails leaves no rows of an earlier search.
+import { useEffect } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, renderHook, waitFor } from "@testing-library/react";
 import type { PageResult } from "../data/db";
@@ -47,5 +48,21 @@ describe("a list paged in SQL by a page's own inputs", () => {
     expect([result.current.rows.map((r) => r.id), result.current.failed, result.current.pager.page]).toEqual([["w7"], false, 1]);
     // each new text read once, from its first page
     expect(reads.asked.map((a) => [a.search, a.page])).toEqual([["wa", 1], ["wa", 2], ["war\ud83d", 1], ["wars", 1]]);
+  });
+
+  it("never draws a new text's list as read: it reads from the render that brings the text", async () => {
+    const reads = readsBySearch();
+    const drawn: { search: string; reading: boolean }[] = [];
+    const { result, rerender } = renderHook(({ search }) => {
+      const list = usePagedRows(reads.read(search), [search], 0);
+      // Effects run for drawn renders only, not for those React replays at once.
+      useEffect(() => void drawn.push({ search, reading: list.reading }));
+      return list;
+    }, { initialProps: { search: "wa" } });
+    await act(async () => reads.last().answer(["w1"]));
+    rerender({ search: "war" });
+    await act(async () => reads.last().answer(["w2"]));
+    expect(drawn.filter((d) => d.search === "war").map((d) => d.reading)).toEqual([true, false]);
+    expect(result.current.rows.map((r) => r.id)).toEqual(["w2"]);
   });
 });
