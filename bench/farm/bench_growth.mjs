@@ -44,6 +44,16 @@ const scriptBytesSince = (page, since) =>
     .filter((e) => e.startTime >= since && /\.m?js(\?|$)/.test(e.name))
     .reduce((sum, e) => sum + (e.decodedBodySize || e.encodedBodySize || e.transferSize || 0), 0), since);
 
+/** Runs in the page before its scripts: notes the first frame that draws the first-run form, from the navigation's start. */
+function watchForFirstRunForm() {
+  const observer = new MutationObserver(() => {
+    if (!document.querySelector("form.first-time-setup")) return;
+    observer.disconnect();
+    requestAnimationFrame((frameAt) => (window.__firstRunFormAt = frameAt));
+  });
+  observer.observe(document, { subtree: true, childList: true });
+}
+
 async function signOutAndIn(page, user) {
   await page.getByTestId("sign-out").click();
   await page.getByRole("button", { name: `${user.username} (${user.role})`, exact: true }).click();
@@ -60,10 +70,11 @@ try {
   // The first start: the first-run form, timed from the address to the form with its script.
   host = await startHeadless(["--port", "0", ...ASSETS], { home });
   const first = await browser.context.newPage();
-  const t0 = Date.now();
+  await first.addInitScript(watchForFirstRunForm);
   await first.goto(host.url);
   await first.locator("form.first-time-setup").waitFor();
-  const firstRunMs = Date.now() - t0;
+  // Timed in the page: the locator's own polling may notice the form up to half a second late.
+  const firstRunMs = Math.round(await first.evaluate(() => window.__firstRunFormAt));
   const firstRunScript = await scriptBytesSince(first, 0);
   await first.close();
   const { user } = await signIn(host, browser);

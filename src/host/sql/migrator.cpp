@@ -1,5 +1,6 @@
 #include "host/sql/migrator.h"
 
+#include "host/sql/schema_baseline.h"
 #include "host/sql/sql_error.h"
 #include "host/sql/statement_runner.h"
 
@@ -25,13 +26,6 @@ constexpr const char* kCreateBookkeeping = R"(CREATE TABLE IF NOT EXISTS schema_
 ))";
 
 std::string text_of(const nlohmann::ordered_json& v) { return v.is_null() ? "" : v.dump(); }
-
-nlohmann::ordered_json select(Connection& conn, std::string_view sql,
-                              const nlohmann::json& values = nlohmann::json::array()) {
-  auto rows = nlohmann::ordered_json::array();
-  run_statements(conn, sql, values, &rows);
-  return rows;
-}
 
 // Rolls back what the failed version left, if SQLite has not done so itself.
 void roll_back(Connection& conn) {
@@ -96,20 +90,20 @@ Checksum migration_checksum(std::string_view sql) {
   return out;
 }
 
-void apply_migrations(Connection& conn, std::vector<Migration> migrations) {
+void apply_migrations(Connection& conn, std::vector<Migration> migrations, std::string_view baseline) {
   std::stable_sort(migrations.begin(), migrations.end(),
                    [](const Migration& a, const Migration& b) { return a.version < b.version; });
   run_script(conn, kCreateBookkeeping);
 
-  auto dirty = select(conn,
-                      "SELECT version FROM schema_migrations WHERE success = false "
-                      "ORDER BY version LIMIT 1");
+  auto dirty = select_rows(conn,
+                           "SELECT version FROM schema_migrations WHERE success = false "
+                           "ORDER BY version LIMIT 1");
   if (!dirty.empty())
     throw SqlError("migration " + text_of(dirty[0]["version"]) +
                    " is partially applied; fix and remove row from `schema_migrations` table");
 
   std::map<std::int64_t, std::string> applied;  // version -> checksum bytes
-  for (const auto& row : select(conn, "SELECT version, checksum FROM schema_migrations ORDER BY version")) {
+  for (const auto& row : select_rows(conn, "SELECT version, checksum FROM schema_migrations ORDER BY version")) {
     if (!row["version"].is_number_integer())
       throw SqlError("schema_migrations holds a version that is not a number: " + text_of(row["version"]));
     std::string bytes;
@@ -127,6 +121,14 @@ void apply_migrations(Connection& conn, std::vector<Migration> migrations) {
   }
 
   std::optional<UnflushedVersions> unflushed;
+  if (applied.empty() && !baseline.empty()) {
+    unflushed.emplace(conn);
+    const size_t made = apply_schema_baseline(conn, migrations, baseline);
+    for (size_t i = 0; i < made; ++i) {
+      const Checksum sum = migration_checksum(migrations[i].sql);
+      applied[migrations[i].version] = std::string(sum.begin(), sum.end());
+    }
+  }
   for (const auto& m : migrations) {
     const Checksum sum = migration_checksum(m.sql);
     auto it = applied.find(m.version);

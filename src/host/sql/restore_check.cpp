@@ -14,12 +14,6 @@ namespace {
 
 constexpr const char* kNotOurs = "the file is not a backup of this application: ";
 
-nlohmann::ordered_json rows_of(Connection& conn, std::string_view sql) {
-  auto rows = nlohmann::ordered_json::array();
-  run_statements(conn, sql, nlohmann::json::array(), &rows);
-  return rows;
-}
-
 std::string text(const nlohmann::ordered_json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
 
 struct SchemaObject {
@@ -35,7 +29,7 @@ struct SchemaObject {
 // difference in the text is only one of layout.
 std::vector<SchemaObject> schema_of(Connection& conn) {
   std::vector<SchemaObject> out;
-  for (const auto& row : rows_of(conn, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY rowid"))
+  for (const auto& row : select_rows(conn, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY rowid"))
     out.push_back({text(row["type"]), text(row["name"]), text(row["tbl_name"]), text(row["sql"])});
   return out;
 }
@@ -48,7 +42,7 @@ std::string bytes_of(const nlohmann::ordered_json& blob) {
 }
 
 void check_integrity(Connection& conn) {
-  const auto rows = rows_of(conn, "PRAGMA integrity_check(1)");
+  const auto rows = select_rows(conn, "PRAGMA integrity_check(1)");
   const std::string first = rows.empty() ? std::string("no answer") : text(rows[0].begin().value());
   if (first != "ok") throw SqlError("the file is damaged: " + first);
 }
@@ -56,9 +50,9 @@ void check_integrity(Connection& conn) {
 // The number of migrations the file has, after checking that they are this
 // application's first ones, each applied whole.
 size_t applied_version_count(Connection& conn, const std::vector<Migration>& migrations) {
-  if (rows_of(conn, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'schema_migrations'").empty())
+  if (select_rows(conn, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'schema_migrations'").empty())
     throw SqlError(std::string(kNotOurs) + "it has no record of this application's migrations");
-  const auto applied = rows_of(conn, "SELECT version, success, checksum FROM schema_migrations ORDER BY version");
+  const auto applied = select_rows(conn, "SELECT version, success, checksum FROM schema_migrations ORDER BY version");
   size_t count = 0;
   for (const auto& row : applied) {
     const std::string version = row["version"].dump();
@@ -132,7 +126,7 @@ std::unique_ptr<ReferenceDatabase> check_restorable(Connection& conn, const std:
   auto reference = std::make_unique<ReferenceDatabase>(ordered, count);
   check_schema(conn, *reference, ordered[count - 1].version, runtime_objects);
   check_integrity(conn);
-  const auto accounts = rows_of(conn, "SELECT COUNT(*) AS n FROM users");
+  const auto accounts = select_rows(conn, "SELECT COUNT(*) AS n FROM users");
   if (accounts.empty() || accounts[0]["n"] == 0) throw SqlError("the file holds no account: nobody could sign in");
   return reference;
 }

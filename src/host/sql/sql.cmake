@@ -35,3 +35,20 @@ target_include_directories(quorvane_collations PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(quorvane_collations PRIVATE ICU::i18n ICU::uc)
 target_include_directories(quorvane_collations PRIVATE $<TARGET_PROPERTY:SQLite::SQLite3,INTERFACE_INCLUDE_DIRECTORIES>)
 set_target_properties(quorvane_collations PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/src)
+
+# The schema a new database is made with in one go (schema_baseline.h), written
+# at build time from the migration texts by a tool built from this library.
+add_executable(quorvane_schema_baseline ${CMAKE_CURRENT_LIST_DIR}/baseline/write_schema_baseline.cpp)
+target_link_libraries(quorvane_schema_baseline PRIVATE quorvane_sql)
+set(QV_BASELINE_CPP ${CMAKE_CURRENT_BINARY_DIR}/builtin_schema_baseline.cpp)
+add_custom_command(
+  OUTPUT ${QV_BASELINE_CPP}
+  COMMAND quorvane_schema_baseline ${QV_BASELINE_CPP}
+  DEPENDS quorvane_schema_baseline
+  COMMENT "Writing the schema of a new database"
+  VERBATIM)
+add_library(quorvane_sql_baseline STATIC ${QV_BASELINE_CPP})
+# The tool's own unit is no part of the host library, whose glob found it.
+get_target_property(qv_host_sources quorvane_host SOURCES)
+list(REMOVE_ITEM qv_host_sources ${CMAKE_CURRENT_LIST_DIR}/baseline/write_schema_baseline.cpp)
+set_property(TARGET quorvane_host PROPERTY SOURCES ${qv_host_sources})

@@ -27,8 +27,11 @@ fs::path database_path(const std::string& address, const fs::path& folder) {
   return folder / name;
 }
 
-SqlDatabase::SqlDatabase(std::string address, fs::path folder, std::vector<Migration> migrations)
-    : address_(std::move(address)), folder_(std::move(folder)), migrations_(std::move(migrations)) {}
+SqlDatabase::SqlDatabase(std::string address, fs::path folder, std::vector<Migration> migrations, std::string baseline)
+    : address_(std::move(address)),
+      folder_(std::move(folder)),
+      migrations_(std::move(migrations)),
+      baseline_(std::move(baseline)) {}
 
 std::optional<std::string> SqlDatabase::check_address(const std::string& db) const {
   if (db == address_) return std::nullopt;
@@ -46,7 +49,7 @@ std::unique_ptr<Connection> SqlDatabase::open_migrated() const {
   if (auto error = make_private_folder(folder_); !error.empty()) throw SqlError(error);
   if (auto error = make_database_private(file); !error.empty()) throw SqlError(error);
   auto conn = std::make_unique<Connection>(file);
-  apply_migrations(*conn, migrations_);
+  apply_migrations(*conn, migrations_, baseline_);
   return conn;
 }
 

@@ -21,7 +21,10 @@ std::filesystem::path database_path(const std::string& address, const std::files
 // the facility's worker thread only.
 class SqlDatabase {
  public:
-  SqlDatabase(std::string address, std::filesystem::path folder, std::vector<Migration> migrations);
+  // A new file is made from `baseline` (schema_baseline.h) when it stands for
+  // the first of `migrations`.
+  SqlDatabase(std::string address, std::filesystem::path folder, std::vector<Migration> migrations,
+              std::string baseline = {});
 
   // Opens the file (creating folder and file) and applies pending
   // migrations, unless already open. Answers the address.
@@ -58,6 +61,7 @@ class SqlDatabase {
   std::string address_;
   std::filesystem::path folder_;
   std::vector<Migration> migrations_;
+  std::string baseline_;
   std::unique_ptr<Connection> conn_;
   bool recovered_ = false;  // an interrupted restore is looked for once, before the first opening
 };

@@ -22,6 +22,11 @@ struct Migration {
 // The migration list compiled into the executable, in version order.
 std::vector<Migration> builtin_migrations();
 
+// What the builtin migrations make on an empty file, written out when the
+// application is built (host/sql/schema_baseline.h): a new database is made
+// from it in one go.
+std::string_view builtin_schema_baseline();
+
 // The statements of the tables the interface makes itself on first use
 // (migrations/runtime/), compiled into the executable.
 std::vector<std::string> builtin_runtime_objects();
@@ -37,8 +42,9 @@ inline constexpr const char* kDatabaseRestoredEvent = "database://restored";
 // Registers "sql|load", "sql|select", "sql|execute", "sql|close", "sql|backup"
 // and "sql|restore" for the database address `address` ("sqlite:quorvane.db")
 // with its migrations. Backup targets and restore sources pass `check_path`
-// as the file facility's writes and reads would.
+// as the file facility's writes and reads would. A new file is made from
+// `baseline` where it stands for the first migrations.
 void register_sql_facility(FacilityRegistry& registry, const HostEnv& env, std::string address,
-                           std::vector<Migration> migrations, PathCheck check_path = {});
+                           std::vector<Migration> migrations, PathCheck check_path = {}, std::string baseline = {});
 
 }  // namespace quorvane::host

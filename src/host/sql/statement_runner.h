@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quorvane::host::sql {
@@ -21,6 +22,21 @@ struct RunResult {
 // is given. Throws SqlError with the database's text on the first failure.
 RunResult run_statements(Connection& conn, std::string_view sql, const nlohmann::json& values,
                          nlohmann::ordered_json* rows);
+
+// The rows of every statement of `sql`.
+inline nlohmann::ordered_json select_rows(Connection& conn, std::string_view sql,
+                                          const nlohmann::json& values = nlohmann::json::array()) {
+  auto rows = nlohmann::ordered_json::array();
+  run_statements(conn, sql, values, &rows);
+  return rows;
+}
+
+// `name` as one SQL identifier, whatever it holds.
+inline std::string quoted_name(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
 
 // Runs a text without parameters, discarding rows.
 inline void run_script(Connection& conn, std::string_view sql) {

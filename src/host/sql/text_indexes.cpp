@@ -13,12 +13,6 @@ namespace {
 
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
 
-std::string quoted(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
 Statement prepared(Connection& conn, const std::string& sql) {
   sqlite3_stmt* raw = nullptr;
   const int rc = sqlite3_prepare_v2(conn.get(), sql.c_str(), -1, &raw, nullptr);
@@ -29,9 +23,9 @@ Statement prepared(Connection& conn, const std::string& sql) {
 
 // Copies every row of `table` in `from` into the same table of `to`.
 void copy_rows(Connection& from, Connection& to, const std::string& table) {
-  auto select = prepared(from, "SELECT * FROM " + quoted(table));
+  auto select = prepared(from, "SELECT * FROM " + quoted_name(table));
   const int columns = sqlite3_column_count(select.get());
-  std::string insert = "INSERT INTO " + quoted(table) + " VALUES (";
+  std::string insert = "INSERT INTO " + quoted_name(table) + " VALUES (";
   for (int i = 0; i < columns; ++i) insert += i == 0 ? "?" : ", ?";
   auto put = prepared(to, insert + ")");
   int rc;
@@ -75,7 +69,7 @@ void rebuild_text_indexes(Connection& copy, ReferenceDatabase& reference) {
     {
       ShadowTablesWritable writable(copy);
       for (const auto& table : storage) {
-        run_script(copy, "DELETE FROM " + quoted(table));
+        run_script(copy, "DELETE FROM " + quoted_name(table));
         copy_rows(reference.connection(), copy, table);
       }
     }

@@ -37,7 +37,8 @@ struct SqlHarness::Pending {
   std::vector<size_t> arrival;
 };
 
-SqlHarness::SqlHarness(const fs::path& root, std::vector<Migration> migrations, quorvane::host::HostMode mode)
+SqlHarness::SqlHarness(const fs::path& root, std::vector<Migration> migrations, quorvane::host::HostMode mode,
+                       std::string baseline)
     : folder_(folder_for(root)),
       registry_(std::make_unique<quorvane::host::FacilityRegistry>()),
       pending_(std::make_shared<Pending>()) {
@@ -47,7 +48,7 @@ SqlHarness::SqlHarness(const fs::path& root, std::vector<Migration> migrations, 
   env.on_page_closed = [this](quorvane::host::HostEnv::PageObserver observer) {
     page_observers_.push_back(std::move(observer));
   };
-  quorvane::host::register_sql_facility(*registry_, env, kAddress, std::move(migrations));
+  quorvane::host::register_sql_facility(*registry_, env, kAddress, std::move(migrations), {}, std::move(baseline));
 }
 
 SqlHarness::~SqlHarness() { reset(); }

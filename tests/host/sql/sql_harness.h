@@ -38,9 +38,10 @@ class SqlHarness {
  public:
   // The data folder is `root`/data (not created: the facility must create it).
   // `mode` picks where statements run, as in that host: the window's on a
-  // thread of their own, the headless server's on the calling thread.
+  // thread of their own, the headless server's on the calling thread. A new
+  // file is made from `baseline` as the application makes it.
   SqlHarness(const std::filesystem::path& root, std::vector<Migration> migrations,
-             quorvane::host::HostMode mode = quorvane::host::HostMode::Headless);
+             quorvane::host::HostMode mode = quorvane::host::HostMode::Headless, std::string baseline = {});
   ~SqlHarness();
 
   // One call as the bridge makes it; waits for its reply.
