@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace quorvane::host::sql {
@@ -17,7 +18,11 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
+// A baseline's head: a line a version it stands for, a line a moment to make
+// again, then the file's image after kImageLine.
 constexpr std::string_view kVersionLine = "-- version ";
+constexpr std::string_view kTimeLine = "-- now ";
+constexpr std::string_view kImageLine = "-- image";
 
 std::string hex_of(const Checksum& sum) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -66,49 +71,132 @@ bool writes_the_time(const ordered_json& default_value) {
   return text.find("'NOW'") != std::string::npos || text.find("CURRENT_") != std::string::npos;
 }
 
-// The rows of `table` as INSERT statements in SQLite's own literals (which
-// read back as the same values, reals included), with each row's rowid. A
-// time the migrations wrote as they ran is left to the column's default, so
-// that a new file holds the moment it was made, not the build's.
-void write_rows(Connection& conn, const std::string& table, bool without_rowid, const Window& window,
-                std::string& out) {
-  struct Column {
-    std::string name;
-    bool timed;
-  };
-  std::vector<Column> columns;
-  std::string select = "SELECT ";
-  if (!without_rowid) {
-    columns.push_back({"rowid", false});
-    select += "quote(rowid)";
-  }
-  for (const auto& row :
-       select_rows(conn, "SELECT name, dflt_value FROM pragma_table_xinfo(?) WHERE hidden = 0 ORDER BY cid",
-                   json::array({table}))) {
-    Column column{quoted_name(row["name"].get<std::string>()), writes_the_time(row["dflt_value"])};
-    select += std::string(columns.empty() ? "" : ", ") + "quote(" + column.name + ")";
-    if (column.timed)
-      select += ", typeof(" + column.name + ") = 'text' AND (julianday(" + column.name + ") BETWEEN ?1 AND ?2 OR " +
-                column.name + " IN (date(?1), date(?2)))";
-    columns.push_back(std::move(column));
-  }
-  select += " FROM " + quoted_name(table) + (without_rowid ? "" : " ORDER BY rowid");
-  auto rows = ordered_json::array();
-  const bool timed = std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.timed; });
-  run_statements(conn, select, timed ? json::array({window.from, window.to}) : json::array(), &rows);
-  for (const auto& row : rows) {
-    std::string names, values;
-    auto cell = row.begin();
-    for (const auto& column : columns) {
-      const std::string value = (cell++).value().get<std::string>();
-      const bool now = column.timed && (cell++).value() == 1;
-      if (now) continue;
-      names += (names.empty() ? "" : ", ") + column.name;
-      values += (values.empty() ? "" : ", ") + value;
+// A value a column's default wrote as the migrations ran (its moment), which
+// a new file takes again when it is made.
+struct TimedCell {
+  std::string table;
+  std::int64_t rowid;
+  std::string column;
+  std::string default_value;
+};
+
+std::vector<TimedCell> timed_cells(Connection& conn, const Window& window) {
+  std::vector<TimedCell> out;
+  const auto columns = select_rows(conn,
+                                   "SELECT l.name AS tbl, l.wr, c.name, c.dflt_value FROM pragma_table_list l "
+                                   "JOIN pragma_table_xinfo(l.name) c WHERE l.schema = 'main' AND l.type = 'table' "
+                                   "AND l.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY l.name, c.cid");
+  for (const auto& column : columns) {
+    if (!writes_the_time(column["dflt_value"])) continue;
+    const std::string table = column["tbl"].get<std::string>(), name = column["name"].get<std::string>();
+    const std::string cell = quoted_name(name);
+    const auto rows = select_rows(conn,
+                                  "SELECT " + std::string(column["wr"] == 1 ? "NULL" : "rowid") + " AS id FROM " +
+                                      quoted_name(table) + " WHERE typeof(" + cell + ") = 'text' AND (julianday(" +
+                                      cell + ") BETWEEN ?1 AND ?2 OR " + cell + " IN (date(?1), date(?2)))",
+                                  json::array({window.from, window.to}));
+    for (const auto& row : rows) {
+      if (!row["id"].is_number_integer())
+        throw SqlError("the table " + table + " has no rowid to find its times again by");
+      out.push_back({table, row["id"].get<std::int64_t>(), name, column["dflt_value"].get<std::string>()});
     }
-    out += "INSERT INTO " + quoted_name(table) +
-           (names.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + values + ")") + ";\n";
   }
+  return out;
+}
+
+// The file's bytes as SQLite keeps them in memory.
+std::string image_of(Connection& conn) {
+  sqlite3_int64 size = 0;
+  unsigned char* bytes = sqlite3_serialize(conn.get(), "main", &size, 0);
+  if (!bytes) throw SqlError("the database cannot be written out: " + conn.error_text(SQLITE_NOMEM));
+  std::string out(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+  sqlite3_free(bytes);
+  return out;
+}
+
+struct Parsed {
+  std::vector<BaselineVersion> versions;
+  std::vector<TimedCell> cells;
+  std::string_view image;
+};
+
+// The lines of the head, then the image; nothing when the text is not a baseline.
+std::optional<Parsed> parse(std::string_view baseline) {
+  Parsed out;
+  while (true) {
+    const size_t end = baseline.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view line = baseline.substr(0, end);
+    baseline.remove_prefix(end + 1);
+    if (line == kImageLine) break;
+    if (line.substr(0, kVersionLine.size()) == kVersionLine) {
+      const std::string_view rest = line.substr(kVersionLine.size());
+      const size_t blank = rest.find(' ');
+      if (blank == std::string_view::npos || blank == 0) return std::nullopt;
+      std::int64_t version = 0;
+      for (char c : rest.substr(0, blank)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        version = version * 10 + (c - '0');
+      }
+      const auto sum = checksum_of(rest.substr(blank + 1));
+      if (!sum) return std::nullopt;
+      out.versions.push_back({version, *sum});
+    } else if (line.substr(0, kTimeLine.size()) == kTimeLine) {
+      const auto cell = json::parse(line.substr(kTimeLine.size()), nullptr, false);
+      if (!cell.is_array() || cell.size() != 4 || !cell[0].is_string() || !cell[1].is_number_integer() ||
+          !cell[2].is_string() || !cell[3].is_string())
+        return std::nullopt;
+      out.cells.push_back({cell[0].get<std::string>(), cell[1].get<std::int64_t>(), cell[2].get<std::string>(),
+                           cell[3].get<std::string>()});
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (out.versions.empty()) return std::nullopt;
+  out.image = baseline;
+  return out;
+}
+
+// The image, with its moments made now and the bookkeeping of its versions,
+// in a database in memory of its own.
+std::unique_ptr<Connection> made_now(const Parsed& parsed, const std::vector<Migration>& ordered) {
+  auto made = std::make_unique<Connection>(":memory:");
+  // Taking in an image attaches it in place of the empty database, which the
+  // authorizer refuses to a page; this connection runs only our own statements.
+  sqlite3_set_authorizer(made->get(), nullptr, nullptr);
+  auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(parsed.image.size()));
+  if (!bytes) throw SqlError("no memory for the schema of a new database");
+  std::memcpy(bytes, parsed.image.data(), parsed.image.size());
+  const int rc = sqlite3_deserialize(made->get(), "main", bytes, static_cast<sqlite3_int64>(parsed.image.size()),
+                                     static_cast<sqlite3_int64>(parsed.image.size()),
+                                     SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+  if (rc != SQLITE_OK) throw SqlError(made->error_text(rc));
+  run_script(*made, "BEGIN");
+  for (const auto& cell : parsed.cells)
+    run_statements(*made,
+                   "UPDATE " + quoted_name(cell.table) + " SET " + quoted_name(cell.column) + " = (" +
+                       cell.default_value + ") WHERE rowid = ?",
+                   json::array({cell.rowid}), nullptr);
+  for (size_t i = 0; i < parsed.versions.size(); ++i)
+    run_statements(
+        *made,
+        "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
+        "VALUES (?, ?, TRUE, ?, -1)",
+        json::array({ordered[i].version, ordered[i].description,
+                     json::binary({parsed.versions[i].checksum.begin(), parsed.versions[i].checksum.end()})}),
+        nullptr);
+  run_script(*made, "COMMIT");
+  return made;
+}
+
+// Copies every page of `from` into `to`, in one transaction of `to`.
+void copy_pages(Connection& from, Connection& to) {
+  sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
+  if (!backup) throw SqlError(to.error_text(sqlite3_errcode(to.get())));
+  const int step = sqlite3_backup_step(backup, -1);
+  const int finish = sqlite3_backup_finish(backup);
+  if (step != SQLITE_DONE) throw SqlError(to.error_text(step));
+  if (finish != SQLITE_OK) throw SqlError(to.error_text(finish));
 }
 
 }  // namespace
@@ -121,58 +209,22 @@ std::string write_schema_baseline(const std::vector<Migration>& ordered) {
   std::string out;
   for (const auto& m : ordered)
     out += std::string(kVersionLine) + std::to_string(m.version) + " " + hex_of(migration_checksum(m.sql)) + "\n";
-  // Checked when the file commits, as the rows come table by table.
-  out += "PRAGMA defer_foreign_keys = ON;\n";
-
-  // The tables first (a virtual table makes its storage itself), then their
-  // rows, then what reads them: indexes, views and triggers, which therefore
-  // fire for none of the rows.
-  const auto tables = select_rows(conn,
-                                  "SELECT s.name, s.sql, l.type, l.wr FROM sqlite_schema s "
-                                  "JOIN pragma_table_list l ON l.schema = 'main' AND l.name = s.name "
-                                  "WHERE s.type = 'table' AND s.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                                  "AND s.name <> 'schema_migrations' AND l.type IN ('table', 'virtual') "
-                                  "ORDER BY s.rowid");
-  for (const auto& t : tables) out += t["sql"].get<std::string>() + ";\n";
-  for (const auto& t : tables)
-    if (t["type"] == "table") write_rows(conn, t["name"].get<std::string>(), t["wr"] == 1, window, out);
-  // AUTOINCREMENT's counters as the migrations left them, not as the rows set them.
-  if (!select_rows(conn, "SELECT 1 FROM sqlite_schema WHERE name = 'sqlite_sequence'").empty()) {
-    out += "DELETE FROM sqlite_sequence;\n";
-    write_rows(conn, "sqlite_sequence", false, window, out);
-  }
-  for (const auto& o : select_rows(conn,
-                                   "SELECT sql FROM sqlite_schema WHERE type IN ('index', 'view', 'trigger') "
-                                   "AND sql IS NOT NULL ORDER BY rowid"))
-    out += o["sql"].get<std::string>() + ";\n";
-  return out;
+  for (const auto& cell : timed_cells(conn, window))
+    out +=
+        std::string(kTimeLine) + json::array({cell.table, cell.rowid, cell.column, cell.default_value}).dump() + "\n";
+  out += std::string(kImageLine) + "\n";
+  return out + image_of(conn);
 }
 
 std::vector<BaselineVersion> baseline_versions(std::string_view baseline) {
-  std::vector<BaselineVersion> out;
-  while (baseline.substr(0, kVersionLine.size()) == kVersionLine) {
-    const size_t end = baseline.find('\n');
-    const std::string_view line = baseline.substr(
-        kVersionLine.size(), end == std::string_view::npos ? std::string_view::npos : end - kVersionLine.size());
-    const size_t blank = line.find(' ');
-    if (blank == std::string_view::npos) return {};
-    std::int64_t version = 0;
-    for (char c : line.substr(0, blank)) {
-      if (c < '0' || c > '9') return {};
-      version = version * 10 + (c - '0');
-    }
-    const auto sum = checksum_of(line.substr(blank + 1));
-    if (!sum) return {};
-    out.push_back({version, *sum});
-    if (end == std::string_view::npos) break;
-    baseline.remove_prefix(end + 1);
-  }
-  return out;
+  auto parsed = parse(baseline);
+  return parsed ? parsed->versions : std::vector<BaselineVersion>{};
 }
 
 size_t apply_schema_baseline(Connection& conn, const std::vector<Migration>& ordered, std::string_view baseline) {
-  const auto versions = baseline_versions(baseline);
-  if (versions.empty() || versions.size() > ordered.size()) return 0;
+  const auto parsed = parse(baseline);
+  if (!parsed || parsed->versions.size() > ordered.size()) return 0;
+  const auto& versions = parsed->versions;
   for (size_t i = 0; i < versions.size(); ++i) {
     const Checksum sum = migration_checksum(ordered[i].sql);
     if (versions[i].version != ordered[i].version ||
@@ -183,18 +235,9 @@ size_t apply_schema_baseline(Connection& conn, const std::vector<Migration>& ord
 
   const auto started = std::chrono::steady_clock::now();
   try {
-    run_script(conn, "BEGIN");
-    run_script(conn, baseline);
-    for (size_t i = 0; i < versions.size(); ++i)
-      run_statements(conn,
-                     "INSERT INTO schema_migrations (version, description, success, checksum, execution_time) "
-                     "VALUES (?, ?, TRUE, ?, -1)",
-                     json::array({ordered[i].version, ordered[i].description,
-                                  json::binary({versions[i].checksum.begin(), versions[i].checksum.end()})}),
-                     nullptr);
-    run_script(conn, "COMMIT");
+    copy_pages(*made_now(*parsed, ordered), conn);
   } catch (const SqlError&) {
-    conn.rollback();
+    // The copy is one transaction: a failed one leaves the file as it was.
     return 0;
   }
   // The versions were applied together: each row holds the time of that one run.

@@ -80,6 +80,15 @@ std::string first_difference(const Rows& got, const Rows& expected) {
 
 std::string baseline() { return db::write_schema_baseline(quorvane::host::builtin_migrations()); }
 
+// A baseline whose image is not a database file any more.
+std::string damaged_baseline() {
+  std::string text = baseline();
+  const size_t image = text.find("\n-- image\n");
+  EXPECT_NE(image, std::string::npos);
+  text.replace(image + 10, 16, std::string(16, 'x'));
+  return text;
+}
+
 class SchemaBaseline : public ::testing::Test {
  protected:
   Rows contents(const fs::path& file) { return sql_test::contents(file, since); }
@@ -115,8 +124,7 @@ TEST_F(SchemaBaseline, MakesTheFileTheMigrationsMake) {
   EXPECT_EQ(made.select("PRAGMA synchronous").value, json::parse(R"([{"synchronous":2}])"));
 }
 
-TEST_F(SchemaBaseline, TheBuiltOneIsWrittenFromTheseMigrations) {
-  EXPECT_EQ(quorvane::host::builtin_schema_baseline(), baseline());
+TEST_F(SchemaBaseline, TheBuiltOneStandsForEveryVersion) {
   const auto versions = db::baseline_versions(quorvane::host::builtin_schema_baseline());
   ASSERT_EQ(versions.size(), kAll);
   EXPECT_EQ(versions.back().version, quorvane::host::builtin_migrations().back().version);
@@ -139,8 +147,7 @@ TEST_F(SchemaBaseline, AppliesOnlyToANewFileOfTheSameVersions) {
       {"another text of version 3", edited, "", text, 0},
       {"a file with a table of its own", quorvane::host::builtin_migrations(), "CREATE TABLE mine (x)", text, 0},
       {"a text that is no baseline", quorvane::host::builtin_migrations(), "", "CREATE TABLE users (x);", 0},
-      {"a baseline whose statement fails", quorvane::host::builtin_migrations(), "",
-       text + "INSERT INTO no_such_table VALUES (1);\n", 0},
+      {"a damaged image", quorvane::host::builtin_migrations(), "", damaged_baseline(), 0},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -165,7 +172,7 @@ TEST_F(SchemaBaseline, AppliesOnlyToANewFileOfTheSameVersions) {
 TEST_F(SchemaBaseline, TheVersionsAreAppliedOneByOneWhereItDoesNotApply) {
   // A failing baseline leaves the opening to the versions' own texts.
   SqlHarness h(tmp.path(), quorvane::host::builtin_migrations(), quorvane::host::HostMode::Headless,
-               baseline() + "INSERT INTO no_such_table VALUES (1);\n");
+               damaged_baseline());
   Reply r = h.load();
   ASSERT_TRUE(r.ok) << r.error;
   TempDir other;

@@ -21,16 +21,22 @@ int main(int argc, char** argv) {
     std::cerr << "quorvane_schema_baseline: the migrations cannot be applied: " << e.what() << "\n";
     return 1;
   }
+  // One string literal of escaped bytes: a compiler reads it far faster than
+  // an array of as many numbers.
+  static constexpr char kDigits[] = "0123456789abcdef";
   std::ostringstream out;
   out << "// Written by quorvane_schema_baseline from the migration texts; do not edit.\n"
          "#include <string_view>\n\n"
-         "namespace quorvane::host {\n\nstd::string_view builtin_schema_baseline();\n\nnamespace {\n\nconst unsigned char kBaseline[] = {";
-  for (size_t i = 0; i < baseline.size(); ++i)
-    out << (i % 24 == 0 ? "\n" : "") << static_cast<int>(static_cast<unsigned char>(baseline[i])) << ",";
-  out << "0};\n\n}  // namespace\n\n"
-         "std::string_view builtin_schema_baseline() {\n"
-         "  return {reinterpret_cast<const char*>(kBaseline), "
-      << baseline.size() << "};\n}\n\n}  // namespace quorvane::host\n";
+         "namespace quorvane::host {\n\nstd::string_view builtin_schema_baseline();\n\nnamespace {\n\n"
+         "const char kBaseline[] =";
+  for (size_t i = 0; i < baseline.size(); ++i) {
+    if (i % 64 == 0) out << (i ? "\"\n    \"" : "\n    \"");
+    const auto byte = static_cast<unsigned char>(baseline[i]);
+    out << "\\x" << kDigits[byte >> 4] << kDigits[byte & 15];
+  }
+  out << (baseline.empty() ? "\"\"" : "\"") << ";\n\n}  // namespace\n\n"
+      << "std::string_view builtin_schema_baseline() { return {kBaseline, " << baseline.size()
+      << "}; }\n\n}  // namespace quorvane::host\n";
   // Only rewritten when it changed, so that an unchanged schema rebuilds nothing.
   {
     std::ifstream old(argv[1], std::ios::binary);
