@@ -2,7 +2,7 @@
 // control, stock and post-production; one page of jobs at a time.
 import { useCallback, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { CheckCircle2, ClipboardCheck, Download, FileCode2, FileUp, Package, Pencil, Plus, RotateCcw, Sparkles, Trash2, Wand2, XCircle } from "lucide-react";
+import { CheckCircle2, Download, FileUp, Plus, Wand2 } from "lucide-react";
 import { useAuth } from "../../shell/auth";
 import { usePermissions } from "../../shell/permissions";
 import { PageHeader } from "../../shell/components/PageHeader";
@@ -12,8 +12,6 @@ import { EmptyState } from "../../shell/components/EmptyState";
 import { BulkActionBar } from "../../shell/components/BulkActionBar";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Choice } from "../../shell/components/SearchableSelect";
-import type { Column } from "../../shell/table/types";
-import { formatCurrency, formatDuration } from "../../shell/format";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { useConfirm } from "../../shell/notices/ConfirmProvider";
 import { errorText } from "../../shell/notices/errorText";
@@ -22,12 +20,12 @@ import { usePagedList } from "../../shell/data/usePagedList";
 import { lazyComponent } from "../../shell/components/lazyComponent";
 import { revealItemInDir } from "../../shell/host/opener";
 import {
-  emptyPrintJobForm, matchFilament, matchPrinter, quorAssignProposals, readQcRecord, rowActions, slicerImportNotes,
+  emptyPrintJobForm, matchFilament, matchPrinter, quorAssignProposals, slicerImportNotes,
   type PrintJobForm, type Proposal, type RowAction,
 } from "../printJobRules";
 import { JOB_ORDER, loadJobReferences, loadPageReferences, loadPrintJobs, type JobReferences, type PrintJobRow } from "../printJobs";
 import { sortableKeys, type ListSort } from "../../shell/data/listOrder";
-import { JobPreview } from "./JobPreview";
+import { usePrintJobColumns } from "./usePrintJobColumns";
 import "../productionPages.css";
 
 // What serves only an action is fetched when it is first used, not with the page: the dialogs, the
@@ -44,7 +42,6 @@ async function exportJobs(rows: PrintJobRow[], title: string, t: (key: string) =
 }
 
 const FULL_AUTOMATION_KEY = "quorvane_full_automation";
-const STATUS_PILL: Record<string, string> = { printing: "prod-pill-inprogress", finished: "prod-pill-finished", queued: "prod-pill-planned" };
 
 const formOfJob = (j: PrintJobRow): PrintJobForm => ({
   model_id: j.model_id ?? "", printer_id: j.printer_id ?? "", filament_id: j.filament_id ?? "", quantity: j.quantity,
@@ -65,7 +62,7 @@ type Dialog =
   | { kind: "assign"; proposals: Proposal[] };
 
 export default function PrintJobsPage() {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const { user } = useAuth();
   const { canAccess } = usePermissions();
   const toast = useToast();
@@ -113,9 +110,6 @@ export default function PrintJobsPage() {
     return () => window.removeEventListener("print-jobs-updated", reload);
   }, [refresh]);
 
-  if (!accountId) return null;
-  const inspector = user?.display_name || user?.username || "";
-
   const run = async (work: () => Promise<unknown>, done = "common.success") => {
     try {
       await work();
@@ -127,6 +121,7 @@ export default function PrintJobsPage() {
     }
   };
   const act = async (action: RowAction, job: PrintJobRow) => {
+    if (!accountId) return;
     switch (action) {
       case "edit": return setDialog({ kind: "job", jobId: job.id, form: formOfJob(job), named: namesOfJob(job) });
       case "qualityCheck": return setDialog({ kind: "qc", job });
@@ -140,6 +135,12 @@ export default function PrintJobsPage() {
         if (await confirm({ message: t("common.confirmDelete"), danger: true, confirmText: t("common.delete") })) await run(async () => (await jobActions()).deleteJob(accountId, job.id));
     }
   };
+  const revealGcode = (path: string) => revealItemInDir(path).catch((error) => toast.error(errorText(error, t)));
+  const columns = usePrintJobColumns({ canEdit, canDelete, onAction: act, onRevealGcode: revealGcode });
+
+  if (!accountId) return null;
+  const inspector = user?.display_name || user?.username || "";
+
   const importFromSlicer = async () => {
     try {
       const { hasSlicerValues, pickSlicerFile } = await slicerOutput();
@@ -183,48 +184,6 @@ export default function PrintJobsPage() {
       toast.error(errorText(error, t));
     }
   };
-  const revealGcode = (path: string) => revealItemInDir(path).catch((error) => toast.error(errorText(error, t)));
-
-  const money = (v: number) => formatCurrency(v, "PLN", i18n.language);
-  const statusPill = (r: PrintJobRow) => {
-    const word = `printJobs.status${r.status.charAt(0).toUpperCase()}${r.status.slice(1)}`;
-    const text = i18n.exists(word) ? t(word) : r.status;
-    return <span className={`prod-pill ${r.failed === 1 ? "prod-pill-cancelled" : STATUS_PILL[r.status] ?? ""}`}>{r.failed === 1 ? "✗ " : ""}{text}</span>;
-  };
-  const ICONS: Record<RowAction, typeof Pencil> = {
-    qualityCheck: ClipboardCheck, moveToStock: Package, toPostproduction: Sparkles, reprint: RotateCcw, reject: XCircle, edit: Pencil, delete: Trash2,
-  };
-  const columns: Column<PrintJobRow>[] = [
-    { key: "preview", header: t("jobsPage.preview"), width: 90, sortable: false, render: (r) => <JobPreview stlPath={r.stl_path} color={r.filament_color} label={r.model_name ?? t("jobsPage.noModel")} /> },
-    { key: "model_name", header: t("jobsPage.model"), render: (r) => <span translate="no">{r.model_name ?? "—"}</span> },
-    { key: "printer_name", header: t("jobsPage.printer"), render: (r) => <span translate="no">{r.printer_name ?? "—"}</span> },
-    { key: "quantity", header: t("jobsPage.quantity"), className: "prod-num" },
-    { key: "duration_minutes", header: t("jobsPage.time"), render: (r) => formatDuration(r.duration_minutes) },
-    { key: "unit_cost", header: t("printJobs.unitCost"), className: "prod-num", render: (r) => money(r.unit_cost) },
-    { key: "total_cost", header: t("printJobs.totalCost"), className: "prod-num", render: (r) => money(r.total_cost) },
-    { key: "min_price", header: t("printJobs.minPrice"), className: "prod-num", render: (r) => money(r.min_price) },
-    {
-      key: "extras", header: t("jobsPage.files"), sortable: false,
-      render: (r) => (
-        <div className="prod-actions">
-          {r.gcode_path && <button type="button" className="prod-icon-btn" title={t("jobsPage.showGcode")} aria-label={t("jobsPage.showGcode")} onClick={() => revealGcode(r.gcode_path!)}><FileCode2 size={14} aria-hidden="true" /></button>}
-          {r.recording_count > 0 && <span className="prod-pill prod-pill-info" data-testid="timelapse-badge">▶ {r.frame_count > 0 ? r.frame_count : r.recording_count}</span>}
-        </div>
-      ),
-    },
-    { key: "status", header: t("common.status"), render: statusPill },
-    {
-      key: "actions", header: t("common.actions"), width: 200, sortable: false,
-      render: (r) => (
-        <div className="prod-actions">
-          {rowActions(r, readQcRecord(r.notes)).filter((a) => (a === "delete" ? canDelete : canEdit)).map((a) => {
-            const Icon = ICONS[a];
-            return <button key={a} type="button" className={`prod-icon-btn${a === "delete" || a === "reject" ? " danger" : ""}`} title={t(`jobsPage.action.${a}`)} aria-label={t(`jobsPage.action.${a}`)} onClick={() => act(a, r)}><Icon size={14} aria-hidden="true" /></button>;
-          })}
-        </div>
-      ),
-    },
-  ];
 
   const actions = (
     <div className="prod-row">

@@ -1,7 +1,7 @@
 // The address book: the account's contacts a page at a time, with scores, type filter, search and anonymisation.
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Download, Pencil, Plus, Trash2, UserX } from "lucide-react";
+import { Download, Plus } from "lucide-react";
 import { useAuth } from "../../shell/auth";
 import { usePermissions } from "../../shell/permissions";
 import { useToast } from "../../shell/notices/ToastProvider";
@@ -12,24 +12,22 @@ import { EmptyState } from "../../shell/components/EmptyState";
 import { ListStatus } from "../../shell/components/ListStatus";
 import { BulkActionBar } from "../../shell/components/BulkActionBar";
 import { DataTable } from "../../shell/table/DataTable";
-import type { Column } from "../../shell/table/types";
 import { exportToExcel } from "../../shell/spreadsheet/exportWorkbook";
-import { formatCount, formatCurrency, formatNumber } from "../../shell/format";
 import { anonymizeContact, deleteContact, runContactsBulkDelete, type ContactRow } from "../contacts";
 import { CONTACT_SORT_KEYS, getContact, sheetContacts, type ContactListRow } from "../contactsList";
 import { errorText } from "../errorText";
 import { useReadFailureNotice } from "../../shell/notices/useReadFailureNotice";
 import { ContactDialog } from "./ContactDialog";
 import { contactSheetRows } from "./contactsExport";
+import { useContactColumns } from "./useContactColumns";
 import { useContactsList } from "./useContactsList";
 import "../salesPages.css";
 
-const TYPE_PILL: Record<string, string> = { customer: "pill-finished", supplier: "pill-planned" };
 const FILTERS = ["all", "customer", "supplier", "partner"];
 const SORTABLE = CONTACT_SORT_KEYS;
 
 export default function ContactsPage() {
-  const { t, i18n } = useTranslation();
+  const { t } = useTranslation();
   const readFailed = useReadFailureNotice();
   const { user } = useAuth();
   const { canAccess } = usePermissions();
@@ -48,8 +46,6 @@ export default function ContactsPage() {
   const list = useContactsList(accountId, canViewScoring, readFailed);
   const scores = list.scores;
 
-  if (!accountId) return null;
-
   const run = async (work: () => Promise<unknown>, done?: string) => {
     try {
       await work();
@@ -61,6 +57,7 @@ export default function ContactsPage() {
   };
   // The form edits every column of the contact; the list row holds only those it shows.
   const edit = async (row: ContactListRow) => {
+    if (!accountId) return;
     try {
       const contact = await getContact(accountId, row.id);
       if (contact) setDialog({ editing: contact });
@@ -70,53 +67,23 @@ export default function ContactsPage() {
     }
   };
   const remove = async (row: ContactListRow) => {
+    if (!accountId) return;
     if (await confirm({ message: t("common.confirmDelete"), danger: true, confirmText: t("common.delete") })) {
       await run(() => deleteContact(accountId, row.id));
     }
   };
   const anonymise = async (row: ContactListRow) => {
+    if (!accountId) return;
     if (await confirm({ message: t("rodo.confirmMessage"), danger: true, confirmText: t("rodo.confirmButton") })) {
       await run(() => anonymizeContact(accountId, row.id), "rodo.anonymized");
     }
   };
+  const columns = useContactColumns({ canEdit, canViewScoring, scores, onEdit: (row) => void edit(row), onDelete: remove, onAnonymise: anonymise });
+
+  if (!accountId) return null;
+
   const exportAll = () =>
     run(async () => exportToExcel("contacts", t("contacts.title"), contactSheetRows(await sheetContacts(accountId), t)));
-
-  const dash = (v: string | null) => (v ? <span translate="no">{v}</span> : "—");
-  const columns: Column<ContactListRow>[] = [
-    { key: "type", header: t("contacts.type"), render: (r) => <span className={`pill ${TYPE_PILL[r.type] ?? "pill-inprogress"}`}>{t(`contacts.type_${r.type}`)}</span> },
-    ...(canViewScoring
-      ? [{
-          key: "tier", header: t("customerScoring.tier"), width: 90,
-          render: (r: ContactListRow) => {
-            const score = scores.get(r.id);
-            if (!score) return <span className="pill tier-standard">—</span>;
-            return (
-              <span className={`pill tier-pill tier-${score.tier}`} title={t("contacts.scoreTooltip", { score: formatNumber(score.score, 0, i18n.language) })}>
-                {t(`customerScoring.${score.tier}`)}
-              </span>
-            );
-          },
-        }]
-      : []),
-    { key: "company_name", header: t("contacts.companyName"), render: (r) => dash(r.company_name) },
-    { key: "contact_name", header: t("contacts.contactName"), render: (r) => dash(r.contact_name) },
-    { key: "email", header: t("contacts.email"), render: (r) => dash(r.email) },
-    { key: "phone", header: t("contacts.phone"), render: (r) => dash(r.phone) },
-    { key: "city", header: t("contacts.city"), render: (r) => dash(r.city) },
-    { key: "total_orders", header: t("contacts.totalOrders"), className: "num", render: (r) => formatCount(r.total_orders, i18n.language) },
-    { key: "total_revenue", header: t("contacts.totalRevenue"), className: "num", render: (r) => formatCurrency(r.total_revenue, "PLN", i18n.language) },
-    {
-      key: "actions", header: t("common.actions"), width: 140, sortable: false,
-      render: (r) => canEdit && (
-        <div className="row-actions">
-          <button type="button" className="icon-btn" title={t("contacts.edit")} aria-label={t("contacts.edit")} onClick={() => void edit(r)}><Pencil size={14} aria-hidden="true" /></button>
-          <button type="button" className="icon-btn danger" title={t("common.delete")} aria-label={t("common.delete")} onClick={() => remove(r)}><Trash2 size={14} aria-hidden="true" /></button>
-          <button type="button" className="icon-btn danger" title={t("rodo.deleteAnonymize")} aria-label={t("rodo.deleteAnonymize")} onClick={() => anonymise(r)}><UserX size={14} aria-hidden="true" /></button>
-        </div>
-      ),
-    },
-  ];
 
   const actions = (
     <div className="sales-toolbar">

@@ -1,11 +1,13 @@
 // The orders list: one page of orders with its columns, row actions and the bulk bar.
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Pencil, Plus, Printer, Repeat, Trash2 } from "lucide-react";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { BulkActionBar, type BulkResult } from "../../shell/components/BulkActionBar";
 import { EmptyState } from "../../shell/components/EmptyState";
+import { useLatest } from "../../shell/components/useLatest";
+import { textsOnce } from "../../shell/i18n/textsOnce";
 import { formatCurrency, formatDate } from "../../shell/format";
 import { sortableKeys } from "../../shell/data/listOrder";
 import { ORDER_LIST_ORDER, ORDER_STATUSES, orderPriorityKey, type OrderListRow, type VipData } from "../orders";
@@ -35,55 +37,63 @@ export function OrderTable({ accountId, list, canEdit, showVip, vip, onEdit, onD
   const [selected, setSelected] = useState<string[]>([]);
   const [target, setTarget] = useState("in_progress");
   const [epoch, setEpoch] = useState(0);
+  const vipPercent = vip.percent;
 
-  const columns: Column<OrderListRow>[] = [
-    { key: "order_number", header: t("orders.orderNumber"), className: "cell-nowrap", render: (r) => (r.order_number ? <span translate="no">{r.order_number}</span> : "—") },
-    { key: "customer_name", header: t("orders.customer"), render: (r) => <span translate="no">{r.customer_name}</span> },
-    {
-      key: "status", header: t("orders.status"),
-      render: (r) => <span className={`pill pill-${r.status.replace(/_/g, "")}`}>{statusLabel(r.status, t)}</span>,
-    },
-    { key: "priority", header: t("orders.priority"), render: (r) => t(orderPriorityKey(r.priority)) },
-    {
-      key: "total_amount", header: t("orders.totalAmount"), className: "num",
-      render: (r) => (
-        <>
-          {formatCurrency(r.total_amount, r.currency || "PLN", i18n.language)}
-          {showVip && Number(r.contact_vip) === 1 && <> <span className="pill pill-vip">{`VIP -${vip.percent}%`}</span></>}
-        </>
-      ),
-    },
-    {
-      key: "vip_discount_applied", header: t("orders.vipDiscount"),
-      render: (r) => (r.vip_discount_applied > 0 ? <span className="pill pill-vip">{`-${r.vip_discount_applied}%`}</span> : "—"),
-    },
-    { key: "due_date", header: t("orders.dueDate"), render: (r) => formatDate(r.due_date, i18n.language) },
-    {
-      key: "actions", header: t("common.actions"), width: 200, sortable: false,
-      render: (r) => (
-        <div className="row-actions">
-          {canEdit && (r.status === "new" || r.status === "in_progress") && (
-            <button type="button" className="icon-btn" title={t("orders.createPrintJob")} onClick={() => onPrintJob(r)}>
-              <Printer size={14} aria-hidden="true" />{t("orders.createPrintJob")}
-            </button>
-          )}
-          {canEdit && (
-            <>
-              <button type="button" className="icon-btn" title={t("orders.makeRecurring")} aria-label={t("orders.makeRecurring")} onClick={() => onMakeRecurring(r)}>
-                <Repeat size={14} aria-hidden="true" />
+  // Made again only when the language, the rights or the VIP terms change: a keystroke in the
+  // search box draws no row again. The row buttons call the page's latest handlers.
+  const handlers = useLatest({ onEdit, onDelete, onPrintJob, onMakeRecurring });
+  const columns = useMemo((): Column<OrderListRow>[] => {
+    const text = textsOnce(t);
+    const status = textsOnce((s) => statusLabel(s, text));
+    return [
+      { key: "order_number", header: t("orders.orderNumber"), className: "cell-nowrap", render: (r) => (r.order_number ? <span translate="no">{r.order_number}</span> : "—") },
+      { key: "customer_name", header: t("orders.customer"), render: (r) => <span translate="no">{r.customer_name}</span> },
+      {
+        key: "status", header: t("orders.status"),
+        render: (r) => <span className={`pill pill-${r.status.replace(/_/g, "")}`}>{status(r.status)}</span>,
+      },
+      { key: "priority", header: t("orders.priority"), render: (r) => text(orderPriorityKey(r.priority)) },
+      {
+        key: "total_amount", header: t("orders.totalAmount"), className: "num",
+        render: (r) => (
+          <>
+            {formatCurrency(r.total_amount, r.currency || "PLN", i18n.language)}
+            {showVip && Number(r.contact_vip) === 1 && <> <span className="pill pill-vip">{`VIP -${vipPercent}%`}</span></>}
+          </>
+        ),
+      },
+      {
+        key: "vip_discount_applied", header: t("orders.vipDiscount"),
+        render: (r) => (r.vip_discount_applied > 0 ? <span className="pill pill-vip">{`-${r.vip_discount_applied}%`}</span> : "—"),
+      },
+      { key: "due_date", header: t("orders.dueDate"), render: (r) => formatDate(r.due_date, i18n.language) },
+      {
+        key: "actions", header: t("common.actions"), width: 200, sortable: false,
+        render: (r) => (
+          <div className="row-actions">
+            {canEdit && (r.status === "new" || r.status === "in_progress") && (
+              <button type="button" className="icon-btn" title={text("orders.createPrintJob")} onClick={() => handlers.current.onPrintJob(r)}>
+                <Printer size={14} aria-hidden="true" />{text("orders.createPrintJob")}
               </button>
-              <button type="button" className="icon-btn" title={t("orders.edit")} aria-label={t("orders.edit")} onClick={() => onEdit(r)}>
-                <Pencil size={14} aria-hidden="true" />
-              </button>
-              <button type="button" className="icon-btn danger" title={t("common.delete")} aria-label={t("common.delete")} onClick={() => onDelete(r)}>
-                <Trash2 size={14} aria-hidden="true" />
-              </button>
-            </>
-          )}
-        </div>
-      ),
-    },
-  ];
+            )}
+            {canEdit && (
+              <>
+                <button type="button" className="icon-btn" title={text("orders.makeRecurring")} aria-label={text("orders.makeRecurring")} onClick={() => handlers.current.onMakeRecurring(r)}>
+                  <Repeat size={14} aria-hidden="true" />
+                </button>
+                <button type="button" className="icon-btn" title={text("orders.edit")} aria-label={text("orders.edit")} onClick={() => handlers.current.onEdit(r)}>
+                  <Pencil size={14} aria-hidden="true" />
+                </button>
+                <button type="button" className="icon-btn danger" title={text("common.delete")} aria-label={text("common.delete")} onClick={() => handlers.current.onDelete(r)}>
+                  <Trash2 size={14} aria-hidden="true" />
+                </button>
+              </>
+            )}
+          </div>
+        ),
+      },
+    ];
+  }, [t, i18n, showVip, vipPercent, canEdit, handlers]);
 
   const runBulk = (action: string, ids: string[]): Promise<BulkResult> =>
     runOrdersBulkAction(accountId, action as OrdersBulkAction, ids, target);

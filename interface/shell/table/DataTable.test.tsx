@@ -378,3 +378,64 @@ describe("editing a cell", () => {
     expect(converted.ok ? converted.value : "refused").toBe(expected);
   });
 });
+
+describe("drawing rows again", () => {
+  // A page that re-renders around its table, as a keystroke in its search box makes it do.
+  function Page({ rows, columns, tick, onRowClick }: { rows: Item[]; columns: Column<Item>[]; tick: number; onRowClick(row: Item): void }) {
+    return (
+      <ToastProvider>
+        <p data-tick={tick} />
+        <DataTable<Item> columns={columns} rows={rows} rowKey={(r) => r.id} selectable onRowClick={onRowClick} rowProps={(r) => ({ "data-id": r.id })} />
+      </ToastProvider>
+    );
+  }
+  const counted = () => {
+    const drawn: string[] = [];
+    const cols: Column<Item>[] = [{ key: "name", header: "Name", render: (r) => (drawn.push(r.id), r.name) }, columns[1]];
+    return { drawn, cols };
+  };
+
+  it.each([
+    ["the page alone re-renders (same rows, same columns)", (rows: Item[], cols: Column<Item>[]) => ({ rows, cols }), []],
+    ["one row is read anew", (rows: Item[], cols: Column<Item>[]) => ({ rows: rows.map((r) => (r.id === "i1" ? { ...r, name: "renamed" } : r)), cols }), ["i1"]],
+    ["the columns are made anew (another language)", (rows: Item[], cols: Column<Item>[]) => ({ rows, cols: [...cols] }), ["i0", "i1", "i2"]],
+  ])("when %s, draws again only the rows whose inputs changed", (_name, change, redrawn) => {
+    const rows = items(3);
+    const { drawn, cols } = counted();
+    const { rerender } = render(<Page rows={rows} columns={cols} tick={0} onRowClick={() => undefined} />);
+    drawn.length = 0;
+    const next = change(rows, cols);
+    rerender(<Page rows={next.rows} columns={next.cols} tick={1} onRowClick={() => undefined} />);
+    expect(drawn.sort()).toEqual(redrawn);
+    expect(column(1)).toEqual(next.rows.map((r) => r.name)); // after the selection box
+  });
+
+  it("a row drawn once still reports to the page's latest handlers and redraws for its own selection and focus only", () => {
+    const rows = items(3);
+    const { drawn, cols } = counted();
+    const first = vi.fn();
+    const latest = vi.fn();
+    const onSelection = vi.fn();
+    const { rerender } = render(<Page rows={rows} columns={cols} tick={0} onRowClick={first} />);
+    rerender(<Page rows={rows} columns={cols} tick={1} onRowClick={latest} />);
+    drawn.length = 0;
+    fireEvent.click(bodyRows()[2]);
+    expect([first.mock.calls.length, latest.mock.calls.map((c) => c[0].id)]).toEqual([0, ["i2"]]);
+    // the page's own attributes stay on the row
+    expect(bodyRows().map((r) => r.getAttribute("data-id"))).toEqual(["i0", "i1", "i2"]);
+
+    cleanup();
+    render(
+      <ToastProvider>
+        <DataTable<Item> columns={cols} rows={rows} rowKey={(r) => r.id} selectable onSelectionChange={onSelection} />
+      </ToastProvider>,
+    );
+    drawn.length = 0;
+    fireEvent.click(screen.getAllByRole("checkbox", { name: en.table.selectRow })[1]);
+    fireEvent.click(screen.getAllByRole("checkbox", { name: en.table.selectRow })[2]);
+    expect([drawn, onSelection.mock.calls.map((c) => c[0])]).toEqual([["i1", "i2"], [["i1"], ["i1", "i2"]]]);
+    drawn.length = 0;
+    fireEvent.focus(bodyRows()[0]);
+    expect(drawn).toEqual(["i0"]);
+  });
+});

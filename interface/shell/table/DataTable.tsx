@@ -1,10 +1,10 @@
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { ChevronDown, ChevronUp } from "lucide-react";
-import { MISSING, formatDateTime } from "../format";
 import { useToast } from "../notices/ToastProvider";
-import { CellEditor } from "./CellEditor";
+import { useLatest } from "../components/useLatest";
 import { TableBody } from "./TableBody";
+import { ACTIONS_KEY, TableRow, type RowEvents } from "./TableRow";
 import { SelectionBar } from "./SelectionBar";
 import { TablePager } from "./TablePager";
 import { allSelected, toggleAll, toggleOne } from "./selection";
@@ -15,16 +15,7 @@ import "./table.css";
 
 const NOTICE_MS = 5_000;
 const IGNORED_TARGETS = new Set(["INPUT", "TEXTAREA", "SELECT"]);
-// The column of row buttons (edit, delete...) by its key: it stays in view while a wide table scrolls sideways.
-const ACTIONS_KEY = "actions";
-
-/** A raw field as text; "—" when it is missing or no finite number. */
-export function defaultFormatValue(value: unknown, language?: string): ReactNode {
-  if (value === null || value === undefined || value === "") return MISSING;
-  if (typeof value === "number") return Number.isFinite(value) ? String(value) : MISSING;
-  if (value instanceof Date) return formatDateTime(value, language);
-  return typeof value === "object" ? JSON.stringify(value) : String(value);
-}
+export { defaultFormatValue } from "./TableRow";
 
 export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
   const { columns, rows, selectable = false, serverPagination } = props;
@@ -144,72 +135,32 @@ export function DataTable<R extends object = Row>(props: DataTableProps<R>) {
     } else if (event.key === "Delete") props.onDelete?.(row);
   };
 
-  const cell = (row: R, index: number, column: Column<R>) => {
-    const editable = edit.isEditable(column);
-    const editingHere = edit.editing?.rowIndex === index && edit.editing.key === column.key;
-    const classes = [column.className, column.key === ACTIONS_KEY && "table-actions-cell", editable && "cell-editable", editingHere && "cell-editing"].filter(Boolean);
-    const value = (row as Record<string, unknown>)[column.key];
-    return (
-      <td
-        key={column.key}
-        className={classes.join(" ") || undefined}
-        onDoubleClick={editable ? () => edit.open({ rowIndex: index, key: column.key }) : undefined}
-      >
-        {editingHere ? (
-          <CellEditor column={column} edit={edit} />
-        ) : column.render ? (
-          column.render(row)
-        ) : (
-          props.formatValue ? props.formatValue(value, column.key, row) : defaultFormatValue(value, i18n.language)
-        )}
-      </td>
-    );
-  };
+  // The rows' handlers act on the table as last drawn; the object itself stays, so it never draws a row again.
+  const latest = useLatest({ onRowClick: props.onRowClick, open: edit.open, selected, changeSelection, maxSelection });
+  const events = useMemo<RowEvents<R>>(() => ({
+    click: (row) => latest.current.onRowClick?.(row),
+    focus: setFocused,
+    toggle: (id) => {
+      const { selected, changeSelection, maxSelection } = latest.current;
+      const change = toggleOne(selected, id, maxSelection);
+      changeSelection(change.next, change.limited);
+    },
+    openEditor: (target) => latest.current.open(target),
+  }), [latest]);
+  const selectLabel = t("table.selectRow");
 
   const renderRow = (index: number, virtualRow?: { className: string; measure: (el: Element | null) => void }) => {
     const row = shown[index];
     const at = positionAt(index);
     const id = props.rowKey ? props.rowKey(row, at) : String(at);
-    const classes = [
-      virtualRow?.className,
-      selected.has(id) && "row-selected",
-      focused === index && "row-focused",
-      props.rowClassName?.(row, at),
-    ].filter(Boolean);
     return (
-      <tr
-        key={id}
-        {...props.rowProps?.(row, at)}
-        data-index={index}
-        ref={(el) => {
-          if (el) rowEls.current.set(index, el);
-          else rowEls.current.delete(index);
-          if (el && pendingFocus.current === index) {
-            pendingFocus.current = -1;
-            el.focus();
-          }
-          virtualRow?.measure(el);
-        }}
-        tabIndex={focused === index || (focused < 0 && index === 0) ? 0 : -1}
-        className={classes.join(" ") || undefined}
-        onClick={() => props.onRowClick?.(row)}
-        onFocus={(e) => e.target === e.currentTarget && setFocused(index)}
-      >
-        {selectable && (
-          <td className="table-select-cell" onClick={(e) => e.stopPropagation()}>
-            <input
-              type="checkbox"
-              aria-label={t("table.selectRow")}
-              checked={selected.has(id)}
-              onChange={() => {
-                const change = toggleOne(selected, id, maxSelection);
-                changeSelection(change.next, change.limited);
-              }}
-            />
-          </td>
-        )}
-        {columns.map((column) => cell(row, index, column))}
-      </tr>
+      <TableRow<R>
+        key={id} row={row} index={index} id={id} columns={columns}
+        selectable={selectable} selected={selected.has(id)} focused={focused === index} tabbable={focused === index || (focused < 0 && index === 0)}
+        virtualClass={virtualRow?.className || undefined} pageClass={props.rowClassName?.(row, at)} extra={props.rowProps?.(row, at)}
+        editor={edit.editing?.rowIndex === index ? edit : null} isEditable={edit.isEditable} formatValue={props.formatValue} language={i18n.language}
+        selectLabel={selectLabel} events={events} rowEls={rowEls} pendingFocus={pendingFocus} measure={virtualRow?.measure}
+      />
     );
   };
 
