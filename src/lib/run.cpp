@@ -114,7 +114,7 @@ int assemble_and_run(const host::Options& options) {
     return std::get<std::filesystem::path>(admitted);
   };
   host::register_sql_facility(builder.registry(), builder.env(), "sqlite:quorvane.db", std::move(migrations),
-                              check_path, std::string(host::builtin_schema_baseline()));
+                              check_path, host::builtin_schema_baseline());
   // 8. The embedded context.
   auto context = generate_context_on_big_stack(options);
   // 9. Build.

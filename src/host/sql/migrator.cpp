@@ -121,15 +121,14 @@ void apply_migrations(Connection& conn, std::vector<Migration> migrations, std::
   }
 
   std::optional<UnflushedVersions> unflushed;
+  // The versions a baseline made were matched against these texts as it applied them.
+  size_t made = 0;
   if (applied.empty() && !baseline.empty()) {
     unflushed.emplace(conn);
-    const size_t made = apply_schema_baseline(conn, migrations, baseline);
-    for (size_t i = 0; i < made; ++i) {
-      const Checksum sum = migration_checksum(migrations[i].sql);
-      applied[migrations[i].version] = std::string(sum.begin(), sum.end());
-    }
+    made = apply_schema_baseline(conn, migrations, baseline);
   }
-  for (const auto& m : migrations) {
+  for (size_t i = made; i < migrations.size(); ++i) {
+    const Migration& m = migrations[i];
     const Checksum sum = migration_checksum(m.sql);
     auto it = applied.find(m.version);
     if (it == applied.end()) {

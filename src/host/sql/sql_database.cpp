@@ -27,11 +27,12 @@ fs::path database_path(const std::string& address, const fs::path& folder) {
   return folder / name;
 }
 
-SqlDatabase::SqlDatabase(std::string address, fs::path folder, std::vector<Migration> migrations, std::string baseline)
+SqlDatabase::SqlDatabase(std::string address, fs::path folder, std::vector<Migration> migrations,
+                         std::string_view baseline)
     : address_(std::move(address)),
       folder_(std::move(folder)),
       migrations_(std::move(migrations)),
-      baseline_(std::move(baseline)) {}
+      baseline_(baseline) {}
 
 std::optional<std::string> SqlDatabase::check_address(const std::string& db) const {
   if (db == address_) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvane::host::sql {
@@ -22,9 +23,10 @@ std::filesystem::path database_path(const std::string& address, const std::files
 class SqlDatabase {
  public:
   // A new file is made from `baseline` (schema_baseline.h) when it stands for
-  // the first of `migrations`.
+  // the first of `migrations`; its text is read where it lies, and must outlive
+  // the database (the built one lives as long as the program).
   SqlDatabase(std::string address, std::filesystem::path folder, std::vector<Migration> migrations,
-              std::string baseline = {});
+              std::string_view baseline = {});
 
   // Opens the file (creating folder and file) and applies pending
   // migrations, unless already open. Answers the address.
@@ -61,7 +63,7 @@ class SqlDatabase {
   std::string address_;
   std::filesystem::path folder_;
   std::vector<Migration> migrations_;
-  std::string baseline_;
+  std::string_view baseline_;
   std::unique_ptr<Connection> conn_;
   bool recovered_ = false;  // an interrupted restore is looked for once, before the first opening
 };

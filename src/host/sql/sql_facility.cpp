@@ -34,9 +34,9 @@ struct SqlFacility {
   // a restore's swap is a job of the worker.
   std::mutex file_work;
 
-  SqlFacility(std::string address, std::filesystem::path folder, std::vector<Migration> list, std::string baseline,
+  SqlFacility(std::string address, std::filesystem::path folder, std::vector<Migration> list, std::string_view baseline,
               sql::SqlWorker::Runs runs)
-      : database(std::move(address), folder, list, std::move(baseline)), migrations(std::move(list)), worker(runs) {}
+      : database(std::move(address), folder, list, baseline), migrations(std::move(list)), worker(runs) {}
 };
 
 // Reads a text argument; nullopt with `error` set when it is missing or not text.
@@ -162,7 +162,7 @@ void register_backup_and_restore(FacilityRegistry& registry, const std::shared_p
 }  // namespace
 
 void register_sql_facility(FacilityRegistry& registry, const HostEnv& env, std::string address,
-                           std::vector<Migration> migrations, PathCheck check_path, std::string baseline) {
+                           std::vector<Migration> migrations, PathCheck check_path, std::string_view baseline) {
   // Files left readable to others by an earlier version are narrowed now,
   // before any page asks for the database.
   if (address.rfind("sqlite:", 0) == 0)
@@ -172,8 +172,8 @@ void register_sql_facility(FacilityRegistry& registry, const HostEnv& env, std::
   // where running the statement at once saves two thread hand-overs a call.
   const auto runs =
       env.mode == HostMode::Window ? sql::SqlWorker::Runs::OnOwnThread : sql::SqlWorker::Runs::OnCallerThread;
-  auto facility = std::make_shared<SqlFacility>(std::move(address), env.folders.app_data, std::move(migrations),
-                                                std::move(baseline), runs);
+  auto facility =
+      std::make_shared<SqlFacility>(std::move(address), env.folders.app_data, std::move(migrations), baseline, runs);
   facility->app = env.app;
   facility->check_path = std::move(check_path);
   register_backup_and_restore(registry, facility);

@@ -43,8 +43,10 @@ inline constexpr const char* kDatabaseRestoredEvent = "database://restored";
 // and "sql|restore" for the database address `address` ("sqlite:quorvane.db")
 // with its migrations. Backup targets and restore sources pass `check_path`
 // as the file facility's writes and reads would. A new file is made from
-// `baseline` where it stands for the first migrations.
+// `baseline` where it stands for the first migrations; its text must outlive
+// the facility.
 void register_sql_facility(FacilityRegistry& registry, const HostEnv& env, std::string address,
-                           std::vector<Migration> migrations, PathCheck check_path = {}, std::string baseline = {});
+                           std::vector<Migration> migrations, PathCheck check_path = {},
+                           std::string_view baseline = {});
 
 }  // namespace quorvane::host

@@ -40,6 +40,7 @@ struct SqlHarness::Pending {
 SqlHarness::SqlHarness(const fs::path& root, std::vector<Migration> migrations, quorvane::host::HostMode mode,
                        std::string baseline)
     : folder_(folder_for(root)),
+      baseline_(std::move(baseline)),
       registry_(std::make_unique<quorvane::host::FacilityRegistry>()),
       pending_(std::make_shared<Pending>()) {
   quorvane::host::HostEnv env;
@@ -48,7 +49,7 @@ SqlHarness::SqlHarness(const fs::path& root, std::vector<Migration> migrations, 
   env.on_page_closed = [this](quorvane::host::HostEnv::PageObserver observer) {
     page_observers_.push_back(std::move(observer));
   };
-  quorvane::host::register_sql_facility(*registry_, env, kAddress, std::move(migrations), {}, std::move(baseline));
+  quorvane::host::register_sql_facility(*registry_, env, kAddress, std::move(migrations), {}, baseline_);
 }
 
 SqlHarness::~SqlHarness() { reset(); }

@@ -78,6 +78,7 @@ class SqlHarness {
  private:
   struct Pending;
   std::filesystem::path folder_;
+  std::string baseline_;  // read by the facility for as long as it lives
   std::unique_ptr<quorvane::host::FacilityRegistry> registry_;
   std::shared_ptr<Pending> pending_;
   std::vector<std::function<void(const std::string&)>> page_observers_;
