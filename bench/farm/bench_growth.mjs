@@ -49,7 +49,10 @@ function watchForFirstRunForm() {
   const observer = new MutationObserver(() => {
     if (!document.querySelector("form.first-time-setup")) return;
     observer.disconnect();
-    requestAnimationFrame((frameAt) => (window.__firstRunFormAt = frameAt));
+    requestAnimationFrame((frameAt) => {
+      window.__firstRunFormAt = frameAt;
+      console.debug("quorvane-bench: first-run form drawn");
+    });
   });
   observer.observe(document, { subtree: true, childList: true });
 }
@@ -71,9 +74,12 @@ try {
   host = await startHeadless(["--port", "0", ...ASSETS], { home });
   const first = await browser.context.newPage();
   await first.addInitScript(watchForFirstRunForm);
-  await first.goto(host.url);
-  await first.locator("form.first-time-setup").waitFor();
-  // Timed in the page: the locator's own polling may notice the form up to half a second late.
+  // Heard from the page's console: a locator would put its own script and polling into the page
+  // while the form is being drawn, on the same cores.
+  const drawn = first.waitForEvent("console", { predicate: (m) => m.text() === "quorvane-bench: first-run form drawn", timeout: 120_000 });
+  await first.goto(host.url, { waitUntil: "commit" });
+  await drawn;
+  // Timed in the page, to the frame that drew the form.
   const firstRunMs = Math.round(await first.evaluate(() => window.__firstRunFormAt));
   const firstRunScript = await scriptBytesSince(first, 0);
   await first.close();

@@ -3,6 +3,7 @@ import { createContext, useCallback, useContext, useEffect, useMemo, useState, t
 import { findAccount, sessionUserFromRow } from "./accounts";
 import { clearSession, loadSession, saveSession, type SessionUser } from "./session";
 import { setPermissionCache } from "../permissions/permissions";
+import { forgetEarlyAccounts } from "./accountList";
 
 export interface AuthApi {
   user: SessionUser | null;
@@ -54,9 +55,11 @@ function sharedSessionCheck(): Promise<SessionUser | null> {
 
 export function AuthProvider({ children }: { children: ReactNode }) {
   const [user, setUserState] = useState<SessionUser | null>(null);
-  const [loading, setLoading] = useState(true);
+  // Without a stored session there is nothing to check: the sign-in screens are drawn at once.
+  const [loading, setLoading] = useState(() => loadSession() !== null);
 
   useEffect(() => {
+    if (!loading) return;
     let live = true;
     void sharedSessionCheck().then((checked) => {
       if (!live) return;
@@ -66,11 +69,14 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     return () => {
       live = false;
     };
+    // The stored session is checked once, at start.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   // Levels are read afresh for every sign-in, so changed roles and profiles apply then.
   const setUser = useCallback((next: SessionUser | null) => {
     setPermissionCache(null);
+    forgetEarlyAccounts();
     if (next) saveSession(next);
     else clearSession();
     setUserState(next);
@@ -78,6 +84,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   const logout = useCallback(() => {
     setPermissionCache(null);
+    forgetEarlyAccounts();
     clearSession();
     setUserState(null);
   }, []);

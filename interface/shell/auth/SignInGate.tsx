@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
-import { listAccounts, type AccountSummary } from "./accounts";
+import type { AccountSummary } from "./accounts";
+import { earlyAccounts, readAccounts, type AccountsAnswer } from "./accountList";
 import { useAuth } from "./AuthProvider";
 import { FirstTimeSetup } from "./FirstTimeSetup";
 import { PasswordStep } from "./PasswordStep";
@@ -12,23 +13,33 @@ type GateState =
   | { kind: "picker"; accounts: AccountSummary[] }
   | { kind: "password"; accounts: AccountSummary[]; account: AccountSummary };
 
+/** The screen the account list leads to; an unread list offers the set-up only after a second look. */
+function gateFor(answer: AccountsAnswer): GateState {
+  if (!answer.ok) return { kind: "first-time", unverified: true };
+  return answer.accounts.length ? { kind: "picker", accounts: answer.accounts } : { kind: "first-time" };
+}
+
 /** What a signed-out user sees: first-time set-up, the profile picker or the password step. */
 export function SignInGate() {
   const { setUser } = useAuth();
-  const [state, setState] = useState<GateState>({ kind: "loading" });
+  // The page's own read of the accounts, when it has already answered, draws the first screen at once.
+  const [state, setState] = useState<GateState>(() => {
+    const settled = earlyAccounts()?.settled;
+    return settled ? gateFor(settled) : { kind: "loading" };
+  });
 
   useEffect(() => {
+    if (state.kind !== "loading") return;
     let live = true;
-    listAccounts().then(
-      (accounts) => live && setState(accounts.length ? { kind: "picker", accounts } : { kind: "first-time" }),
-      (error) => {
-        console.error("[SignInGate] accounts could not be read:", error);
-        if (live) setState({ kind: "first-time", unverified: true });
-      },
-    );
+    void (earlyAccounts() ?? readAccounts()).answer.then((answer) => {
+      if (!answer.ok) console.error("[SignInGate] accounts could not be read:", answer.error);
+      if (live) setState(gateFor(answer));
+    });
     return () => {
       live = false;
     };
+    // Read once per mount: later states come from the screens themselves.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   const back = useCallback(

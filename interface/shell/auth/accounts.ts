@@ -7,6 +7,8 @@ import { logAudit } from "../audit/auditLog";
 import { saveSession, type SessionUser } from "./session";
 import { validatePasswordStrength } from "./validators";
 
+export { listAccounts } from "./accountList";
+
 export const BCRYPT_COST = 10;
 
 export type AuthError = "usernameTooShort" | "passwordTooShort" | "passwordWeak" | "usernameTaken" | "invalidCredentials";
@@ -112,14 +114,6 @@ export async function signIn(username: string, password: string): Promise<AuthRe
   saveSession(user);
   void logAudit({ userId: user.id, module: "auth", recordId: user.id, operation: "login" });
   return { ok: true, user };
-}
-
-/** Every account for the profile picker, by display name and then user name, ignoring case. */
-export function listAccounts(): Promise<AccountSummary[]> {
-  return query<AccountSummary & Record<string, unknown>>(
-    "SELECT id, username, display_name, role, avatar_path FROM users " +
-      "ORDER BY display_name COLLATE NOCASE, username COLLATE NOCASE",
-  );
 }
 
 /** The account's row without its hash, or null when it no longer exists. */

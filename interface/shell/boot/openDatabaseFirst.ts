@@ -4,6 +4,8 @@
 // same opening, and hears its failure the usual way.
 import { getDb } from "../data/db";
 import { hostClient } from "../host";
+import { loadSession } from "../auth/session";
+import { readAccountsEarly } from "../auth/accountList";
 
 /** Resolves once the request has left (or cannot be sent): the rest may then keep the page busy. */
 export async function openDatabaseFirst(): Promise<void> {
@@ -11,6 +13,8 @@ export async function openDatabaseFirst(): Promise<void> {
     void getDb().catch(() => {
       // The page's first statement opens the database again and reports why it cannot.
     });
+    // Nobody signed in: the sign-in screens come first, and their list is read right behind.
+    if (loadSession() === null) readAccountsEarly();
     // Over the bridge the request leaves only when the connection opens,
     // which needs the page idle for a moment; the window sends it at once.
     await hostClient().whenOpen();
