@@ -26,6 +26,7 @@ try {
   }
   const share = ((100 * b.startBytes) / b.allBytes).toFixed(1);
   console.log(`figure | sign-in page scripts (minified) vs whole bundle | ${kb(b.startBytes)} | ${kb(b.allBytes)} | ${share} % | shell only; pages, their dictionaries, exceljs, three.js on first use`);
+  console.log(`figure | first sign-in screen's scripts (minified), without the signed-in shell | ${kb(b.signInStartBytes)} | ${kb(b.startBytes)} with it`);
 } finally {
   rmSync(out, { recursive: true, force: true });
 }

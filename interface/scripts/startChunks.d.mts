@@ -7,9 +7,13 @@ export interface ChunkModule {
 }
 export interface StartChunks {
   chunks: string[];
-  /** The chunks the start page loads: the entry and its static imports. */
+  /** The chunks the start page loads: the entry, the shell, the signed-in shell that follows its first frame, and their static imports. */
   start: string[];
   startBytes: number;
+  /** The chunks the first sign-in screen is drawn from: the entry, the shell and their static imports. */
+  signInStart: string[];
+  signInStartBytes: number;
+  signInStartModules: ChunkModule[];
   allBytes: number;
   chunkBytes(name: string): number;
   startModules: ChunkModule[];

@@ -5,6 +5,7 @@
 import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
+import { SIGNED_IN_SHELL } from "./textUse.mjs";
 
 export const interfaceRoot = join(dirname(fileURLToPath(import.meta.url)), "..");
 
@@ -26,8 +27,12 @@ export async function buildStartChunks(outDir) {
   });
   const chunks = new Map(Object.values(bundle).filter((c) => c.type === "chunk").map((c) => [c.fileName, c]));
   const entry = [...chunks.values()].find((c) => c.isEntry);
-  // The entry loads the shell at once, once it has asked for the database.
-  const start = [entry.fileName, ...entry.dynamicImports].reduce((seen, name) => staticClosure(chunks, name, seen), new Set());
+  // The entry loads the shell at once, once it has asked for the database: the first sign-in
+  // screen is drawn from these. The signed-in shell follows right after its first frame.
+  const signInStart = [entry.fileName, ...entry.dynamicImports].reduce((seen, name) => staticClosure(chunks, name, seen), new Set());
+  const signedInShell = [...chunks.values()].find((c) => c.facadeModuleId && relative(interfaceRoot, c.facadeModuleId) === SIGNED_IN_SHELL);
+  if (!signedInShell) throw new Error(`no chunk of its own for ${SIGNED_IN_SHELL}`);
+  const start = staticClosure(chunks, signedInShell.fileName, new Set(signInStart));
   const bytes = (names) => [...names].reduce((sum, n) => sum + Buffer.byteLength(chunks.get(n).code), 0);
   // Module paths relative to the interface folder, npm packages as "node_modules/<package>/...".
   const modulesOf = (names) =>
@@ -41,7 +46,10 @@ export async function buildStartChunks(outDir) {
     chunks: [...chunks.keys()],
     openingModules,
     start: [...start],
+    signInStart: [...signInStart],
+    signInStartModules: modulesOf(signInStart),
     startBytes: bytes(start),
+    signInStartBytes: bytes(signInStart),
     allBytes: bytes(chunks.keys()),
     chunkBytes: (name) => bytes([name]),
     startModules: modulesOf(start),

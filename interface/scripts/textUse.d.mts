@@ -5,7 +5,9 @@ export function keyOwners(): Map<string, string>;
 export function importsOf(file: string): { static: string[]; dynamic: string[] };
 /** The files reached from `entry` (relative to the interface folder), through dynamic imports too when asked. */
 export function reachedFiles(entry: string, options?: { dynamic?: boolean }): Set<string>;
-/** The files the start page loads before anything is clicked: the entry, the shell it loads at once, and their static imports. */
+/** The frame around the pages, loaded once the first sign-in screen is drawn. */
+export const SIGNED_IN_SHELL: string;
+/** The files the start page loads before anything is clicked: the entry, the shell it loads at once, the signed-in shell, and their static imports. */
 export function startPageFiles(): Set<string>;
 /** The dynamic imports made by any of `files` that lead outside them. */
 export function dynamicImportsOf(files: Set<string>): string[];

@@ -73,14 +73,19 @@ export function reachedFiles(entry, { dynamic = false } = {}) {
   return seen;
 }
 
+/** The frame around the pages, loaded once the first sign-in screen is drawn (or at once for a stored session). */
+export const SIGNED_IN_SHELL = "shell/boot/SignedInShell.tsx";
+
 /**
  * The files the start page loads before anything is clicked: the entry, the shell that the
- * entry loads at once (its own dynamic imports), and everything they import statically.
+ * entry loads at once (its own dynamic imports), the signed-in shell that follows the first
+ * frame, and everything they import statically.
  */
 export function startPageFiles() {
   const entry = "shell/boot/main.tsx";
   const seen = reachedFiles(entry);
   for (const shell of importsOf(resolve(interfaceRoot, entry)).dynamic) for (const f of reachedFiles(shell)) seen.add(f);
+  for (const f of reachedFiles(SIGNED_IN_SHELL)) seen.add(f);
   return seen;
 }
 

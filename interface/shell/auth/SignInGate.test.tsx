@@ -27,16 +27,18 @@ function Gate() {
   return auth.user ? <p data-testid="signed-in" /> : <SignInGate />;
 }
 const gateOf = (container: HTMLElement) => container.querySelector(".sign-in-gate")?.getAttribute("data-state");
+const mountGate = () =>
+  render(
+    <AuthProvider>
+      <Gate />
+    </AuthProvider>,
+  ).container;
 
 describe("the first sign-in screen", () => {
   it("is drawn in the first render from the page's early read of the accounts", async () => {
     readAccountsEarly();
     await earlyAccounts()!.answer;
-    const { container } = render(
-      <AuthProvider>
-        <Gate />
-      </AuthProvider>,
-    );
+    const container = mountGate();
     // No loading screen and no read of its own first: the form is there at once.
     expect(gateOf(container)).toBe("first-time");
     expect(container.querySelector("form.first-time-setup")).not.toBeNull();
@@ -45,11 +47,7 @@ describe("the first sign-in screen", () => {
   it("reads the accounts again after a sign-in: the page's early read no longer holds", async () => {
     readAccountsEarly();
     await earlyAccounts()!.answer;
-    const { container } = render(
-      <AuthProvider>
-        <Gate />
-      </AuthProvider>,
-    );
+    const container = mountGate();
     expect(gateOf(container)).toBe("first-time");
     const made = await createAccount("gate-admin", "Str0ngPassw0rd", "Gate Admin");
     if (!made.ok) throw new Error(made.error);
@@ -65,11 +63,7 @@ describe("the first sign-in screen", () => {
     const stored: SessionUser = { id: "gone", username: "gone", display_name: null, language: "pl", role: "admin", created_at: "" };
     localStorage.setItem(SESSION_KEY, JSON.stringify(stored));
     readAccountsEarly();
-    const { container } = render(
-      <AuthProvider>
-        <Gate />
-      </AuthProvider>,
-    );
+    const container = mountGate();
     expect(screen.getByTestId("loading-screen")).toBeTruthy();
     // The account is gone: the session is cleared and the sign-in screens follow.
     await screen.findByRole("button", { name: /Gate Admin/ });

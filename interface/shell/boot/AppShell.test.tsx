@@ -13,7 +13,10 @@ import { AppShell } from "./AppShell";
 const auth = vi.hoisted(() => ({ user: null as null | { id: string } }));
 const firstRun = vi.hoisted(() => vi.fn(async () => true));
 const updater = vi.hoisted(() => ({ options: null as UpdaterOptions | null, restart: vi.fn(async () => {}) }));
-vi.mock("../auth/AuthProvider", () => ({ useAuth: () => ({ user: auth.user, setUser: () => {}, logout: () => {} }) }));
+vi.mock("../auth/AuthProvider", () => ({
+  useAuth: () => ({ user: auth.user, setUser: () => {}, logout: () => {} }),
+  LoadingScreen: () => <div data-testid="loading-screen" />,
+}));
 vi.mock("../auth/SignInGate", () => ({ SignInGate: () => <div data-testid="gate" /> }));
 vi.mock("../../admin/firstRun", () => ({ needsFirstRunWizard: firstRun }));
 vi.mock("../../system/useWebhookJobListener", () => ({ useWebhookJobListener: () => {} }));
@@ -90,7 +93,8 @@ describe("signed-in shell", () => {
     firstRun.mockResolvedValue(false);
     auth.user = { id: "u1" };
     mount("/");
-    fireEvent.click(screen.getByTestId(tile));
+    // The signed-in shell arrives with its own module.
+    fireEvent.click(await screen.findByTestId(tile));
     await waitFor(() => expect(screen.queryByTestId("routes")).toBeTruthy());
     expect([where(), screen.queryByTestId("launcher")]).toEqual([path, null]);
   });

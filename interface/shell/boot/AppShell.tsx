@@ -1,20 +1,39 @@
 import { useEffect, useRef, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
-import { useAuth } from "../auth/AuthProvider";
+import { LoadingScreen, useAuth } from "../auth/AuthProvider";
+import { loadSession } from "../auth/session";
 import { SignInGate } from "../auth/SignInGate";
 import { useToast } from "../notices/ToastProvider";
 import { useConfirm } from "../notices/ConfirmProvider";
-import { GlobalDrawer } from "../drawer/GlobalDrawer";
+import { lazyComponent } from "../components/lazyComponent";
+import { useKeyboardShortcuts } from "../nav/useKeyboardShortcuts";
 import { needsFirstRunWizard } from "../../admin/firstRun";
 import { useWebhookJobListener } from "../../system/useWebhookJobListener";
 import { useUpdater } from "../../system/useUpdater";
 import { useFirstPageSignal } from "./useFirstPageSignal";
-import { AppRoutes } from "./AppRoutes";
-import { ErrorBoundary } from "./ErrorBoundary";
-import { pageRouteOf } from "./pageRoutes";
-import { DrawerChannels, GlobalSearch, HomeLauncher, NotificationBell, Sidebar, TopBar, useKeyboardShortcuts } from "./slots";
 import { useShellEffects } from "./useShellEffects";
+
+// The signed-in shell is fetched at once for a stored session; otherwise once the sign-in
+// screen has been drawn, so that a sign-in finds it there.
+const SignedInShell = lazyComponent(() => import("./SignedInShell"), <LoadingScreen />);
+if (typeof localStorage !== "undefined" && loadSession() !== null) void SignedInShell.preload().catch(() => {});
+
+/** Fetches the signed-in shell after the next frame, while nobody is signed in. */
+function usePreloadWhileSignedOut(signedOut: boolean) {
+  useEffect(() => {
+    if (!signedOut) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      // A failed fetch is heard again, and shown, when the shell is drawn.
+      timer = setTimeout(() => void SignedInShell.preload().catch(() => {}), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [signedOut]);
+}
 
 /** The first start after installation opens the wizard, once per mount. */
 function useFirstRunRedirect() {
@@ -39,8 +58,6 @@ export function AppShell() {
   const toast = useToast();
   const { confirm } = useConfirm();
   const { t } = useTranslation();
-  const navigate = useNavigate();
-  const location = useLocation();
   const [homeFlag, setHomeFlag] = useState(true);
 
   useKeyboardShortcuts();
@@ -48,6 +65,7 @@ export function AppShell() {
   useShellEffects(user?.id ?? null);
   useFirstRunRedirect();
   useFirstPageSignal();
+  usePreloadWhileSignedOut(user === null);
   const updater = useUpdater({
     autoStart: user !== null,
     onUpdateAvailable: (info) => toast.notify(t("settings.updateAvailable", { version: info.version }), "info", 8_000),
@@ -62,51 +80,5 @@ export function AppShell() {
   });
 
   if (!user) return <SignInGate />;
-
-  const goHome = () => {
-    setHomeFlag(true);
-    navigate("/");
-  };
-  const path = location.pathname;
-  if (homeFlag && (path === "/" || path === "/home")) {
-    return (
-      <div className="app-shell layout-home">
-        <GlobalSearch />
-        <Sidebar />
-        <main className="app-main">
-          <HomeLauncher
-            onNavigate={(to, module) => {
-              // A module chosen here opens its page, the dashboard on "/" too; the top bar's home action brings the launcher back.
-              setHomeFlag(false);
-              navigate(to, { state: { module } });
-            }}
-          />
-        </main>
-        <GlobalDrawer>
-          <DrawerChannels userId={user.id} />
-        </GlobalDrawer>
-      </div>
-    );
-  }
-
-  const current = pageRouteOf(path);
-  const title = current ? t(current.titleKey) : t("app.name");
-  return (
-    <div className="app-shell layout-module">
-      <GlobalSearch />
-      <Sidebar page={current?.moduleKey} />
-      <main className="app-main">
-        <TopBar title={title} onHome={goHome} />
-        <NotificationBell userId={user.id} />
-        <div className="module-content">
-          <ErrorBoundary resetKey={path}>
-            <AppRoutes />
-          </ErrorBoundary>
-        </div>
-      </main>
-      <GlobalDrawer>
-        <DrawerChannels userId={user.id} />
-      </GlobalDrawer>
-    </div>
-  );
+  return <SignedInShell user={user} homeFlag={homeFlag} setHomeFlag={setHomeFlag} />;
 }

@@ -36,6 +36,15 @@ describe("the start page's scripts", () => {
     const paths = built.startModules.map((m) => m.path);
     expect(paths).toEqual(expect.arrayContaining(["shell/auth/SignInGate.tsx", "shell/boot/AppShell.tsx", "shell/i18n/i18n.ts"]));
   });
+
+  // The signed-in shell follows the first frame: the first sign-in screen is drawn without it.
+  it("draw the first sign-in screen without the signed-in shell", () => {
+    const first = built.signInStartModules.map((m) => m.path);
+    expect(first).toEqual(expect.arrayContaining(["shell/auth/SignInGate.tsx", "shell/auth/FirstTimeSetup.tsx", "shell/boot/AppShell.tsx"]));
+    const signedIn = [/^shell\/boot\/(SignedInShell|AppRoutes|pageRoutes)\.tsx$/, /^shell\/nav\/(Sidebar|TopBar|HomeLauncher|GlobalSearch)\.tsx$/, /^node_modules\/@tanstack\//];
+    expect(first.filter((p) => signedIn.some((pattern) => pattern.test(p)))).toEqual([]);
+    expect(built.startModules.map((m) => m.path)).toEqual(expect.arrayContaining(["shell/boot/SignedInShell.tsx", "shell/nav/Sidebar.tsx"]));
+  });
 });
 
 describe("code that pages load on first use", () => {
