@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import { startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
 import { initI18n } from "../i18n/i18n";
 import { AuthProvider, useAuth } from "./AuthProvider";
@@ -17,14 +17,16 @@ beforeAll(async () => {
 afterAll(async () => host?.stop());
 afterEach(() => {
   cleanup();
+  drawn.mockReset();
   forgetEarlyAccounts();
   localStorage.clear();
 });
 
 let auth: ReturnType<typeof useAuth> | null = null;
+const drawn = vi.fn();
 function Gate() {
   auth = useAuth();
-  return auth.user ? <p data-testid="signed-in" /> : <SignInGate />;
+  return auth.user ? <p data-testid="signed-in" /> : <SignInGate onScreenDrawn={drawn} />;
 }
 const gateOf = (container: HTMLElement) => container.querySelector(".sign-in-gate")?.getAttribute("data-state");
 const mountGate = () =>
@@ -42,6 +44,8 @@ describe("the first sign-in screen", () => {
     // No loading screen and no read of its own first: the form is there at once.
     expect(gateOf(container)).toBe("first-time");
     expect(container.querySelector("form.first-time-setup")).not.toBeNull();
+    // Told once, after the frame that shows it: the signed-in shell is fetched then.
+    await waitFor(() => expect(drawn).toHaveBeenCalledTimes(1));
   });
 
   it("reads the accounts again after a sign-in: the page's early read no longer holds", async () => {
@@ -65,6 +69,7 @@ describe("the first sign-in screen", () => {
     readAccountsEarly();
     const container = mountGate();
     expect(screen.getByTestId("loading-screen")).toBeTruthy();
+    expect(drawn).not.toHaveBeenCalled();
     // The account is gone: the session is cleared and the sign-in screens follow.
     await screen.findByRole("button", { name: /Gate Admin/ });
     expect(gateOf(container)).toBe("picker");

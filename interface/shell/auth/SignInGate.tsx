@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import type { AccountSummary } from "./accounts";
 import { earlyAccounts, readAccounts, type AccountsAnswer } from "./accountList";
 import { useAuth } from "./AuthProvider";
@@ -19,8 +19,11 @@ function gateFor(answer: AccountsAnswer): GateState {
   return answer.accounts.length ? { kind: "picker", accounts: answer.accounts } : { kind: "first-time" };
 }
 
-/** What a signed-out user sees: first-time set-up, the profile picker or the password step. */
-export function SignInGate() {
+/**
+ * What a signed-out user sees: first-time set-up, the profile picker or the password step.
+ * `onScreenDrawn` is called once, after the frame that shows its first screen.
+ */
+export function SignInGate({ onScreenDrawn }: { onScreenDrawn?: () => void } = {}) {
   const { setUser } = useAuth();
   // The page's own read of the accounts, when it has already answered, draws the first screen at once.
   const [state, setState] = useState<GateState>(() => {
@@ -41,6 +44,21 @@ export function SignInGate() {
     // Read once per mount: later states come from the screens themselves.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
+
+  const shown = state.kind !== "loading";
+  const drawnCallback = useRef(onScreenDrawn);
+  drawnCallback.current = onScreenDrawn;
+  useEffect(() => {
+    if (!shown) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => drawnCallback.current?.(), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [shown]);
 
   const back = useCallback(
     () => setState((s) => (s.kind === "password" ? { kind: "picker", accounts: s.accounts } : s)),

@@ -14,26 +14,12 @@ import { useUpdater } from "../../system/useUpdater";
 import { useFirstPageSignal } from "./useFirstPageSignal";
 import { useShellEffects } from "./useShellEffects";
 
-// The signed-in shell is fetched at once for a stored session; otherwise once the sign-in
+// The signed-in shell is fetched at once for a stored session; otherwise once the first sign-in
 // screen has been drawn, so that a sign-in finds it there.
 const SignedInShell = lazyComponent(() => import("./SignedInShell"), <LoadingScreen />);
-if (typeof localStorage !== "undefined" && loadSession() !== null) void SignedInShell.preload().catch(() => {});
-
-/** Fetches the signed-in shell after the next frame, while nobody is signed in. */
-function usePreloadWhileSignedOut(signedOut: boolean) {
-  useEffect(() => {
-    if (!signedOut) return;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => {
-      // A failed fetch is heard again, and shown, when the shell is drawn.
-      timer = setTimeout(() => void SignedInShell.preload().catch(() => {}), 0);
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
-  }, [signedOut]);
-}
+// A failed fetch is heard again, and shown, when the shell is drawn.
+const preloadSignedInShell = () => void SignedInShell.preload().catch(() => {});
+if (typeof localStorage !== "undefined" && loadSession() !== null) preloadSignedInShell();
 
 /** The first start after installation opens the wizard, once per mount. */
 function useFirstRunRedirect() {
@@ -65,7 +51,6 @@ export function AppShell() {
   useShellEffects(user?.id ?? null);
   useFirstRunRedirect();
   useFirstPageSignal();
-  usePreloadWhileSignedOut(user === null);
   const updater = useUpdater({
     autoStart: user !== null,
     onUpdateAvailable: (info) => toast.notify(t("settings.updateAvailable", { version: info.version }), "info", 8_000),
@@ -79,6 +64,6 @@ export function AppShell() {
     },
   });
 
-  if (!user) return <SignInGate />;
+  if (!user) return <SignInGate onScreenDrawn={preloadSignedInShell} />;
   return <SignedInShell user={user} homeFlag={homeFlag} setHomeFlag={setHomeFlag} />;
 }
