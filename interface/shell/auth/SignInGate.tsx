@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
+import { useLatest } from "../components/useLatest";
 import type { AccountSummary } from "./accounts";
 import { earlyAccounts, readAccounts, type AccountsAnswer } from "./accountList";
 import { useAuth } from "./AuthProvider";
@@ -46,8 +47,7 @@ export function SignInGate({ onScreenDrawn }: { onScreenDrawn?: () => void } = {
   }, []);
 
   const shown = state.kind !== "loading";
-  const drawnCallback = useRef(onScreenDrawn);
-  drawnCallback.current = onScreenDrawn;
+  const drawnCallback = useLatest(onScreenDrawn);
   useEffect(() => {
     if (!shown) return;
     let timer: ReturnType<typeof setTimeout> | undefined;
@@ -58,7 +58,7 @@ export function SignInGate({ onScreenDrawn }: { onScreenDrawn?: () => void } = {
       cancelAnimationFrame(frame);
       clearTimeout(timer);
     };
-  }, [shown]);
+  }, [shown, drawnCallback]);
 
   const back = useCallback(
     () => setState((s) => (s.kind === "password" ? { kind: "picker", accounts: s.accounts } : s)),
