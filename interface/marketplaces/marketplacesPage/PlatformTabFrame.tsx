@@ -25,7 +25,7 @@ export interface PlatformTabFrameProps {
   connectedLine?: ReactNode;
   emptyHint: (connected: boolean) => string;
   onConfigure(): void;
-  onAuthorize(): void;
+  onAuthorize(): void | Promise<void>;
   /** Reloads the tab's account after a new listing. */
   onReload(): void;
   /** Cards under the status card (the Allegro sign-in's). */

@@ -1,5 +1,5 @@
 // A platform tab's status card: the state dot and text, and the tab's buttons.
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { CheckCircle2, Plus, RefreshCw, Settings } from "lucide-react";
 import type { ConnectionState } from "./connectionState";
@@ -14,7 +14,8 @@ export interface StatusCardProps {
   /** A line under the status while connected (Allegro: its token is active). */
   connectedLine?: ReactNode;
   onConfigure(): void;
-  onAuthorize(): void;
+  /** May return the sign-in's first request; the button stays busy until it settles. */
+  onAuthorize(): void | Promise<void>;
   onRefresh(): void;
   onNewListing(): void;
 }
@@ -27,6 +28,16 @@ export function StatusCard(props: StatusCardProps) {
   const { t } = useTranslation();
   const { state, canEdit } = props;
   const connected = state === "connected";
+  // A service that is slow to answer (or a network that never does) must not leave a click unanswered.
+  const [authorizing, setAuthorizing] = useState(false);
+  const authorize = async () => {
+    setAuthorizing(true);
+    try {
+      await props.onAuthorize();
+    } finally {
+      setAuthorizing(false);
+    }
+  };
   return (
     <section className="mp-card mp-status" data-testid="mp-status">
       <div className="mp-status-row">
@@ -40,7 +51,9 @@ export function StatusCard(props: StatusCardProps) {
             <Settings size={14} aria-hidden="true" /> {t("allegro.configure")}
           </button>
           {props.showAuthorize && state === "configured" && (
-            <button type="button" className="btn btn-primary" disabled={!canEdit} onClick={props.onAuthorize}>{props.authorizeLabel}</button>
+            <button type="button" className="btn btn-primary" disabled={!canEdit || authorizing} aria-busy={authorizing} onClick={() => void authorize()}>
+              {authorizing && <><RefreshCw size={14} className="spin" aria-hidden="true" />{" "}</>}{props.authorizeLabel}
+            </button>
           )}
           {connected && (
             <button type="button" className="icon-btn" title={t("common.refresh")} aria-label={t("common.refresh")} disabled={props.refreshing} onClick={props.onRefresh}>
