@@ -5,7 +5,7 @@
 import { spawn } from "node:child_process";
 import { createRequire } from "node:module";
 import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { availableParallelism, loadavg, tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { withTextCollations } from "../../e2e/support/textCollations.mjs";
@@ -91,7 +91,10 @@ function client(url) {
   });
 }
 
+const load = () => loadavg().map((l) => l.toFixed(1)).join(", ");
+
 async function main() {
+  console.log(`load average ${load()} on ${availableParallelism()} processors, ${ROWS.toLocaleString("en")} rows`);
   const home = mkdtempSync(path.join(tmpdir(), "quorvane-bench-"));
   const { child, url } = await startHost(home);
   const results = {};
@@ -123,6 +126,14 @@ async function main() {
       if (rows.length !== 1) throw new Error(`lookup of ${k} found ${rows.length}`);
     }
     results.lookup = { bridge: stats(lookup) };
+    // The bridge's bare round trip: a command answered at once, no database.
+    const bare = [];
+    for (let i = 0; i < LOOKUPS; i++) {
+      t = process.hrtime.bigint();
+      await host.call("get_api_port", {});
+      bare.push(ms(process.hrtime.bigint() - t));
+    }
+    results.bare = stats(bare);
 
     // A reply of a few hundred rows, as a year of daily figures.
     const year = [];
@@ -222,9 +233,14 @@ async function main() {
 
   const ratio = (b, n) => `${(b / n).toFixed(1)}x`;
   const lookup = results.lookup;
+  // What the SQL facility itself adds to a call: the look-up's time beyond the bare round trip.
+  const own = lookup.bridge.median - results.bare.median;
+  console.log(`bare bridge round trip (get_api_port), median ${f(results.bare.median)} ms, p99 ${f(results.bare.p99)} ms`);
+  console.log(`figure | the SQL facility's own part of a select by key (beyond the bare round trip) | ${f(own)} ms | in-process ${f(lookup.native.median)} ms | ${ratio(own, lookup.native.median)} | <= 3x`);
   console.log(`figure | select one row by key, bridge (median) | ${f(lookup.bridge.median)} ms | in-process ${f(lookup.native.median)} ms | ${ratio(lookup.bridge.median, lookup.native.median)} | <= 3x`);
   console.log(`figure | ${ROWS.toLocaleString("en")} awaited inserts in one transaction, bridge | ${(results.insert.bridge / 1000).toFixed(2)} s | in-process ${(results.insert.native / 1000).toFixed(2)} s | ${ratio(results.insert.bridge, results.insert.native)} | <= 5x`);
   console.log(`figure | queryPaginated page ${PAGE} of 50 over ${ROWS.toLocaleString("en")} rows, bridge | ${f(results.countedPage.bridge.median)} ms | in-process COUNT + LIMIT/OFFSET ${f(results.twoStepPage.native.median)} ms | ${ratio(results.countedPage.bridge.median, results.twoStepPage.native.median)} | <= 1.5x`);
+  console.log(`load average ${load()} at the end`);
 }
 
 main().catch((e) => {

@@ -9,7 +9,7 @@ import { builtAssetsArgs, expect, expectRefusedField, launchChromium, signIn, st
 import { showSettingsSections } from "../support/harness.mjs";
 
 const s = suite("administration");
-const STEPS = 4;
+const STEPS = 5;
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 
 async function main() {
@@ -63,6 +63,19 @@ async function main() {
       const levels = rows(host, "SELECT DISTINCT m.access_level AS level FROM module_permissions m JOIN permission_profiles p ON p.id = m.profile_id WHERE p.name = 'Pakowanie'");
       expect(JSON.stringify(levels) === JSON.stringify([{ level: "read" }]), JSON.stringify(levels));
       await page.keyboard.press("Escape");
+    });
+
+    await s.step("the settings page, open and idle, runs no animation: the sections out of view wait still, and a shine stops", async () => {
+      await page.goto(`${new URL(host.url).origin}/#/settings`);
+      await page.locator(".settings-section").first().waitFor();
+      const unseen = page.locator(".settings-section-unseen");
+      await until(async () => (await unseen.count()) > 0, "a section below the view waiting for its turn");
+      const running = () => page.evaluate(() => document.getAnimations().filter((a) => a.playState === "running").length);
+      await until(async () => (await running()) === 0, "no animation running on the idle settings page", 20_000).catch(async (e) => {
+        throw new Error(`${e.message}: ${await running()} running, ${await unseen.count()} sections out of view`);
+      });
+      expect((await unseen.count()) > 0, "the sections out of view were loaded without being scrolled to");
+      await shots.shoot(page, "settings-idle");
     });
 
     await s.step("a backup holds the new account; a restore from it drops what came later", async () => {

@@ -313,6 +313,13 @@ describe.skipIf(!hostAvailable())(`print jobs in the database (needs ${quorvaneB
           const what = `${key} ${language} ${direction}, statistics: ${statistics}\n${steps.join("\n")}`;
           const [alias, table] = along[key];
           expect(steps.filter((d) => /USE TEMP B-TREE FOR ORDER BY|^SCAN (j|m|p)\b/.test(d)), what).toEqual([]);
+          // the page's jobs by their keys, never every job of the account on an index of it
+          const firstPage = await statementsOf(() => loadPrintJobs(owner, 1, 5, "", { key, direction, language }));
+          const byIds = firstPage.filter(([sql]) => sql.includes(" j.id IN ("));
+          expect(byIds, what).toHaveLength(1);
+          const read = await planOf(...byIds[0]);
+          expect(read.filter((d) => /^(SCAN j\b|SEARCH j USING (COVERING )?INDEX \S+ \(user_id=\?\)$)/.test(d)), read.join("\n")).toEqual([]);
+          expect(read.some((d) => /^SEARCH j USING INDEX sqlite_autoindex_print_jobs_1 \(id=\?\)$/.test(d)), read.join("\n")).toBe(true);
           expect(steps.some((d) => d.startsWith(`SEARCH ${alias} USING INDEX idx_${table}_user_name_${language} `)), what).toBe(true);
           expect(steps.some((d) => d.startsWith(`SEARCH j USING INDEX idx_print_jobs_user_${table.slice(0, -1)}_instant (user_id=? AND ${table.slice(0, -1)}_id=?)`)), what).toBe(true);
         }

@@ -4,7 +4,7 @@ import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
 import { type Candidates, foundWithin, holdsNeedle, idsNamedWith, rowsPointingAtNamed, type SearchedTable, searchNeedle, searchScope } from "../shell/data/textSearch";
 import { orderBy, textColumn, textSort, valuedFirst, type ListOrder, type ListSort, type Read } from "../shell/data/listOrder";
-import { rowsInKeyOrder } from "../shell/data/rowsInKeyOrder";
+import { BY_IDS, rowsInKeyOrder } from "../shell/data/rowsInKeyOrder";
 import type { createDocument } from "../finance/documents";
 import { localDateText } from "../planning/localTime";
 import { calculateJobCost, safeDivide, type JobCostBreakdown, type PricingSettings } from "./costModel";
@@ -135,7 +135,7 @@ export async function loadPrintJobs(userId: string, page = 1, pageSize = 50, sea
   const found = keys
     ? await rowsInKeyOrder(
       await queryPaginated<{ id: string }>(keys.sql, keys.params, page, pageSize, count),
-      (ids, placeholders) => query<PrintJobRow>(`${JOB_COLUMNS}j.user_id = ? AND j.id IN (${placeholders})`, [userId, ...ids]))
+      (ids, placeholders) => query<PrintJobRow>(`${JOB_COLUMNS}${BY_IDS("j", placeholders)}`, [userId, ...ids]))
     : await queryPaginated<PrintJobRow>(JOB_COLUMNS + where + orderBy(JOB_ORDER), params, page, pageSize, count);
   return foundWithin(found, owned);
 }

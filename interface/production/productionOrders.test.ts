@@ -5,6 +5,7 @@ import { query } from "../shell/data/db";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
 import { countRows, insertRow, insertUser } from "../shell/testing/testDb";
 import { sortRows } from "../shell/table/sortRows";
+import { planOf, statementsOf, withAndWithoutStatistics } from "../shell/testing/queryPlans";
 import {
   deleteProductionOrder, emptyProductionOrderForm, externalCostOf, isoToLocalInput, loadProductionOrders, localInputToIso,
   orderChoice, saveProductionOrder, searchOrderChoices, shouldAutoSchedule,
@@ -103,6 +104,15 @@ describe.skipIf(!hostAvailable())(`production orders in the database (needs ${qu
     const sorted = [];
     for (let page = 1; page <= 3; page++) sorted.push(...(await loadProductionOrders(owner, { page, pageSize: 8, sort: { key: "quantity", direction: "asc" } })).rows.map((r) => r.id));
     expect(sorted).toEqual(sortRows(all, (r) => r.quantity, "asc").map((r) => r.id));
+    // a sorted page's orders are read by their keys, never every order of the account on an index of it
+    await withAndWithoutStatistics(async (statistics) => {
+      const sent = await statementsOf(() => loadProductionOrders(owner, { page: 2, pageSize: 8, sort: { key: "quantity", direction: "asc" } }));
+      const [sql, params] = sent[sent.length - 1];
+      const plan = await planOf(sql, params);
+      const what = `statistics: ${statistics}\n${plan.join("\n")}`;
+      expect(plan.filter((d) => /^(SCAN o\b|SEARCH o USING (COVERING )?INDEX \S+ \(user_id=\?\)$)/.test(d)), what).toEqual([]);
+      expect(plan.some((d) => /^SEARCH o USING INDEX sqlite_autoindex_production_orders_1 \(id=\?\)$/.test(d)), what).toBe(true);
+    });
   });
 
   it("the dialog's choices search the account's models and orders as the user types, in any letter case", async () => {

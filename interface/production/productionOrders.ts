@@ -4,7 +4,7 @@ import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, type PageResult, type SqlValue } from "../shell/data/db";
 import { holdsNeedle, idsNamedWith, ownedRows, rowsPointingAtNamed, searchNeedle, trigramRows, trigramsIn, type Candidates } from "../shell/data/textSearch";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
-import { rowsInKeyOrder } from "../shell/data/rowsInKeyOrder";
+import { BY_IDS, rowsInKeyOrder } from "../shell/data/rowsInKeyOrder";
 
 export const PRODUCTION_STATUSES = ["planned", "in_progress", "finished", "cancelled"];
 export const PRODUCTION_PRIORITIES = ["low", "normal", "high", "urgent"];
@@ -78,7 +78,7 @@ export async function loadProductionOrders(
   // Newest first walks the index and stops with the page: one statement does it all.
   if (!sort) return queryPaginated<ProductionOrderRow>(BASE + where + orderBy(PRODUCTION_ORDER_ORDER), params, page, pageSize, count);
   const keys = await queryPaginated<{ id: string }>(`SELECT o.id ${NAMED}${where}${orderBy(PRODUCTION_ORDER_ORDER, sort)}`, params, page, pageSize, count);
-  return rowsInKeyOrder(keys, (ids, placeholders) => query<ProductionOrderRow>(`${BASE}o.user_id = ? AND o.id IN (${placeholders})`, [userId, ...ids]));
+  return rowsInKeyOrder(keys, (ids, placeholders) => query<ProductionOrderRow>(`${BASE}${BY_IDS("o", placeholders)}`, [userId, ...ids]));
 }
 
 /** Every order of the account, for the spreadsheet. */

@@ -11,7 +11,8 @@ import {
   scoreContact,
   DEFAULT_SCORING_CONFIG,
   SCORING_BATCH,
-  batchMetricsStatement,
+  computeContactScore,
+  batchScoreStatements,
 } from "./customerScoring";
 import { planOf, withAndWithoutStatistics } from "../shell/testing/queryPlans";
 
@@ -262,6 +263,65 @@ describe.skipIf(!hostAvailable())(`customer scores in the database (needs ${quor
     expect(await query("SELECT contact_id, new_tier FROM tier_transitions WHERE user_id = ?", [u])).toEqual([{ contact_id: "exactly-vip", new_tier: "vip" }]);
   });
 
+  // The database's arithmetic against the rules' own, to the last bit, over contacts of every
+  // kind (fractions of cents, orders of every age, some paid) and weights that do not add up.
+  it.each([
+    ["the built-in weights", [20, 25, 35, 20], 70, 30],
+    ["thirds of 33.33/33.33/33.34", [33.33, 33.33, 33.34, 0], 50, 20],
+    ["0.1/0.2/99.7/0", [0.1, 0.2, 99.7, 0], 10, 5],
+    ["all weights 0", [0, 0, 0, 0], 60, 40],
+    ["weights of 7.3/1.1/0.7/3.9 and overlapping thresholds", [7.3, 1.1, 0.7, 3.9], 20, 25],
+  ] as [string, number[], number, number][])("stores the scores the rules compute from the figures: %s", async (name, [r, f, m, p], vip, low) => {
+    const u = await insertUser(`score-rules-${name}`);
+    let seed = 7;
+    const next = () => (seed = (seed * 48271) % 2147483647) / 2147483647;
+    const ids: string[] = [];
+    for (let i = 0; i < 40; i++) {
+      const id = `${u}-rules-${i}`;
+      ids.push(id);
+      await contact(u, id);
+      const orders = Math.floor(next() * 14);
+      for (let k = 0; k < orders; k++) {
+        await order(u, id, Math.round(next() * 300_000) / 100 + 0.001, daysAgo(next() * 500 - 2), next() < 0.4);
+      }
+      if (next() < 0.5) await sale(u, id, Math.round(next() * 1_200_000) / 100);
+    }
+    const config = {
+      ...DEFAULT_SCORING_CONFIG,
+      weights: { recency_weight: r, frequency_weight: f, monetary_weight: m, payment_weight: p },
+      vip_threshold: vip,
+      low_threshold: low,
+    };
+    await execute(
+      `INSERT INTO scoring_config (id, user_id, weight_order_count, weight_revenue, weight_recency, weight_payment, vip_threshold, low_threshold)
+       VALUES (?, ?, ?, ?, ?, ?, ?, ?)`,
+      [`sc-${u}`, u, f, m, r, p, vip, low],
+    );
+    expect(await recalculateCustomerScores(u, now)).toEqual({ updated: ids.length, transitions: 0 });
+    const stored = await query<Record<string, number | string | null>>(
+      `SELECT contact_id, score, tier, order_count, total_revenue, avg_order_value, last_order_days, recency_score,
+              frequency_score, monetary_score, payment_reliability, last_order_date FROM customer_scores WHERE user_id = ?`,
+      [u],
+    );
+    const expected = await Promise.all(ids.map(async (id) => {
+      const metrics = (await gatherContactMetrics(id, u, now))!;
+      const s = computeContactScore(metrics, config);
+      return {
+        contact_id: id, score: s.score, tier: s.tier, order_count: metrics.totalOrders, total_revenue: metrics.totalRevenue,
+        avg_order_value: metrics.avgOrderValue, last_order_days: metrics.daysSinceLastOrder, recency_score: s.recency_score,
+        frequency_score: s.frequency_score, monetary_score: s.monetary_score, payment_reliability: s.payment_score,
+        last_order_date: metrics.lastOrderDate,
+      };
+    }));
+    expect(new Set(expected.map((e) => e.tier)).size, "the cases reach more than one tier").toBeGreaterThan(1);
+    expect(stored.sort((a, b) => String(a.contact_id).localeCompare(String(b.contact_id))))
+      .toEqual(expected.sort((a, b) => a.contact_id.localeCompare(b.contact_id)));
+    // one contact scored alone is scored alike
+    const one = await scoreContact(ids[3], u, config, now);
+    const again = expected.find((e) => e.contact_id === ids[3])!;
+    expect([one.score, one.tier, one.total_orders]).toEqual([again.score, again.tier, again.order_count]);
+  });
+
   it("writes a batch at a time and lets other reads in between", async () => {
     const u = await insertUser("score-interleaved");
     const total = 10 * SCORING_BATCH;
@@ -278,7 +338,7 @@ describe.skipIf(!hostAvailable())(`customer scores in the database (needs ${quor
     expect(await run).toEqual({ recalculated: true, updated: total, transitions: 0 });
   });
 
-  it("reads a batch's figures through the contact indexes, never every order or sale of the account", async () => {
+  it("scores a batch through the contact indexes, never every order or sale of the account", async () => {
     const u = await insertUser("score-plan");
     await contacts(u, "plan", 20);
     for (let i = 1; i <= 20; i++) await order(u, `plan-${i}`, 10, daysAgo(i));
@@ -290,12 +350,14 @@ describe.skipIf(!hostAvailable())(`customer scores in the database (needs ${quor
       `INSERT INTO orders (id, user_id, customer_name, total_amount) WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 400)
        SELECT 'plan-order-' || i, ?, 'walk-in', 5 FROM k`, [u]);
     await withAndWithoutStatistics(async (statistics) => {
-      const { sql, params } = batchMetricsStatement(u, 0);
-      const plan = await planOf(sql, params);
-      const what = `statistics: ${statistics}\n${plan.join("\n")}`;
-      expect(plan.filter((d) => /^(SCAN|SEARCH) (orders|sales|o|s)\b/.test(d) && !d.includes("contact_id=?")), what).toEqual([]);
-      expect(plan.some((d) => /^SEARCH o USING INDEX idx_orders_user_id_contact_id /.test(d)), what).toBe(true);
-      expect(plan.some((d) => /^SEARCH s USING INDEX idx_sales_contact_id_created_at /.test(d)), what).toBe(true);
+      for (const { sql, params } of batchScoreStatements(u, 0, Number.MAX_SAFE_INTEGER, DEFAULT_SCORING_CONFIG, now)) {
+        const plan = await planOf(sql, params ?? []);
+        const what = `statistics: ${statistics}\n${plan.join("\n")}`;
+        expect(plan.filter((d) => /^(SCAN|SEARCH) (orders|sales|o|s)\b/.test(d) && !d.includes("contact_id=?")), what).toEqual([]);
+        expect(plan.filter((d) => /^SCAN (contacts|customer_scores|prev)\b/.test(d)), what).toEqual([]);
+        expect(plan.some((d) => /^SEARCH o USING INDEX idx_orders_user_id_contact_id /.test(d)), what).toBe(true);
+        expect(plan.some((d) => /^SEARCH s USING INDEX idx_sales_contact_id_created_at /.test(d)), what).toBe(true);
+      }
     });
   });
 

@@ -1,14 +1,16 @@
 // Customer scoring over the database: the contacts of an account are scored in
-// bounded batches, each one grouped read and one short transaction of multi-row
-// writes, and changes of tier are recorded.
+// bounded batches, each batch's scores and changes of tier computed by the database
+// itself in one short transaction of two statements, so that no contact's figures
+// travel to the page and back.
 import { v4 as uuidv4 } from "uuid";
-import { afterOtherStatements, execute, query, transaction, type SqlValue, type TransactionStatement } from "../shell/data";
+import { afterOtherStatements, execute, query, transaction, type Row, type SqlValue, type TransactionStatement } from "../shell/data";
 import {
   DEFAULT_SCORING_CONFIG,
+  FREQUENCY_CAP_ORDERS,
+  MONETARY_CAP,
   RECENCY_HORIZON_DAYS,
   assertValidScoringConfig,
   recalculationDue,
-  computeContactScore,
   roundScore,
   type ContactMetrics,
   type CustomerTier,
@@ -57,8 +59,11 @@ export async function loadScoringConfig(userId: string): Promise<ScoringConfig> 
 
 const JULIAN_UNIX_EPOCH = 2440587.5;
 
-/** Contacts scored per batch: one short read and one short transaction, so page reads get in between. */
-export const SCORING_BATCH = 500;
+/** Contacts scored per batch: one short transaction each, so that page reads get in between. */
+export const SCORING_BATCH = 1000;
+
+/** A statement's text without its comments and runs of blanks: a run sends it once a batch. */
+const compact = (sql: string) => sql.replace(/--[^\n]*/g, "").replace(/\s+/g, " ").trim();
 
 interface MetricsRow {
   rid: number;
@@ -96,14 +101,6 @@ SELECT p.rid AS rid, p.id AS contact_id,
  GROUP BY p.rid
  ORDER BY p.rid`;
 
-/** The statement reading the figures of the account's batch of contacts after `afterRowid`. */
-export function batchMetricsStatement(userId: string, afterRowid: number, size = SCORING_BATCH): { sql: string; params: SqlValue[] } {
-  return {
-    sql: `WITH picked AS MATERIALIZED (SELECT rowid AS rid, id FROM contacts WHERE user_id = ? AND rowid > ? ORDER BY rowid LIMIT ?)${METRICS_OF_PICKED}`,
-    params: [userId, afterRowid, size, userId, userId, userId],
-  };
-}
-
 function oneContactStatement(userId: string, contactId: string): { sql: string; params: SqlValue[] } {
   return {
     sql: `WITH picked AS MATERIALIZED (SELECT rowid AS rid, id FROM contacts WHERE user_id = ? AND id = ?)${METRICS_OF_PICKED}`,
@@ -140,33 +137,102 @@ export interface TierTransition {
   changed_at: string;
 }
 
-const UPSERT_HEAD = `INSERT INTO customer_scores (id, contact_id, user_id, score, tier, order_count, total_revenue,
-    avg_order_value, repeat_rate, last_order_days, computed_at, recency_score, frequency_score, monetary_score,
-    payment_reliability, last_order_date) VALUES `;
-const UPSERT_ROW = "(?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)";
-const UPSERT_TAIL = `
-  ON CONFLICT (contact_id, user_id) DO UPDATE SET score = excluded.score, tier = excluded.tier,
+// The statements of a run: `picked` is filled by the statement's head (one contact, or a batch
+// of the account's contacts in rowid order), `run` holds the account, the run's instant and its
+// configuration, and `scored` the contacts' figures, sub-scores, score and tier with the
+// previous score and tier. Every step is the arithmetic of the rules in scoringRules.ts in the
+// same order of operations, so that both give the same doubles.
+const SCORED = `,
+run AS MATERIALIZED (
+  SELECT ? AS user_id, ? AS at, ? / 86400000.0 + ${JULIAN_UNIX_EPOCH} AS now_jd,
+         ? AS wr, ? AS wf, ? AS wm, ? AS wp, ? AS vip, ? AS low),
+figures AS (${METRICS_OF_PICKED}),
+metrics AS (
+  SELECT f.contact_id, f.order_count, f.order_avg, f.last_at, f.old_score, f.old_tier,
+         f.order_total + f.sales_total AS revenue,
+         CASE WHEN f.last_jd IS NULL THEN ${RECENCY_HORIZON_DAYS}
+              ELSE max(0, CAST(r.now_jd - f.last_jd AS INTEGER)) END AS days,
+         CASE WHEN f.order_count > 0 THEN (f.paid_count / f.order_count) * 100 ELSE 0.0 END AS reliability
+    FROM figures f, run r),
+subs AS (
+  SELECT m.*,
+         CASE WHEN m.days <= 0 THEN 100.0 WHEN m.days >= ${RECENCY_HORIZON_DAYS} THEN 0.0
+              ELSE ((${RECENCY_HORIZON_DAYS} - m.days) / ${RECENCY_HORIZON_DAYS}.0) * 100 END AS recency,
+         min(max((m.order_count / ${FREQUENCY_CAP_ORDERS}.0) * 100, 0.0), 100.0) AS frequency,
+         min(max((m.revenue / ${MONETARY_CAP}.0) * 100, 0.0), 100.0) AS monetary,
+         min(max(m.reliability, 0.0), 100.0) AS payment
+    FROM metrics m),
+weighted AS (
+  SELECT s.*, CAST(CASE WHEN r.wr + r.wf + r.wm + r.wp = 0 THEN (s.recency + s.frequency + s.monetary + s.payment) / 4
+                        ELSE (s.recency * r.wr + s.frequency * r.wf + s.monetary * r.wm + s.payment * r.wp) / (r.wr + r.wf + r.wm + r.wp)
+                   END * 100 + 0.5 AS INTEGER) / 100.0 AS score
+    FROM subs s, run r),
+scored AS (
+  SELECT w.*, CASE WHEN w.score >= r.vip THEN 'vip' WHEN w.score <= r.low THEN 'low' ELSE 'standard' END AS tier,
+         r.user_id AS user_id, r.at AS at
+    FROM weighted w, run r)`;
+
+// A version 4 UUID made by the database.
+const NEW_UUID = `lower(hex(randomblob(4)) || '-' || hex(randomblob(2)) || '-4' || substr(hex(randomblob(2)), 2) || '-'
+  || substr('89ab', 1 + (random() & 3), 1) || substr(hex(randomblob(2)), 2) || '-' || hex(randomblob(6)))`;
+
+const UPSERT_SCORED = `
+INSERT INTO customer_scores (id, contact_id, user_id, score, tier, order_count, total_revenue, avg_order_value,
+    repeat_rate, last_order_days, computed_at, recency_score, frequency_score, monetary_score, payment_reliability,
+    last_order_date)
+SELECT ${NEW_UUID}, contact_id, user_id, score, tier, order_count, revenue, order_avg, 0, days, at, recency, frequency,
+       monetary, payment, last_at
+  FROM scored WHERE true
+    ON CONFLICT (contact_id, user_id) DO UPDATE SET score = excluded.score, tier = excluded.tier,
     order_count = excluded.order_count, total_revenue = excluded.total_revenue,
     avg_order_value = excluded.avg_order_value, last_order_days = excluded.last_order_days,
     computed_at = excluded.computed_at, recency_score = excluded.recency_score,
     frequency_score = excluded.frequency_score, monetary_score = excluded.monetary_score,
     payment_reliability = excluded.payment_reliability, last_order_date = excluded.last_order_date`;
-const TRANSITION_HEAD = `INSERT INTO tier_transitions (id, contact_id, user_id, old_tier, new_tier, old_score, new_score, changed_at)
-  VALUES `;
-const TRANSITION_ROW = "(?, ?, ?, ?, ?, ?, ?, ?)";
 
-// Rows per multi-row statement: every statement is one trip to the host, and
-// 500 rows of 15 values stay far below SQLite's bound on parameters (32,766).
-const ROWS_PER_STATEMENT = 500;
+const INSERT_TRANSITIONS = `
+INSERT INTO tier_transitions (id, contact_id, user_id, old_tier, new_tier, old_score, new_score, changed_at)
+SELECT ${NEW_UUID}, contact_id, user_id, old_tier, tier, old_score, score, at
+  FROM scored WHERE old_tier IS NOT NULL AND old_tier <> tier`;
 
-/** One multi-row INSERT per ROWS_PER_STATEMENT rows. */
-function batchedInserts(head: string, rowSql: string, tail: string, rows: SqlValue[][]): TransactionStatement[] {
-  const out: TransactionStatement[] = [];
-  for (let i = 0; i < rows.length; i += ROWS_PER_STATEMENT) {
-    const chunk = rows.slice(i, i + ROWS_PER_STATEMENT);
-    out.push({ sql: head + chunk.map(() => rowSql).join(", ") + tail, params: chunk.flat() });
-  }
-  return out;
+/** Which contacts a run's statements score: a batch of the account's contacts by rowid, or one contact. */
+type Picked = { afterRowid: number; lastRowid: number } | { contactId: string };
+
+function scoredStatements(userId: string, picked: Picked, config: ScoringConfig, at: Date): TransactionStatement[] {
+  const head = "contactId" in picked
+    ? { sql: "SELECT rowid AS rid, id FROM contacts WHERE user_id = ? AND id = ?", params: [userId, picked.contactId] }
+    : { sql: "SELECT rowid AS rid, id FROM contacts WHERE user_id = ? AND rowid > ? AND rowid <= ?", params: [userId, picked.afterRowid, picked.lastRowid] };
+  const w = config.weights;
+  const params: SqlValue[] = [...head.params, userId, at.toISOString(), at.getTime(), w.recency_weight, w.frequency_weight,
+    w.monetary_weight, w.payment_weight, config.vip_threshold, config.low_threshold, userId, userId, userId];
+  const withScored = `WITH picked AS MATERIALIZED (${head.sql})${SCORED}`;
+  return [
+    { sql: compact(withScored + INSERT_TRANSITIONS), params },
+    { sql: compact(withScored + UPSERT_SCORED), params },
+  ];
+}
+
+/**
+ * The two statements scoring the account's contacts with rowids in (`afterRowid`, `lastRowid`]:
+ * the changes of tier against the stored scores first, then the scores themselves.
+ */
+export function batchScoreStatements(
+  userId: string,
+  afterRowid: number,
+  lastRowid: number,
+  config: ScoringConfig,
+  at: Date,
+): TransactionStatement[] {
+  return scoredStatements(userId, { afterRowid, lastRowid }, config, at);
+}
+
+/** The number and the last rowid of the account's next batch of contacts after `afterRowid`. */
+async function nextBatch(userId: string, afterRowid: number): Promise<{ size: number; lastRowid: number }> {
+  const [row] = await query<{ size: number; last: number | null }>(
+    "SELECT COUNT(*) AS size, MAX(rid) AS last FROM (SELECT rowid AS rid FROM contacts WHERE user_id = ? AND rowid > ? ORDER BY rowid LIMIT ?)",
+    [userId, afterRowid, SCORING_BATCH],
+  );
+  return { size: Number(row?.size ?? 0), lastRowid: Number(row?.last ?? afterRowid) };
 }
 
 /**
@@ -182,6 +248,18 @@ function configRowInsert(userId: string, config: ScoringConfig): TransactionStat
     params: [uuidv4(), userId, w.frequency_weight, w.monetary_weight, w.recency_weight, w.payment_weight,
       config.vip_threshold, config.low_threshold, config.recalculation_interval_days, config.enabled ? 1 : 0],
   };
+}
+
+/** The account's configuration, checked, with its row made when it has none. */
+async function configInUse(userId: string): Promise<ScoringConfig> {
+  const row = await configRow(userId);
+  const config = configFromRow(row);
+  assertValidScoringConfig(config);
+  if (!row) {
+    const made = configRowInsert(userId, config);
+    await execute(made.sql, made.params);
+  }
+  return config;
 }
 
 export interface StoredContactScore {
@@ -200,10 +278,26 @@ export interface StoredContactScore {
   calculated_at: string;
 }
 
+interface ScoreRow {
+  score: number;
+  tier: CustomerTier;
+  order_count: number;
+  total_revenue: number;
+  avg_order_value: number;
+  last_order_date: string | null;
+  payment_reliability: number;
+  recency_score: number;
+  frequency_score: number;
+  monetary_score: number;
+  computed_at: string;
+  [column: string]: unknown;
+}
+
 /**
- * Scores one contact of the account and upserts its row (the stored metrics
- * and sub-scores unrounded); the returned money and sub-score fields are
- * rounded to 2 decimals. A contact of another account is refused.
+ * Scores one contact of the account and upserts its row (the
+ * stored metrics and sub-scores unrounded); the returned money and sub-score fields are rounded
+ * to 2 decimals. A contact of another account is refused. A changed tier is not recorded here:
+ * only a run over all contacts records changes.
  */
 export async function scoreContact(
   contactId: string,
@@ -211,87 +305,74 @@ export async function scoreContact(
   config: ScoringConfig,
   now: Date = new Date(),
 ): Promise<StoredContactScore> {
-  const m = await gatherContactMetrics(contactId, userId, now);
-  if (!m) throw new Error(`contact ${contactId} not found`);
-  const s = computeContactScore(m, config);
-  const at = now.toISOString();
-  await execute(UPSERT_HEAD + UPSERT_ROW + UPSERT_TAIL, [uuidv4(), contactId, userId, s.score, s.tier, m.totalOrders,
-    m.totalRevenue, m.avgOrderValue, m.daysSinceLastOrder, at, s.recency_score, s.frequency_score, s.monetary_score,
-    s.payment_score, m.lastOrderDate]);
+  assertValidScoringConfig(config);
+  const [, upsert] = scoredStatements(userId, { contactId }, config, now);
+  const { rowsAffected } = await execute(upsert.sql, upsert.params ?? []);
+  if (rowsAffected === 0) throw new Error(`contact ${contactId} not found`);
+  const [s] = await query<ScoreRow>(
+    `SELECT score, tier, order_count, total_revenue, avg_order_value, last_order_date, payment_reliability, recency_score,
+            frequency_score, monetary_score, computed_at FROM customer_scores WHERE contact_id = ? AND user_id = ?`,
+    [contactId, userId],
+  );
   return {
     contact_id: contactId,
     user_id: userId,
     score: s.score,
     tier: s.tier,
-    total_orders: m.totalOrders,
-    total_revenue: roundScore(m.totalRevenue),
-    avg_order_value: roundScore(m.avgOrderValue),
-    last_order_date: m.lastOrderDate,
-    payment_reliability: roundScore(s.payment_score),
+    total_orders: s.order_count,
+    total_revenue: roundScore(s.total_revenue),
+    avg_order_value: roundScore(s.avg_order_value),
+    last_order_date: s.last_order_date,
+    payment_reliability: roundScore(s.payment_reliability),
     recency_score: roundScore(s.recency_score),
     frequency_score: roundScore(s.frequency_score),
     monetary_score: roundScore(s.monetary_score),
-    calculated_at: at,
+    calculated_at: s.computed_at,
   };
 }
 
 /**
- * Scores every contact of the account, a batch at a time in rowid order: each batch's figures
- * are one read, its scores and changes of tier one short transaction, and between batches the
- * pages' waiting reads go first. A failing batch ends the run: the batches before it keep their
- * scores and changes, and the run's instant is not stored, so the next check runs again.
+ * Scores every contact of the account, a batch at a time in rowid order: the database computes
+ * each batch's changes of tier and scores in one short transaction, and between batches the
+ * pages' waiting reads go first; only the numbers cross to the page. A failing batch ends the
+ * run: the batches before it keep their scores and changes, and the run's instant is not
+ * stored, so the next check runs again.
  */
+async function scoreAllContacts(userId: string, now: Date): Promise<{ updated: number; transitions: number }> {
+  const config = await configInUse(userId);
+  let updated = 0;
+  let transitions = 0;
+  let afterRowid = Number.MIN_SAFE_INTEGER;
+  for (;;) {
+    if (updated > 0) await afterOtherStatements();
+    const batch = await nextBatch(userId, afterRowid);
+    if (batch.size === 0) break;
+    const [changes, scores] = await transaction(batchScoreStatements(userId, afterRowid, batch.lastRowid, config, now));
+    transitions += changes.rowsAffected;
+    updated += scores.rowsAffected;
+    afterRowid = batch.lastRowid;
+    if (batch.size < SCORING_BATCH) break;
+  }
+  await execute("UPDATE scoring_config SET last_recalculated_at = ? WHERE user_id = ?", [now.toISOString(), userId]);
+  return { updated, transitions };
+}
+
+/** Scores every contact of the account and lists the changes of tier the run recorded. */
 export async function recalculateAllScores(
   userId: string,
   now: Date = new Date(),
 ): Promise<{ updated: number; transitions: TierTransition[] }> {
-  const row = await configRow(userId);
-  const config = configFromRow(row);
-  assertValidScoringConfig(config);
-  if (!row) {
-    const made = configRowInsert(userId, config);
-    await execute(made.sql, made.params);
-  }
-  const at = now.toISOString();
-  const nowJd = julianDay(now);
-  const transitions: TierTransition[] = [];
-  let updated = 0;
-  let afterRowid = Number.MIN_SAFE_INTEGER;
-  for (;;) {
-    if (updated > 0) await afterOtherStatements();
-    const batch = batchMetricsStatement(userId, afterRowid);
-    const rows = await query<MetricsRow>(batch.sql, batch.params);
-    if (rows.length === 0) break;
-    const scoreRows: SqlValue[][] = [];
-    const transitionRows: SqlValue[][] = [];
-    const found: TierTransition[] = [];
-    for (const r of rows) {
-      const m = metricsOf(r, nowJd);
-      const s = computeContactScore(m, config);
-      scoreRows.push([uuidv4(), r.contact_id, userId, s.score, s.tier, m.totalOrders, m.totalRevenue, m.avgOrderValue,
-        m.daysSinceLastOrder, at, s.recency_score, s.frequency_score, s.monetary_score, s.payment_score, m.lastOrderDate]);
-      if (r.old_tier != null && r.old_tier !== s.tier) {
-        const t = { contact_id: r.contact_id, old_tier: r.old_tier, new_tier: s.tier, old_score: Number(r.old_score), new_score: s.score, changed_at: at };
-        found.push(t);
-        transitionRows.push([uuidv4(), r.contact_id, userId, t.old_tier, t.new_tier, t.old_score, t.new_score, at]);
-      }
-    }
-    await transaction([
-      ...batchedInserts(UPSERT_HEAD, UPSERT_ROW, UPSERT_TAIL, scoreRows),
-      ...batchedInserts(TRANSITION_HEAD, TRANSITION_ROW, "", transitionRows),
-    ]);
-    transitions.push(...found);
-    updated += rows.length;
-    afterRowid = Number(rows[rows.length - 1].rid);
-    if (rows.length < SCORING_BATCH) break;
-  }
-  await execute("UPDATE scoring_config SET last_recalculated_at = ? WHERE user_id = ?", [at, userId]);
-  return { updated, transitions };
+  const { updated, transitions } = await scoreAllContacts(userId, now);
+  const found = transitions === 0 ? [] : await query<TierTransition & Row>(
+    `SELECT contact_id, old_tier, new_tier, old_score, new_score, changed_at FROM tier_transitions
+      WHERE changed_at = ? AND user_id = ? ORDER BY rowid`,
+    [now.toISOString(), userId],
+  );
+  return { updated, transitions: found };
 }
 
 export async function recalculateCustomerScores(userId: string, now: Date = new Date()): Promise<{ updated: number; transitions: number }> {
-  const r = await recalculateAllScores(userId, now);
-  return { updated: r.updated, transitions: r.transitions.length };
+  return scoreAllContacts(userId, now);
 }
 
 export type RecalculationResult =
@@ -314,6 +395,5 @@ export async function maybeRecalculateCustomerScores(userId: string, now: Date =
     last = rows[0]?.last ?? null;
   }
   if (!recalculationDue(last, now, config.recalculation_interval_days)) return { recalculated: false };
-  const r = await recalculateAllScores(userId, now);
-  return { recalculated: true, updated: r.updated, transitions: r.transitions.length };
+  return { recalculated: true, ...(await scoreAllContacts(userId, now)) };
 }

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { execute, query } from "../shell/data";
+import { execute, getDb, query, type Row, type SqlValue } from "../shell/data";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
 import { insertUser } from "../shell/testing/testDb";
 import { planOf, statementsOf, withAndWithoutStatistics } from "../shell/testing/queryPlans";
@@ -252,6 +252,9 @@ describe.skipIf(!hostAvailable())(`orders in the database (needs ${quorvaneBinar
           if (text === "osoba 59") {
             // a word few contacts hold: those few, from the trigram index
             expect(plan.some((d) => /^SCAN contacts_text VIRTUAL TABLE/.test(d)), what).toBe(true);
+          } else if (text === "f") {
+            // one letter: the newest contacts (here all of them, fewer than the bound) on the instant index, sorted
+            expect(plan.some((d) => d.startsWith("SEARCH c USING INDEX idx_contacts_user_instant ")), what).toBe(true);
           } else {
             expect(plan.filter((d) => d.includes("TEMP B-TREE")), what).toEqual([]);
             expect(plan.some((d) => d.startsWith("SEARCH c USING INDEX idx_contacts_user_display_name ")), what).toBe(true);
@@ -289,6 +292,21 @@ describe.skipIf(!hostAvailable())(`orders in the database (needs ${quorvaneBinar
           expect(plan.filter((d) => /^SEARCH c USING INDEX idx_contacts_user_instant \(user_id=\? AND <expr>>\?\)/.test(d)), what).toHaveLength(1);
         }
       });
+      // The list's statement goes out at once, beside the question whether the bound cut: a key waits for one answer.
+      const handle = await getDb();
+      const select = handle.select;
+      const events: string[] = [];
+      handle.select = <T extends Row>(sql: string, params: SqlValue[]) => {
+        const what = sql.includes("AS bounded") ? "bound" : "list";
+        events.push(`${what} sent`);
+        return select<T>(sql, params).finally(() => events.push(`${what} answered`));
+      };
+      try {
+        await searchContactRefs(account, "fi");
+      } finally {
+        handle.select = select;
+      }
+      expect(events.slice(0, 2).sort()).toEqual(["bound sent", "list sent"]);
     }, 120_000);
 
     it("deletes the order with its lines and clears a template's link; another account's order stays", async () => {

@@ -150,17 +150,20 @@ export async function searchContactRefs(accountId: string, text: string, vipMark
   const name = contactDisplayNameSql("c");
   const needle = searchNeedle(text);
   const owned = await searchScope(CONTACTS, accountId, needle, (n) => trigramRows("contacts_text", n));
-  // Bounded, it reads the newest contacts on the account's instant index and sorts the few that match:
-  // along the display names it would pass every older contact for a letter that few names hold. A
-  // short word on an account too small for the bound reads along the display names, its bound a no-op.
-  const newestOnly = await owned.newestOnly;
+  // One or two letters read the newest contacts on the account's instant index (all of them on an
+  // account smaller than the bound, which are few) and sort the ones that match: along the display
+  // names they would pass every older contact for a letter that few names hold. The statement finds
+  // the bound's edge itself, so it goes out beside the question whether there was one.
   const short = needle !== "" && !trigramsIn(needle);
-  const from = !short ? "contacts c" : newestOnly ? "contacts c INDEXED BY idx_contacts_user_instant" : "contacts c INDEXED BY idx_contacts_user_display_name";
-  const choices = await query<ContactRef>(
-    `SELECT ${contactRefColumns(vipMarks)} FROM ${from} WHERE ${owned.sql}${needle ? ` AND ${holdsNeedle(name)}` : ""}
-      ORDER BY ${name} COLLATE NOCASE LIMIT ${CHOICES_SHOWN}`,
-    needle ? [...owned.params, needle] : owned.params,
-  );
+  const from = short ? "contacts c INDEXED BY idx_contacts_user_instant" : "contacts c";
+  const [choices, newestOnly] = await Promise.all([
+    query<ContactRef>(
+      `SELECT ${contactRefColumns(vipMarks)} FROM ${from} WHERE ${owned.sql}${needle ? ` AND ${holdsNeedle(name)}` : ""}
+        ORDER BY ${name} COLLATE NOCASE LIMIT ${CHOICES_SHOWN}`,
+      needle ? [...owned.params, needle] : owned.params,
+    ),
+    owned.newestOnly,
+  ]);
   return { choices, newestOnly };
 }
 

@@ -7,10 +7,11 @@ import { SectionBoundary } from "./SectionBoundary";
 import { settingsSections, visibleSections } from "./settingsSections";
 import "./settings.css";
 
-/** Stands in for a section until it is shown and while its code loads. */
-function SectionLoading() {
+/** Stands in for a section until it is shown (still) and while its code loads (shining a while). */
+function SectionLoading({ still = false }: { still?: boolean }) {
+  const { t } = useTranslation();
   return (
-    <div className="settings-section-loading" role="status" aria-busy="true" aria-label="Loading">
+    <div className={`settings-section-loading${still ? " skeleton-still" : ""}`} role="status" aria-busy="true" aria-label={t("common.loading")}>
       <span className="skeleton skeleton-line" style={{ width: "40%" }} />
       <span className="skeleton skeleton-line" style={{ width: "70%" }} />
     </div>
@@ -43,7 +44,7 @@ function WhenShown({ children }: { children: ReactNode }) {
   if (shown) return <>{children}</>;
   return (
     <div ref={place} className="settings-section-unseen">
-      <SectionLoading />
+      <SectionLoading still />
     </div>
   );
 }

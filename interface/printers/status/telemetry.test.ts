@@ -2,7 +2,7 @@
 // temperature history window and the job history with its file names.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { v4 as uuidv4 } from "uuid";
-import { execute, query } from "../../shell/data/db";
+import { execute, getDb, query, type SqlValue } from "../../shell/data/db";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../../shell/testing/headlessHost";
 import { countRows, insertUser } from "../../shell/testing/testDb";
 import { insertPrinter } from "../testing/fleetFixture";
@@ -47,6 +47,32 @@ describe.skipIf(!hostAvailable())(`printer telemetry (needs ${quorvaneBinary()})
     expect(await countRows("printer_telemetry", "printer_id = ?", [a])).toBe(1);
     expect(await countRows("printer_telemetry", "printer_id = ?", [b])).toBe(2);
     expect(await pruneTelemetry(30, 3)).toBe(0);
+  });
+
+  it("prunes with one statement a batch, each printer's old samples read on its own index, never every sample", async () => {
+    const printers = [await insertPrinter(user), await insertPrinter(user), await insertPrinter(user)];
+    for (const [i, printer] of printers.entries()) {
+      for (let k = 0; k < 2 + i; k += 1) await sample(printer, `-${40 + k} days`, 200);
+      await sample(printer, "-1 hours", 200);
+    }
+    const handle = await getDb();
+    const sent: [string, SqlValue[]][] = [];
+    const { execute: run, select } = handle;
+    handle.execute = (sql, params) => (sent.push([sql, params]), run(sql, params));
+    handle.select = (sql, params) => (sent.push([sql, params]), select(sql, params));
+    let deleted: number;
+    try {
+      // 9 old samples in batches of 4: 4, 4, 1
+      deleted = await pruneTelemetry(30, 4);
+    } finally {
+      Object.assign(handle, { execute: run, select });
+    }
+    expect(deleted).toBe(9);
+    expect(sent).toHaveLength(3);
+    for (const printer of printers) expect(await countRows("printer_telemetry", "printer_id = ?", [printer])).toBe(1);
+    const plan = (await query<{ detail: string }>(`EXPLAIN QUERY PLAN ${sent[0][0]}`, sent[0][1])).map((r) => r.detail);
+    expect(plan.filter((d) => /^SCAN (t|printer_telemetry)\b/.test(d)), plan.join("\n")).toEqual([]);
+    expect(plan.filter((d) => /^SEARCH t USING (COVERING )?INDEX idx_printer_telemetry_time \(printer_id=\? AND polled_at<\?\)/.test(d)), plan.join("\n")).toHaveLength(1);
   });
 
   it("gives the window's temperatures oldest first, with 0 for a missing value, for the account's printer only", async () => {

@@ -2,7 +2,7 @@
 // the monitor's charts and job list, and pruned after 30 days so the table
 // does not grow until the disk is full (8,640 rows per printer a day).
 import { v4 as uuidv4 } from "uuid";
-import { execute, query, type SqlValue } from "../../shell/data/db";
+import { afterOtherStatements, execute, query, type SqlValue } from "../../shell/data/db";
 import type { PrinterLiveStatus } from "./liveStatus";
 
 export const TELEMETRY_KEEP_DAYS = 30;
@@ -22,26 +22,30 @@ export async function writeTelemetry(records: PrinterLiveStatus[]): Promise<void
   );
 }
 
+// The old samples of a batch, from every printer: the printers stepped through on the
+// (printer, instant) index (a distinct read of the printers would pass every sample), each
+// one's samples before the cutoff on the same index.
+const OLD_SAMPLES = `
+  WITH RECURSIVE printer(id) AS (
+    SELECT MIN(printer_id) FROM printer_telemetry
+    UNION ALL SELECT (SELECT MIN(printer_id) FROM printer_telemetry WHERE printer_id > printer.id) FROM printer WHERE printer.id IS NOT NULL)
+  SELECT t.rowid FROM printer p CROSS JOIN printer_telemetry t INDEXED BY idx_printer_telemetry_time
+   WHERE p.id IS NOT NULL AND t.printer_id = p.id AND t.polled_at < datetime('now', ?) LIMIT ?`;
+
 /**
- * Deletes samples older than the kept days, printer by printer and in small
- * batches, so other statements are never held up for long. Gives the count deleted.
+ * Deletes samples older than the kept days in batches of every printer's samples, one
+ * statement each, the pages' waiting statements going first before each one: the run
+ * at sign-in never holds up the first page. Gives the count deleted.
  */
 export async function pruneTelemetry(keepDays = TELEMETRY_KEEP_DAYS, batch = TELEMETRY_PRUNE_BATCH): Promise<number> {
   const cutoff = `-${Math.max(0, Math.floor(keepDays))} days`;
-  const printers = await query<{ printer_id: string }>("SELECT DISTINCT printer_id FROM printer_telemetry");
   let deleted = 0;
-  for (const { printer_id } of printers) {
-    for (;;) {
-      const result = await execute(
-        `DELETE FROM printer_telemetry WHERE rowid IN (
-           SELECT rowid FROM printer_telemetry WHERE printer_id = ? AND polled_at < datetime('now', ?) LIMIT ?)`,
-        [printer_id, cutoff, batch],
-      );
-      deleted += result.rowsAffected;
-      if (result.rowsAffected < batch) break;
-    }
+  for (;;) {
+    await afterOtherStatements();
+    const result = await execute(`DELETE FROM printer_telemetry WHERE rowid IN (${OLD_SAMPLES})`, [cutoff, batch]);
+    deleted += result.rowsAffected;
+    if (result.rowsAffected < batch) return deleted;
   }
-  return deleted;
 }
 
 export interface TemperatureSample {

@@ -4,6 +4,13 @@
 import type { PageResult, Row, SqlValue } from "./db";
 
 /**
+ * The condition reading the account's rows of `alias` with the page's ids (parameters: the
+ * account, then the ids): each one by its key, the account checked on the row found. Along
+ * the account's index it would read every row of the account to find the page's.
+ */
+export const BY_IDS = (alias: string, placeholders: string) => `+${alias}.user_id = ? AND ${alias}.id IN (${placeholders})`;
+
+/**
  * The page's rows, read by `read` for the ids of `keys` (the page as sorted),
  * in the keys' order; a row deleted in between is left out.
  */
