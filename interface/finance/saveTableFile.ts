@@ -8,14 +8,20 @@ import type { SheetCell } from "./rendering/documentSheetRows";
 
 export type TableCell = SheetCell | undefined;
 
+// A text a spreadsheet program would take for a formula.
+const FORMULA_START = /^[=+\-@\t\r]/;
+
 /**
  * A cell as CSV text. Cells holding the separator, a quote or a line break
  * are quoted (quotes doubled), so that the file reads back with the same
- * rows and cells; every other cell is written as it stands.
+ * rows and cells. A text beginning as a formula does is written with a
+ * leading ' and quoted, so that it opens as the text it is; numbers and every
+ * other cell are written as they stand.
  */
 export function csvCell(value: TableCell): string {
   if (value === null || value === undefined) return "";
   const text = String(value);
+  if (typeof value === "string" && FORMULA_START.test(text)) return `"'${text.replace(/"/g, '""')}"`;
   return /[;"\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
 }
 

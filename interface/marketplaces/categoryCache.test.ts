@@ -88,9 +88,11 @@ describe.skipIf(!hostAvailable())(`category cache (needs ${quorvaneBinary()})`, 
     it.each([
       ["3d", ["22", "21", "23"]],
       ["3D PRINT", ["22"]],
-      ["%", ["30", "20", "10", "22", "21", "50", "51", "23", "40"]],
+      // A typed % or _ is that character, not a wildcard.
+      ["%", ["23"]],
       ["100%", ["23"]],
-      ["Druk_3D", ["21", "23"]],
+      ["_", []],
+      ["Druk_3D", []],
       ["nothing", []],
     ])("search %j", async (text, expected) => {
       expect(ids(await searchCategories("allegro", text))).toEqual(expected);
@@ -126,6 +128,8 @@ describe.skipIf(!hostAvailable())(`category cache (needs ${quorvaneBinary()})`, 
     it.each([
       [undefined, 100, ["22", "23", "40"]],
       ["druk", 100, ["23"]],
+      ["%", 100, ["23"]],
+      ["_", 100, []],
       [undefined, 1, ["22"]],
     ])("leaves matching %j (limit %i)", async (text, limit, expected) => {
       expect(ids(await getLeafCategories("allegro", text, limit))).toEqual(expected);

@@ -2,6 +2,7 @@
 // the chain to the root, leaves, and the size and age of the cache. All work
 // on one platform across all its marketplace keys.
 import { query, type SqlValue } from "../shell/data/db";
+import { containsPattern } from "../shell/drawer/notifications";
 
 export interface CachedCategory {
   id: string;
@@ -45,9 +46,12 @@ const toCached = (row: CategoryRow): CachedCategory => ({
 const select = async (where: string, params: SqlValue[], tail: string) =>
   (await query<CategoryRow>(`SELECT ${COLUMNS} FROM marketplace_categories WHERE platform = ? AND ${where} ${tail}`, params)).map(toCached);
 
-/** Names or paths containing the text ("%" and "_" act as wildcards), shallow first. */
+// The typed text's own "%" and "_" are literal, as in the other searches.
+const MATCHES = "(name LIKE ? ESCAPE '\\' OR full_path LIKE ? ESCAPE '\\')";
+
+/** Names or paths containing the text, shallow first. */
 export const searchCategories = (platform: string, text: string, limit = 50) =>
-  select("(name LIKE ? OR full_path LIKE ?)", [platform, `%${text}%`, `%${text}%`, limit], "ORDER BY level, name LIMIT ?");
+  select(MATCHES, [platform, containsPattern(text), containsPattern(text), limit], "ORDER BY level, name LIMIT ?");
 
 export const getCategoryChildren = (platform: string, parentExternalId?: string | null) =>
   parentExternalId
@@ -86,5 +90,5 @@ export async function getCategoryCacheInfo(platform: string): Promise<{ count: n
 
 export const getLeafCategories = (platform: string, text?: string, limit = 100) =>
   text
-    ? select("is_leaf = 1 AND (name LIKE ? OR full_path LIKE ?)", [platform, `%${text}%`, `%${text}%`, limit], "ORDER BY full_path ASC LIMIT ?")
+    ? select(`is_leaf = 1 AND ${MATCHES}`, [platform, containsPattern(text), containsPattern(text), limit], "ORDER BY full_path ASC LIMIT ?")
     : select("is_leaf = 1", [platform, limit], "ORDER BY full_path ASC LIMIT ?");

@@ -15,6 +15,7 @@ import { NEW_PRINTER_FORM, printerExtras, printerFormOf, savePrinter, type Print
 import { PrinterPictureDialog } from "./PrinterPictureDialog";
 import { failureText } from "../fleetErrors";
 import { failureNotice } from "../../shell/notices/errorText";
+import { MAX_NAME_LENGTH, MAX_NOTE_LENGTH } from "../../shell/textBounds";
 
 export interface PrinterDialogProps {
   open: boolean;
@@ -78,7 +79,7 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, hasEnd
     });
   const input = (key: keyof PrinterForm, label: string, extra: Record<string, unknown> = {}) => (
     <label className="fleet-field">{label}
-      <input name={key} value={form[key]} onChange={(e) => set(key, e.target.value)} {...extra} {...fields.input(key)} />
+      <input name={key} maxLength={MAX_NAME_LENGTH} value={form[key]} onChange={(e) => set(key, e.target.value)} {...extra} {...fields.input(key)} />
       {fields.message(key)}
     </label>
   );
@@ -132,7 +133,7 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, hasEnd
     <Modal open={open} size="lg" title={t(editing ? "printers.edit" : "printers.add")} onClose={onClose} onSubmit={submit} footer={footer}>
       <div className="fleet-form">
         <label className="fleet-field wide">{t("printers.name")} *
-          <input name="name" autoFocus value={form.name} onChange={(e) => set("name", e.target.value)} {...fields.input("name")} />
+          <input name="name" autoFocus maxLength={MAX_NAME_LENGTH} value={form.name} onChange={(e) => set("name", e.target.value)} {...fields.input("name")} />
           {fields.message("name")}
         </label>
         <label className="fleet-field">{t("printers.brand")}
@@ -205,7 +206,7 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, hasEnd
           )}
         </div>
         <label className="fleet-field wide">{t("common.notes")}
-          <textarea name="notes" value={form.notes} onChange={(e) => set("notes", e.target.value)} />
+          <textarea name="notes" maxLength={MAX_NOTE_LENGTH} value={form.notes} onChange={(e) => set("notes", e.target.value)} />
         </label>
         {editing && (
           <div className="fleet-field wide">

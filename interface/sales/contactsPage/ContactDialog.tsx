@@ -11,6 +11,7 @@ import { loadDistinct } from "../../shell/components/useDistinct";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { CONTACT_TYPES, NEW_CONTACT_FORM, contactFormOf, saveContact, type ContactForm, type ContactRow } from "../contacts";
 import { errorText } from "../errorText";
+import { MAX_NAME_LENGTH, MAX_NOTE_LENGTH } from "../../shell/textBounds";
 
 export interface ContactDialogProps {
   open: boolean;
@@ -53,7 +54,7 @@ export function ContactDialog({ open, accountId, editing, onClose, onSaved }: Co
   const set = (key: keyof ContactForm, value: string) => setForm((f) => ({ ...f, [key]: value }));
   const text = (key: keyof ContactForm, label: string, type = "text", autoFocus = false) => (
     <label className="sales-field">{label}
-      <input name={key} type={type} autoFocus={autoFocus} value={form[key]} onChange={(e) => set(key, e.target.value)} {...fields.input(key)} />
+      <input name={key} type={type} autoFocus={autoFocus} maxLength={MAX_NAME_LENGTH} value={form[key]} onChange={(e) => set(key, e.target.value)} {...fields.input(key)} />
       {fields.message(key)}
     </label>
   );
@@ -97,13 +98,13 @@ export function ContactDialog({ open, accountId, editing, onClose, onSaved }: Co
           <ComboSelect value={form.source} onChange={(v) => set("source", v)} options={sources} placeholder={t("contacts.sourcePlaceholder")} />
         </label>
         <label className="sales-field">{t("contacts.tags")}
-          <input name="tags" value={form.tags} placeholder={t("contacts.tagsPlaceholder")} onChange={(e) => set("tags", e.target.value)} />
+          <input name="tags" maxLength={MAX_NAME_LENGTH} value={form.tags} placeholder={t("contacts.tagsPlaceholder")} onChange={(e) => set("tags", e.target.value)} />
         </label>
         <div className="sales-field">
           <CurrencyPicker value={currency} onChange={setCurrency} showRate label={t("contacts.preferredCurrency")} />
         </div>
         <label className="sales-field wide">{t("common.notes")}
-          <textarea name="notes" value={form.notes} onChange={(e) => set("notes", e.target.value)} />
+          <textarea name="notes" maxLength={MAX_NOTE_LENGTH} value={form.notes} onChange={(e) => set("notes", e.target.value)} />
         </label>
       </div>
     </Modal>

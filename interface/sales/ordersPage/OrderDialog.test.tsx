@@ -47,4 +47,12 @@ describe("order dialog", () => {
     // Choosing the contact named the customer after it.
     expect((document.querySelector("input[name=customer_name]") as HTMLInputElement).value).toBe("Złota Firma");
   });
+
+  it.each([
+    ["input[name=order_number]", 300], ["input[name=customer_name]", 300],
+    ["input[name=customer_contact]", 4000], ["textarea[name=notes]", 4000],
+  ])("bounds what may be typed into %s to %i characters", (selector, bound) => {
+    render(dialog(tenPercent));
+    expect((document.querySelector(selector) as HTMLInputElement | HTMLTextAreaElement).maxLength).toBe(bound);
+  });
 });

@@ -17,6 +17,7 @@ import { amountBeforeDiscount, hasVipMarker, vipFigures } from "../orderVip";
 import { parseDecimal } from "../../shell/input";
 import { errorText } from "../errorText";
 import { statusLabel } from "./ordersExport";
+import { MAX_NAME_LENGTH, MAX_NOTE_LENGTH } from "../../shell/textBounds";
 
 export interface OrderDialogProps {
   open: boolean;
@@ -113,10 +114,10 @@ export function OrderDialog({ open, accountId, editing, vip, canViewScoring, cur
     <Modal open={open} title={t(editing ? "orders.edit" : "orders.addNew")} onClose={onClose} onSubmit={submit} footer={footer}>
       <div className="sales-form" id="order-form-fields">
         <label className="sales-field">{t("orders.orderNumber")}
-          <input name="order_number" value={form.order_number} onChange={(e) => set("order_number", e.target.value)} />
+          <input name="order_number" maxLength={MAX_NAME_LENGTH} value={form.order_number} onChange={(e) => set("order_number", e.target.value)} />
         </label>
         <label className="sales-field">{t("orders.customer")}
-          <input name="customer_name" required autoFocus value={form.customer_name} onChange={(e) => set("customer_name", e.target.value)}
+          <input name="customer_name" required autoFocus maxLength={MAX_NAME_LENGTH} value={form.customer_name} onChange={(e) => set("customer_name", e.target.value)}
             {...fields.input("customer_name")} />
           {fields.message("customer_name")}
         </label>
@@ -126,7 +127,7 @@ export function OrderDialog({ open, accountId, editing, vip, canViewScoring, cur
           {vipApplicable && <span className="pill pill-vip" data-testid="vip-pill">{`VIP -${vip.percent}%`}</span>}
         </div>
         <label className="sales-field">{t("orders.contact")}
-          <input name="customer_contact" value={form.customer_contact} onChange={(e) => set("customer_contact", e.target.value)} />
+          <input name="customer_contact" maxLength={MAX_NOTE_LENGTH} value={form.customer_contact} onChange={(e) => set("customer_contact", e.target.value)} />
         </label>
         <label className="sales-field">{t("orders.dueDate")}
           <input type="date" name="due_date" value={form.due_date} onChange={(e) => set("due_date", e.target.value)} {...fields.input("due_date")} />
@@ -167,7 +168,7 @@ export function OrderDialog({ open, accountId, editing, vip, canViewScoring, cur
           </div>
         )}
         <label className="sales-field wide">{t("common.notes")}
-          <textarea name="notes" value={form.notes} onChange={(e) => set("notes", e.target.value)} />
+          <textarea name="notes" maxLength={MAX_NOTE_LENGTH} value={form.notes} onChange={(e) => set("notes", e.target.value)} />
         </label>
       </div>
     </Modal>

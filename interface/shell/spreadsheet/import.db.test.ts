@@ -1,6 +1,7 @@
 // Imports of real files picked through the host's open dialog into a fresh database.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import ExcelJS from "exceljs";
+import JSZip from "jszip";
 import { mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -152,6 +153,46 @@ describe.skipIf(!hostAvailable())(`spreadsheet import into the database (needs $
     expect(error).toBeInstanceOf(WorkbookRefusal);
     expect((error as WorkbookRefusal).key).toBe(key);
     expect(await countRows("models", "user_id = ? AND name LIKE 'Bulk %'", [me])).toBe(0);
+  });
+
+  it("refuses a row whose text is past its bound with the reason, and imports the others", async () => {
+    const huge = "x".repeat(10_000_000);
+    const result = await importFile(ordersImportSchema, [
+      ["Numer", "Klient", "Notatki"],
+      ["ZAM/BIG/1", huge, null],
+      ["ZAM/BIG/2", "Anna", "n".repeat(4001)],
+      ["ZAM/BIG/3", "k".repeat(300), "n".repeat(4000)],
+    ]);
+    expect(result).toEqual({
+      inserted: 1,
+      skipped: 2,
+      errors: [
+        'Row 2: "customer_name" holds 10000000 characters; at most 300 are taken',
+        'Row 3: "notes" holds 4001 characters; at most 4000 are taken',
+      ],
+    });
+    const rows = await query<{ order_number: string; n: number }>(
+      "SELECT order_number, length(customer_name) + length(notes) AS n FROM orders WHERE user_id = ? AND order_number LIKE 'ZAM/BIG/%'",
+      [me],
+    );
+    expect(rows).toEqual([{ order_number: "ZAM/BIG/3", n: 4300 }]);
+  }, 60_000);
+
+  it("refuses a workbook whose shared texts declare a DOCTYPE in the page's words", async () => {
+    const book = new ExcelJS.Workbook();
+    book.addWorksheet("Arkusz1").addRows([["Nazwa"], ["Model A"]]);
+    const packed = await JSZip.loadAsync(await book.xlsx.writeBuffer());
+    packed.file(
+      "xl/sharedStrings.xml",
+      '<?xml version="1.0"?><!DOCTYPE sst [<!ENTITY a "aaaa">]><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="2" uniqueCount="2"><si><t>Nazwa</t></si><si><t>&a;&b;</t></si></sst>',
+    );
+    const path = join(host.home, "doctype.xlsx");
+    writeFileSync(path, await packed.generateAsync({ type: "uint8array" }));
+    answer({ kind: "open", path });
+    const error = await runExcelImport(modelsImportSchema, me).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(WorkbookRefusal);
+    expect((error as WorkbookRefusal).key).toBe("common.workbookUnreadable");
+    expect(await countRows("models", "user_id = ? AND name = 'Model A'", [me])).toBe(0);
   });
 
   it("reports each step of a large import, and a cancel while writing leaves nothing written", async () => {

@@ -1,5 +1,6 @@
 // From sheet records to rows of the account's tables. Pure: the database work is in runImport.
 import { roundMoney } from "../money";
+import { textTooLong } from "../textBounds";
 import { convertField, pickField } from "./cells";
 import type { ImportSchema, SheetRecord } from "./types";
 
@@ -42,6 +43,9 @@ export function mapRecords(schema: ImportSchema, records: readonly NumberedRecor
         values[field.key] = null;
         continue;
       }
+      // Too long is refused with the row, after the row's other checks.
+      const tooLong = typeof converted.value === "string" ? textTooLong(field.key, converted.value) : null;
+      if (tooLong) unreadable.push(tooLong);
       values[field.key] = converted.value;
       if (!isBlank(raw)) present.add(field.key);
       if (!isBlank(converted.value) && converted.value !== (field.default ?? null)) meaningful = true;

@@ -3,6 +3,7 @@ import type ExcelJS from "exceljs";
 import { newWorkbook } from "./newWorkbook";
 import type { NumberedRecord } from "./importRows";
 import type { CellValue, SheetRecord } from "./types";
+import { WorkbookRefusal } from "./workbookLimits";
 
 /** A cell as one plain value: rich text joined, a formula's cached result, a link's text. */
 export function cellValue(value: ExcelJS.CellValue | undefined): CellValue {
@@ -21,7 +22,17 @@ export function cellValue(value: ExcelJS.CellValue | undefined): CellValue {
 /** Records with their sheet row numbers; rows whose cells are all empty are dropped. */
 export async function readSheetRows(bytes: Uint8Array): Promise<NumberedRecord[]> {
   const workbook = await newWorkbook();
-  await workbook.xlsx.load(bytes as unknown as ArrayBuffer);
+  try {
+    await workbook.xlsx.load(bytes as unknown as ArrayBuffer);
+  } catch (error) {
+    // The reader's own words ("1:677: undefined entity.") are English and
+    // name no part: the page says it in its language.
+    console.warn("Workbook not read:", error);
+    throw new WorkbookRefusal(
+      `The workbook cannot be read: one of its parts is not valid spreadsheet XML (${error instanceof Error ? error.message : String(error)})`,
+      "common.workbookUnreadable",
+    );
+  }
   const sheet = workbook.worksheets[0];
   if (!sheet) return [];
   const headers = new Map<number, string>();

@@ -10,6 +10,7 @@ import { NEW_FILAMENT_FORM, filamentFormOf, type FilamentForm } from "../filamen
 import { saveFilament, type FilamentRow } from "../filaments";
 import { useDialogSave } from "../useDialogSave";
 import { ColorModePicker } from "./ColorModePicker";
+import { MAX_NAME_LENGTH, MAX_NOTE_LENGTH } from "../../shell/textBounds";
 
 export interface FilamentEditorProps {
   accountId: string;
@@ -45,7 +46,7 @@ export function FilamentEditor({ accountId, editing, materials, brands, onClose,
     });
   const field = (key: TextField, label: string, extra: Record<string, unknown> = {}) => (
     <label className="stock-field">{t(label)}
-      <input name={key} value={form[key]} onChange={(e) => set({ [key]: e.target.value } as Partial<FilamentForm>)} {...extra} {...fields.input(key)} />
+      <input name={key} maxLength={MAX_NAME_LENGTH} value={form[key]} onChange={(e) => set({ [key]: e.target.value } as Partial<FilamentForm>)} {...extra} {...fields.input(key)} />
       {fields.message(key)}
     </label>
   );
@@ -57,7 +58,7 @@ export function FilamentEditor({ accountId, editing, materials, brands, onClose,
         {field("name", "filaments.name", { autoFocus: true })}
         {field("brand", "filaments.brand", { list: "filament-brands" })}
         <label className="stock-field">{t("filaments.material")}
-          <input name="material" list="filament-materials" value={form.material} onChange={(e) => chooseMaterial(e.target.value)} {...fields.input("material")} />
+          <input name="material" list="filament-materials" maxLength={MAX_NAME_LENGTH} value={form.material} onChange={(e) => chooseMaterial(e.target.value)} {...fields.input("material")} />
           {fields.message("material")}
         </label>
         {field("color", "filaments.colorName")}
@@ -100,7 +101,7 @@ export function FilamentEditor({ accountId, editing, materials, brands, onClose,
         )}
         {field("reorder_point_g", "filaments.reorderPoint", { inputMode: "decimal" })}
         <label className="stock-field stock-wide">{t("common.notes")}
-          <textarea name="notes" value={form.notes} onChange={(e) => set({ notes: e.target.value })} />
+          <textarea name="notes" maxLength={MAX_NOTE_LENGTH} value={form.notes} onChange={(e) => set({ notes: e.target.value })} />
         </label>
         {error && <p className="field-error stock-wide" role="alert">{error}</p>}
       </div>

@@ -14,6 +14,7 @@ import { CHIP_PLATFORMS } from "../categoryChips";
 import { useDialogSave } from "../useDialogSave";
 import { MarketplaceCategoryPicker } from "./MarketplaceCategoryPicker";
 import { StoredMeshView } from "./StoredMeshView";
+import { MAX_NAME_LENGTH, MAX_NOTE_LENGTH } from "../../shell/textBounds";
 
 export interface ModelEditorProps {
   accountId: string;
@@ -87,7 +88,7 @@ export function ModelEditor({ accountId, editing, initial, onClose, onSaved }: M
 
   const text = (key: "name" | "sku" | "category" | "default_price", label: string, extra: Record<string, unknown> = {}) => (
     <label className="stock-field">{t(label)}
-      <input name={key} value={form[key]} onChange={(e) => set({ [key]: e.target.value })} {...extra} />
+      <input name={key} maxLength={MAX_NAME_LENGTH} value={form[key]} onChange={(e) => set({ [key]: e.target.value })} {...extra} />
     </label>
   );
   return (
@@ -99,7 +100,7 @@ export function ModelEditor({ accountId, editing, initial, onClose, onSaved }: M
         {text("category", "models.category")}
         {text("default_price", "models.defaultPrice", { inputMode: "decimal" })}
         <label className="stock-field stock-wide">{t("models.description")}
-          <textarea name="description" value={form.description} onChange={(e) => set({ description: e.target.value })} />
+          <textarea name="description" maxLength={MAX_NOTE_LENGTH} value={form.description} onChange={(e) => set({ description: e.target.value })} />
         </label>
         <div className="stock-field stock-wide">
           <span>{t("models.stlFile")}</span>
@@ -111,7 +112,7 @@ export function ModelEditor({ accountId, editing, initial, onClose, onSaved }: M
           {form.stl_path && <div className="model-editor-mesh" data-testid="editor-mesh"><StoredMeshView stlPath={form.stl_path} height={240} revision={uploads} /></div>}
         </div>
         <label className="stock-field stock-wide">{t("common.notes")}
-          <textarea name="notes" value={form.notes} onChange={(e) => set({ notes: e.target.value })} />
+          <textarea name="notes" maxLength={MAX_NOTE_LENGTH} value={form.notes} onChange={(e) => set({ notes: e.target.value })} />
         </label>
         {existing && (
           <section className="stock-wide model-categories" aria-label={t("models.marketplaceCategories")}>
