@@ -44,27 +44,45 @@ function calendarDate(value: string): string {
   return value.slice(0, 10);
 }
 
-/** Records a payment; an overpayment is kept and only warned about. */
+/** A payment refused because the invoice's paid total is no longer what the dialog read; `position` is the invoice's now. */
+export class PaidMeanwhileError extends FieldError {
+  constructor(readonly position: PaymentPosition) {
+    super("amount", "financePage.errors.paidMeanwhile");
+    this.name = "PaidMeanwhileError";
+  }
+}
+
+/**
+ * Records a payment; an overpayment is kept and only warned about. The payment is stored only
+ * while the invoice's paid total is what the dialog showed (`paidRead`, else what this call reads
+ * first): one registered meanwhile, from this page or another, refuses it with the position as now.
+ */
 export async function registerPayment(
-  accountId: string, invoiceId: string, amount: number, method: string, paymentDate: string, options: { now?: Date } = {},
+  accountId: string, invoiceId: string, amount: number, method: string, paymentDate: string,
+  options: { now?: Date; paidRead?: number } = {},
 ): Promise<{ id: string; overpaid: boolean }> {
   await requireModuleLevel(accountId, "finance", "edit");
   if (typeof amount !== "number" || !Number.isFinite(amount) || amount <= 0) throw new FieldError("amount", "financePage.errors.amountNotPositive");
   if (!(paymentMethods as readonly string[]).includes(method)) throw new Error(`Unknown payment method: ${method}`);
   const date = calendarDate(paymentDate);
   const position = await getInvoicePaymentPosition(accountId, invoiceId);
+  const paidRead = options.paidRead ?? position.totalPaid;
   const id = uuidv4();
-  await execute(
+  // The paid total is compared in whole cents, as stored totals are.
+  const stored = await execute(
     `INSERT INTO payments (id, user_id, invoice_id, amount, payment_method, payment_date, registered_by, created_at)
-     VALUES (?, ?, ?, ?, ?, ?, ?, ?)`,
-    [id, accountId, invoiceId, amount, method, date, accountId, (options.now ?? new Date()).toISOString()]);
+     SELECT ?, ?, ?, ?, ?, ?, ?, ?
+      WHERE EXISTS (SELECT 1 FROM documents WHERE id = ? AND user_id = ? AND ROUND(COALESCE(paid_total, 0) * 100) = ?)`,
+    [id, accountId, invoiceId, amount, method, date, accountId, (options.now ?? new Date()).toISOString(),
+      invoiceId, accountId, Math.round(paidRead * 100)]);
+  if (stored.rowsAffected !== 1) throw new PaidMeanwhileError(await getInvoicePaymentPosition(accountId, invoiceId));
   eventBus.emit({ type: "payment_registered", invoiceId, amount });
   void logAudit({
     userId: accountId, module: "finance", recordId: id, operation: "create",
     changedFields: [{ field: "invoice_id", oldValue: null, newValue: invoiceId }, { field: "amount", oldValue: null, newValue: String(amount) }],
   }).catch(() => undefined);
   const overpaid = overpaymentOf(position, amount) !== null;
-  if (overpaid) console.warn(`Overpayment warning: Invoice ${invoiceId} gross=${position.grossAmount}, total paid after this=${roundMoney(position.totalPaid + amount)}`);
+  if (overpaid) console.warn(`Overpayment warning: Invoice ${invoiceId} gross=${position.grossAmount}, total paid after this=${roundMoney(paidRead + amount)}`);
   return { id, overpaid };
 }
 

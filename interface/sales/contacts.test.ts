@@ -60,10 +60,10 @@ describe.skipIf(!hostAvailable())(`contacts in the database (needs ${quorvaneBin
     await execute("UPDATE contacts SET postal_code = '30-001', country = 'Niemcy' WHERE id = ?", [id]);
     [row] = await query<ContactRow>("SELECT * FROM contacts WHERE id = ?", [id]);
     expect(contactFormOf(row).postal_code).toBe("30-001");
-    await saveContact(account, id, { ...contactFormOf(row), contact_name: "Piotr", city: "Kraków" }, now);
+    await saveContact(account, row, { ...contactFormOf(row), contact_name: "Piotr", city: "Kraków" }, now);
     [row] = await query<ContactRow>("SELECT * FROM contacts WHERE id = ?", [id]);
     expect(row).toMatchObject({ contact_name: "Piotr", city: "Kraków", postal_code: "30-001", country: "Niemcy", updated_at: now.toISOString() });
-    await saveContact(account, id, { ...contactFormOf(row), postal_code: " 31-002 " }, now);
+    await saveContact(account, row, { ...contactFormOf(row), postal_code: " 31-002 " }, now);
     expect((await query("SELECT postal_code, country FROM contacts WHERE id = ?", [id]))[0]).toEqual({ postal_code: "31-002", country: "Niemcy" });
     const typed = await saveContact(account, null, form({ contact_name: "Ola", street: "Polna 2", postal_code: "80-001", city: "Gdańsk" }), now);
     expect((await query("SELECT street, postal_code, city, country FROM contacts WHERE id = ?", [typed]))[0]).toEqual({ street: "Polna 2", postal_code: "80-001", city: "Gdańsk", country: "Polska" });
@@ -74,7 +74,7 @@ describe.skipIf(!hostAvailable())(`contacts in the database (needs ${quorvaneBin
       [{ contact_name: "X", type: "vendor" }, "contacts.errors.typeInvalid"],
     ];
     for (const [over, key] of bad) await expect(saveContact(account, null, form(over), now)).rejects.toThrow(key);
-    await expect(saveContact(await insertUser("contact-intruder"), id, form({ contact_name: "Haker" }), now)).rejects.toThrow("contacts.errors.notFound");
+    await expect(saveContact(await insertUser("contact-intruder"), row, form({ contact_name: "Haker" }), now)).rejects.toThrow("contacts.errors.notFound");
     await expect(saveContact(await insertUser("contact-viewer", "viewer"), null, form({ contact_name: "V" }), now)).rejects.toThrow("common.notAllowed");
     expect((await listContacts(account, 1, 50)).rows.map((c) => c.contact_name).sort()).toEqual(["Ola", "Piotr"]);
   });

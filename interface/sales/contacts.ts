@@ -1,6 +1,7 @@
 // The address book: every write of the contacts page, scoped to one account (its reads are in contactsList.ts).
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, transaction } from "../shell/data/db";
+import { saveEditedRow, type ColumnLabel } from "../shell/data/editedRow";
 import { logAuditBulk } from "../shell/audit/auditLog";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import type { BulkResult } from "../shell/components/bulkResult";
@@ -85,7 +86,15 @@ function checkForm(form: ContactForm): void {
  * Saves the form over the edited contact or as a new one; gives its id.
  * Country has no field: an edit keeps it, a new contact gets "Polska".
  */
-export async function saveContact(accountId: string, editingId: string | null, form: ContactForm, now: Date = new Date()): Promise<string> {
+// The columns the contact form writes, in the order of its values, and the words that name them.
+const CONTACT_COLUMNS = ["type", "company_name", "contact_name", "email", "phone", "nip", "street", "postal_code", "city", "tags", "source", "notes"] as const;
+const CONTACT_LABELS: Record<string, ColumnLabel> = {
+  type: { label: "contacts.type", value: (v) => `contacts.type_${String(v)}` }, company_name: "contacts.companyName",
+  contact_name: "contacts.contactName", email: "contacts.email", phone: "contacts.phone", nip: "contacts.nip", street: "documents.street",
+  postal_code: "documents.postalCode", city: "documents.city", tags: "contacts.tags", source: "contacts.source", notes: "common.notes",
+};
+
+export async function saveContact(accountId: string, editing: ContactRow | null, form: ContactForm, now: Date = new Date()): Promise<string> {
   checkForm(form);
   await requireModuleLevel(accountId, "contacts", "edit");
   const fields = [
@@ -93,14 +102,14 @@ export async function saveContact(accountId: string, editingId: string | null, f
     textOrNull(form.nip), textOrNull(form.street), textOrNull(form.postal_code), textOrNull(form.city), textOrNull(form.tags),
     textOrNull(form.source), textOrNull(form.notes),
   ];
-  if (editingId) {
-    const result = await execute(
-      `UPDATE contacts SET type = ?, company_name = ?, contact_name = ?, email = ?, phone = ?, nip = ?, street = ?, postal_code = ?,
-         city = ?, tags = ?, source = ?, notes = ?, updated_at = ? WHERE id = ? AND user_id = ?`,
-      [...fields, now.toISOString(), editingId, accountId],
-    );
-    if (result.rowsAffected === 0) throw new SalesInputError("contacts.errors.notFound");
-    return editingId;
+  if (editing) {
+    // Only what this form changed is written, and only over what its dialog read.
+    await saveEditedRow({
+      table: "contacts", id: editing.id, accountId, read: editing, stamp: "updated_at", now, labels: CONTACT_LABELS,
+      gone: "contacts.errors.notFound",
+      next: Object.fromEntries(CONTACT_COLUMNS.map((column, i) => [column, fields[i]])),
+    });
+    return editing.id;
   }
   const id = uuidv4();
   await execute(

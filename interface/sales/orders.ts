@@ -1,6 +1,7 @@
 // The orders register: every statement of the orders page, scoped to one account.
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, transaction, type PageResult } from "../shell/data/db";
+import { saveEditedRow, type ColumnLabel } from "../shell/data/editedRow";
 import { containsAny, type FoundChoices, foundWithin, holdsNeedle, type SearchedTable, searchNeedle, searchScope, trigramRows, trigramsIn } from "../shell/data/textSearch";
 import { CONTACTS } from "./contactsList";
 import { inListOrder, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
@@ -196,8 +197,8 @@ export async function loadVipData(accountId: string, canViewScoring: boolean): P
 }
 
 export interface SaveOrderInput {
-  /** The order being edited; none for a new one. */
-  editing?: Pick<OrderRow, "id" | "currency" | "fx_rate" | "fx_rate_date"> | null;
+  /** The order being edited, as its dialog read it; none for a new one. */
+  editing?: (Pick<OrderRow, "id" | "currency" | "fx_rate" | "fx_rate_date"> & Partial<OrderRow>) | null;
   form: OrderForm;
   /** The apply-VIP box. */
   applyVip: boolean;
@@ -228,6 +229,18 @@ async function checkContact(accountId: string, contactId: string | null): Promis
   return Number(found[0].vip) === 1;
 }
 
+// The columns the order form writes, in the order of its values.
+const ORDER_COLUMNS = [
+  "order_number", "customer_name", "customer_contact", "contact_id", "status", "priority", "total_amount", "due_date", "notes",
+  "currency", "fx_rate", "fx_rate_date", "vip_discount_applied",
+] as const;
+const ORDER_LABELS: Record<string, ColumnLabel> = {
+  order_number: "orders.orderNumber", customer_name: "orders.customer", customer_contact: "orders.contact",
+  contact_id: "contacts.title", status: { label: "orders.status", value: (v) => orderStatusKey(String(v)) },
+  priority: { label: "orders.priority", value: (v) => orderPriorityKey(String(v)) }, total_amount: "orders.totalAmount",
+  due_date: "orders.dueDate", notes: "common.notes", currency: "currencies.label", vip_discount_applied: "orders.vipDiscount",
+};
+
 /** Saves the form as a new order or over the edited one; gives the order's id. */
 export async function saveOrder(accountId: string, input: SaveOrderInput, now: Date = new Date()): Promise<string> {
   const { form, editing } = input;
@@ -256,13 +269,12 @@ export async function saveOrder(accountId: string, input: SaveOrderInput, now: D
     applies ? final : amount, textOrNull(form.due_date), notes, form.currency, fx.fx_rate, fx.fx_rate_date, percent,
   ];
   if (editing) {
-    const result = await execute(
-      `UPDATE orders SET order_number = ?, customer_name = ?, customer_contact = ?, contact_id = ?, status = ?, priority = ?,
-         total_amount = ?, due_date = ?, notes = ?, currency = ?, fx_rate = ?, fx_rate_date = ?, vip_discount_applied = ?,
-         updated_at = ? WHERE id = ? AND user_id = ?`,
-      [...values, now.toISOString(), editing.id, accountId],
-    );
-    if (result.rowsAffected === 0) throw new SalesInputError("orders.errors.notFound");
+    // Only what this form changed is written, and only over what its dialog read.
+    await saveEditedRow({
+      table: "orders", id: editing.id, accountId, read: editing, stamp: "updated_at", now, labels: ORDER_LABELS,
+      gone: "orders.errors.notFound",
+      next: Object.fromEntries(ORDER_COLUMNS.map((column, i) => [column, values[i]])),
+    });
     return editing.id;
   }
   const id = uuidv4();

@@ -1,8 +1,9 @@
 // The account's filaments: the list with its newest weighings, saving with the
 // purchase's exchange rate and price history, deletion and weighing.
 import { v4 as uuidv4 } from "uuid";
-import { execute, query, queryPaginated, transaction, type PageResult, type SqlValue, type TransactionStatement } from "../shell/data/db";
+import { execute, query, queryPaginated, type PageResult, type SqlValue, type TransactionStatement } from "../shell/data/db";
 import { containsAny, searchNeedle } from "../shell/data/textSearch";
+import { saveEditedRowWith, type ColumnLabel, type EditedRowSave } from "../shell/data/editedRow";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { logAudit, logAuditBulk } from "../shell/audit/auditLog";
 import { changedFields } from "../shell/components/changedFields";
@@ -125,6 +126,15 @@ const COLUMNS = [
   "density_g_cm3", "diameter_mm", "material_form", "currency", "fx_rate", "fx_rate_date", "cost_per_ml", "volume_ml",
   "volume_remaining_ml", "resin_type", "wash_time_min", "cure_time_min", "fep_lifetime_ml",
 ] as const;
+const FILAMENT_LABELS: Record<string, ColumnLabel> = {
+  name: "filaments.name", brand: "filaments.brand", material: "filaments.material", color: "filaments.colorName",
+  weight_initial_g: "filaments.weightInitial", weight_current_g: "filaments.weightCurrent", purchase_price: "filaments.price",
+  purchase_date: "filaments.purchaseDate", notes: "common.notes", color_mode: "filaments.colorMode", currency: "currencies.label",
+  diameter_mm: "filaments.diameter", density_g_cm3: "filaments.density", volume_ml: "filaments.volume",
+  volume_remaining_ml: "filaments.volumeRemaining", cost_per_ml: "filaments.costPerMl", resin_type: "filaments.resinType",
+  wash_time_min: "filaments.washTime", cure_time_min: "filaments.cureTime", fep_lifetime_ml: "filaments.fepLifetime",
+  reorder_point_g: "filaments.reorderPoint", material_form: "filaments.material_form",
+};
 const AUDITED = ["name", "brand", "material", "weight_initial_g", "weight_current_g", "purchase_price", "purchase_date", "notes",
   "color_mode", "color_primary", "color_secondary", "color_tertiary", "currency"] as const;
 
@@ -162,12 +172,16 @@ export async function saveFilament(accountId: string, editing: FilamentRow | nul
       params: [uuidv4(), accountId, editing.purchase_price, values.purchase_price, editing.id, accountId],
     });
   }
-  statements.push({
-    sql: `UPDATE filaments SET ${COLUMNS.map((c) => `${c} = ?`).join(", ")}, reorder_point_g = ?, updated_at = ? WHERE id = ? AND user_id = ?`,
-    params: [...COLUMNS.map((c) => row[c]), values.reorder_point_g, instant, editing.id, accountId],
-  });
-  await transaction(statements, (index, result) => {
-    if (result.rowsAffected !== 1) throw new Error("filaments.errors.gone");
+  // Only what the form changed is written, and only over what its dialog read.
+  const save: EditedRowSave = {
+    table: "filaments", id: editing.id, accountId, read: editing, next: { ...row, reorder_point_g: values.reorder_point_g },
+    stamp: "updated_at", now, gone: "filaments.errors.gone", labels: FILAMENT_LABELS,
+  };
+  await saveEditedRowWith(save, {
+    before: statements,
+    check: (_statement, result) => {
+      if (result.rowsAffected !== 1) throw new Error("filaments.errors.gone");
+    },
   });
   const before = Object.fromEntries(AUDITED.map((c) => [c, editing[c] ?? null]));
   const after = Object.fromEntries(AUDITED.map((c) => [c, row[c] ?? null]));

@@ -2,8 +2,9 @@
 // automatic marketplace categories, deletion with the stored mesh, R&D hours,
 // and the printers a model can be sent to the slicer for.
 import { v4 as uuidv4 } from "uuid";
-import { execute, query, queryPaginated, transaction, type PageResult, type TransactionStatement } from "../shell/data/db";
+import { execute, query, queryPaginated, type PageResult, type TransactionStatement } from "../shell/data/db";
 import { containsAny, searchNeedle } from "../shell/data/textSearch";
+import { saveEditedRowWith, type ColumnLabel, type EditedRowSave } from "../shell/data/editedRow";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { logAudit } from "../shell/audit/auditLog";
 import { changedFields } from "../shell/components/changedFields";
@@ -84,6 +85,10 @@ function checkedModelForm(form: ModelForm) {
 }
 
 const FIELDS = ["name", "sku", "category", "description", "default_price", "notes", "stl_path", "stl_filename"] as const;
+const MODEL_LABELS: Record<string, ColumnLabel> = {
+  name: "models.name", sku: "models.sku", category: "models.category", description: "models.description",
+  default_price: "models.defaultPrice", notes: "common.notes", stl_filename: "models.stlFile",
+};
 
 /** Adds a model (null `editing`, with `newId` when its mesh was already stored under it) or stores the account's own. */
 export async function saveModel(accountId: string, editing: ModelRow | null, form: ModelForm, options: { newId?: string; now?: Date; log?: (...a: unknown[]) => void } = {}): Promise<string> {
@@ -99,12 +104,16 @@ export async function saveModel(accountId: string, editing: ModelRow | null, for
         params: [uuidv4(), accountId, editing.default_price, values.default_price, editing.id, accountId],
       });
     }
-    statements.push({
-      sql: `UPDATE models SET ${FIELDS.map((f) => `${f} = ?`).join(", ")}, updated_at = ? WHERE id = ? AND user_id = ?`,
-      params: [...FIELDS.map((f) => values[f]), instant, editing.id, accountId],
-    });
-    await transaction(statements, (_i, result) => {
-      if (result.rowsAffected !== 1) throw new Error("models.errors.gone");
+    // Only what the form changed is written, and only over what its dialog read.
+    const save: EditedRowSave = {
+      table: "models", id: editing.id, accountId, read: editing, next: values, stamp: "updated_at", now: new Date(instant),
+      gone: "models.errors.gone", labels: MODEL_LABELS,
+    };
+    await saveEditedRowWith(save, {
+      before: statements,
+      check: (_statement, result) => {
+        if (result.rowsAffected !== 1) throw new Error("models.errors.gone");
+      },
     });
     const before = Object.fromEntries(FIELDS.map((f) => [f, editing[f] ?? null]));
     void logAudit({ userId: accountId, module: "models", recordId: editing.id, operation: "update", changedFields: changedFields(before, values) });

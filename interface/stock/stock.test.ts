@@ -136,7 +136,8 @@ describe("stock over a real database", () => {
       await updateStockRow(account, row, { unit_price: "19,90", shelf_location: " A1-03 " });
       expect(await stockRow(row.id)).toMatchObject({ unit_price: 19.9, shelf_location: "A1-03" });
       expect(stockSheetRows((await listStockRows(account)).filter((r) => r.id === row.id), (key) => key)[0]["stock.location"]).toBe("A1-03");
-      await updateStockRow(account, row, { unit_price: "19,90", shelf_location: "  " });
+      // A second edit starts from the row as stored after the first, as a list reloaded after a save shows it.
+      await updateStockRow(account, { ...row, ...(await stockRow(row.id)) }, { unit_price: "19,90", shelf_location: "  " });
       expect(await stockRow(row.id)).toMatchObject({ unit_price: 19.9, shelf_location: null });
       await expect(updateStockRow(account, row, { unit_price: "abc", shelf_location: "" })).rejects.toThrow("stock.errors.unitPriceInvalid");
       const foreign = await stockOf(other, { quantity: 1 });

@@ -1,6 +1,7 @@
 // The account's finished goods on hand: the list, its search, edit, delete and
 // the export rows. Every statement names the account.
 import { execute, query } from "../shell/data/db";
+import { saveEditedRow } from "../shell/data/editedRow";
 import { logAudit } from "../shell/audit/auditLog";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { roundMoney } from "../shell/money";
@@ -68,10 +69,11 @@ export async function updateStockRow(accountId: string, row: StockRow, edit: Sto
   await requireModuleLevel(accountId, "stock", "edit");
   const location = textOrNull(edit.shelf_location);
   const price = roundMoney(unitPrice);
-  const result = await execute("UPDATE stock SET unit_price = ?, shelf_location = ?, updated_at = ? WHERE id = ? AND user_id = ?", [
-    price, location, now.toISOString(), row.id, accountId,
-  ]);
-  if (result.rowsAffected !== 1) throw new Error("stock.errors.rowGone");
+  // Only what the form changed is written, and only over what the list showed.
+  await saveEditedRow({
+    table: "stock", id: row.id, accountId, read: row, stamp: "updated_at", now, gone: "stock.errors.rowGone",
+    next: { unit_price: price, shelf_location: location }, labels: { unit_price: "stock.unitPrice", shelf_location: "stock.location" },
+  });
   const changed = [
     { field: "unit_price", oldValue: String(row.unit_price), newValue: String(price) },
     { field: "shelf_location", oldValue: row.shelf_location, newValue: location },

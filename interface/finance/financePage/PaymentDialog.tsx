@@ -9,7 +9,9 @@ import { useFieldErrors } from "../../shell/components/useFieldErrors";
 import { formatCurrency } from "../../shell/format";
 import { useSavingAction } from "../../shell/components/useSavingAction";
 import { todayIso } from "../financeDates";
-import { getInvoicePaymentPosition, overpaymentOf, paymentMethods, registerPayment, searchPayableInvoices, type PaymentPosition } from "../payments";
+import {
+  PaidMeanwhileError, getInvoicePaymentPosition, overpaymentOf, paymentMethods, registerPayment, searchPayableInvoices, type PaymentPosition,
+} from "../payments";
 
 
 const METHOD_LABELS: Record<string, string> = { bank_transfer: "financePage.methodTransfer", cash: "financePage.methodCash", online: "financePage.methodCard" };
@@ -48,7 +50,17 @@ export function PaymentDialog({ open, accountId, onClose, onSaved }: {
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (!invoice || amount.trim() === "") return;
-    await save(() => registerPayment(accountId, invoice, Number(amount), method, date), () => {
+    // The payment names the paid total this dialog shows: one registered meanwhile refuses it,
+    // and the dialog then shows what is open now.
+    const work = async () => {
+      try {
+        await registerPayment(accountId, invoice, Number(amount), method, date, shown ? { paidRead: shown.totalPaid } : {});
+      } catch (error) {
+        if (error instanceof PaidMeanwhileError) setPosition(error.position);
+        throw error;
+      }
+    };
+    await save(work, () => {
       setInvoice("");
       setChosen(null);
       setAmount("");

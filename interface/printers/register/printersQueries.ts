@@ -1,6 +1,7 @@
 // The printers register's reads and writes, all within the signed-in account.
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, transaction, type SqlValue } from "../../shell/data/db";
+import { saveEditedRowWith, type ColumnLabel, type EditedRowSave } from "../../shell/data/editedRow";
 import { logAudit } from "../../shell/audit";
 import { changedFields } from "../../shell/components/changedFields";
 import { clearBedGcodeStatement, getAutoPrintConfig } from "../../planning/autoPrint";
@@ -122,6 +123,14 @@ const AUDITED = [
   "purchase_date", "purchase_price", "serial_number", "location", "build_volume",
 ] as const;
 
+const PRINTER_LABELS: Record<string, ColumnLabel> = {
+  name: "printers.name", brand: "printers.brand", model: "printers.model", power_w: "printers.power", status: "common.status",
+  notes: "common.notes", nozzle_diameter_mm: "printers.nozzleDiameter", nozzle_material: "printers.nozzleMaterial", bed_type: "printers.bedType",
+  firmware: "printers.firmware", purchase_date: "printers.purchaseDate", purchase_price: "printers.purchasePrice",
+  expected_lifetime_h: "printers.expectedLifetime", serial_number: "printers.serialNumber", location: "printers.location",
+  build_volume: "printers.buildVolume",
+};
+
 /** The printer row's columns from the form; empty texts as null, numbers checked. */
 export function printerColumns(form: PrinterForm): Record<string, SqlValue> {
   if (!form.name.trim()) throw new PrinterNameRequired();
@@ -156,19 +165,20 @@ export async function savePrinter(userId: string, existing: PrinterRow | null, f
     void logAudit({ userId, module: "printers", recordId: id, operation: "create" });
     return id;
   }
-  const sets = Object.keys(columns).map((k) => `${k} = ?`).join(", ");
-  await transaction(
-    [
-      { sql: `UPDATE printers SET ${sets}, updated_at = datetime('now') WHERE id = ? AND user_id = ?`, params: [...Object.values(columns), existing.id, userId] },
-      { sql: "UPDATE printer_endpoints SET default_slicer = ? WHERE printer_id = ? AND user_id = ?", params: [slicer, existing.id, userId] },
-      clearBedGcodeStatement(userId, existing.id, form.clear_bed_gcode),
-    ],
+  // Only what the form changed is written, and only over what its dialog read (the status a
+  // print changed meanwhile stays, unless this form changes it too).
+  const save: EditedRowSave = {
+    table: "printers", id: existing.id, accountId: userId, read: existing, next: columns, stamp: "updated_at",
+    gone: `Printer not found: ${existing.id}`, labels: PRINTER_LABELS,
+  };
+  const endpoint = { sql: "UPDATE printer_endpoints SET default_slicer = ? WHERE printer_id = ? AND user_id = ?", params: [slicer, existing.id, userId] };
+  await saveEditedRowWith(save, {
+    after: [endpoint, clearBedGcodeStatement(userId, existing.id, form.clear_bed_gcode)],
     // Thrown inside the transaction, so the printer's update is undone with it.
-    (index, result) => {
-      if (index === 0 && result.rowsAffected === 0) throw new Error(`Printer not found: ${existing.id}`);
-      if (index === 1 && slicer && result.rowsAffected === 0) throw new SlicerNeedsConnection();
+    check: (statement, result) => {
+      if (statement === endpoint && slicer && result.rowsAffected === 0) throw new SlicerNeedsConnection();
     },
-  );
+  });
   const pick = (r: Record<string, unknown>) => Object.fromEntries(AUDITED.map((k) => [k, r[k] ?? null]));
   void logAudit({ userId, module: "printers", recordId: existing.id, operation: "update", changedFields: changedFields(pick(existing), pick(columns)) });
   return existing.id;

@@ -65,7 +65,7 @@ export function ContactDialog({ open, accountId, editing, onClose, onSaved }: Co
     setSaving(true);
     fields.clear();
     try {
-      await saveContact(accountId, editing?.id ?? null, form);
+      await saveContact(accountId, editing, form);
       toast.success(t("common.success"));
       onSaved();
     } catch (error) {

@@ -3,6 +3,7 @@
 // otherwise, and a plain statement without one.
 import i18next from "i18next";
 import { refusalText, type FailureText, type HostRefusal } from "./hostRefusals";
+import { ChangedMeanwhileError } from "../data/editedRow";
 
 type Translate = (key: string, options?: Record<string, unknown>) => string;
 
@@ -13,10 +14,28 @@ type Translate = (key: string, options?: Record<string, unknown>) => string;
 const HOST_REFUSALS: readonly HostRefusal[] = [
   { pattern: /^bridge message is not JSON$/, key: "common.unreadableText" },
   { pattern: /the table "([^"]*)" has no row numbers left/, key: "common.counterUsedUp", value: "table" },
+  { pattern: /the transaction was rolled back because it stood idle too long/, key: "common.transactionIdle" },
 ];
 
+/** What is stored now in the columns a refused save changed: "Notes: …; Priority: High". */
+function storedNow(error: ChangedMeanwhileError, t: Translate): string {
+  return error.columns
+    .filter((column) => column in error.labels)
+    .map((column) => {
+      const label = error.labels[column];
+      const { label: key, value } = typeof label === "string" ? { label, value: undefined } : label;
+      const stored = error.current[column];
+      const shown = stored === null || stored === undefined || stored === ""
+        ? t("common.emptyValue")
+        : value ? t(value(stored), { defaultValue: String(stored) }) : String(stored);
+      return `${t(key)}: ${shown}`;
+    })
+    .join("; ");
+}
+
 /** The failure as a dictionary text where one says it, else its own message ("" without one). */
-function wordingOf(error: unknown): FailureText | string {
+function wordingOf(error: unknown, t: Translate): FailureText | string {
+  if (error instanceof ChangedMeanwhileError) return { key: error.message, values: { values: storedNow(error, t) } };
   const message = error instanceof Error ? error.message : typeof error === "string" ? error : "";
   return refusalText(message, HOST_REFUSALS) ?? (message && i18next.exists(message) ? { key: message } : message);
 }
@@ -24,7 +43,7 @@ function wordingOf(error: unknown): FailureText | string {
 const said = (text: FailureText, t: Translate) => t(text.key, text.values);
 
 export function errorText(error: unknown, t: Translate): string {
-  const wording = wordingOf(error);
+  const wording = wordingOf(error, t);
   if (typeof wording !== "string") return said(wording, t);
   return wording || t("common.errorNoReason");
 }
@@ -34,7 +53,7 @@ export function errorText(error: unknown, t: Translate): string {
  * (English, with codes) goes to the console, and the user reads that the list could not be read.
  */
 export function readFailureText(error: unknown, t: Translate): string {
-  const wording = wordingOf(error);
+  const wording = wordingOf(error, t);
   if (typeof wording !== "string") return said(wording, t);
   console.error("[list] read failed:", error);
   return t("common.listReadFailed");
@@ -45,7 +64,7 @@ export function readFailureText(error: unknown, t: Translate): string {
  * database's own message) after "Error:", so that the notice says both what and why.
  */
 export function failureNotice(error: unknown, t: Translate): string {
-  const wording = wordingOf(error);
+  const wording = wordingOf(error, t);
   if (typeof wording !== "string") return said(wording, t);
   return wording ? t("common.failedWith", { reason: wording }) : t("common.errorNoReason");
 }
