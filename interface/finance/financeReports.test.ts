@@ -10,8 +10,9 @@ import { saveCompanyInfo } from "./companyInfo";
 import { createDocument } from "./documents";
 import {
   checkJpkFaInvoices, getAgingPage, getAgingReport, getMonthlyPnl, getOverdueInvoices, getOverduePage, getPaymentMethodBreakdown,
-  paymentMethodShares,
+  paymentMethodShares, unconvertedFigures,
 } from "./financeReports";
+import { planOf, statementsOf, withAndWithoutStatistics } from "../shell/testing/queryPlans";
 import { addOperatingCost, getInvoicePaymentPosition, registerPayment } from "./payments";
 
 const originalTz = process.env.TZ;
@@ -177,6 +178,31 @@ describe.skipIf(!hostAvailable())(`finance figures (needs ${quorvaneBinary()})`,
     expect((await getOverdueInvoices(u, clock)).map((o) => o.invoiceId).sort()).toEqual(receivable ? [fv.id, pro.id].sort() : []);
     await execute("UPDATE documents SET counterparty_nip = NULL WHERE id = ?", [fv.id]);
     expect((await checkJpkFaInvoices(u, 2026, 5)).errors.length).toBe(revenue ? 1 : 0);
+  });
+
+  it("reads each figure of the page on an index that holds its rows: what has no rate from the index of documents without one", async () => {
+    const c = await insertUser(`finance-plans-${uuidv4()}`);
+    for (let i = 0; i < 30; i++) await invoice(c, `2026-0${1 + (i % 6)}-1${i % 10}`, 100 + i, { issue_date: `2026-06-${String(1 + (i % 28)).padStart(2, "0")}` });
+    await invoice(c, "2026-06-20", 500, { currency: "EUR", issue_date: "2026-06-10" });
+    await withAndWithoutStatistics(async (statistics) => {
+      const sent = await statementsOf(() => Promise.all([
+        unconvertedFigures(c, { year: 2026, month: 6 }, "2026-06-01", "2026-06-30"),
+        getMonthlyPnl(c, 2026, 6),
+        getPaymentMethodBreakdown(c, "2026-06-01", "2026-06-30"),
+        getOverduePage(c, 1, 50, clock),
+        getAgingPage(c, 1, 50, clock),
+      ]));
+      for (const [sql, params] of sent) {
+        const plan = await planOf(sql, params);
+        const what = `statistics: ${statistics}\n${sql}\n${plan.join("\n")}`;
+        expect(plan.filter((d) => /^SCAN (d|documents|p|payments)\b/.test(d)), what).toEqual([]);
+        // no figure walks the account's every document of a type for the few it wants
+        expect(plan.filter((d) => /^SEARCH d USING (COVERING )?INDEX \S+ \((user_id=\? AND doc_type=\?)\)$/.test(d)), what).toEqual([]);
+        if (/fx_rate IS NULL/.test(sql) && /FROM documents d/.test(sql)) {
+          expect(plan.some((d) => d.startsWith("SEARCH d USING INDEX idx_documents_without_rate ")), what).toBe(true);
+        }
+      }
+    });
   });
 
   it("shares payment methods over a date range and checks JPK_FA fields", async () => {

@@ -206,6 +206,10 @@ export interface UnconvertedFigures {
 const unconvertedSums = (rows: { currency: string; amount: number; count: number }[]): UnconvertedSum[] =>
   rows.map((r) => ({ currency: r.currency, amount: roundMoney(Number(r.amount)), count: Number(r.count) }));
 
+// The account's documents without a rate are few and this partial index holds exactly them: named,
+// since SQLite would rather walk every invoice of the account on an index of their type and due date.
+const WITHOUT_RATE_INDEX = "INDEXED BY idx_documents_without_rate";
+
 /**
  * What the payments tab's PLN figures leave out because a foreign document has no rate yet,
  * by currency: open receivables, the month's revenue and the range's payments.
@@ -214,12 +218,12 @@ export async function unconvertedFigures(accountId: string, month: { year: numbe
   const { first, next } = monthBounds(month.year, month.month);
   const [receivables, revenue, payments] = await Promise.all([
     query<{ currency: string; amount: number; count: number }>(
-      `SELECT d.currency, SUM(${owedGrossSql("d")} - ${PAID_SQL}) AS amount, COUNT(*) AS count FROM documents d
+      `SELECT d.currency, SUM(${owedGrossSql("d")} - ${PAID_SQL}) AS amount, COUNT(*) AS count FROM documents d ${WITHOUT_RATE_INDEX}
         WHERE d.user_id = ? AND ${withoutRateSql("d")} AND ${receivableSql("d")} AND round(${PAID_SQL} * 100) < round(${owedGrossSql("d")} * 100)
         GROUP BY d.currency ORDER BY d.currency`,
       [accountId]),
     query<{ currency: string; amount: number; count: number }>(
-      `SELECT d.currency, SUM(d.total_net) AS amount, COUNT(*) AS count FROM documents d
+      `SELECT d.currency, SUM(d.total_net) AS amount, COUNT(*) AS count FROM documents d ${WITHOUT_RATE_INDEX}
         WHERE d.user_id = ? AND ${withoutRateSql("d")} AND d.doc_type IN ('FV', 'FK') AND ${countedSql("d")} AND d.issue_date >= ? AND d.issue_date < ?
         GROUP BY d.currency ORDER BY d.currency`,
       [accountId, first, next]),
