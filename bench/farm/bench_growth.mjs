@@ -57,6 +57,26 @@ function watchForFirstRunForm() {
   observer.observe(document, { subtree: true, childList: true });
 }
 
+/**
+ * The bridge calls of the customer scoring the page sent since the last look, and their bytes both ways:
+ * its batches' statements and their transactions' BEGIN and COMMIT (nothing else opens one meanwhile).
+ */
+async function scoringTraffic(page) {
+  return page.evaluate(() => {
+    const probe = window.__farmProbe;
+    const since = probe.scoringSeen ?? 0;
+    let calls = 0;
+    let bytes = 0;
+    for (const call of probe.calls.values()) {
+      if (call.at <= since || !/WITH picked AS MATERIALIZED|AS size, MAX\(rid\)|BEGIN TRANSACTION|"query":"COMMIT"|customer_scores|scoring_config/.test(call.text)) continue;
+      calls += 1;
+      bytes += call.sentBytes + call.replyBytes;
+    }
+    probe.scoringSeen = performance.now();
+    return { calls, bytes };
+  });
+}
+
 async function signOutAndIn(page, user) {
   await page.getByTestId("sign-out").click();
   await page.getByRole("button", { name: `${user.username} (${user.role})`, exact: true }).click();
@@ -134,14 +154,20 @@ try {
         scoringMs = Date.now() - started;
       }
       clearInterval(sampler);
-      if (due) console.log(`  scoring run ${i + 1}: ${(scoringMs / 1000).toFixed(1)} s, host memory ${baseline.toFixed(0)} MiB before, ${peak.toFixed(0)} MiB at most`);
+      if (due) {
+        const traffic = await scoringTraffic(page);
+        scoringBytes.push(traffic.bytes);
+        console.log(`  scoring run ${i + 1}: ${(scoringMs / 1000).toFixed(1)} s, host memory ${baseline.toFixed(0)} MiB before, ${peak.toFixed(0)} MiB at most, ${traffic.calls} bridge calls, ${kb(traffic.bytes)} across the bridge`);
+      }
       else await new Promise((r) => setTimeout(r, 500));
     }
     return median(times);
   };
+  const scoringBytes = [];
   const without = await afterSignIn(false);
   const withScoring = await afterSignIn(true);
   console.log(`figure | first page after sign-in (/contacts), ${size} contacts: scoring due vs not | ${Math.round(withScoring)} ms vs ${Math.round(without)} ms | <= +300 ms`);
+  console.log(`figure | the sign-in's customer scoring across the bridge, ${size} contacts | ${(median(scoringBytes) / 1024 / 1024).toFixed(2)} MB | <= ${CONTACTS >= 1_000_000 ? 10 : 2} MB`);
 
   // The order form's contact picker: opening the form, then a keystroke, then a word nobody holds.
   await visit(page, "/orders");
@@ -150,13 +176,15 @@ try {
   const opens = [];
   const keys = [];
   const rare = [];
+  // "firma 9": a word a ninth of the customers hold, every one of them sorting after the other eight ninths
+  const late = [];
   for (let i = 0; i < VISITS; i++) {
     await markNext(page, "click", "open");
     await page.getByRole("button", { name: "Nowe zamówienie" }).first().click();
     await options.nth(1).waitFor({ state: "attached" });
     opens.push((await settle(page, { mark: "open" })).settledMs);
     const search = picker.locator("input[type=search]");
-    for (const [typed, key, into] of [["", "1", keys], ["zz", "z", rare]]) {
+    for (const [typed, key, into] of [["", "1", keys], ["zz", "z", rare], ["firma ", "9", late]]) {
       await search.fill(typed);
       await settle(page);
       await markNext(page, "keydown", "key");
@@ -167,13 +195,17 @@ try {
     await page.locator(".modal").waitFor({ state: "detached" });
   }
   console.log(`figure | order form's contact picker, ${size} contacts: open, keystroke, rare word | ${Math.round(median(opens))} ms, ${Math.round(median(keys))} ms, ${Math.round(median(rare))} ms | <= 300 ms`);
+  console.log(`figure | order form's contact picker, ${size} contacts: a common word whose holders sort late ("firma 9") | ${Math.round(median(late))} ms | <= 300 ms`);
 
-  // First visits: a fresh load of the shell, then the page's first visit with the script it fetched.
+  // First visits: a fresh load of the shell with the browser's cache emptied, then the page's first
+  // visit with the script it fetched: each one fetches the page's scripts, as a first visit does.
+  const browserCache = await page.context().newCDPSession(page);
   for (const path of FIRST_VISITS) {
     const times = [];
     const scripts = [];
     for (let i = 0; i < VISITS; i++) {
       // A fresh load of the shell on the users page (small), then the timed first visit.
+      await browserCache.send("Network.clearBrowserCache");
       await page.reload();
       await page.getByTestId("sign-out").waitFor();
       await page.evaluate(() => (location.hash = "#/users"));
@@ -184,8 +216,7 @@ try {
       times.push(shown.settledMs);
       scripts.push(await scriptBytesSince(page, since));
     }
-    // The browser keeps fetched scripts: only the first visit fetches them (later ones read the cache).
-    console.log(`figure | first visit ${path}, ${size} contacts | ${Math.round(median(times))} ms, ${kb(Math.max(...scripts))} of script | <= 300 ms`);
+    console.log(`figure | first visit ${path} (uncached), ${size} contacts | ${Math.round(median(times))} ms (${times.map((t) => Math.round(t)).join(", ")}), ${kb(Math.min(...scripts))} of script | <= 300 ms`);
   }
   console.log(`load average ${load()} at the end`);
 } finally {

@@ -3,10 +3,10 @@ import { execute, getDb, query, type Row, type SqlValue } from "../shell/data";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
 import { insertUser } from "../shell/testing/testDb";
 import { planOf, statementsOf, withAndWithoutStatistics } from "../shell/testing/queryPlans";
-import { SHORT_SEARCH_ROWS } from "../shell/data/textSearch";
+import { FEW_CANDIDATES, SHORT_SEARCH_ROWS } from "../shell/data/textSearch";
 import { startNbpPeer, tablePath, tableReply, useNbpBaseUrl, type NbpPeer } from "../finance/testing/nbpPeer";
 import {
-  NEW_ORDER_FORM, createPrintJobFromOrder, deleteOrder, getContactRef, getOrder, getOrdersByIds, listOrders, searchContactRefs, loadVipData, saveOrder, type OrderForm, type VipData,
+  NEW_ORDER_FORM, createPrintJobFromOrder, deleteOrder, getContactRef, getOrder, getOrdersByIds, listOrders, searchContactRefs, loadVipData, COMMON_WORD_WALK, saveOrder, type OrderForm, type VipData,
 } from "./orders";
 import { runOrdersBulkAction } from "./ordersBulk";
 import { amountBeforeDiscount } from "./orderVip";
@@ -262,6 +262,31 @@ describe.skipIf(!hostAvailable())(`orders in the database (needs ${quorvaneBinar
         }
       });
     });
+
+    it("the contact picker finds a common word's first holders by name wherever they sort, without walking every name before them", async () => {
+      const account = await insertUser("picker-common");
+      const others = COMMON_WORD_WALK + 500;
+      const holders = FEW_CANDIDATES + 200;
+      // every holder of "zeta" sorts after every other name; "alfa" is held by names that sort first
+      await execute(
+        `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)
+         INSERT INTO contacts (id, user_id, company_name)
+         SELECT 'picker-common-' || i, ?, CASE WHEN i <= ? THEN 'Alfa ' || printf('%06d', i) ELSE 'Zeta ' || printf('%06d', i) END FROM n`,
+        [others + holders, account, others]);
+      const zeta = Array.from({ length: 50 }, (_, k) => `Zeta ${String(others + 1 + k).padStart(6, "0")}`);
+      const alfa = Array.from({ length: 50 }, (_, k) => `Alfa ${String(1 + k).padStart(6, "0")}`);
+      for (const [text, names, fromCandidates] of [["zeta", zeta, true], ["ZETA 0", zeta, true], ["alfa", alfa, false]] as const) {
+        const sent = await statementsOf(() => searchContactRefs(account, text));
+        const lists = sent.filter(([sql]) => sql.includes(" AS name"));
+        expect((await searchContactRefs(account, text)).choices.map((c) => c.name), text).toEqual(names);
+        const plans = await Promise.all(lists.map(([sql, params]) => planOf(sql, params)));
+        const what = `${text}\n${plans.map((p) => p.join("\n")).join("\n--\n")}`;
+        // the walk along the names is bounded; past it the holders come from the trigram index
+        expect(lists[0][0], what).toContain(`LIMIT ${COMMON_WORD_WALK}`);
+        expect(lists.length, what).toBe(fromCandidates ? 2 : 1);
+        if (fromCandidates) expect(plans[1].some((d) => /^SCAN contacts_text VIRTUAL TABLE/.test(d)), what).toBe(true);
+      }
+    }, 120_000);
 
     it("the contact picker searches one or two letters among the newest contacts only, by display name without regard to case, and says so", async () => {
       const account = await insertUser("picker-short");

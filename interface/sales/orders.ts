@@ -156,6 +156,7 @@ export async function searchContactRefs(accountId: string, text: string, vipMark
   // names they would pass every older contact for a letter that few names hold. The statement finds
   // the bound's edge itself, so it goes out beside the question whether there was one.
   const short = needle !== "" && !trigramsIn(needle);
+  if (owned.manyCandidates) return { choices: await commonWordChoices(accountId, text, vipMarks), newestOnly: null };
   const from = short ? "contacts c INDEXED BY idx_contacts_user_instant" : "contacts c";
   const [choices, newestOnly] = await Promise.all([
     query<ContactRef>(
@@ -166,6 +167,33 @@ export async function searchContactRefs(accountId: string, text: string, vipMark
     owned.newestOnly,
   ]);
   return { choices, newestOnly };
+}
+
+/** How many contacts, first by display name, a common word's walk along the names tests at most. */
+export const COMMON_WORD_WALK = 20_000;
+
+/**
+ * The first contacts by display name holding a word many contacts hold: the first names along
+ * their index, when enough of the first COMMON_WORD_WALK hold it; otherwise every holder from
+ * the trigram index, sorted. Walking on until fifty match would pass every name that sorts
+ * before the word's holders: the cost follows how many hold the word, not where they sort.
+ */
+async function commonWordChoices(accountId: string, text: string, vipMarks: boolean): Promise<ContactRef[]> {
+  const name = contactDisplayNameSql("c");
+  const needle = searchNeedle(text);
+  const walked = await query<ContactRef>(
+    `SELECT ${contactRefColumns(vipMarks)} FROM (SELECT * FROM contacts c INDEXED BY idx_contacts_user_display_name WHERE c.user_id = ?
+        ORDER BY ${name} COLLATE NOCASE LIMIT ${COMMON_WORD_WALK}) c
+      WHERE ${holdsNeedle(name)} ORDER BY ${name} COLLATE NOCASE LIMIT ${CHOICES_SHOWN}`,
+    [accountId, needle],
+  );
+  if (walked.length === CHOICES_SHOWN) return walked;
+  const holders = trigramRows("contacts_text", needle);
+  return query<ContactRef>(
+    `SELECT ${contactRefColumns(vipMarks)} FROM contacts c WHERE +c.user_id = ? AND c.rowid IN (${holders.sql}) AND ${holdsNeedle(name)}
+      ORDER BY ${name} COLLATE NOCASE LIMIT ${CHOICES_SHOWN}`,
+    [accountId, ...holders.params, needle],
+  );
 }
 
 /** The account's contact as the picker names it; null when it is not the account's. */

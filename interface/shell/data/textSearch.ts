@@ -59,11 +59,13 @@ export const FEW_CANDIDATES = 5_000;
  * are few, those rows only (the account index left aside, so they are what the
  * statement reads). The search's own condition still decides which rows match.
  */
-export async function ownedRows(alias: string, accountId: string, candidates: Candidates | null): Promise<{ sql: string; params: SqlValue[] }> {
+export async function ownedRows(
+  alias: string, accountId: string, candidates: Candidates | null,
+): Promise<{ sql: string; params: SqlValue[]; manyCandidates?: true }> {
   const all = { sql: `${alias}.user_id = ?`, params: [accountId] };
   if (!candidates) return all;
   const [counted] = await query<{ n: number }>(`SELECT COUNT(*) AS n FROM (${candidates.sql} LIMIT ${FEW_CANDIDATES + 1})`, candidates.params);
-  if (Number(counted?.n ?? 0) > FEW_CANDIDATES) return all;
+  if (Number(counted?.n ?? 0) > FEW_CANDIDATES) return { ...all, manyCandidates: true };
   return { sql: `+${alias}.user_id = ? AND ${alias}.rowid IN (${candidates.sql})`, params: [accountId, ...candidates.params] };
 }
 
@@ -94,6 +96,8 @@ export interface FoundChoices<T> {
 export interface SearchScope {
   sql: string;
   params: SqlValue[];
+  /** Set when the needle's candidates were too many to read one by one: the test is the account's alone. */
+  manyCandidates?: true;
   /**
    * The needle is too short for an index: the search looked at the newest so many rows only (null: at all
    * of them). Asked beside the list's own statement, which finds the edge of those rows itself.
