@@ -216,7 +216,7 @@ try {
       times.push(shown.settledMs);
       scripts.push(await scriptBytesSince(page, since));
     }
-    console.log(`figure | first visit ${path} (uncached), ${size} contacts | ${Math.round(median(times))} ms (${times.map((t) => Math.round(t)).join(", ")}), ${kb(Math.min(...scripts))} of script | <= 300 ms`);
+    console.log(`figure | first visit ${path} (uncached), ${size} contacts | ${Math.round(median(times))} ms (${times.map((t) => Math.round(t)).join(", ")}), ${kb(Math.max(...scripts))} of script | <= 300 ms`);
   }
   console.log(`load average ${load()} at the end`);
 } finally {

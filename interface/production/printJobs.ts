@@ -124,9 +124,13 @@ function keysByName(userId: string, where: string, params: SqlValue[], sort: Lis
  * The count leaves the names and timelapse figures out (they cannot change how
  * many jobs there are) and stops past the page.
  */
-export async function loadPrintJobs(userId: string, page = 1, pageSize = 50, search = "", sort: ListSort | null = null): Promise<PageResult<PrintJobRow>> {
+export async function loadPrintJobs(
+  userId: string, page = 1, pageSize = 50, search = "", sort: ListSort | null = null, superseded?: AbortSignal,
+): Promise<PageResult<PrintJobRow>> {
   const needle = searchNeedle(search);
   const owned = await searchScope(JOBS, userId, needle, (n) => jobCandidates(userId, n));
+  // a newer keystroke's read has begun: this one's statements not yet sent are left out
+  superseded?.throwIfAborted();
   const where = owned.sql + (needle ? JOB_SEARCH : "");
   const params = [...owned.params, ...(needle ? [userId, needle, userId, needle, userId, needle, needle] : [])];
   const count = { matching: `SELECT 1 FROM print_jobs j WHERE ${where}`, params };
@@ -134,9 +138,9 @@ export async function loadPrintJobs(userId: string, page = 1, pageSize = 50, sea
   const keys = sort && (keysByName(userId, where, params, sort) ?? { sql: JOB_KEYS + where + orderBy(JOB_ORDER, sort), params });
   const found = keys
     ? await rowsInKeyOrder(
-      await queryPaginated<{ id: string }>(keys.sql, keys.params, page, pageSize, count),
+      await queryPaginated<{ id: string }>(keys.sql, keys.params, page, pageSize, count, superseded),
       (ids, placeholders) => query<PrintJobRow>(`${JOB_COLUMNS}${BY_IDS("j", placeholders)}`, [userId, ...ids]))
-    : await queryPaginated<PrintJobRow>(JOB_COLUMNS + where + orderBy(JOB_ORDER), params, page, pageSize, count);
+    : await queryPaginated<PrintJobRow>(JOB_COLUMNS + where + orderBy(JOB_ORDER), params, page, pageSize, count, superseded);
   return foundWithin(found, owned);
 }
 

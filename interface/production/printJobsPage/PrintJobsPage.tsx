@@ -72,7 +72,8 @@ export default function PrintJobsPage() {
   const canDelete = canAccess("print_jobs", "delete");
   const readFailed = useReadFailureNotice();
   const readJobs = useCallback(
-    (page: number, pageSize: number, filter: { search: string }, sort: ListSort | null) => loadPrintJobs(accountId ?? "", page, pageSize, filter.search, sort),
+    (page: number, pageSize: number, filter: { search: string }, sort: ListSort | null, superseded: AbortSignal) =>
+      loadPrintJobs(accountId ?? "", page, pageSize, filter.search, sort, superseded),
     [accountId],
   );
   // Keystrokes may overtake each other: only the newest read is shown; a failed one clears the rows.

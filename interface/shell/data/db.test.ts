@@ -40,6 +40,17 @@ describe("queryPaginated", () => {
     await expect(queryPaginated(sql, [], 4, 50, broken)).rejects.toThrow(/no_such_table/);
   });
 
+  it("leaves the count out once a newer read has superseded the page's", async () => {
+    const broken = { sql: "SELECT total FROM no_such_table", params: [] };
+    const superseded = new AbortController();
+    superseded.abort(new Error("a newer read"));
+    // the count would fail: a read that never sends it rejects with the signal's reason
+    await expect(queryPaginated(sql, [], 1, 50, broken, superseded.signal)).rejects.toThrow("a newer read");
+    // a page that is its own count still answers, and a live read counts
+    expect((await queryPaginated(sql, [], 3, 50, broken, superseded.signal)).total).toBe(120);
+    expect((await queryPaginated(sql, [], 1, 50, undefined, new AbortController().signal)).total).toBe(120);
+  });
+
   it("binds the caller's parameters before its own", async () => {
     const page = await queryPaginated("SELECT n FROM t_numbers WHERE n <= ? ORDER BY n", [7], 2, 5);
     expect(page).toEqual({ rows: [{ n: 6 }, { n: 7 }], total: 7 });

@@ -155,6 +155,8 @@ async function countUpTo(count: CountedUpTo, limit: number): Promise<{ total: nu
  * the page itself. `count` replaces the derived count where the list joins or
  * computes what cannot change how many rows there are; a `CountedUpTo` makes
  * the count stop past the page, its result then says whether there are `more`.
+ * Once `superseded` is aborted (a newer read of the list began), the count is
+ * not sent: the read rejects with the signal's reason instead.
  */
 export async function queryPaginated<T extends Row = Row>(
   sql: string,
@@ -162,12 +164,14 @@ export async function queryPaginated<T extends Row = Row>(
   page = 1,
   pageSize = 50,
   count?: CountedBy | CountedUpTo,
+  superseded?: AbortSignal,
 ): Promise<PageResult<T>> {
   const offset = (page - 1) * pageSize;
   // The page first: one that is not full ends the list, so its rows are the count, and a search
   // that few rows match does not walk its rows a second time to count them.
   const rows = await query<T>(`SELECT * FROM (${sql}) LIMIT ? OFFSET ?`, [...params, pageSize, offset]);
   if (rows.length < pageSize && (rows.length > 0 || offset === 0)) return { rows, total: offset + rows.length, ...(count && "matching" in count ? { more: false } : {}) };
+  superseded?.throwIfAborted();
   if (count && "matching" in count) return { rows, ...(await countUpTo(count, offset + pageSize + COUNT_AHEAD)) };
   const [counted] = count
     ? await query<{ total: number }>(count.sql, count.params)

@@ -16,6 +16,18 @@ function answeredReads() {
 }
 
 describe("a list paged in SQL", () => {
+  it("tells a read that a newer one has begun, and only that one", async () => {
+    const signals: AbortSignal[] = [];
+    const read = (page: number, _size: number, filter: { search: string }, _sort: unknown, superseded: AbortSignal) => {
+      signals.push(superseded);
+      return new Promise<PageResult<{ id: string }>>(() => undefined);
+    };
+    const { result } = renderHook(() => usePagedList(read, { search: "" }, () => undefined));
+    act(() => result.current.setFilter({ search: "4" }));
+    act(() => result.current.setFilter({ search: "42" }));
+    expect(signals.map((s) => s.aborted)).toEqual([true, true, false]);
+  });
+
   it("is reading from the render of a new search, page or sort on, and not after a change that changes nothing", async () => {
     const reads = answeredReads();
     const renders: { search: string; loading: boolean }[] = [];

@@ -7,8 +7,11 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import type { PageResult } from "./db";
 import type { ListSort } from "./listOrder";
 
-/** Reads one page (numbered from 1) for a filter and sort. */
-export type PageReader<P, F> = (page: number, pageSize: number, filter: F, sort: ListSort | null) => Promise<P>;
+/**
+ * Reads one page (numbered from 1) for a filter and sort. `superseded` is aborted once a newer
+ * read has started: a reader leaves out what it has not sent yet (its answer would be dropped).
+ */
+export type PageReader<P, F> = (page: number, pageSize: number, filter: F, sort: ListSort | null, superseded: AbortSignal) => Promise<P>;
 
 export interface PagedList<P extends PageResult<unknown>, F> {
   /** The latest page read with what came with it; null before the first. */
@@ -47,15 +50,19 @@ export function usePagedList<P extends PageResult<unknown>, F>(
   const [loading, setLoading] = useState(true);
   const [failed, setFailed] = useState(false);
   const latest = useRef(0);
+  const running = useRef<AbortController | null>(null);
   const report = useRef(onError);
   report.current = onError;
 
   const reload = useCallback(async () => {
     if (!read) return;
     const load = ++latest.current;
+    running.current?.abort();
+    const superseded = new AbortController();
+    running.current = superseded;
     setLoading(true);
     try {
-      const next = await read(page, pageSize, filter, sort);
+      const next = await read(page, pageSize, filter, sort, superseded.signal);
       if (load === latest.current) {
         setResult(next);
         setFailed(false);
