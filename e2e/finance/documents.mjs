@@ -13,34 +13,11 @@ import {
   builtAssetsArgs, expectOneSelectionBar, expectRefusedField, checkScreen, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
 import { showSettingsSections } from "../support/harness.mjs";
+import { PRINT_RECORDER } from "../support/printRecorder.mjs";
 
 const camera = screenshots("documents");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 const run = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).run(...params));
-
-// Frames and popups print into a recorder instead of the browser's dialog.
-const PRINT_RECORDER = `(() => {
-  const record = (win) => {
-    try {
-      win.print = () => {
-        const top = window.top;
-        top.__prints = top.__prints || [];
-        top.__prints.push({ title: win.document.title, html: win.document.documentElement.outerHTML, frames: top.document.querySelectorAll("#quorvane-print-frame").length });
-      };
-    } catch {}
-  };
-  record(window);
-  const open = window.open;
-  window.open = function (...args) {
-    const w = open.apply(this, args);
-    if (w) record(w);
-    return w;
-  };
-  const observer = new MutationObserver(() => {
-    for (const f of document.querySelectorAll("iframe")) if (f.contentWindow) record(f.contentWindow);
-  });
-  document.addEventListener("DOMContentLoaded", () => observer.observe(document.body, { childList: true, subtree: true }));
-})();`;
 
 async function shot(page, screen, reach) {
   for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);

@@ -12,7 +12,7 @@ import { DataTable } from "../shell/table/DataTable";
 import type { Column } from "../shell/table/types";
 import { buildJpkDeclaration, validateJpk, type JpkValidationResult } from "./jpkChecks";
 import { defaultJpkPeriod, jpkCheckRows, jpkSummary, loadJpkPeriod, plnFactor, splitGtuText, type JpkDocument, type JpkPeriodData } from "./jpkData";
-import { exportJpkFile, loadJpkHistory, type JpkExportRow } from "./jpkFile";
+import { exportJpkFile, lastJpkExport, loadJpkHistory, type JpkExportRow } from "./jpkFile";
 import { JpkCheckResult } from "./JpkCheckResult";
 import "./financeTabs.css";
 
@@ -23,6 +23,13 @@ export interface JpkExportTabProps {
 
 const STATUS_TONE: Record<string, string> = { generated: "muted", validated: "accent", sent: "warn", accepted: "success", rejected: "danger" };
 const pad2 = (n: number) => String(n).padStart(2, "0");
+const LISTED_ERRORS = 3;
+/** The first errors of a check, with their rows, and how many more there are. */
+const jpkErrorList = (found: JpkValidationResult) => {
+  const shown = found.errors.slice(0, LISTED_ERRORS).map((e) => (e.record_index === undefined ? e.message : `${e.message} (wiersz ${e.record_index + 1})`));
+  const more = found.errors.length - shown.length;
+  return more > 0 ? `${shown.join("; ")}; ...i ${more} więcej` : shown.join("; ");
+};
 
 export function JpkExportTab({ lastMutation, onMutate }: JpkExportTabProps) {
   const { t, i18n } = useTranslation();
@@ -36,6 +43,8 @@ export function JpkExportTab({ lastMutation, onMutate }: JpkExportTabProps) {
   const [result, setResult] = useState<JpkValidationResult | null>(null);
   const [history, setHistory] = useState<JpkExportRow[] | null>(null);
   const [busy, setBusy] = useState<"validate" | "export" | null>(null);
+  // The month's latest export: a month exported already is exported again as a correction, which is proposed.
+  const [earlier, setEarlier] = useState<JpkExportRow | null>(null);
   const seen = useRef(lastMutation);
   const [reloads, setReloads] = useState(0);
   const userId = user?.id ?? null;
@@ -58,6 +67,14 @@ export function JpkExportTab({ lastMutation, onMutate }: JpkExportTabProps) {
       (loaded) => live && setData(loaded),
       (error) => console.warn("[JpkExportTab] period could not be read:", error),
     ).finally(() => live && setLoading(false));
+    lastJpkExport(userId, period.year, period.month).then(
+      (found) => {
+        if (!live) return;
+        setEarlier(found);
+        setCorrection(found !== null);
+      },
+      (error) => console.warn("[JpkExportTab] earlier exports could not be read:", error),
+    );
     return () => {
       live = false;
     };
@@ -104,8 +121,15 @@ export function JpkExportTab({ lastMutation, onMutate }: JpkExportTabProps) {
     if (!data) return;
     setBusy("export");
     try {
+      // An export goes whatever the check finds, and says what it was exported with.
+      const { sprzedaz, zakup } = jpkCheckRows(data);
+      const found = validateJpk({ period, purpose, company: data.company, deklaracja: buildJpkDeclaration(sprzedaz, zakup, 0), sprzedaz, zakup });
       if (await exportJpkFile(userId, period, data, purpose, result)) {
-        toast.success(t("jpk.exportSuccess"));
+        if (found.errors.length === 0) toast.success(t("jpk.exportSuccess"));
+        else toast.notify(t("jpk.exportedWithErrors", { count: found.errors.length, errors: jpkErrorList(found) }), "warning", 15_000);
+        // The month is exported now: a next export of it is a correction.
+        setEarlier(await lastJpkExport(userId, period.year, period.month));
+        setCorrection(true);
         await loadHistory();
         onMutate();
       }
@@ -188,6 +212,11 @@ export function JpkExportTab({ lastMutation, onMutate }: JpkExportTabProps) {
             <input type="checkbox" name="jpk_correction" checked={correction} onChange={(e) => setCorrection(e.target.checked)} />
             {t("jpk.correctionLabel")}
           </label>
+          {earlier && (
+            <p className="muted" role="note" data-testid="jpk-earlier">
+              {t(correction ? "jpk.alreadyExported" : "jpk.alreadyExportedUnticked", { date: formatDate(earlier.generated_at, lang) })}
+            </p>
+          )}
         </div>
       </section>
       <section className="fin-card" aria-label={t("jpk.summary")} data-testid="jpk-summary">

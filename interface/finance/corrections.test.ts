@@ -9,12 +9,13 @@ import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } f
 import { insertUser } from "../shell/testing/testDb";
 import { todayIso } from "./currencies";
 import { createDocument, type DocumentRecord } from "./documents";
-import { documentHtml } from "./documentOutput";
-import { getAgingReport, getMonthlyPnl, getOverdueInvoices } from "./financeReports";
+import { documentHtml, documentSheetRows, renderWarehouseDocumentHtml } from "./documentOutput";
+import { loadDocumentLists } from "./documentLists";
+import { getAgingReport, getMonthlyPnl, getOverdueInvoices, getOverpaidInvoices } from "./financeReports";
 import { jpkRows, jpkSummary, loadJpkPeriod } from "./jpkData";
 import { ksefInvoiceParts } from "./ksefClient";
 import { buildKsefInvoiceXml } from "./ksefXml";
-import { getInvoicePaymentPosition, registerPayment } from "./payments";
+import { getInvoicePaymentPosition, overpaidBy, registerPayment, searchPayableInvoices } from "./payments";
 import { correctionDifferences, correctionLines, createCorrection } from "./registerDocuments";
 import { checkAgainstSchema, xmllintAvailable } from "./testing/ksefSchemas";
 
@@ -82,19 +83,39 @@ describe.skipIf(!hostAvailable())(`corrections are their differences (needs ${qu
     expect([text(built.xml, "P_13_1"), text(built.xml, "P_14_1"), text(built.xml, "P_15")]).toEqual([["-36.86"], ["-8.48"], ["-45.34"]]);
   });
 
-  it("prints the invoice it corrects, the lines before and after, and the change as its amount", async () => {
-    const html = await documentHtml(a, fk, "pl");
-    const plain = html.replace(/<[^>]+>/g, " ").replace(/\s+/g, " ");
+  // Every place that prints or saves it: the documents page, the register's print window, the sheet.
+  // The sheet keeps its amounts as numbers; the prints write them out.
+  it.each([
+    ["the documents page's print", ["184,30", "147,44"], async () => documentHtml(a, fk, "pl")],
+    ["the register's print", ["184,30", "147,44"], async () => renderWarehouseDocumentHtml(a, fk.id)],
+    ["the sheet", ["184.3", "147.44"], async () => (await documentSheetRows(a, fk, "pl")).map((row) => row.map((c) => c ?? "").join(" ")).join("\n")],
+  ] as const)("%s shows the invoice it corrects, the reason, the lines before and after, and the change as its amount", async (_where, [before, after], output) => {
+    const plain = (await output()).replace(/<style[\s\S]*?<\/style>/, "").replace(/<[^>]+>/g, " ").replace(/\s+/g, " ");
     for (const want of [`Faktura korygująca nr ${fk.doc_number}`, `Faktura korygowana: ${fv.doc_number}`, "Przyczyna korekty: Zwrot dwóch sztuk", "Przed korektą", "Po korekcie"]) {
       expect(plain).toContain(want);
     }
-    expect(plain.indexOf("184,30")).toBeLessThan(plain.indexOf("147,44"));
+    expect(plain.indexOf("Przed korektą")).toBeLessThan(plain.indexOf(before));
+    expect(plain.indexOf(before)).toBeLessThan(plain.indexOf("Po korekcie"));
+    expect(plain.indexOf("Po korekcie")).toBeLessThan(plain.lastIndexOf(after));
     expect(plain).toMatch(/Kwota korekty [-−]45,34/);
+  });
+
+  it("is listed with the invoices", async () => {
+    const { lists } = await loadDocumentLists(a, {});
+    expect(lists.invoices.rows.map((d) => d.doc_number).sort()).toEqual([fk.doc_number, fv.doc_number].sort());
   });
 
   it("warns of what a payment beyond the corrected open amount overpays", async () => {
     expect(await registerPayment(a, fv.id, 126.69, "bank_transfer", todayIso(now))).toMatchObject({ overpaid: true });
     expect(await getInvoicePaymentPosition(a, fv.id)).toMatchObject({ totalPaid: 226.69, remaining: 0 });
     expect(await getAgingReport(a, later)).toEqual([]);
+  });
+
+  it("shows what was paid beyond the corrected amount as owed back, and offers no payment for it", async () => {
+    expect(await overpaidBy(a, fv.id)).toEqual({ excess: 45.34, currency: "PLN" });
+    expect(await getOverpaidInvoices(a)).toEqual([
+      { invoiceId: fv.id, docNumber: fv.doc_number, customerName: "Klient S.A.", owed: 181.35, paid: 226.69, excess: 45.34, currency: "PLN" },
+    ]);
+    expect((await searchPayableInvoices(a, "")).choices).toEqual([]);
   });
 });

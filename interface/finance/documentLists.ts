@@ -12,7 +12,8 @@ export interface ListPage { page: number; pageSize: number }
 export type UpoStatus = "downloaded" | "failed" | "pending";
 
 const LIST_TYPES: Record<DocumentListKey, readonly string[]> = {
-  invoices: ["FV", "RECEIPT"], PZ: ["PZ"], WZ: ["WZ"], RW: ["RW"], PW: ["PW"], PRO: ["PRO"], QUOTE: ["QUOTE"],
+  // A correction is listed where the invoice it corrects is.
+  invoices: ["FV", "FK", "RECEIPT"], PZ: ["PZ"], WZ: ["WZ"], RW: ["RW"], PW: ["PW"], PRO: ["PRO"], QUOTE: ["QUOTE"],
 };
 
 export interface DocumentLists {

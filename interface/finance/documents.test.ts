@@ -257,6 +257,17 @@ describe.skipIf(!hostAvailable())(`documents over the database (needs ${quorvane
       expect(await query("SELECT status FROM documents WHERE id = ?", [pro.id])).toEqual([{ status: "invoiced" }]);
     });
 
+    // A quote made a pro forma and then an invoice left the pro forma "issued", still asked to be paid.
+    it("an invoice from a quote is also the invoice of the pro forma issued from it", async () => {
+      const { doc: quote } = await createQuoteFromCalculation(a, { counterparty_name: "Szkoła" }, calculation(), [item(10, 13.57, 0, "10 szt.")], [], { now });
+      const pro = await convertDocument(a, quote.id, "PRO", { now });
+      const other = await createDocument(a, "PRO", { counterparty_name: "Szkoła" }, [item(1, 5, 23)], { now });
+      const invoice = await convertDocument(a, quote.id, "FV", { now });
+      expect(invoice).toMatchObject({ source_quote_id: quote.id, total_net: 135.7 });
+      expect(await query("SELECT id, status FROM documents WHERE id IN (?, ?, ?) ORDER BY doc_type, id = ?", [quote.id, pro.id, other.id, pro.id]))
+        .toEqual([{ id: other.id, status: "issued" }, { id: pro.id, status: "invoiced" }, { id: quote.id, status: "accepted" }]);
+    });
+
     it("refuses other pairs, and sources that are not the account's", async () => {
       const pro = await createDocument(a, "PRO", {}, [item(1, 1, 23)], { now });
       const invoice = await fv();

@@ -122,6 +122,12 @@ export async function convertDocument(
         sql: "UPDATE documents SET status = ?, updated_at = ? WHERE id = ? AND user_id = ?",
         params: [sourceStatus, now.toISOString(), sourceId, accountId],
       },
+      // An invoice issued from a quote is also the invoice of the pro formas issued from it:
+      // they read invoiced, and are no longer asked to be paid.
+      ...(source.doc_type === "QUOTE" && targetType === "FV" ? [{
+        sql: "UPDATE documents SET status = 'invoiced', updated_at = ? WHERE user_id = ? AND source_quote_id = ? AND doc_type = 'PRO' AND status = 'issued'",
+        params: [now.toISOString(), accountId, sourceId],
+      }] : []),
     ]);
     return await readDocument(accountId, draft.row.id as string);
   } catch (error) {

@@ -7,7 +7,7 @@ import { query, type PageResult, type Row } from "../shell/data/db";
 import { roundMoney, toCents } from "../shell/money";
 import { convertedPlnSql, withoutRateSql } from "./currencies";
 import { daysPastDue, monthBounds, todayIso } from "./financeDates";
-import { countedSql, owedGrossSql, receivableSql } from "./financeStatuses";
+import { countedSql, overpaidSql, owedGrossSql, receivableSql } from "./financeStatuses";
 import { COMPLETED_JOB } from "../planning/analytics/analyticsSql";
 
 export interface OverdueInvoice { invoiceId: string; grossAmount: number; totalPaid: number; remaining: number; dueDate: string; daysOverdue: number }
@@ -53,6 +53,25 @@ export async function getOverdueInvoices(accountId: string, clock: Clock = {}): 
     });
   }
   return list.sort((x, y) => y.daysOverdue - x.daysOverdue);
+}
+
+/** An invoice paid beyond what it comes to once corrected: the excess is owed back to the customer, in the invoice's currency. */
+export interface OverpaidInvoice { invoiceId: string; docNumber: string; customerName: string; owed: number; paid: number; excess: number; currency: string }
+
+/** The account's overpaid invoices, the largest excess first. */
+export async function getOverpaidInvoices(accountId: string): Promise<OverpaidInvoice[]> {
+  const rows = await query<{ id: string; doc_number: string; counterparty_name: string | null; owed: number; paid: number; currency: string | null }>(
+    `SELECT d.id, d.doc_number, d.counterparty_name, ${owedGrossSql("d")} AS owed, ${PAID_SQL} AS paid, d.currency
+       FROM documents d WHERE d.user_id = ? AND ${overpaidSql("d")}`,
+    [accountId]);
+  return rows.map((r) => {
+    const owed = roundMoney(Number(r.owed));
+    const paid = roundMoney(Number(r.paid));
+    return {
+      invoiceId: r.id, docNumber: r.doc_number, customerName: r.counterparty_name || "Nieznany klient",
+      owed, paid, excess: roundMoney(paid - owed), currency: r.currency || "PLN",
+    };
+  }).sort((x, y) => y.excess - x.excess || x.docNumber.localeCompare(y.docNumber));
 }
 
 export function agingBucket(days: number): "current" | "days31_60" | "days61_90" | "days90plus" {

@@ -22,6 +22,13 @@ export const receivableSql = (alias: string) =>
    AND ${alias}.due_date IS NOT NULL AND ${alias}.due_date <> ''`;
 
 /**
+ * SQL condition on a documents alias: an invoice paid beyond what it comes to with its corrections,
+ * whose excess the farm owes back.
+ */
+export const overpaidSql = (alias: string) =>
+  `${alias}.doc_type = 'FV' AND ${countedSql(alias)} AND round(${alias}.paid_total * 100) > round((${alias}.total_gross + ${alias}.corrections_gross) * 100)`;
+
+/**
  * SQL condition on a documents alias of one type (FV or PRO): a payment can still be
  * registered against it, issued, not settled and not yet paid in full, due date or none.
  */

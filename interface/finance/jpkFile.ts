@@ -139,6 +139,14 @@ export async function exportJpkFile(
   return true;
 }
 
+/** The account's latest export of the month's JPK_V7M, or null when the month was never exported. */
+export async function lastJpkExport(accountId: string, year: number, month: number): Promise<JpkExportRow | null> {
+  const rows = await query<JpkExportRow>(
+    `SELECT * FROM jpk_exports WHERE user_id = ? AND export_type = 'JPK_V7M' AND period_year = ? AND period_month = ?
+      ORDER BY julianday(created_at) DESC, rowid DESC LIMIT 1`, [accountId, year, month]);
+  return rows[0] ?? null;
+}
+
 export function loadJpkHistory(accountId: string): Promise<JpkExportRow[]> {
   return query<JpkExportRow>("SELECT * FROM jpk_exports WHERE user_id = ? ORDER BY julianday(created_at) DESC, rowid DESC LIMIT 50", [accountId]);
 }

@@ -44,9 +44,9 @@ describe("the invoices a payment can be registered against", () => {
   });
 
   it.each([
-    ["nothing typed: every open one, newest first", "", ["PRO/2026/05/001", "FV/2026/05/002 — Łódzka Drukarnia", "FV/2026/05/001 — Alfa Sp. z o.o."]],
+    ["nothing typed: every open one, newest first", "", ["FV/2026/05/002 — Łódzka Drukarnia", "FV/2026/05/001 — Alfa Sp. z o.o."]],
     ["a whole number in another letter case", "fv/2026/05/001", ["FV/2026/05/001 — Alfa Sp. z o.o."]],
-    ["the end of a number, of an invoice and a pro forma", "05/001", ["PRO/2026/05/001", "FV/2026/05/001 — Alfa Sp. z o.o."]],
+    ["the end of a number, of an invoice (not of a pro forma)", "05/001", ["FV/2026/05/001 — Alfa Sp. z o.o."]],
     ["a customer in capitals", "ŁÓDZKA", ["FV/2026/05/002 — Łódzka Drukarnia"]],
   ])("%s", async (_what, text, names) => {
     expect((await searchPayableInvoices(a, text)).choices.map((c) => c.name)).toEqual(names);
@@ -67,22 +67,23 @@ describe("the invoices a payment can be registered against", () => {
     expect((await searchPayableInvoices(c, text)).choices.map((r) => r.name)).toEqual(names);
   });
 
-  it("leaves out what takes no payment: paid in full, cancelled, drafts, received, marked paid, invoiced, other types and accounts", async () => {
-    for (const number of ["05/003", "05/004", "05/005", "05/006", "05/007", "PRO/2026/05/002", "PZ/", "05/008"]) {
+  // A pro forma asks for a payment; its invoice is what takes it.
+  it("leaves out what takes no payment: paid in full, cancelled, drafts, received, marked paid, pro formas, other types and accounts", async () => {
+    for (const number of ["05/003", "05/004", "05/005", "05/006", "05/007", "PRO/2026/05/001", "PRO/2026/05/002", "PZ/", "05/008"]) {
       expect((await searchPayableInvoices(a, number)).choices, number).toEqual([]);
     }
   });
 
-  it("offers the newest few of many, each type read newest first from its index", async () => {
+  it("offers the newest few of many, read newest first from the invoices' index", async () => {
     const many = await insertUser(`payable-many-${uuidv4()}`);
-    for (let i = 0; i < PAYABLE_CHOICES_SHOWN + 5; i++) await doc(many, i % 2 ? "PRO" : "FV", `N/${String(i).padStart(3, "0")}`, { customer: null });
+    for (let i = 0; i < PAYABLE_CHOICES_SHOWN + 5; i++) await doc(many, "FV", `N/${String(i).padStart(3, "0")}`, { customer: null });
     const found = await searchPayableInvoices(many, "n/");
     expect(found.choices.map((c) => c.name)).toEqual(Array.from({ length: PAYABLE_CHOICES_SHOWN }, (_, k) => `N/${String(PAYABLE_CHOICES_SHOWN + 4 - k).padStart(3, "0")}`));
     const { sql, params } = payableInvoicesStatement(many, "n/");
     const steps = (await query<{ detail: string }>(`EXPLAIN QUERY PLAN ${sql}`, params)).map((r) => r.detail);
     const overDocuments = steps.filter((d) => /^(SCAN|SEARCH) d\b/.test(d));
-    // Two letters, which no trigram narrows: each type from its newest documents only.
-    expect(overDocuments).toEqual(Array(2).fill("SEARCH d USING INDEX idx_documents_user_type_instant (user_id=? AND doc_type=? AND <expr>>?)"));
+    // Two letters, which no trigram narrows: the newest invoices only.
+    expect(overDocuments).toEqual(Array(1).fill("SEARCH d USING INDEX idx_documents_user_type_instant (user_id=? AND doc_type=? AND <expr>>?)"));
     // Three: the few documents of the trigram index, read by rowid.
     const sent = await statementsOf(() => searchPayableInvoices(many, "N/05"));
     const plan = (await Promise.all(sent.map(([q, p]) => planOf(q, p)))).flat();

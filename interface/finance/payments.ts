@@ -1,4 +1,4 @@
-// Payments received against the account's invoices and pro formas, and the
+// Payments received against the account's invoices (a pro forma is paid through its invoice), and the
 // farm's operating costs. Writing needs the edit right on "finance".
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, type SqlValue } from "../shell/data/db";
@@ -12,21 +12,31 @@ import { parseIsoDate } from "./businessDays";
 import { owedGrossSql, payableSql } from "./financeStatuses";
 
 export const paymentMethods = ["bank_transfer", "cash", "online"] as const;
+const PAYMENT_METHOD_LABELS: Record<string, string> = { bank_transfer: "financePage.methodTransfer", cash: "financePage.methodCash", online: "financePage.methodCard" };
+/** The dictionary key of a stored payment method's word, or null for a code outside the list. */
+export const paymentMethodLabelKey = (method: string): string | null => PAYMENT_METHOD_LABELS[method] ?? null;
 export const costCategories = ["rent", "utilities", "salary", "marketing", "other"] as const;
 
 export interface PaymentPosition { invoiceId: string; grossAmount: number; totalPaid: number; remaining: number; dueDate: string | null; currency: string }
 
-/** What the account's invoice or pro forma comes to (with its corrections) and what was paid of it, in its own currency. */
+/** What the account's invoice comes to (with its corrections) and what was paid of it, in its own currency. */
 export async function getInvoicePaymentPosition(accountId: string, invoiceId: string): Promise<PaymentPosition> {
   // paid_total is the sum of the document's payments, kept by the schema with every payment write.
   const [row] = await query<{ gross: number; due: string | null; paid: number | null; currency: string }>(
     `SELECT ${owedGrossSql("d")} AS gross, d.due_date AS due, d.currency, d.paid_total AS paid
-       FROM documents d WHERE d.id = ? AND d.user_id = ? AND d.doc_type IN ('FV', 'PRO')`,
+       FROM documents d WHERE d.id = ? AND d.user_id = ? AND d.doc_type = 'FV'`,
     [invoiceId, accountId]);
   if (!row) throw new FieldError("invoiceId", "financePage.errors.invoiceNotFound");
   const gross = roundMoney(Number(row.gross));
   const paid = roundMoney(Number(row.paid ?? 0));
   return { invoiceId, grossAmount: gross, totalPaid: paid, remaining: roundMoney(Math.max(0, gross - paid)), dueDate: row.due, currency: row.currency || "PLN" };
+}
+
+/** What was paid of the account's invoice beyond what it comes to with its corrections (owed back), or null when nothing. */
+export async function overpaidBy(accountId: string, invoiceId: string): Promise<{ excess: number; currency: string } | null> {
+  const position = await getInvoicePaymentPosition(accountId, invoiceId);
+  const excess = overpaymentOf(position, 0);
+  return excess === null ? null : { excess, currency: position.currency };
 }
 
 /** What a payment of `amount` would pay beyond what the invoice comes to, or null when it overpays nothing. */
@@ -105,9 +115,9 @@ export const PAYABLE_CHOICES_SHOWN = 50;
 const isShortNeedle = (needle: string) => needle !== "" && !trigramsIn(needle);
 
 /**
- * The statement of the payment dialog's invoice choice: each type's newest in index order, merged, so no sort of every invoice.
+ * The statement of the payment dialog's invoice choice: the newest invoices in index order, so no sort of every invoice.
  * `owned` is the account test (`ownedRows` over the documents' trigram index for a needle of three letters); one or
- * two letters, which no trigram narrows, look at each type's newest documents only.
+ * two letters, which no trigram narrows, look at the newest invoices only.
  */
 export function payableInvoicesStatement(
   accountId: string, needle: string, owned: { sql: string; params: SqlValue[] } = { sql: "d.user_id = ?", params: [accountId] },
@@ -122,21 +132,21 @@ export function payableInvoicesStatement(
       ORDER BY julianday(d.created_at) DESC, d.id DESC LIMIT ${PAYABLE_CHOICES_SHOWN})`;
   const typeParams = [...owned.params, ...(short ? [accountId] : []), ...match.params];
   return {
-    sql: `SELECT id, doc_number, counterparty_name FROM (${newest("FV")} UNION ALL ${newest("PRO")})
+    sql: `SELECT id, doc_number, counterparty_name FROM (${newest("FV")})
       ORDER BY instant DESC, id DESC LIMIT ${PAYABLE_CHOICES_SHOWN}`,
-    params: [...typeParams, ...typeParams],
+    params: typeParams,
   };
 }
 
-/** One or two letters look at each type's newest documents only when a type has more (its kept count): how many then. */
+/** One or two letters look at the newest invoices only when there are more (the kept count): how many then. */
 async function payableSearchBound(accountId: string, needle: string): Promise<number | null> {
   if (!isShortNeedle(needle)) return null;
-  const [kept] = await query<{ n: number | null }>("SELECT MAX(n) AS n FROM document_type_counts WHERE user_id = ? AND doc_type IN ('FV', 'PRO')", [accountId]);
+  const [kept] = await query<{ n: number | null }>("SELECT MAX(n) AS n FROM document_type_counts WHERE user_id = ? AND doc_type = 'FV'", [accountId]);
   return Number(kept?.n ?? 0) >= SHORT_SEARCH_ROWS ? SHORT_SEARCH_ROWS : null;
 }
 
 /**
- * The account's newest invoices and pro formas still open for a payment whose number or
+ * The account's newest invoices still open for a payment whose number or
  * customer contains the text, named by their number and customer: the payment dialog's choice,
  * and whether a short text looked at the newest documents only.
  */

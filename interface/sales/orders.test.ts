@@ -6,7 +6,7 @@ import { planOf, statementsOf, withAndWithoutStatistics } from "../shell/testing
 import { FEW_CANDIDATES, SHORT_SEARCH_ROWS } from "../shell/data/textSearch";
 import { startNbpPeer, tablePath, tableReply, useNbpBaseUrl, type NbpPeer } from "../finance/testing/nbpPeer";
 import {
-  NEW_ORDER_FORM, createPrintJobFromOrder, deleteOrder, getContactRef, getOrder, getOrdersByIds, listOrders, searchContactRefs, loadVipData, COMMON_WORD_WALK, saveOrder, type OrderForm, type VipData,
+  NEW_ORDER_FORM, createPrintJobFromOrder, orderName, deleteOrder, getContactRef, getOrder, getOrdersByIds, listOrders, searchContactRefs, loadVipData, COMMON_WORD_WALK, saveOrder, type OrderForm, type VipData,
 } from "./orders";
 import { runOrdersBulkAction } from "./ordersBulk";
 import { amountBeforeDiscount } from "./orderVip";
@@ -112,6 +112,22 @@ describe.skipIf(!hostAvailable())(`orders in the database (needs ${quorvaneBinar
       }
       const row = await getOrder(account, id);
       expect([row?.total_amount, row?.vip_discount_applied, row?.notes]).toEqual([180, 10, "[VIP:-10%]"]);
+    });
+
+    // An order typed in without a number was "—" on the orders page and a piece of its id on shipping.
+    it("a new order without a number takes the account's next order number; a typed one and an edit keep theirs", async () => {
+      const numbered = await insertUser("orders-numbered");
+      const save = (over: Partial<OrderForm>, editing?: Awaited<ReturnType<typeof getOrder>>) =>
+        saveOrder(numbered, { editing: editing ?? undefined, form: form(over), applyVip: false, vip, canViewScoring: false }, now);
+      const first = await save({ order_number: "" });
+      const typed = await save({ order_number: "PORTAL/17" });
+      const second = await save({ order_number: "  " });
+      const year = now.getFullYear();
+      const numberOf = async (id: string) => (await getOrder(numbered, id))?.order_number;
+      expect([await numberOf(first), await numberOf(typed), await numberOf(second)]).toEqual([`ZAM/001/${year}`, "PORTAL/17", `ZAM/002/${year}`]);
+      await save({ order_number: `ZAM/001/${year}`, customer_name: "Zmieniony" }, await getOrder(numbered, first));
+      expect(await numberOf(first)).toBe(`ZAM/001/${year}`);
+      expect(orderName({ id: "1e67fbef-0000", order_number: null })).toBe("1e67fbef");
     });
 
     it("refuses a blank customer, an amount that does not parse and another account's contact, writing nothing", async () => {

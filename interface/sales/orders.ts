@@ -7,6 +7,7 @@ import { CONTACTS } from "./contactsList";
 import { inListOrder, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { resolveDocumentFx } from "../finance/documentFx";
+import { nextDocumentNumber } from "../finance/documentNumbering";
 import { isSupportedCurrency, todayIso } from "../finance/currencies";
 import { DEFAULT_VIP_PERCENT, notesWithVipMarker, vipFigures } from "./orderVip";
 import { SalesInputError, contactDisplayNameSql } from "./salesInput";
@@ -257,6 +258,11 @@ async function checkContact(accountId: string, contactId: string | null): Promis
   return Number(found[0].vip) === 1;
 }
 
+export const ORDER_NUMBER_PREFIX = "ZAM";
+
+/** The name an order goes by on every page: its number, else (an order kept from before numbering) the start of its id. */
+export const orderName = (order: { id: string; order_number?: string | null }): string => order.order_number?.trim() || order.id.slice(0, 8);
+
 // The columns the order form writes, in the order of its values.
 const ORDER_COLUMNS = [
   "order_number", "customer_name", "customer_contact", "contact_id", "status", "priority", "total_amount", "due_date", "notes",
@@ -306,6 +312,9 @@ export async function saveOrder(accountId: string, input: SaveOrderInput, now: D
     return editing.id;
   }
   const id = uuidv4();
+  // An order typed in without a number takes the next of the account's order counter, so that every
+  // page names it alike (a number handed out and not used leaves a gap, as documents' numbers do).
+  if (values[0] === null) values[0] = await nextDocumentNumber(accountId, "ORDER", ORDER_NUMBER_PREFIX, { now });
   await execute(
     `INSERT INTO orders (id, user_id, order_number, customer_name, customer_contact, contact_id, status, priority,
        total_amount, due_date, notes, currency, fx_rate, fx_rate_date, vip_discount_applied)

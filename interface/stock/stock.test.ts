@@ -31,7 +31,7 @@ describe("stock over a real database", () => {
   }
 
   const form = (fields: Partial<StockSaleForm>): StockSaleForm => ({
-    quantity: 1, unitPrice: 0, customer: "", contactId: null, channel: "", vatRate: 23, ...fields,
+    quantity: 1, unitPrice: 0, customer: "Klient detaliczny", contactId: null, channel: "", vatRate: 23, ...fields,
   });
   const quiet = { log: () => undefined };
   const saleRow = (id: string) => query("SELECT * FROM sales WHERE id = ?", [id]).then((r) => r[0]);
@@ -48,6 +48,21 @@ describe("stock over a real database", () => {
       expect(await saleRow(result.saleId)).toMatchObject({ ...c.expect, quantity: c.sell, vat_rate: c.rate, gross_price: c.expect.total_price, model_id: row.model_id });
       expect((await stockRow(row.id)).quantity).toBe(c.left);
       expect(result.documentsIssued).toBe(true);
+    });
+
+    // An invoice without a buyer (no customer, no contact) could not be sent or reported.
+    it.each([
+      { what: "no customer and no contact", customer: "", types: ["WZ"], buyer: [null], releaseNoteOnly: true },
+      { what: "only blanks as the customer", customer: "   ", types: ["WZ"], buyer: [null], releaseNoteOnly: true },
+      { what: "a customer typed in", customer: "Jan Nowak", types: ["WZ", "FV"], buyer: ["Jan Nowak", "Jan Nowak"], releaseNoteOnly: false },
+    ])("a sale to $what issues the invoice only with a buyer", async (c) => {
+      const row = await stockOf(account, { quantity: 3, unit_price: 89 });
+      const result = await sellFromStock(account, row, form({ quantity: 1, unitPrice: 89, customer: c.customer }), quiet);
+      expect(result).toMatchObject({ documentsIssued: !c.releaseNoteOnly, releaseNoteOnly: c.releaseNoteOnly });
+      const docs = await query<{ doc_type: string; counterparty_name: string | null }>(
+        "SELECT doc_type, counterparty_name FROM documents WHERE sale_id = ? ORDER BY doc_type DESC", [result.saleId]);
+      expect(docs.map((d) => d.doc_type)).toEqual(c.types);
+      expect(docs.map((d) => d.counterparty_name)).toEqual(c.buyer);
     });
 
     // A net unit price rounded first (8.90 / 1.23 = 7.24) billed 89.05 for a sale of 89.00.

@@ -30,6 +30,8 @@ export interface StockSaleResult {
   figures: SaleFigures;
   /** True when the release note and the invoice were both issued. */
   documentsIssued: boolean;
+  /** True when only the release note was issued: an invoice names its buyer, and the sale named none. */
+  releaseNoteOnly: boolean;
 }
 
 export interface SaleDeps {
@@ -128,14 +130,14 @@ export async function sellFromStock(accountId: string, row: StockRow, form: Stoc
     ],
   });
 
-  const documentsIssued = await issueSaleDocuments(accountId, row, saleId, quantity, unitPrice, vatRate, customer, contact, now, log);
-  return { saleId, figures, documentsIssued };
+  const issued = await issueSaleDocuments(accountId, row, saleId, quantity, unitPrice, vatRate, customer, contact, now, log);
+  return { saleId, figures, documentsIssued: issued === "both", releaseNoteOnly: issued === "releaseNote" };
 }
 
 async function issueSaleDocuments(
   accountId: string, row: StockRow, saleId: string, quantity: number, unitPrice: number, vatRate: number,
   customer: string | null, contact: ContactRecord | undefined, now: Date, log: (...args: unknown[]) => void,
-): Promise<boolean> {
+): Promise<"both" | "releaseNote" | "none"> {
   const today = localDate(now);
   const header = {
     counterparty_name: contact ? contactDisplayName(contact) || customer : customer,
@@ -154,10 +156,12 @@ async function issueSaleDocuments(
   }];
   try {
     await createDocument(accountId, "WZ", header, items, { now });
+    // An invoice without a buyer could be neither sent nor reported: the goods leave on the note alone.
+    if (!header.counterparty_name?.trim()) return "releaseNote";
     await createDocument(accountId, "FV", { ...header, due_date: addDays(today, 14) }, items, { now });
-    return true;
+    return "both";
   } catch (error) {
     log("Document generation failed:", error);
-    return false;
+    return "none";
   }
 }

@@ -8,6 +8,7 @@ import { formatCurrency, formatNumber } from "../../shell/format";
 import { useToast } from "../../shell/notices/ToastProvider";
 import { failureText, useSavingAction } from "../../shell/components/useSavingAction";
 import type { DocumentRecord } from "../documents";
+import { overpaidBy } from "../payments";
 import { correctionDifferences, correctionLines, createCorrection, invoicesForCorrection, type CorrectionLine } from "../registerDocuments";
 
 export interface CorrectionDialogProps {
@@ -46,7 +47,18 @@ export function CorrectionDialog({ open, accountId, onClose, onCreated }: Correc
   const money = (v: number) => formatCurrency(v, currency, i18n.language);
   const submit = async (event: FormEvent) => {
     event.preventDefault();
-    await save(() => createCorrection(accountId, original, reason, lines), onCreated);
+    const invoice = invoices?.find((d) => d.id === original);
+    // A correction that takes the invoice below what was paid of it says what is owed back.
+    let overpaid: { excess: number; currency: string } | null = null;
+    await save(async () => {
+      await createCorrection(accountId, original, reason, lines);
+      overpaid = await overpaidBy(accountId, original).catch(() => null);
+    }, () => {
+      if (overpaid) {
+        toast.notify(t("docsExt.correctionOverpaid", { number: invoice?.doc_number ?? "", amount: formatCurrency(overpaid.excess, overpaid.currency, i18n.language) }), "warning", 12_000);
+      }
+      onCreated();
+    });
   };
   const addLine = () => setLines((ls) => [...ls, { description: "", model_id: null, unit: "szt.", vat_rate: 23, originalQty: 0, originalPrice: 0, quantity: 1, unitPrice: 0 }]);
   return (

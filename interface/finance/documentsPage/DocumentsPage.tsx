@@ -85,7 +85,8 @@ export default function DocumentsPage() {
     void load();
   }, [load, changes]);
 
-  const actions = useDocumentActions(accountId ?? "", load, (id) => data?.quoteDetails.get(id)?.valid_until ?? null);
+  const actions = useDocumentActions(accountId ?? "", load, (id) => data?.quoteDetails.get(id)?.valid_until ?? null,
+    (id) => data?.quoteLinks.get(id)?.doc_number ?? null);
   const today = todayIso();
   const context: ColumnContext = useMemo(() => ({
     t, language: i18n.language, ksef, sending: actions.progress !== null, canCreate: mayCreate, canEdit, data, today, actions,

@@ -15,7 +15,7 @@ import type { DocumentRecord } from "../documents";
 import { renderWarehouseDocumentHtml } from "../documentOutput";
 import { printInWindow } from "../printHtml";
 import {
-  advanceDocumentStatus, documentStatusChain, listDocuments, validateStockForDocument, warehouseKinds, warehouseRegisterTypes, zzDeliveryStatus,
+  advanceDocumentStatus, documentStatusChain, listDocuments, nextStatus, validateStockForDocument, warehouseKinds, warehouseRegisterTypes, zzDeliveryStatus,
   type RegisterFilter, type RegisterPage, type StockValidationResult,
 } from "../warehouseRegister";
 import { CorrectionDialog } from "./CorrectionDialog";
@@ -120,7 +120,8 @@ export default function DocumentsWarehouseTab({ changes, onChanged }: { changes:
       key: "actions", header: t("common.actions"), sortable: false, width: 180,
       render: (r) => (
         <div className="row-actions">
-          {canEdit && r.status !== "archived" && (
+          {/* Only a document the chain can move on (an issued invoice or note is outside it). */}
+          {canEdit && nextStatus(r.status) !== null && (
             <button type="button" className="icon-btn" onClick={() => void advance(r)}>
               <ChevronRight size={14} aria-hidden="true" /> {t("docsExt.advance")}
             </button>

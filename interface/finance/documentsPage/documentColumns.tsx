@@ -18,6 +18,7 @@ export interface RowActions {
   viewUpo(doc: DocumentRecord): void;
   exportUpo(doc: DocumentRecord): void;
   convert(quote: DocumentRecord, target: "PRO" | "FV"): void;
+  invoiceProforma(proforma: DocumentRecord): void;
 }
 
 export interface ColumnContext {
@@ -95,7 +96,17 @@ export function proformaColumns(c: ColumnContext): Column<DocumentRecord>[] {
   return [
     ...base(c), issue(c), party(c), { key: "counterparty_nip", header: "NIP", render: (r) => r.counterparty_nip || "—" }, gross(c),
     { key: "status", header: c.t("common.status"), render: (r) => label(r.status) },
-    { key: "actions", header: c.t("common.actions"), width: 140, sortable: false, render: (r) => <div className="row-actions">{outputButtons(c, r)}</div> },
+    {
+      key: "actions", header: c.t("common.actions"), width: 220, sortable: false,
+      render: (r) => (
+        <div className="row-actions">
+          {c.canCreate && r.status !== "cancelled" && (
+            <button type="button" className="icon-btn" onClick={() => c.actions.invoiceProforma(r)}>{c.t("documents.proforma.actionIssueInvoice")}</button>
+          )}
+          {outputButtons(c, r)}
+        </div>
+      ),
+    },
   ];
 }
 

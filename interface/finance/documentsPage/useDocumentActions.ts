@@ -9,7 +9,7 @@ import { failureText as errorText } from "../../shell/components/useSavingAction
 import {
   changeDocumentsStatus, convertQuote, correctionOriginalKsefNumber, deleteDocument, exportUpoFile, getUpo, quoteExpired, receivedRangeError, type Upo,
 } from "../documentActions";
-import type { DocumentRecord } from "../documents";
+import { convertDocument, type DocumentRecord } from "../documents";
 import { todayIso } from "../financeDates";
 import type { TierChoice } from "./QuoteTierDialog";
 
@@ -20,7 +20,11 @@ const readDocument = async (accountId: string, id: string) => (await import("../
 
 export const KSEF_BATCH_LIMIT = 50;
 
-export function useDocumentActions(accountId: string, reload: () => Promise<void>, quoteValidUntil: (id: string) => string | null) {
+export function useDocumentActions(
+  accountId: string, reload: () => Promise<void>, quoteValidUntil: (id: string) => string | null,
+  /** The number of the first document issued from a quote, or null while none was. */
+  quoteIssued: (id: string) => string | null = () => null,
+) {
   const { t, i18n } = useTranslation();
   const toast = useToast();
   const { confirm } = useConfirm();
@@ -70,13 +74,24 @@ export function useDocumentActions(accountId: string, reload: () => Promise<void
       await deleteDocument(accountId, doc.id);
       await reload();
     }),
-    // A quote of several quantity tiers first asks which one the customer took.
+    // A quote of several quantity tiers first asks which one the customer took. A quote converted
+    // already may be converted again, once the user knows which document it became.
     convert: (quote: DocumentRecord, target: "PRO" | "FV") => guard(async () => {
+      const issued = quoteIssued(quote.id);
+      if (issued && !(await confirm({ message: t("documents.quote.alreadyConverted", { number: issued }), confirmText: t("common.confirm") }))) return;
       if (quoteExpired(quoteValidUntil(quote.id), todayIso()) &&
         !(await confirm({ message: t("documents.quote.expiredWarning"), danger: true, confirmText: t("common.confirm") }))) return;
       const tiers = await (await import("../quoteTierChoice")).listQuoteTiers(accountId, quote.id);
       if (tiers.length > 1) return void setTierChoice({ quote, target, tiers });
       await convertQuote(accountId, quote.id, target);
+      toast.success(t("common.success"));
+      await reload();
+    }),
+    /** An invoice from the pro forma, as the form issues it; an invoiced one is asked about first. */
+    invoiceProforma: (proforma: DocumentRecord) => guard(async () => {
+      if (proforma.status === "invoiced" && !(await confirm({ message: t("documents.proforma.alreadyInvoiced"), confirmText: t("common.confirm") }))) return;
+      await requireModuleLevel(accountId, "documents", "edit");
+      await convertDocument(accountId, proforma.id, "FV");
       toast.success(t("common.success"));
       await reload();
     }),

@@ -11,7 +11,7 @@ import { useToast } from "../../shell/notices/ToastProvider";
 import { failureText as errorText } from "../../shell/components/useSavingAction";
 import { todayIso } from "../financeDates";
 import { checkJpkFaInvoices, type JpkFaIssue, type MonthlyPnl, type PaymentMethodShare, type UnconvertedSum } from "../financeReports";
-import { addOperatingCost, costCategories } from "../payments";
+import { addOperatingCost, costCategories, paymentMethodLabelKey } from "../payments";
 
 const FIRST_YEAR = 2023;
 const years = () => Array.from({ length: Math.max(1, new Date().getFullYear() - FIRST_YEAR + 1) }, (_, i) => FIRST_YEAR + i);
@@ -139,7 +139,7 @@ export function JpkView({ accountId }: { accountId: string }) {
 export function MethodsView({ methods, withoutRate }: { methods: PaymentMethodShare[]; withoutRate: readonly UnconvertedSum[] }) {
   const { t, i18n } = useTranslation();
   const columns: Column<PaymentMethodShare>[] = [
-    { key: "method", header: t("financePage.method"), render: (r) => <span translate="no">{r.method}</span> },
+    { key: "method", header: t("financePage.method"), render: (r) => paymentMethodLabelKey(r.method) ? t(paymentMethodLabelKey(r.method) as string) : <span translate="no">{r.method}</span> },
     { key: "count", header: t("financePage.quantity"), className: "num" },
     { key: "totalAmount", header: t("financePage.total"), className: "num", render: (r) => formatCurrency(r.totalAmount, "PLN", i18n.language) },
     { key: "percentage", header: "%", className: "num", render: (r) => `${formatNumber(r.percentage, 2, i18n.language)}%` },

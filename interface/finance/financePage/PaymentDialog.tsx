@@ -10,11 +10,9 @@ import { formatCurrency } from "../../shell/format";
 import { useSavingAction } from "../../shell/components/useSavingAction";
 import { todayIso } from "../financeDates";
 import {
-  PaidMeanwhileError, getInvoicePaymentPosition, overpaymentOf, paymentMethods, registerPayment, searchPayableInvoices, type PaymentPosition,
+  PaidMeanwhileError, getInvoicePaymentPosition, overpaymentOf, paymentMethodLabelKey, paymentMethods, registerPayment, searchPayableInvoices,
+  type PaymentPosition,
 } from "../payments";
-
-
-const METHOD_LABELS: Record<string, string> = { bank_transfer: "financePage.methodTransfer", cash: "financePage.methodCash", online: "financePage.methodCard" };
 
 export function PaymentDialog({ open, accountId, onClose, onSaved }: {
   open: boolean; accountId: string; onClose(): void; onSaved(): void;
@@ -83,7 +81,7 @@ export function PaymentDialog({ open, accountId, onClose, onSaved }: {
         </label>
         <label className="sales-field">{t("financePage.method")}
           <select name="method" value={method} onChange={(e) => setMethod(e.target.value)}>
-            {paymentMethods.map((m) => <option key={m} value={m}>{t(METHOD_LABELS[m])}</option>)}
+            {paymentMethods.map((m) => <option key={m} value={m}>{t(paymentMethodLabelKey(m) as string)}</option>)}
           </select>
         </label>
         <label className="sales-field">{t("financePage.paymentDate")}

@@ -11,8 +11,8 @@ import type { Column } from "../../shell/table/types";
 import { formatCurrency, formatDate } from "../../shell/format";
 import { daysBefore, todayIso } from "../financeDates";
 import {
-  getAgingPage, getMonthlyPnl, getOverduePage, getPaymentMethodBreakdown, unconvertedFigures, type AgingRow, type MonthlyPnl, type OverdueInvoice,
-  type PaymentMethodShare, type UnconvertedFigures,
+  getAgingPage, getMonthlyPnl, getOverduePage, getOverpaidInvoices, getPaymentMethodBreakdown, unconvertedFigures, type AgingRow, type MonthlyPnl,
+  type OverdueInvoice, type OverpaidInvoice, type PaymentMethodShare, type UnconvertedFigures,
 } from "../financeReports";
 import type { PageResult } from "../../shell/data/db";
 import { CostsView, JpkView, MethodsView, PnlView, UnconvertedNote, withoutRateText } from "./FinanceViews";
@@ -23,12 +23,18 @@ const pagerOf = (at: Paging, total: number, set: (next: Paging) => void) => ({
   page: at.page, pageSize: at.pageSize, total, onPageChange: (page: number) => set({ ...at, page }), onPageSizeChange: (pageSize: number) => set({ page: 1, pageSize }),
 });
 
-const INNER = ["dashboard", "overdue", "aging", "pnl", "costs", "jpk", "methods"] as const;
+const INNER = ["dashboard", "overdue", "aging", "overpaid", "pnl", "costs", "jpk", "methods"] as const;
+const INNER_LABELS: Record<Exclude<(typeof INNER)[number], "jpk">, string> = {
+  dashboard: "financePage.dashboard", overdue: "financePage.overdue", aging: "financePage.aging", overpaid: "financePage.overpaid",
+  pnl: "financePage.pnl", costs: "financePage.operatingCosts", methods: "financePage.paymentMethods",
+};
 
 // The overdue list and the aging report are read a page at a time; the cards count all of them.
 interface Figures {
   overdue: PageResult<OverdueInvoice> & { remaining: number }; aging: PageResult<AgingRow>; pnl: MonthlyPnl;
   methods: PaymentMethodShare[];
+  /** Invoices paid beyond what they come to once corrected: what the farm owes back. */
+  overpaid: OverpaidInvoice[];
   /** What those PLN figures leave out: foreign amounts of documents without a rate. */
   unconverted: UnconvertedFigures;
 }
@@ -53,12 +59,12 @@ export function PaymentsTab({ onMutate }: { onMutate(): void }) {
     try {
       const today = todayIso();
       const from = daysBefore(today, 90);
-      const [overdue, aging, pnl, methods, unconverted] = await Promise.all([
+      const [overdue, aging, pnl, methods, unconverted, overpaid] = await Promise.all([
         getOverduePage(accountId, overduePage.page, overduePage.pageSize),
         getAgingPage(accountId, agingPage.page, agingPage.pageSize), getMonthlyPnl(accountId, year, month),
-        getPaymentMethodBreakdown(accountId, from, today), unconvertedFigures(accountId, { year, month }, from, today),
+        getPaymentMethodBreakdown(accountId, from, today), unconvertedFigures(accountId, { year, month }, from, today), getOverpaidInvoices(accountId),
       ]);
-      setFigures({ overdue, aging, pnl, methods, unconverted });
+      setFigures({ overdue, aging, pnl, methods, unconverted, overpaid });
     } catch (error) {
       console.error("[Finance] load error:", error);
     }
@@ -87,6 +93,13 @@ export function PaymentsTab({ onMutate }: { onMutate(): void }) {
     { key: "days90plus", header: "90+", sortable: true, className: "num", render: bucket("days90plus") },
     { key: "total", header: t("financePage.total"), sortable: true, className: "num", render: (r) => <strong>{money(r.total)}</strong> },
   ];
+  const overpaidColumns: Column<OverpaidInvoice>[] = [
+    { key: "docNumber", header: t("financePage.invoice"), sortable: true, render: (r) => <span translate="no">{r.docNumber}</span> },
+    { key: "customerName", header: t("financePage.customer"), sortable: true, render: (r) => <span translate="no">{r.customerName}</span> },
+    { key: "owed", header: t("financePage.owedAfterCorrections"), sortable: true, className: "num", render: (r) => formatCurrency(r.owed, r.currency, lang) },
+    { key: "paid", header: t("financePage.paid"), sortable: true, className: "num", render: (r) => formatCurrency(r.paid, r.currency, lang) },
+    { key: "excess", header: t("financePage.refund"), sortable: true, className: "num money-neg", render: (r) => <strong>{formatCurrency(r.excess, r.currency, lang)}</strong> },
+  ];
   const card = (label: string, value: string, tone?: "pos" | "neg", note?: string) => (
     <div className="finance-card">
       <span className="label">{label}</span><span className={`value${tone ? ` money-${tone}` : ""}`}>{value}</span>
@@ -97,7 +110,7 @@ export function PaymentsTab({ onMutate }: { onMutate(): void }) {
   return (
     <>
       <Tabs size="sm" syncUrl={false} activeTab={inner} onTabChange={setInner}
-        tabs={INNER.map((id) => ({ id, label: id === "jpk" ? "JPK" : t({ dashboard: "financePage.dashboard", overdue: "financePage.overdue", aging: "financePage.aging", pnl: "financePage.pnl", costs: "financePage.operatingCosts", methods: "financePage.paymentMethods" }[id as Exclude<typeof id, "jpk">]) }))}>
+        tabs={INNER.map((id) => ({ id, label: id === "jpk" ? "JPK" : t(INNER_LABELS[id]) }))}>
         <div className="sales-page">
           <div className="finance-cards">
             {card(t("financePage.overdueCount"), String(figures.overdue.total), figures.overdue.total > 0 ? "neg" : "pos")}
@@ -105,6 +118,8 @@ export function PaymentsTab({ onMutate }: { onMutate(): void }) {
             {card(t("financePage.revenue"), money(figures.pnl.revenue), pnlTone(figures.pnl.revenue), withoutRateText(t, lang, figures.unconverted.revenue))}
             {/* Not the dashboard's 30-day sales profit: say what this one counts. */}
             {card(t("financePage.netProfit"), money(figures.pnl.netProfit), pnlTone(figures.pnl.netProfit), t("financePage.netProfitNote"))}
+            {figures.overpaid.length > 0 && card(t("financePage.overpaidCount"), String(figures.overpaid.length), "neg",
+              figures.overpaid.map((r) => `${r.docNumber}: ${formatCurrency(r.excess, r.currency, lang)}`).join(", "))}
           </div>
           {canEdit && <div><button type="button" className="btn btn-primary" onClick={() => setPaying(true)}>{t("financePage.registerPayment")}</button></div>}
         </div>
@@ -117,6 +132,9 @@ export function PaymentsTab({ onMutate }: { onMutate(): void }) {
           <UnconvertedNote sums={figures.unconverted.receivables} />
           <DataTable columns={agingColumns} rows={figures.aging.rows} rowKey={(r) => r.customerId} empty={t("financePage.noAging")}
             pageSize={agingPage.pageSize} serverPagination={pagerOf(agingPage, figures.aging.total, setAgingPage)} />
+        </div>
+        <div className="sales-page" data-testid="overpaid">
+          <DataTable columns={overpaidColumns} rows={figures.overpaid} rowKey={(r) => r.invoiceId} empty={t("financePage.noOverpaid")} />
         </div>
         <PnlView pnl={figures.pnl} withoutRate={figures.unconverted.revenue} year={year} month={month} onYear={setYear} onMonth={setMonth} />
         <CostsView accountId={accountId} canEdit={canEdit} onSaved={() => { void load(); onMutate(); }} />

@@ -8,6 +8,10 @@ import { present, type PrintedDocument, type PrintedLine, type Seller } from "./
 const nipLine = (nip: string | null | undefined) => (present(nip) ? `<div><b>NIP:</b> ${escapeHtml(nip)}</div>` : "");
 const line = (text: string | null | undefined) => (present(text) ? `<div>${escapeHtml(text)}</div>` : "");
 
+/** The buyer's postal code and city, as the seller's are printed. */
+export const buyerCity = (doc: Pick<PrintedDocument, "counterparty_postal" | "counterparty_city">) =>
+  [doc.counterparty_postal, doc.counterparty_city].filter(present).join(" ");
+
 export function renderPartiesBlock(doc: PrintedDocument, seller: Seller, language: DocumentLanguage): string {
   const sellerCity = [seller?.postal_code, seller?.city].filter(present).join(" ");
   return `<table class="parties"><tr>
@@ -16,7 +20,7 @@ export function renderPartiesBlock(doc: PrintedDocument, seller: Seller, languag
 <div class="party-details">${line(seller?.street)}${line(sellerCity)}${nipLine(seller?.nip)}</div></td>
 <td class="buyer"><div class="party-label">${docText("buyer", language)}</div>
 <div class="party-name">${present(doc.counterparty_name) ? escapeHtml(doc.counterparty_name) : MISSING}</div>
-<div class="party-details">${line(doc.counterparty_address)}${line(doc.counterparty_city)}${nipLine(doc.counterparty_nip)}</div></td>
+<div class="party-details">${line(doc.counterparty_address)}${line(buyerCity(doc))}${nipLine(doc.counterparty_nip)}</div></td>
 </tr></table>`;
 }
 

@@ -5,7 +5,7 @@ import type { DocumentRecord } from "../documentWrite";
 export type PrintedDocument = Pick<
   DocumentRecord,
   | "doc_type" | "doc_number" | "issue_date" | "sale_date" | "due_date" | "payment_method"
-  | "counterparty_name" | "counterparty_nip" | "counterparty_address" | "counterparty_city"
+  | "counterparty_name" | "counterparty_nip" | "counterparty_address" | "counterparty_city" | "counterparty_postal"
   | "total_net" | "total_vat" | "total_gross" | "currency" | "fx_rate" | "fx_rate_date" | "notes" | "mpp_required"
 >;
 
@@ -19,6 +19,13 @@ export interface PrintedLine {
   vat_rate: number;
   vat_amount: number;
   gross_amount: number;
+}
+
+/** The invoice a correction corrects, and why; its lines as they stood before it. */
+export interface PrintedCorrection {
+  original: { doc_number: string; issue_date: string } | null;
+  reason: string | null;
+  before: readonly PrintedLine[];
 }
 
 export type Seller = Pick<

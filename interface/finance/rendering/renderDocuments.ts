@@ -5,7 +5,7 @@ import {
 } from "./documentBlocks";
 import { styleElement } from "./documentStyles";
 import { docText, documentTypeName, escapeHtml, printedDate, type DocumentLanguage } from "./documentTexts";
-import type { PrintedDocument, PrintedLine, Seller } from "./printInputs";
+import type { PrintedCorrection, PrintedDocument, PrintedLine, Seller } from "./printInputs";
 
 /** An invoice, receipt, warehouse note, or any type without a renderer of its own. */
 export function renderStockDocumentHtml(doc: PrintedDocument, lines: readonly PrintedLine[], seller: Seller, language: DocumentLanguage): string {
@@ -25,12 +25,7 @@ export function renderStockDocumentHtml(doc: PrintedDocument, lines: readonly Pr
   ].join("\n");
 }
 
-/** The invoice a correction corrects, and why. */
-export interface PrintedCorrection {
-  original: { doc_number: string; issue_date: string } | null;
-  reason: string | null;
-  before: readonly PrintedLine[];
-}
+export type { PrintedCorrection } from "./printInputs";
 
 /**
  * A correction: the invoice it corrects and the reason, its lines before and after it,

@@ -10,7 +10,7 @@ import { DataTable } from "../../shell/table/DataTable";
 import type { Column, ServerPagination } from "../../shell/table/types";
 import { buildTrackingUrl, carrierNames, isCarrier } from "../shipping/shippingRules";
 import type { ShippingOrderRow } from "../shipping/shippingQueries";
-import { orderStatusText } from "../../sales/orders";
+import { orderName, orderStatusText } from "../../sales/orders";
 
 // No order status is "shipped" yet; "delivered" is the other one a parcel reaches.
 const SENT = new Set(["shipped", "delivered"]);
@@ -34,7 +34,7 @@ export function ShippingOrdersTab({ rows, pager, canEdit, epoch, onSelectionChan
     const text = textsOnce(t);
     const status = textsOnce((s) => orderStatusText(s, text));
     return [
-      { key: "order_number", header: t("shipping.orderNumber"), render: (r) => <span translate="no">{r.order_number || r.id.slice(0, 8)}</span> },
+      { key: "order_number", header: t("shipping.orderNumber"), render: (r) => <span translate="no">{orderName(r)}</span> },
       { key: "customer_name", header: t("shipping.customer"), render: (r) => <span translate="no">{r.customer_name}</span> },
       { key: "status", header: t("shipping.status"), render: (r) => <span className={`mp-badge ${SENT.has(r.status) ? "mp-badge-success" : "mp-badge-muted"}`}>{status(r.status)}</span> },
       { key: "carrier", header: t("shipping.carrier"), render: (r) => (isCarrier(r.carrier) ? carrierNames[r.carrier] : "—") },

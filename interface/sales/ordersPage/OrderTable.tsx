@@ -10,7 +10,7 @@ import { useLatest } from "../../shell/components/useLatest";
 import { textsOnce } from "../../shell/i18n/textsOnce";
 import { formatCurrency, formatDate } from "../../shell/format";
 import { sortableKeys } from "../../shell/data/listOrder";
-import { ORDER_LIST_ORDER, ORDER_STATUSES, orderPriorityKey, type OrderListRow, type VipData } from "../orders";
+import { ORDER_LIST_ORDER, ORDER_STATUSES, orderName, orderPriorityKey, type OrderListRow, type VipData } from "../orders";
 import { runOrdersBulkAction, type OrdersBulkAction } from "../ordersBulk";
 import { ParcelIllustration } from "../salesIllustrations";
 import { statusLabel } from "./ordersExport";
@@ -46,7 +46,7 @@ export function OrderTable({ accountId, list, canEdit, showVip, vip, onEdit, onD
     const text = textsOnce(t);
     const status = textsOnce((s) => statusLabel(s, text));
     return [
-      { key: "order_number", header: t("orders.orderNumber"), className: "cell-nowrap", render: (r) => (r.order_number ? <span translate="no">{r.order_number}</span> : "—") },
+      { key: "order_number", header: t("orders.orderNumber"), className: "cell-nowrap", render: (r) => <span translate="no">{orderName(r)}</span> },
       { key: "customer_name", header: t("orders.customer"), render: (r) => <span translate="no">{r.customer_name}</span> },
       {
         key: "status", header: t("orders.status"),

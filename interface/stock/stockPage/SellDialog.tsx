@@ -29,7 +29,7 @@ export function SellDialog({ accountId, row, onClose, onSold }: SellDialogProps)
   const { saving, error, setError, submit } = useDialogSave(async () => {
     if (!row || !form) return;
     const result = await sellFromStock(accountId, row, form);
-    return result.documentsIssued ? "stock.documentsGenerated" : "common.success";
+    return result.documentsIssued ? "stock.documentsGenerated" : result.releaseNoteOnly ? "stock.releaseNoteOnly" : "common.success";
   }, onSold);
 
   useEffect(() => {
@@ -88,6 +88,7 @@ export function SellDialog({ accountId, row, onClose, onSold }: SellDialogProps)
             <div><dt>{t("stock.vat")}</dt><dd data-figure="vat">{money(figures.vat_amount)}</dd></div>
           </dl>
         )}
+        {!form.customer.trim() && !form.contactId && <p className="muted stock-wide" data-testid="no-buyer">{t("stock.noBuyerHint")}</p>}
         {error && <p className="field-error stock-wide" role="alert">{error}</p>}
       </div>
     </Modal>
