@@ -211,7 +211,8 @@ try {
       await page.evaluate(() => (location.hash = "#/users"));
       await page.locator(".module-content tbody tr").first().waitFor();
       await settle(page);
-      const since = await page.evaluate(() => performance.now());
+      // the shell's uncached load fills the browser's 250 resource entries: room for the visit's
+      const since = await page.evaluate(() => (performance.setResourceTimingBufferSize(100_000), performance.now()));
       const shown = await visit(page, path);
       times.push(shown.settledMs);
       scripts.push(await scriptBytesSince(page, since));
