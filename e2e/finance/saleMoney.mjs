@@ -132,9 +132,9 @@ async function main() {
       await camera.shoot(page, "pnl");
     });
 
-    await t.step("analytics shows the filament cost share as the formula gives it: 7,59 of 226,69 is 3,35 %", async () => {
+    await t.step("analytics shows the filament cost share rounded once to one decimal: 7,59 of 226,69 is 3,3 %", async () => {
       await open("/analytics", '[data-testid="kpi-filament_cost_pct"]');
-      await until(async () => /3,35\s*%/.test(await page.getByTestId("kpi-filament_cost_pct").innerText()), "the share 3,35 %");
+      await until(async () => /(^|\s)3,3\s*%/.test(await page.getByTestId("kpi-filament_cost_pct").innerText()), "the share 3,3 %");
     });
 
     await t.step("a quote of tiers 1, 5 and 10 asks which tier the customer took and issues a pro forma of that tier alone", async () => {

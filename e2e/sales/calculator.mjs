@@ -7,6 +7,7 @@ import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
 import { binaryCube, fileOfSize } from "../support/stlFiles.mjs";
+import { PRINT_RECORDER } from "../support/printRecorder.mjs";
 
 const camera = screenshots("calculator");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
@@ -40,6 +41,8 @@ async function main() {
   const browser = await launchChromium();
   let page;
   let admin;
+  let quoteNumber;
+  let quoteId;
   const field = (name) => page.locator(`[name="${name}"]`);
   const amount = (testId) => page.getByTestId(testId).locator(".calc-amount").innerText();
   const toast = (text) => page.locator(".toast").filter({ hasText: text }).first();
@@ -107,8 +110,8 @@ async function main() {
       const unit = async () => (await page.getByTestId("quote-unit-cost").locator(".calc-amount").innerText()).replace(/\s/g, " ");
       expect((await unit()) === calculatorUnit.replace(/\s/g, " "), `the dialog's unit cost ${await unit()} differs from ${calculatorUnit}`);
       await field("quote_quantity").fill("10");
-      // the job's 30 g (2.40) and setup 12 spread over 10 pieces: 1.44, against 4.80 over 3
-      await until(async () => (await unit()) === "1,44 zł", "the unit cost did not fall to 1,44 zł");
+      // 30 g (2.40) a piece and setup 12 a job: 10 pieces cost 24 + 12 = 36, 3.60 a piece, against 19.20 / 3 = 6.40
+      await until(async () => (await unit()) === "3,60 zł", "the unit cost did not fall to 3,60 zł");
       await shot(page, "quote-dialog", async (p) => {
         await p.getByTestId("row-setup").waitFor();
         await p.getByRole("button", { name: /Generate quote|Generuj ofertę|Angebot erstellen/ }).click();
@@ -169,6 +172,78 @@ async function main() {
       expect(rows(host, "SELECT quantity FROM quote_details WHERE quote_id = ?", doc.id)[0]?.quantity === 10, "the details do not carry quantity 10");
     });
 
+    // One hook as the slicer gives it: 6,02 g and 33 min, on the 120 W printer (its rate from the settings, 2,50/h)
+    // with PLA at 0,08/g. Ten hooks: 60,2 g = 4,816; 5,5 h: energy 0,66, labour 192,50, wear 13,75 -> 211,73, 21,17 a piece.
+    await t.step("ten hooks from one hook's figures cost ten hooks, and one margin gives one price", async () => {
+      await page.reload();
+      await page.getByTestId("row-setup").waitFor();
+      await field("printer_id").selectOption({ label: "Prusa MK4 (120W)" });
+      await field("filament_id").selectOption({ label: "PLA Basic" });
+      for (const [name, value] of [["filament_used_g", "6.02"], ["duration_minutes", "33"], ["quantity", "10"], ["setup_cost", "0"]]) await field(name).fill(value);
+      const zl = async (testId) => (await amount(testId)).replace(/\s/g, " ");
+      await until(async () => (await zl("unit-cost")) === "21,17 zł", "the unit cost of ten hooks is not 21,17 zł");
+      expect((await zl("total-cost")) === "211,73 zł", `the total cost reads ${await zl("total-cost")}`);
+      // 21,17 / 0,7 = 30,24 both as the suggested price and at the form's own 30 %
+      expect((await zl("suggested-price")) === "30,24 zł" && (await zl("custom-price")) === "30,24 zł",
+        `suggested ${await zl("suggested-price")}, own margin ${await zl("custom-price")}`);
+
+      await page.getByRole("button", { name: "Generuj ofertę" }).click();
+      await dialog().waitFor();
+      expect((await field("quote_quantity").inputValue()) === "10", "the dialog does not start at quantity 10");
+      const quoted = async (testId) => (await page.getByTestId(testId).locator(".calc-amount").innerText()).replace(/\s/g, " ");
+      expect((await quoted("quote-unit-cost")) === "21,17 zł", `the dialog's unit cost reads ${await quoted("quote-unit-cost")}`);
+      // 50 % chosen: 21,17 / 0,5 = 42,34 on every tier
+      await field("quote_margin").fill("50");
+      await until(async () => (await quoted("quote-unit-price")) === "42,34 zł", "the price at 50 % is not 42,34 zł");
+      const tierPrices = await page.getByTestId("quote-tiers").locator("tbody tr td:nth-child(2)").allInnerTexts();
+      expect(tierPrices.length === 3 && tierPrices.every((p) => p.replace(/\s/g, " ") === "42,34 zł"), JSON.stringify(tierPrices));
+      await field("counterparty_name").fill("Haki Kowalski");
+      await page.getByRole("button", { name: "Zapisz ofertę" }).click();
+      await dialog().waitFor({ state: "detached" });
+      const [quote] = rows(host, "SELECT id, doc_number, total_net, total_vat, total_gross FROM documents WHERE user_id = ? AND counterparty_name = 'Haki Kowalski'", admin.id);
+      // the quote totals its first tier: 42,34 + 9,74 VAT = 52,08, never the 16 pieces of all tiers
+      expect(quote && quote.total_net === 42.34 && quote.total_vat === 9.74 && quote.total_gross === 52.08, JSON.stringify(quote));
+      const [details] = rows(host, `SELECT quantity, filament_used_g, duration_minutes, total_cost, unit_cost, custom_margin_percent, custom_unit_price,
+          unit_gross_price FROM quote_details WHERE quote_id = ?`, quote.id);
+      expect(JSON.stringify(details) === JSON.stringify({ quantity: 10, filament_used_g: 60.2, duration_minutes: 330, total_cost: 211.73, unit_cost: 21.17,
+        custom_margin_percent: 50, custom_unit_price: 42.34, unit_gross_price: 52.08 }), JSON.stringify(details));
+      const lines = rows(host, "SELECT quantity, unit_net_price, net_amount, vat_amount, gross_amount FROM document_items WHERE document_id = ? ORDER BY position", quote.id);
+      expect(JSON.stringify(lines) === JSON.stringify([
+        { quantity: 1, unit_net_price: 42.34, net_amount: 42.34, vat_amount: 9.74, gross_amount: 52.08 },
+        { quantity: 5, unit_net_price: 42.34, net_amount: 211.7, vat_amount: 48.69, gross_amount: 260.39 },
+        { quantity: 10, unit_net_price: 42.34, net_amount: 423.4, vat_amount: 97.38, gross_amount: 520.78 },
+      ]), JSON.stringify(lines));
+      quoteNumber = quote.doc_number;
+      quoteId = quote.id;
+    });
+
+    await t.step("the quotes list shows the first tier, the print states the chosen price with its gross, the invoice bills ten at it", async () => {
+      await page.addInitScript(PRINT_RECORDER);
+      await page.goto(`${new URL(host.url).origin}/#/documents?tab=quotes`);
+      const row = page.locator(".doc-section tbody tr").filter({ hasText: quoteNumber });
+      await row.filter({ hasText: /52,08\s*zł/ }).waitFor();
+      await row.getByRole("button", { name: "PDF" }).click();
+      await until(async () => (await page.evaluate(() => (window.__prints ?? []).length)) >= 1, "a recorded print");
+      const printed = await page.context().newPage();
+      await printed.setContent((await page.evaluate(() => window.__prints.at(-1))).html);
+      const text = (await printed.locator("body").innerText()).replace(/\s+/g, " ");
+      await printed.close();
+      for (const figure of [/SUMA KOSZTÓW 211,73 zł/, /Cena z marżą \(50%\) 42,34 zł/, /Cena brutto \(VAT 23%\) 52,08 zł/,
+        /10 szt\. 42,34 zł 423,40 zł 520,78 zł/, /Ilość sztuk 10/]) {
+        expect(figure.test(text), `the printed quote lacks ${figure}: ${text}`);
+      }
+      expect(!/2,12 zł/.test(text), `the printed quote carries one hook's cost spread over ten: ${text}`);
+
+      await row.getByRole("button", { name: "Wystaw fakturę" }).click();
+      await page.getByRole("dialog").getByRole("radio", { name: /^10 szt\./ }).check();
+      await page.getByRole("dialog").getByRole("button", { name: "Wystaw dla wybranego progu" }).click();
+      await page.getByRole("dialog").waitFor({ state: "detached" });
+      const [invoice] = rows(host, "SELECT id, total_net, total_vat, total_gross FROM documents WHERE source_quote_id = ? AND doc_type = 'FV'", quoteId);
+      expect(invoice && invoice.total_net === 423.4 && invoice.total_vat === 97.38 && invoice.total_gross === 520.78, JSON.stringify(invoice));
+      const billed = rows(host, "SELECT quantity, unit_net_price FROM document_items WHERE document_id = ?", invoice.id);
+      expect(JSON.stringify(billed) === JSON.stringify([{ quantity: 10, unit_net_price: 42.34 }]), JSON.stringify(billed));
+    });
+
     await t.step("an account without printers or filaments prices figures typed by hand from the empty state", async () => {
       await signIn(host, browser, { role: "viewer", page });
       await page.goto(`${new URL(host.url).origin}/#/calculator`);
@@ -195,7 +270,7 @@ async function main() {
     await host.stop();
     rmSync(work, { recursive: true, force: true });
   }
-  t.finish(11);
+  t.finish(13);
 }
 
 main().catch((e) => {

@@ -230,7 +230,8 @@ describe.skipIf(!hostAvailable())(`documents over the database (needs ${quorvane
     it("a quote of several tiers carries the tier the customer took; without one nothing is issued", async () => {
       const tiers = [item(1, 18.43, 0, "1 szt."), item(5, 18.43, 0, "5 szt."), item(10, 18.43, 0, "10 szt.")];
       const { doc: quote } = await createQuoteFromCalculation(a, { counterparty_name: "Pracownia" }, calculation(), tiers, [], { now });
-      expect(quote.total_gross).toBe(362.7);
+      // The tiers are alternatives: the quote totals its first one (18.43 + 23 % = 4.24 -> 22.67), never all 16 pieces.
+      expect(quote).toMatchObject({ total_net: 18.43, total_vat: 4.24, total_gross: 22.67 });
       const numbers = await lastNumber(a, "PRO");
       for (const tierPosition of [undefined, 0, 4]) {
         await expect(convertDocument(a, quote.id, "PRO", { now, tierPosition })).rejects.toThrow("documents.errors.tierRequired");
@@ -303,6 +304,16 @@ describe.skipIf(!hostAvailable())(`documents over the database (needs ${quorvane
       expect(read.details).toMatchObject({ valid_until: "2026-04-03", unit_gross_price: 8.01 });
       expect(read.snapshots.map((s) => s.perspective)).toEqual(["front", "isometric", "side", "top"]);
       expect(await getQuoteDetails(b, made.doc.id)).toEqual({ details: null, snapshots: [] });
+    });
+
+    // Unit cost 7.00, default margin 30 % (10.00, gross 12.30), 50 % chosen: the quote states 14.00 and its gross.
+    it("states the gross of the price at the chosen margin, whatever gross the calculation brought", async () => {
+      const chosen = { ...calculation(1), unit_cost: 7, suggested_unit_price: 10, custom_margin_percent: 50, custom_unit_price: 14, unit_gross_price: 12.3 };
+      const made = await createQuoteFromCalculation(a, {}, chosen, [item(1, 14, 23, "1 szt.")], [], { now });
+      // 14.00 + 23 % = 3.22 -> 17.22, the gross of the quote's own line
+      expect(made.details.unit_gross_price).toBe(17.22);
+      expect((await getQuoteDetails(a, made.doc.id)).details).toMatchObject({ custom_unit_price: 14, unit_gross_price: 17.22 });
+      expect(made.doc.total_gross).toBe(17.22);
     });
 
     it.each([

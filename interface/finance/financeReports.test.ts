@@ -143,7 +143,7 @@ describe.skipIf(!hostAvailable())(`finance figures (needs ${quorvaneBinary()})`,
     await createDocument(c, "PRO", { issue_date: "2025-12-10" }, [{ description: "x", quantity: 1, unit_net_price: 3000, vat_rate: 23 }]);
     const job = (finished: string | null, cost: number, state = "finished") => execute(
       "INSERT INTO print_jobs (id, user_id, status, filament_cost, finished_at) VALUES (?, ?, ?, ?, ?)", [uuidv4(), c, state, cost, finished]);
-    await job("2025-12-31 23:59:59", 100.005);
+    await job("2025-12-31 22:59:59", 100.005); // the last second of December in Warsaw
     await job("2025-12-05T10:00:00.000Z", 50);
     await job("2026-01-01 00:00:00", 999);
     await job("2025-12-05 10:00:00", 999, "failed");
@@ -160,6 +160,20 @@ describe.skipIf(!hostAvailable())(`finance figures (needs ${quorvaneBinary()})`,
     expect(await getMonthlyPnl(c, 2026, 2)).toEqual({ year: 2026, month: 2, revenue: 0, materialCosts: 0, operatingCosts: 33.33, netProfit: -33.33, margin: 0 });
     await expect(addOperatingCost(c, "", 1, "rent", "2026-02-10")).rejects.toThrow();
     await expect(addOperatingCost(c, "x", Number.NaN, "rent", "2026-02-10")).rejects.toThrow("Cost amount must be positive");
+  });
+
+  it.each([
+    // Stored in UTC; the month is Warsaw's: 00:30 on 1 March is March's, however it is stored.
+    ["2026-02-28T23:30:00.000Z", 3],
+    ["2026-02-28 23:30:00", 3],
+    ["2026-02-28T22:59:59.000Z", 2],
+    ["2026-03-31 21:59:59", 3], // 23:59:59 in summer time
+    ["2026-03-31T22:00:00.000Z", 4],
+  ])("a job finished at %s is the material of month %i", async (finished, month) => {
+    const u = await insertUser(`finance-month-${finished}`);
+    await execute("INSERT INTO print_jobs (id, user_id, status, filament_cost, finished_at) VALUES (?, ?, 'finished', 12.5, ?)", [uuidv4(), u, finished]);
+    const material = await Promise.all([2, 3, 4].map(async (m) => (await getMonthlyPnl(u, 2026, m)).materialCosts));
+    expect(material).toEqual([2, 3, 4].map((m) => (m === month ? 12.5 : 0)));
   });
 
   it.each([

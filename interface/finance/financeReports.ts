@@ -9,6 +9,8 @@ import { convertedPlnSql, withoutRateSql } from "./currencies";
 import { daysPastDue, monthBounds, todayIso } from "./financeDates";
 import { countedSql, overpaidSql, owedGrossSql, receivableSql } from "./financeStatuses";
 import { COMPLETED_JOB } from "../planning/analytics/analyticsSql";
+import { localMonthInstants } from "../planning/localTime";
+import { instantRange } from "../shell/data/stampBound";
 
 export interface OverdueInvoice { invoiceId: string; grossAmount: number; totalPaid: number; remaining: number; dueDate: string; daysOverdue: number }
 export interface AgingRow { customerId: string; customerName: string; current: number; days31_60: number; days61_90: number; days90plus: number; total: number }
@@ -173,14 +175,18 @@ export async function getAgingPage(accountId: string, page = 1, pageSize = 50, c
  */
 export async function getMonthlyPnl(accountId: string, year: number, month: number): Promise<MonthlyPnl> {
   const { first, next } = monthBounds(year, month);
+  // Dates (issue and cost dates) are the local calendar's; a job's finish is an instant, so the
+  // local month is taken as the instants it runs between.
+  const instants = localMonthInstants(year, month);
+  const finished = instantRange("j.finished_at", instants.from, instants.until);
   const [row] = await query<{ revenue: number | null; material: number | null; operating: number | null }>(
     `SELECT
        (SELECT SUM(${convertedPlnSql("d.total_net", "d")}) FROM documents d
          WHERE d.user_id = ? AND d.doc_type IN ('FV', 'FK') AND ${countedSql("d")} AND d.issue_date >= ? AND d.issue_date < ?) AS revenue,
        (SELECT SUM(j.filament_cost) FROM print_jobs j
-         WHERE j.user_id = ? AND j.status IN ${COMPLETED_JOB} AND j.finished_at >= ? AND j.finished_at < ?) AS material,
+         WHERE j.user_id = ? AND j.status IN ${COMPLETED_JOB} AND ${finished.sql}) AS material,
        (SELECT SUM(c.amount) FROM operating_costs c WHERE c.user_id = ? AND c.cost_date >= ? AND c.cost_date < ?) AS operating`,
-    [accountId, first, next, accountId, first, next, accountId, first, next]);
+    [accountId, first, next, accountId, ...finished.params, accountId, first, next]);
   const revenue = roundMoney(Number(row?.revenue ?? 0));
   const materialCosts = roundMoney(Number(row?.material ?? 0));
   const operatingCosts = roundMoney(Number(row?.operating ?? 0));

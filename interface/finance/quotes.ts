@@ -5,7 +5,8 @@ import { v4 as uuidv4 } from "uuid";
 import { query, transaction, type Row, type SqlValue } from "../shell/data/db";
 import { quoteValidUntil } from "./documentNumber";
 import { sequenceKey } from "./documentNumbering";
-import { computeDocumentLines } from "./documentTotals";
+import { computeDocumentLines, type ComputedLine, type DocumentTotals } from "./documentTotals";
+import { roundMoney } from "../shell/money";
 import { documentStatements, draftRow, given, readDocument, resolveIssue, type CreateOptions, type DocumentHeaderInput, type DocumentRecord } from "./documentWrite";
 
 export const QUOTE_DETAIL_FIELDS = [
@@ -39,6 +40,20 @@ export type QuoteSnapshot = QuoteSnapshotInput & { id: string; quote_id: string;
 const QUOTE_VAT_RATE = 23;
 const finite = (n: unknown): n is number => typeof n === "number" && Number.isFinite(n);
 
+/** The gross of one copy at a net price, as a quote's line of one copy carries it. */
+export function quoteUnitGross(unitNetPrice: number): number {
+  return roundMoney(unitNetPrice + roundMoney((unitNetPrice * QUOTE_VAT_RATE) / 100));
+}
+
+/**
+ * A quote's tiers are alternatives the customer chooses one of, so the quote totals what its
+ * first tier does, never their sum.
+ */
+function quoteTotals(lines: readonly ComputedLine[]): DocumentTotals {
+  const first = lines[0];
+  return { total_net: first.net_amount, total_vat: first.vat_amount, total_gross: first.gross_amount };
+}
+
 export async function createQuoteFromCalculation(
   accountId: string,
   header: QuoteHeaderInput,
@@ -57,16 +72,18 @@ export async function createQuoteFromCalculation(
   const now = options.now ?? new Date();
   const facts = await resolveIssue(accountId, header ?? {}, now);
   const validUntil = quoteValidUntil(facts.issueDate, calculation.validity_days);
-  const { lines, totals } = computeDocumentLines(
+  const { lines } = computeDocumentLines(
     items.map((item) => ({ description: typeof item.description === "string" ? item.description : "", quantity: item.quantity, unit_net_price: item.unit_net_price, vat_rate: QUOTE_VAT_RATE })),
   );
   const id = uuidv4();
-  const row = draftRow(id, accountId, "QUOTE", header ?? {}, facts, totals, now);
+  const row = draftRow(id, accountId, "QUOTE", header ?? {}, facts, quoteTotals(lines), now);
   Object.assign(row, { sale_date: null, due_date: null, payment_method: "transfer", notes: given(header?.notes) });
 
   const details = { quote_id: id } as QuoteDetails;
   for (const field of QUOTE_DETAIL_FIELDS) (details as Record<string, unknown>)[field] = calculation[field] ?? null;
   details.valid_until = validUntil;
+  // The gross the quote states is that of the price it states.
+  if (finite(calculation.custom_unit_price)) details.unit_gross_price = quoteUnitGross(calculation.custom_unit_price);
   const at = now.toISOString();
   const views: QuoteSnapshot[] = snapshots.map((s) => ({
     id: uuidv4(), quote_id: id, perspective: s.perspective, image_data: s.image_data, width: s.width, height: s.height, created_at: at,

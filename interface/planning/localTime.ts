@@ -36,6 +36,11 @@ export function localDayEnd(day: string): Date {
   return new Date(start.getFullYear(), start.getMonth(), start.getDate() + 1);
 }
 
+/** The first instant of a local calendar month (1 to 12) and of the month after it. */
+export function localMonthInstants(year: number, month: number): { from: Date; until: Date } {
+  return { from: new Date(year, month - 1, 1), until: new Date(year, month, 1) };
+}
+
 /** Minutes since local midnight. */
 export function localMinuteOfDay(at: Date): number {
   return at.getHours() * 60 + at.getMinutes();

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
-  calculateJobCost, defaultCostSettings, estimatePrintTime, estimateQuoteCost,
-  isUsableMarginPercent, percentOf, priceForMargin, safeDivide, type JobCostBreakdown,
+  calculateJobCost, copiesOf, defaultCostSettings, estimatePrintTime, estimateQuoteCost, forCopies,
+  isUsableMarginPercent, percentOf, priceForMargin, round2, safeDivide, type JobCostBreakdown,
 } from "./costModel";
 
 // Every rate zero, so a case can switch on one component alone.
@@ -15,7 +15,8 @@ describe("calculateJobCost", () => {
   it("prices the reference job with the default settings", () => {
     // 60 min, 100 g x 0.08, 200 W, q 1: filament 8, power 0.2 kW x 1 h x 1 = 0.2,
     // labour 1 h x 35, wear 1 h x 2.5 -> total 45.7; 45.7/0.7 = 65.2857; 45.7/0.9 = 50.777;
-    // 45.7/0.4 = 114.25; markup 19.5857/45.7 = 42.857 %; VAT 65.2857 x 0.23 = 15.0157
+    // 45.7/0.4 = 114.25; markup 19.5857/45.7 = 42.857 %; VAT of the stated net 65.29 x 0.23 = 15.0167 -> 15.02,
+    // gross 65.29 + 15.02 = 80.31 (as a document line of that price comes to)
     const b = calculateJobCost(
       { durationMinutes: 60, filamentUsedG: 100, filamentPricePerGram: 0.08, printerPowerW: 200, quantity: 1 },
       defaultCostSettings,
@@ -24,7 +25,7 @@ describe("calculateJobCost", () => {
       filament_cost: 8, electricity_cost: 0.2, labor_cost: 35, depreciation_cost: 2.5,
       total_production_cost: 45.7, total_cost: 45.7, unit_cost: 45.7,
       suggested_unit_price: 65.29, suggested_price: 65.29, min_unit_price: 50.78, catalog_unit_price: 114.25,
-      margin_percent: 30, markup_percent: 42.86, unit_net_price: 65.29, unit_vat: 15.02, unit_gross_price: 80.3,
+      margin_percent: 30, markup_percent: 42.86, unit_net_price: 65.29, unit_vat: 15.02, unit_gross_price: 80.31,
       break_even_units: 0, marketplace_fee_amount: 0, final_marketplace_price: 65.29,
     });
     expect(Object.keys(b)).toHaveLength(30);
@@ -74,10 +75,10 @@ describe("calculateJobCost", () => {
         postprocessing_cost: 1, packaging_cost: 0.5, qc_cost: 0, total_cost: 11.5, unit_cost: 5.75 }],
     // resin needs both its amount and its price; with one of them the filament counts: 20 g x 0.05 = 1
     ["resin half given", { resinUsedMl: 40, filamentUsedG: 20, filamentPricePerGram: 0.05 }, {}, { filament_cost: 1 }],
-    // price levels for 2 copies of unit cost 26 / 2 = 13: min 13 / 0.9 = 14.444 -> 14.44, whole 28.889 -> 28.89
-    // (rounded once, not 2 x 14.44); catalogue 13 / 0.4 = 32.5, whole 65; suggested 13 / 0.65 = 20, whole 40
+    // price levels for 2 copies of unit cost 26 / 2 = 13: min 13 / 0.9 = 14.444 -> 14.44, whole 2 x 14.44 = 28.88
+    // (what two copies at the stated price come to); catalogue 13 / 0.4 = 32.5, whole 65; suggested 13 / 0.65 = 20, whole 40
     ["price levels", { extraCost: 26, quantity: 2 }, { min_margin_percent: 10, catalog_margin_percent: 60, default_margin_percent: 35 },
-      { unit_cost: 13, min_unit_price: 14.44, min_price: 28.89, catalog_unit_price: 32.5, catalog_price: 65,
+      { unit_cost: 13, min_unit_price: 14.44, min_price: 28.88, catalog_unit_price: 32.5, catalog_price: 65,
         suggested_unit_price: 20, suggested_price: 40 }],
     ["absent", { setupCost: null }, { setup_cost_per_job: 5, qc_cost_per_unit: 2 }, { setup_cost: 5, qc_cost: 2 }],
     // quantity 0 counts as 1; no duration gives no time-based cost
@@ -103,6 +104,20 @@ describe("calculateJobCost", () => {
     const b = calculateJobCost({ extraCost: 13 }, { ...zero, default_margin_percent: margin });
     expect(b).toMatchObject({ suggested_unit_price: price, margin_percent: marginPct, markup_percent: markupPct });
     expect(allFinite(b)).toBe(true);
+  });
+
+  it.each([
+    // unit cost 9.5049 shows as 9.50: 30 % gives 9.50 / 0.7 = 13.571 -> 13.57, never 9.5049 / 0.7 = 13.578 -> 13.58
+    [9.5049, 1, 30, { unit_cost: 9.5, suggested_unit_price: 13.57, suggested_price: 13.57, unit_vat: 3.12, unit_gross_price: 16.69 }],
+    // 24.1951 shows as 24.20: 24.20 / 0.7 = 34.571 -> 34.57 (not 24.1951 / 0.7 = 34.564 -> 34.56); 3 copies 103.71
+    [72.5853, 3, 30, { unit_cost: 24.2, suggested_unit_price: 34.57, suggested_price: 103.71, min_unit_price: 26.89, min_price: 80.67 }],
+    // 2.594 shows as 2.59: 2.59 / 0.75 = 3.4533 -> 3.45; ten copies 34.50, the invoice of ten at 3.45
+    [25.94, 10, 25, { unit_cost: 2.59, suggested_unit_price: 3.45, suggested_price: 34.5, unit_vat: 0.79, unit_gross_price: 4.24 }],
+  ])("a job of %s over %s copies at %s %% has the one price its unit cost gives", (cost, copies, margin, expected) => {
+    const b = calculateJobCost({ extraCost: cost, quantity: copies }, { ...zero, default_margin_percent: margin, min_margin_percent: 10, vat_rate: 23 });
+    expect(b).toMatchObject(expected);
+    expect(b.suggested_unit_price).toBe(priceForMargin(b.unit_cost, margin));
+    expect(b.unit_gross_price).toBe(round2(b.unit_net_price + percentOf(b.unit_net_price, 23)));
   });
 
   it("warns and clamps a marketplace fee of 100 % or more", () => {
@@ -142,6 +157,24 @@ describe("small helpers", () => {
     "isUsableMarginPercent(%s) = %s", (p, ok) => expect(isUsableMarginPercent(p)).toBe(ok));
 });
 
+describe("copies from one copy's figures", () => {
+  // One hook: 6.02 g at 0.1 a gram, 33 min on 200 W; setup 5 a job, packaging 0.5 a piece.
+  const hook = { filamentUsedG: 6.02, filamentPricePerGram: 0.1, durationMinutes: 33, printerPowerW: 200, setupCost: 5, packagingCost: 0.5 };
+  it.each([
+    // one copy: material 0.602, energy 0.2 x 0.55 h = 0.11, labour 0.55 x 35 = 19.25, wear 0.55 x 2.5 = 1.375,
+    // setup 5, packaging 0.5 -> 26.837
+    [1, { filament_cost: 0.6, electricity_cost: 0.11, labor_cost: 19.25, depreciation_cost: 1.38, setup_cost: 5, packaging_cost: 0.5, total_cost: 26.84, unit_cost: 26.84 }],
+    // ten copies: every per-copy amount ten times (6.02, 1.1, 192.5, 13.75, packaging 5), setup once: 223.37, a piece 22.34
+    [10, { filament_cost: 6.02, electricity_cost: 1.1, labor_cost: 192.5, depreciation_cost: 13.75, setup_cost: 5, packaging_cost: 5, total_cost: 223.37, unit_cost: 22.34 }],
+    // 0 or no quantity is one copy
+    [0, { total_cost: 26.84, unit_cost: 26.84 }],
+  ])("%s copies", (copies, expected) => {
+    const input = forCopies(hook, copies);
+    expect(input).toMatchObject({ quantity: copiesOf(copies), filamentUsedG: 6.02 * copiesOf(copies), durationMinutes: 33 * copiesOf(copies) });
+    expect(calculateJobCost(input, defaultCostSettings)).toMatchObject(expected);
+  });
+});
+
 describe("estimatePrintTime", () => {
   it.each([
     // 10 cm3, 20 mm at 0.2 -> 100 layers; flow 50 x 0.2 x 0.4 = 4 mm3/s; 10000/100/4 = 25 s a layer;
@@ -179,11 +212,11 @@ describe("estimateQuoteCost", () => {
     });
   });
   // ten copies print ten times the material and time: 124 g x 0.1 = 12.4; 20 h: power 0.1 x 20 = 2, labour 700,
-  // wear 20 x 0.2 = 4 -> production 718.4; + packaging 10 x 0.5 = 723.4, unit 72.34; 723.4 / 0.7 = 1033.4286
+  // wear 20 x 0.2 = 4 -> production 718.4; + packaging 10 x 0.5 = 723.4, unit 72.34; 72.34 / 0.7 = 103.34, whole 10 x 103.34
   it("prices ten pieces as ten copies", () => {
     expect(estimateQuoteCost({ ...base, quantity: 10 })).toMatchObject({
       filament_cost: 12.4, electricity_cost: 2, labor_cost: 700, depreciation_cost: 4, total_production_cost: 718.4,
-      packaging_cost: 5, total_cost: 723.4, unit_cost: 72.34, suggested_unit_price: 103.34, suggested_price: 1033.43,
+      packaging_cost: 5, total_cost: 723.4, unit_cost: 72.34, suggested_unit_price: 103.34, suggested_price: 1033.4,
     });
   });
   // no G-code time: the estimate of 62.91 min (case above, support 0.2 -> 20 %) at 35 an hour = 36.6975;

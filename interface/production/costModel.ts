@@ -149,10 +149,36 @@ function priceWithMarketplaceFee(price: number, feePct: number): number {
   return round2(price / (1 - feePct / 100));
 }
 
+/** The number of copies a quantity stands for: at least 1 (absent, 0 or not a number is 1). */
+export function copiesOf(quantity: unknown): number {
+  return Math.max(1, given(quantity) ?? 1);
+}
+
+/**
+ * One copy's figures counted for `quantity` copies: the material and the printing time (and
+ * with it energy, labour and wear) are each copy's, the per-job amounts (setup, extra, wear of
+ * nozzle and plate, drying) are the job's once. Every page that prices copies from one copy's
+ * figures goes through here.
+ */
+export function forCopies(perCopy: JobCostInput, quantity: unknown): JobCostInput {
+  const copies = copiesOf(quantity);
+  const times = (value: Num) => {
+    const n = given(value);
+    return n === undefined ? undefined : n * copies;
+  };
+  return {
+    ...perCopy,
+    quantity: copies,
+    filamentUsedG: times(perCopy.filamentUsedG),
+    resinUsedMl: times(perCopy.resinUsedMl),
+    durationMinutes: times(perCopy.durationMinutes),
+  };
+}
+
 export function calculateJobCost(input: JobCostInput, settings: PricingSettings): JobCostBreakdown {
   const inp = input ?? {};
   const hours = (given(inp.durationMinutes) ?? 0) / 60;
-  const q = Math.max(1, given(inp.quantity) ?? 1);
+  const q = copiesOf(inp.quantity);
   const rate = (key: string) => setting(settings, key) ?? 0;
   const jobOr = (value: Num, key: string) => given(value) ?? setting(settings, key) ?? 0;
 
@@ -186,15 +212,24 @@ export function calculateJobCost(input: JobCostInput, settings: PricingSettings)
   const total = production + postprocessing + qc + packaging;
   const u = total / q;
 
-  const minUnit = unroundedPriceForMargin(u, rate("min_margin_percent"));
-  const catalogUnit = unroundedPriceForMargin(u, rate("catalog_margin_percent"));
-  const suggestedUnit = unroundedPriceForMargin(u, rate("default_margin_percent"));
-  const suggested = suggestedUnit * q;
+  // Every price is the one `priceForMargin` gives for the unit cost as shown, so a margin
+  // typed anywhere else gives the same price; whole prices are the unit price times the copies,
+  // as a document line of that many copies comes to, and the VAT is the line's.
+  const unitCost = round2(u);
+  const unitPriceFor = (key: string) => priceForMargin(unitCost, rate(key));
+  const minUnit = unitPriceFor("min_margin_percent");
+  const catalogUnit = unitPriceFor("catalog_margin_percent");
+  const suggestedUnit = unitPriceFor("default_margin_percent");
+  const suggested = round2(round2(suggestedUnit) * q);
 
-  const profit = suggestedUnit - u;
-  const marginPct = suggestedUnit > 0 ? profit / suggestedUnit * 100 : 0;
-  const markupPct = u > 0 ? profit / u * 100 : 0;
-  const vat = suggestedUnit * rate("vat_rate") / 100;
+  // The margin and mark-up describe the margin setting itself, so they come from the exact figures.
+  const exactSuggested = unroundedPriceForMargin(u, rate("default_margin_percent"));
+  const exactProfit = exactSuggested - u;
+  const marginPct = exactSuggested > 0 ? exactProfit / exactSuggested * 100 : 0;
+  const markupPct = u > 0 ? exactProfit / u * 100 : 0;
+  const net = round2(suggestedUnit);
+  const vat = percentOf(net, rate("vat_rate"));
+  const profit = net - unitCost;
   const fixed = rate("monthly_fixed_costs");
   const breakEven = profit > 0 && fixed > 0 ? Math.ceil(fixed / profit) : 0;
 
@@ -213,18 +248,18 @@ export function calculateJobCost(input: JobCostInput, settings: PricingSettings)
     packaging_cost: round2(packaging),
     total_production_cost: round2(production),
     total_cost: round2(total),
-    unit_cost: round2(u),
-    min_price: round2(minUnit * q),
+    unit_cost: unitCost,
+    min_price: round2(round2(minUnit) * q),
     min_unit_price: round2(minUnit),
-    catalog_price: round2(catalogUnit * q),
+    catalog_price: round2(round2(catalogUnit) * q),
     catalog_unit_price: round2(catalogUnit),
-    suggested_price: round2(suggested),
-    suggested_unit_price: round2(suggestedUnit),
+    suggested_price: suggested,
+    suggested_unit_price: net,
     margin_percent: round2(marginPct),
     markup_percent: round2(markupPct),
-    unit_net_price: round2(suggestedUnit),
-    unit_vat: round2(vat),
-    unit_gross_price: round2(suggestedUnit + vat),
+    unit_net_price: net,
+    unit_vat: vat,
+    unit_gross_price: round2(net + vat),
     break_even_units: Number.isFinite(breakEven) ? breakEven : 0,
     nozzle_wear_cost: round2(nozzle),
     build_plate_cost: round2(plate),
@@ -341,17 +376,11 @@ export function estimateQuoteCost(input: QuoteCostInput): JobCostBreakdown {
   const lifetime = given(input.printer?.expectedLifetimeH);
   const depreciation = purchase && lifetime ? purchase / lifetime : undefined;
 
-  // Grams and minutes above are one copy's; a quote for N pieces prints N copies.
-  const pieces = Math.max(1, given(input.quantity) ?? 1);
   return calculateJobCost(
-    {
-      filamentUsedG: grams * pieces,
-      filamentPricePerGram: pricePerGram,
-      durationMinutes: minutes * pieces,
-      printerPowerW: input.printer?.powerW,
-      quantity: pieces,
-      printerDepreciationPerHour: depreciation,
-    },
+    forCopies(
+      { filamentUsedG: grams, filamentPricePerGram: pricePerGram, durationMinutes: minutes, printerPowerW: input.printer?.powerW, printerDepreciationPerHour: depreciation },
+      input.quantity,
+    ),
     input.settings ?? defaultCostSettings,
   );
 }

@@ -101,6 +101,23 @@ describe.skipIf(!hostAvailable())(`post-production in the database (needs ${quor
     expect(await countRows("documents", "user_id = ? AND doc_type = 'PW'", [me])).toBe(pwAfterQc);
   });
 
+  // An 18-piece job stored at 832.00 (46.22 a piece, shown rounded): 18 x 46.22 would be 831.96.
+  it.each(["quality check", "post-production"])("the PW of a job's pieces made by its %s carries the job's stored total", async (path) => {
+    const m = await model();
+    const job = `pp-job-${++n}`;
+    await insertRow("print_jobs", { id: job, user_id: me, model_id: m, quantity: 18, unit_cost: 46.22, total_cost: 832, status: "finished" });
+    if (path === "quality check") {
+      await recordQualityCheck(me, job, { visual: "pass", dimensional: "pass", surface: 4, defects: "", notes: "" }, true, "Ala");
+    } else {
+      const batch = await saveBatch(me, null, { ...emptyPostprodForm(), model_id: m, print_job_id: job, quantity: 18, steps: done(6) });
+      expect(await batchToWarehouse(me, batch)).toBe(18);
+    }
+    const rows = await query<{ total_net: number; total_gross: number; net_amount: number; quantity: number }>(
+      `SELECT d.total_net, d.total_gross, i.net_amount, i.quantity FROM documents d JOIN document_items i ON i.document_id = d.id
+        WHERE d.user_id = ? AND d.doc_type = 'PW' AND i.model_id = ?`, [me, m]);
+    expect(rows).toEqual([{ total_net: 832, total_gross: 832, net_amount: 832, quantity: 18 }]);
+  });
+
   it("pieces a job already received into stock are not received again through its batch", async () => {
     const m = await model();
     const job = `pp-job-${++n}`;

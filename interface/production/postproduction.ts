@@ -5,7 +5,7 @@ import { execute, query } from "../shell/data/db";
 import { logAudit } from "../shell/audit";
 import { createDocument } from "../finance/documents";
 import { localDateText } from "../planning/localTime";
-import { DEFAULT_POSTPRODUCTION_STEPS, readQcRecord } from "./printJobRules";
+import { DEFAULT_POSTPRODUCTION_STEPS, jobPiecePrice, readQcRecord } from "./printJobRules";
 import { receiveIntoStock } from "./stockReceipt";
 
 export interface PostprodStep { name: string; done: boolean; time_minutes?: number }
@@ -116,7 +116,8 @@ export async function batchToWarehouse(userId: string, batchId: string, deps = {
   if (!batch) throw new Error("postproduction.errors.notFound");
   if (!batch.model_id || batch.status !== "completed") throw new Error("postproduction.errors.notCompleted");
   const [job] = batch.print_job_id
-    ? await query<{ unit_cost: number; quantity: number; notes: string | null }>("SELECT unit_cost, quantity, notes FROM print_jobs WHERE id = ? AND user_id = ?", [batch.print_job_id, userId])
+    ? await query<{ unit_cost: number; total_cost: number | null; quantity: number; notes: string | null }>(
+      "SELECT unit_cost, total_cost, quantity, notes FROM print_jobs WHERE id = ? AND user_id = ?", [batch.print_job_id, userId])
     : [];
   const unitCost = job?.unit_cost ?? 0;
   const at = deps.now().toISOString();
@@ -134,7 +135,7 @@ export async function batchToWarehouse(userId: string, batchId: string, deps = {
   if (pieces > 0) {
     try {
       await deps.createDocument(userId, "PW", { notes: `Post-production completed — ${name}`, issue_date: localDateText(deps.now()) }, [{
-        description: name, model_id: batch.model_id, quantity: pieces, unit: "szt.", unit_net_price: unitCost, vat_rate: 0,
+        description: name, model_id: batch.model_id, quantity: pieces, unit: "szt.", unit_net_price: job ? jobPiecePrice(job) : 0, vat_rate: 0,
       }]);
     } catch (error) {
       console.error("PW generation failed:", error);

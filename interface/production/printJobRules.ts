@@ -5,6 +5,7 @@ import { quickAssign } from "../planning/schedulingAgent";
 import { printsResin, RESIN_MATERIAL, type PrinterTechnologyFields } from "../planning/printerTechnology";
 import type { QuickAssignPrinter } from "../planning/schedulingTypes";
 import { safeDivide, type JobCostInput, type PricingSettings } from "./costModel";
+import { roundMoney } from "../shell/money";
 import type { SlicerFileMetadata } from "./slicerOutput";
 
 export interface QcRecord {
@@ -163,6 +164,20 @@ export function slicerImportNotes(meta: SlicerFileMetadata): string {
     ["Infill: ", meta.infillPercent, "%"], ["Layers: ", meta.totalLayers, ""],
   ];
   return parts.filter(([, v]) => v !== undefined && v !== null && v !== "").map(([label, v, unit]) => `${label}${v}${unit}`).join(" | ");
+}
+
+export interface CostedJob { quantity: number | null; unit_cost: number | null; total_cost: number | null }
+
+/**
+ * The price of one of a job's pieces on a document made from it: the job's stored total over
+ * its pieces (to the eight places a unit price keeps), so that its pieces come to that total;
+ * the unit cost when the job has no total or no pieces.
+ */
+export function jobPiecePrice(job: CostedJob): number {
+  const pieces = Number(job.quantity);
+  const total = Number(job.total_cost);
+  if (job.total_cost === null || !Number.isFinite(total) || !(pieces > 0)) return Number(job.unit_cost) || 0;
+  return roundMoney(total / pieces, 8);
 }
 
 /** The unit cost of a stock after adding pieces at another cost. */

@@ -8,7 +8,7 @@ import { BY_IDS, rowsInKeyOrder } from "../shell/data/rowsInKeyOrder";
 import type { createDocument } from "../finance/documents";
 import { localDateText } from "../planning/localTime";
 import { calculateJobCost, safeDivide, type JobCostBreakdown, type PricingSettings } from "./costModel";
-import { jobCostInput, parseJobNumbers, type PrintJobForm, type QcRecord, writeQcRecord } from "./printJobRules";
+import { jobCostInput, jobPiecePrice, parseJobNumbers, type PrintJobForm, type QcRecord, writeQcRecord } from "./printJobRules";
 import type { recordMovement } from "./stockLedger";
 import type { PrinterTechnologyFields } from "../planning/printerTechnology";
 
@@ -334,7 +334,7 @@ export async function recordQualityCheck(
     const name = job.model_name || "Produkt";
     try {
       await fx.createDocument(userId, "PW", { notes: `QC passed — ${name}`, issue_date: localDateText(fx.now()) }, [{
-        description: name, model_id: job.model_id, quantity: job.quantity, unit: "szt.", unit_net_price: job.unit_cost, vat_rate: 0,
+        description: name, model_id: job.model_id, quantity: job.quantity, unit: "szt.", unit_net_price: jobPiecePrice(job), vat_rate: 0,
       }]);
     } catch (error) {
       console.error("PW generation failed:", error);

@@ -5,7 +5,7 @@ import { formatCount, formatCurrency, formatDate, formatNumber } from "../../she
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import type { AnalyticsKpi, PrinterRoi, RevenueForecast, StockoutPrediction, TimeSeriesPoint, TopModel } from "../../planning/analytics";
-import { confidencePercent } from "./analyticsRules";
+import { confidencePercent, indicatorDecimals } from "./analyticsRules";
 import { LineChart } from "./charts/LineChart";
 import { Tone } from "./Tone";
 
@@ -21,7 +21,7 @@ export function IndicatorCards({ kpis }: { kpis: AnalyticsKpi[] }) {
           <div className="kpi-card" key={kpi.key} data-testid={`kpi-${kpi.key}`}>
             <span className="kpi-label">{t(`analytics.kpi.${kpi.key}`, { defaultValue: kpi.label })}</span>
             <span className="kpi-value">
-              {formatNumber(kpi.value, 2, i18n.language)} {kpi.unit === "days" ? t("analytics.days") : kpi.unit}{" "}
+              {formatNumber(kpi.value, indicatorDecimals(kpi.unit), i18n.language)} {kpi.unit === "days" ? t("analytics.days") : kpi.unit}{" "}
               {kpi.trend && <Tone tone={ARROW[kpi.trend][1]}>{ARROW[kpi.trend][0]}</Tone>}
             </span>
           </div>

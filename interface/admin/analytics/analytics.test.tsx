@@ -8,10 +8,11 @@ import { execute } from "../../shell/data/db";
 import { initI18n } from "../../shell/i18n";
 import { marginWaterfallBytes } from "../../shell/spreadsheet/marginWaterfall";
 import { todayIso } from "../../finance/currencies";
+import { localDayEnd } from "../../planning/localTime";
 import { renderSignedIn } from "../testing/renderSignedIn";
 import { aggregationFor, periodStart, pricingPanelState, quoteAccuracy, waterfallSteps } from "./analyticsRules";
 import { readSalesReport, readWaterfallSums } from "./analyticsQueries";
-import { ForecastSection } from "./KpiSections";
+import { ForecastSection, IndicatorCards } from "./KpiSections";
 import { ForecastTab } from "./ForecastTab";
 import { MarginWaterfallCard } from "./MarginWaterfallCard";
 import { PricingPanel } from "./PricingPanel";
@@ -66,8 +67,26 @@ describe("margin waterfall", () => {
       `INSERT INTO print_jobs (id, user_id, status, actual_revenue, filament_cost, electricity_cost, labor_cost, depreciation_cost, finished_at)
        VALUES ('wf-1', ?, 'finished', 600, 200, 60, 120, 30, ?), ('wf-2', ?, 'archived', 400, 100, 40, 80, 20, ?),
               ('wf-queued', ?, 'queued', 999, 1, 1, 1, 1, ?), ('wf-other', ?, 'finished', 999, 1, 1, 1, 1, ?)`,
-      [owner, `${today}T23:59:59.000Z`, owner, `${today} 08:00:00`, owner, `${today} 08:00:00`, other, `${today} 08:00:00`],
+      [owner, new Date(localDayEnd(today).getTime() - 1000).toISOString(), owner, `${today} 08:00:00`, owner, `${today} 08:00:00`, other, `${today} 08:00:00`],
     );
+  });
+
+  it.each([
+    // Warsaw: 23:30 UTC on 28 February is 00:30 on 1 March, stored in either form
+    ["2026-02-28T23:30:00.000Z", "2026-03-01"], ["2026-02-28 23:30:00", "2026-03-01"], ["2026-02-28T22:59:59.000Z", "2026-02-28"],
+  ])("a job finished at %s counts on the local day %s", async (finished, day) => {
+    const zone = process.env.TZ;
+    process.env.TZ = "Europe/Warsaw";
+    try {
+      const farm = await insertUser(`analyst-${finished}`, "admin");
+      await execute("INSERT INTO print_jobs (id, user_id, status, actual_revenue, filament_cost, finished_at) VALUES (?, ?, 'finished', 10, 4, ?)",
+        [`wf-day-${finished}`, farm, finished]);
+      const material = await Promise.all(["2026-02-28", "2026-03-01"].map(async (d) => (await readWaterfallSums(farm, d, d)).material));
+      expect(material).toEqual(["2026-02-28", "2026-03-01"].map((d) => (d === day ? 4 : 0)));
+    } finally {
+      if (zone === undefined) delete process.env.TZ;
+      else process.env.TZ = zone;
+    }
   });
 
   it("ends at 350 in the sums, the export and on screen", async () => {
@@ -106,6 +125,20 @@ describe("figures on screen", () => {
     );
     expect(screen.getByTestId("forecast-confidence").textContent).toMatch(/87%/);
     expect(screen.getByTestId("forecast-tab-confidence").textContent).toMatch(/87%/);
+  });
+
+  it("shows a percentage and days with the one decimal they are rounded to, money with two", () => {
+    render(
+      <IndicatorCards kpis={[
+        { key: "filament_cost_pct", label: "Filament Cost %", value: 11.7, unit: "%", periodDays: 30 },
+        { key: "avg_fulfillment_time", label: "Avg Fulfillment Time", value: 2.5, unit: "days", periodDays: 30 },
+        { key: "avg_order_value", label: "Avg Order Value", value: 120.5, unit: "PLN", periodDays: 30 },
+      ]} />,
+    );
+    expect(screen.getByTestId("kpi-filament_cost_pct").textContent).toMatch(/11\.7 %/);
+    expect(screen.getByTestId("kpi-filament_cost_pct").textContent).not.toMatch(/11\.70/);
+    expect(screen.getByTestId("kpi-avg_fulfillment_time").textContent).toMatch(/2\.5 days/);
+    expect(screen.getByTestId("kpi-avg_order_value").textContent).toMatch(/120\.50 PLN/);
   });
 
   it("names the orders and jobs whose foreign amounts it leaves out for want of a rate", async () => {

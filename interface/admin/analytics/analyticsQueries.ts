@@ -3,7 +3,9 @@
 // read covers the signed-in account's rows only.
 import { query } from "../../shell/data/db";
 import { COMPLETED_JOB, costRevenueSql, num } from "../../planning/analytics/analyticsSql";
-import { addDays, checkDay } from "../../planning/analytics/calendar";
+import { checkDay } from "../../planning/analytics/calendar";
+import { localDayEnd, localDayStart } from "../../planning/localTime";
+import { instantRange } from "../../shell/data/stampBound";
 import type { PricingPanelConfig, QuoteAccuracyRow, WaterfallSums } from "./analyticsRules";
 
 const nullableNumber = (v: unknown): number | null => (v === null || v === undefined ? null : num(v));
@@ -151,14 +153,15 @@ export function readProductionReport(userId: string, since: string | null): Prom
 export async function readWaterfallSums(userId: string, from: string, to: string): Promise<WaterfallSums> {
   checkDay(from);
   checkDay(to);
-  // Bare-date bounds hold both stored stamp forms; the end bound is the day after `to`.
+  // The days are the local calendar's; a finish is an instant, compared with their first and last instants.
+  const finished = instantRange("j.finished_at", localDayStart(from), localDayEnd(to));
   const [row] = await query<Record<string, unknown>>(
     `SELECT COALESCE(SUM(${costRevenueSql("j")}), 0) AS revenue, COALESCE(SUM(j.filament_cost), 0) AS material,
             COALESCE(SUM(j.electricity_cost), 0) AS energy, COALESCE(SUM(j.labor_cost), 0) AS labour,
             COALESCE(SUM(j.depreciation_cost), 0) AS depreciation
        FROM print_jobs j
-      WHERE j.user_id = ? AND j.status IN ${COMPLETED_JOB} AND j.finished_at >= ? AND j.finished_at < ?`,
-    [userId, from, addDays(to, 1)],
+      WHERE j.user_id = ? AND j.status IN ${COMPLETED_JOB} AND ${finished.sql}`,
+    [userId, ...finished.params],
   );
   return {
     revenue: num(row?.revenue),

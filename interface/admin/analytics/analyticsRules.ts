@@ -21,6 +21,9 @@ export function aggregationFor(days: number): Aggregation {
   return "monthly";
 }
 
+/** The decimals an indicator is shown with: money with two, percentages and days with the one they are rounded to. */
+export const indicatorDecimals = (unit: string): number => (unit === "%" || unit === "days" ? 1 : 2);
+
 /** A forecast's confidence (0..1) as a whole percent. */
 export const confidencePercent = (confidence: number): number => Math.round(confidence * 100);
 

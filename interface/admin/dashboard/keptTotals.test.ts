@@ -89,7 +89,7 @@ async function afresh(user: string): Promise<Awaited<ReturnType<typeof kept>>> {
     value: {
       revenue_per_printer_month: money(revenue / Math.max(1, printers)), avg_order_value: money(n(month.rated) ? revenue / n(month.rated) : 0),
       avg_fulfillment_time: oneDecimal(n(fulfilment.d)), utilization: k.value,
-      filament_cost_pct: money(revenue ? Math.max(0, (n(jobFilament.f) / revenue) * 100) : 0), margin_trend: money(margin),
+      filament_cost_pct: oneDecimal(revenue ? Math.max(0, (n(jobFilament.f) / revenue) * 100) : 0), margin_trend: money(margin),
     }[k.key] as number,
     ...(k.key === "margin_trend" ? { trend: margin > prevMargin * 1.05 ? "up" as const : margin < prevMargin * 0.95 ? "down" as const : "flat" as const } : {}),
   }));

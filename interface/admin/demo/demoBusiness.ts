@@ -42,12 +42,13 @@ export const SALES: ReadonlyArray<[string, string, string, string, number, numbe
 ];
 
 /** id, type, number, status, contact, order, sale, issued days ago, due in days, model, description, quantity,
- *  unit net, VAT %, e-invoicing status, e-invoicing number */
-export type DemoDocument = [string, string, string, string, string, string | null, string | null, number, number, string, string,
-  number, number, number, string | null, string | null];
+ *  unit net, VAT %, e-invoicing status, e-invoicing number. A document of a sale bills what the sale sold
+ *  (its model, pieces and gross price, at the sale's rate), so it names no model, quantity, price or rate. */
+export type DemoDocument = [string, string, string, string, string, string | null, string | null, number, number, string | null, string,
+  number | null, number | null, number | null, string | null, string | null];
 export const DOCUMENTS: readonly DemoDocument[] = [
-  ["demo_doc_fv_001", "FV", "FV/2026/05/001", "issued", "demo_contact_motoparts", "demo_order_001", "demo_sale_003", 1, 13, "sensor_mount", "Uchwyty czujnika M8 - seria produkcyjna", 18, 34.55, 23, "accepted", "KSeF-DEMO-2026-0001"],
-  ["demo_doc_fv_002", "FV", "FV/2026/05/002", "paid", "demo_contact_etsy", "demo_order_005", "demo_sale_002", 2, -1, "phone_stand", "Stojak telefoniczny Pro - batch marketplace", 16, 31.71, 23, "accepted", "KSeF-DEMO-2026-0002"],
+  ["demo_doc_fv_001", "FV", "FV/2026/05/001", "issued", "demo_contact_motoparts", "demo_order_001", "demo_sale_003", 1, 13, null, "Clip panelu 2020 - zamówienie serwisowe", null, null, null, "accepted", "KSeF-DEMO-2026-0001"],
+  ["demo_doc_fv_002", "FV", "FV/2026/05/002", "paid", "demo_contact_etsy", "demo_order_005", "demo_sale_002", 2, -1, null, "Stojak telefoniczny Pro - batch marketplace", null, null, null, "accepted", "KSeF-DEMO-2026-0002"],
   ["demo_doc_pro_001", "PRO", "PRO/2026/05/001", "sent", "demo_contact_fablab", "demo_order_003", null, 0, 14, "resin_fixture", "Fixture testowy SLA - oferta edukacyjna", 12, 60.16, 23, null, null],
   ["demo_doc_wz_001", "WZ", "WZ/2026/05/001", "ready", "demo_contact_printops", "demo_order_004", null, 0, 3, "ams_riser", "Bambu AMS Riser Vent - przygotowanie wysylki", 4, 153.66, 23, null, null],
   ["demo_doc_pz_001", "PZ", "PZ/2026/05/001", "received", "demo_contact_fiberlogy", null, null, 4, 0, "cable_chain", "Przyjecie materialow PETG i PA-CF do magazynu", 1, 380.49, 23, null, null],

@@ -2,13 +2,15 @@
 // documents with their lines and payments, costs and marketplace listings.
 import { roundMoney } from "../../shell/money";
 import type { DemoClock } from "./demoClock";
-import { DOCUMENTS, LISTINGS, ORDERS, PRODUCTION_ORDERS, SALES } from "./demoBusiness";
+import { computeDocumentLines, type DocumentItemInput } from "../../finance/documentTotals";
+import { DOCUMENTS, LISTINGS, ORDERS, PRODUCTION_ORDERS, SALES, type DemoDocument } from "./demoBusiness";
 import { CONTACTS } from "./demoFarm";
 import { CONTACT_DETAILS, modelId, printerId } from "./demoFarmRows";
 import { MARKETPLACE_ACCOUNTS, OPERATING_COSTS, PAYMENTS } from "./demoOperations";
 import type { DemoRow } from "./demoRow";
 
 const contactById = new Map(CONTACTS.map((c) => [c[0], c]));
+const SALE_VAT_RATE = 23;
 
 /** The contact behind a customer name: the company of that name, with two known aliases. */
 export function contactForCustomer(customer: string): string | null {
@@ -58,7 +60,7 @@ export function businessRows(userId: string, clock: DemoClock): DemoRow[] {
       table: "sales",
       values: {
         id, user_id: userId, model_id: modelId(model), customer_name: customer, channel, quantity, unit_price: unitPrice,
-        total_price: total, unit_cost: unitCost, total_cost: totalCost, profit, vat_rate: 23, net_price: net,
+        total_price: total, unit_cost: unitCost, total_cost: totalCost, profit, vat_rate: SALE_VAT_RATE, net_price: net,
         vat_amount: roundMoney(total - net), gross_price: total, margin_percent: total === 0 ? 0 : roundMoney((profit / total) * 100),
         sold_at: clock.at(daysAgo, 15), contact_id: contactForCustomer(customer), ...pln(clock), created_at: clock.now,
       },
@@ -100,14 +102,27 @@ export function businessRows(userId: string, clock: DemoClock): DemoRow[] {
   return rows;
 }
 
+/** A document's one line: what its sale sold, at the sale's gross price, or the line the table names. */
+export function documentItem(doc: DemoDocument): DocumentItemInput {
+  const [id, , , , , , saleId, , , model, description, quantity, unitNet, rate] = doc;
+  if (saleId) {
+    const sale = SALES.find((s) => s[0] === saleId);
+    if (!sale) throw new Error(`Demo document ${id} names no demo sale`);
+    const [, saleModel, , , pieces, unitPrice] = sale;
+    return { description, model_id: modelId(saleModel), quantity: pieces, unit: "szt.", unit_gross_price: unitPrice, vat_rate: SALE_VAT_RATE };
+  }
+  if (model === null || quantity === null || unitNet === null || rate === null) throw new Error(`Demo document ${id} names no line`);
+  return { description, model_id: modelId(model), quantity, unit: "szt.", unit_net_price: unitNet, vat_rate: rate };
+}
+
 function documentRows(userId: string, clock: DemoClock): DemoRow[] {
   const rows: DemoRow[] = [];
   DOCUMENTS.forEach((doc, index) => {
-    const [id, type, number, status, contactId, order, sale, issued, dueIn, model, description, quantity, unitNet, rate, ksefStatus, ksefNumber] = doc;
+    const [id, type, number, status, contactId, order, sale, issued, dueIn, , description, , , , ksefStatus, ksefNumber] = doc;
     const contact = contactById.get(contactId)!;
-    const net = roundMoney(quantity * unitNet);
-    const vat = roundMoney((net * rate) / 100);
-    const gross = roundMoney(net + vat);
+    const item = documentItem(doc);
+    // Lines and totals by the rule every document is written by.
+    const { lines: [line], totals } = computeDocumentLines([item]);
     const issueDate = clock.dateAt(issued, 10);
     rows.push({
       table: "documents",
@@ -116,7 +131,7 @@ function documentRows(userId: string, clock: DemoClock): DemoRow[] {
         due_date: clock.dateAt(-dueIn, 10), payment_method: "transfer", counterparty_name: contact[2],
         counterparty_nip: CONTACT_DETAILS[contactId][3], counterparty_address: "ul. Demo 12", counterparty_city: contact[3],
         counterparty_postal: "00-000", supplier_id: contactId, order_id: order, sale_id: sale,
-        total_net: net, total_vat: vat, total_gross: gross, delivery_status: type === "WZ" ? "ready_to_ship" : null,
+        ...totals, delivery_status: type === "WZ" ? "ready_to_ship" : null,
         notes: `Demo document for user-guide screenshots: ${description}.`, ksef_status: ksefStatus ?? "draft",
         ksef_number: ksefNumber, ksef_accepted_at: ksefStatus === "accepted" ? clock.at(issued, 12) : null,
         ...pln(clock), created_at: clock.stampAt(issued, 9), updated_at: clock.stamp,
@@ -125,8 +140,9 @@ function documentRows(userId: string, clock: DemoClock): DemoRow[] {
     rows.push({
       table: "document_items",
       values: {
-        id: `demo_doc_item_${index + 1}`, document_id: id, position: 1, description, model_id: modelId(model), quantity,
-        unit: "szt.", unit_net_price: unitNet, vat_rate: rate, net_amount: net, vat_amount: vat, gross_amount: gross,
+        id: `demo_doc_item_${index + 1}`, document_id: id, position: 1, description, model_id: line.model_id, quantity: line.quantity,
+        unit: line.unit, unit_net_price: line.unit_net_price, vat_rate: line.vat_rate, net_amount: line.net_amount,
+        vat_amount: line.vat_amount, gross_amount: line.gross_amount,
       },
     });
   });

@@ -121,3 +121,21 @@ describe("sample dates", () => {
     expect([row("demo_prod_001").created_at, row("demo_order_001").updated_at]).toEqual(["2026-12-15 05:00:00", "2026-12-15 05:00:00"]);
   });
 });
+
+describe("sample documents", () => {
+  it("a document made from a sale totals what the sale sold, and the payment that settles it settles it to the grosz", () => {
+    const rows = demoRows("u", new Date("2026-12-15T05:00:00Z"));
+    const of = (table: string) => rows.filter((r) => r.table === table).map((r) => r.values as Record<string, unknown>);
+    const documents = of("documents").filter((d) => d.sale_id);
+    expect(documents.map((d) => d.doc_number)).toEqual(["FV/2026/05/001", "FV/2026/05/002"]);
+    for (const doc of documents) {
+      const sale = of("sales").find((s) => s.id === doc.sale_id)!;
+      const lines = of("document_items").filter((i) => i.document_id === doc.id);
+      expect(lines.map((l) => [l.model_id, l.quantity, l.gross_amount])).toEqual([[sale.model_id, sale.quantity, sale.total_price]]);
+      expect([doc.total_gross, doc.total_net, doc.total_vat]).toEqual([sale.total_price, sale.net_price, sale.vat_amount]);
+    }
+    // 16 x 39.00 = 624.00, paid 624.00: nothing left owed
+    const paid = of("payments").filter((p) => p.invoice_id === "demo_doc_fv_002").reduce((sum, p) => sum + Number(p.amount), 0);
+    expect(paid).toBe(documents[1].total_gross);
+  });
+});

@@ -103,7 +103,8 @@ export function renderQuoteHtml(
     tiers(lines, language),
     views(quoteViews, language),
     terms,
-    renderTotalsBlock(doc, language, { grandLabel: docText("totalGross", language), currency: plnLabel(language), withRate: false }),
+    // Tiers are alternatives: each carries its own total, and only a quote of one tier has a total of its own.
+    lines.length > 1 ? "" : renderTotalsBlock(doc, language, { grandLabel: docText("totalGross", language), currency: plnLabel(language), withRate: false }),
     renderDocumentNotes(doc, language),
     `<div class="doc-ref">${docText("document", language)}: ${escapeHtml(doc.doc_number)} &bull; ${docText("validUntil", language)}: ${validUntil}</div>`,
     renderGeneratedFooter(language, doc.issue_date),

@@ -9,12 +9,13 @@ import { aggregateSeries, fillSeries, spanInDays } from "./timeSeries";
 
 describe("filament cost share", () => {
   it.each([
-    // filament cost, orders' total, percent rounded once to two decimals
-    [7.59, 226.69, 3.35], // 3.3482...; to one decimal first it read 3,30
-    [7.59, 287.69, 2.64], // 2.6382...
+    // filament cost, orders' total, percent rounded once to one decimal (the page shows one)
+    [7.59, 226.69, 3.3], // 3.3482...
+    [7.59, 287.69, 2.6], // 2.6382...
+    [11.71, 100, 11.7], // never 11.71
     [100, 800, 12.5],
-    [1, 3, 33.33],
-    [0.005, 100, 0.01], // halves away from zero
+    [1, 3, 33.3],
+    [0.05, 100, 0.1], // halves away from zero
     [5, 0, 0], // no revenue
     [-5, 100, 0],
   ])("%d of %d is %d %%", (cost, revenue, share) => expect(filamentCostShare(cost, revenue)).toBe(share));

@@ -25,11 +25,11 @@ export function marginTrend(current: number, previous: number): Trend {
 }
 
 /**
- * Filament cost as a percentage of the orders' total, rounded once, to the two decimals the
- * page shows; 0 without revenue.
+ * Filament cost as a percentage of the orders' total, rounded once to one decimal as every
+ * percentage is (the page shows it with one); 0 without revenue.
  */
 export function filamentCostShare(filamentCost: number, revenue: number): number {
-  return money(Math.max(0, ratio(filamentCost, revenue) * 100));
+  return oneDecimal(Math.max(0, ratio(filamentCost, revenue) * 100));
 }
 
 export async function getBusinessKpis(userId: string, today: string = todayIso()): Promise<AnalyticsKpi[]> {

@@ -6,7 +6,8 @@ import { usePermissions } from "../../shell/permissions";
 import { EmptyState, PageHeader, useFxRate } from "../../shell/components";
 import { todayIso } from "../../finance/currencies";
 import { listActiveFeePresets, type FeePreset } from "../marketplaceFees";
-import { initialInputs, materialCosts, prefillFromSettings, costInputs, computeResult, printerRate, type AutoFilled, type CalculatorInputs } from "./calculatorModel";
+import { initialInputs, materialCosts, prefillFromSettings, copyInputs, computeResult, printerRate, type AutoFilled, type CalculatorInputs } from "./calculatorModel";
+import { forCopies } from "../../production/costModel";
 import { getCalculatorFilament, loadCalculatorData, searchCalculatorFilaments, type CalculatorData } from "./calculatorQueries";
 import type { CalculatorFilament } from "./calculatorModel";
 import { feeOptionsFor, latestFeeResolver } from "./feeResolution";
@@ -97,10 +98,10 @@ export default function CalculatorPage() {
 
   const fx = useFxRate(inputs.cost_currency !== "PLN" ? inputs.cost_currency : null);
   const factor = inputs.cost_currency !== "PLN" && fx.rate?.rate_mid ? fx.rate.rate_mid : 1;
-  const costInput = useMemo(() => costInputs(inputs, printer, filament, factor), [inputs, printer, filament, factor]);
+  const copyInput = useMemo(() => copyInputs(inputs, printer, filament, factor), [inputs, printer, filament, factor]);
   const result = useMemo(
-    () => (settings ? computeResult(costInput, settings, inputs.custom_margin) : null),
-    [costInput, settings, inputs.custom_margin],
+    () => (settings ? computeResult(forCopies(copyInput, inputs.quantity), settings, inputs.custom_margin) : null),
+    [copyInput, inputs.quantity, settings, inputs.custom_margin],
   );
 
   if (!user) return null;
@@ -153,7 +154,7 @@ export default function CalculatorPage() {
             quantity: inputs.quantity,
             printerName: printer?.name ?? null,
             filamentName: filament?.name ?? null,
-            costInput,
+            copyInput,
           }}
           settings={settings}
           onClose={() => setQuoteOpen(false)}

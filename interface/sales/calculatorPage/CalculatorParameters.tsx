@@ -77,8 +77,8 @@ export function CalculatorParameters({
         </label>
         <SearchableSelect className="calc-field" name="filament_id" label={t("calculator.filament")} value={inputs.filament_id} current={chosenFilament}
           emptyLabel={manual} search={searchFilaments} onChange={(id) => onChange({ filament_id: id })} />
-        {numberField("filament_used_g", t("printJobs.filamentUsed"), { step: 0.1, min: 0 })}
-        {numberField("duration_minutes", t("printJobs.duration"), { min: 0 })}
+        {numberField("filament_used_g", t("calculator.filamentPerPiece"), { step: 0.1, min: 0 })}
+        {numberField("duration_minutes", t("calculator.durationPerPiece"), { min: 0 })}
         {numberField("quantity", t("common.quantity"), { min: 1 })}
         {numberField("custom_margin", `${t("calculator.customMargin")} %`, { step: 1 })}
         <div className="calc-field">

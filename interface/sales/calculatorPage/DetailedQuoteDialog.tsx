@@ -6,7 +6,8 @@ import { useToast } from "../../shell/notices";
 import { formatCurrency, formatDate } from "../../shell/format";
 import { requireModuleLevel } from "../../shell/permissions";
 import type { Row } from "../../shell/data";
-import { calculateJobCost, priceForMargin, type JobCostBreakdown, type JobCostInput } from "../../production/costModel";
+import { forCopies, type JobCostBreakdown, type JobCostInput } from "../../production/costModel";
+import { quotePricing } from "../quotePricing";
 import { LazyStlViewer } from "../../production/LazyStlViewer";
 import { todayIso } from "../../finance/currencies";
 import { quoteValidUntil } from "../../finance/documentNumber";
@@ -20,8 +21,8 @@ export interface QuoteOpening {
   quantity: number;
   printerName: string | null;
   filamentName: string | null;
-  /** The calculator's cost-model inputs, manual costs already in PLN. */
-  costInput: JobCostInput;
+  /** The calculator's cost-model inputs for one copy, manual costs already in PLN. */
+  copyInput: JobCostInput;
 }
 
 export interface DetailedQuoteDialogProps {
@@ -92,11 +93,12 @@ export function DetailedQuoteDialog({ open, userId, initialResult, opening, sett
     // eslint-disable-next-line react-hooks/exhaustive-deps -- reset on opening only
   }, [open]);
 
-  const breakdown = useMemo(
-    () => (settings ? calculateJobCost({ ...opening.costInput, quantity }, settings) : initialResult),
-    [settings, opening.costInput, quantity, initialResult],
+  const pricing = useMemo(
+    () => quotePricing(opening.copyInput, settings ?? {}, quantity, margin),
+    [settings, opening.copyInput, quantity, margin],
   );
-  const unitPrice = priceForMargin(breakdown.unit_cost, margin);
+  const breakdown = settings ? pricing.breakdown : initialResult;
+  const unitPrice = pricing.unitPrice;
   const validUntil = validUntilOf(days);
   const describe = (qty: number) => t("documents.quote.itemDescription", { qty });
   const lines = tierLines(tiers, unitPrice, describe);
@@ -144,7 +146,8 @@ export function DetailedQuoteDialog({ open, userId, initialResult, opening, sett
       const header: Record<string, string> = {};
       for (const [key] of COUNTERPARTY) if (party[key].trim()) header[key] = party[key].trim();
       if (notes.trim()) header.notes = notes.trim();
-      const c = opening.costInput;
+      // The quote's figures are those of all the copies it prices.
+      const c = forCopies(opening.copyInput, quantity);
       const result = await createQuoteFromCalculation(
         userId,
         header,
@@ -156,7 +159,7 @@ export function DetailedQuoteDialog({ open, userId, initialResult, opening, sett
           postprocessing_cost: breakdown.postprocessing_cost, qc_cost: breakdown.qc_cost, packaging_cost: breakdown.packaging_cost,
           total_cost: breakdown.total_cost, unit_cost: breakdown.unit_cost, min_unit_price: breakdown.min_unit_price,
           catalog_unit_price: breakdown.catalog_unit_price, suggested_unit_price: breakdown.suggested_unit_price,
-          custom_margin_percent: margin, custom_unit_price: unitPrice, unit_gross_price: breakdown.unit_gross_price,
+          custom_margin_percent: margin, custom_unit_price: unitPrice, unit_gross_price: pricing.unitGross,
           validity_days: days, terms_and_conditions: terms.trim() || null,
         },
         tierLines(tiers, unitPrice, describe),

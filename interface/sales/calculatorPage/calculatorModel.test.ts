@@ -42,6 +42,19 @@ describe("calculator inputs", () => {
     expect(computeResult(input, defaultCostSettings, -20).customUnitPrice).toBe(10);
   });
 
+  it.each([
+    // one hook of 33 min without a printer: labour 0.55 h x 35 = 19.25, wear 0.55 x 2.5 = 1.375 -> 20.625 a copy
+    [1, { labor_cost: 19.25, total_cost: 20.63, unit_cost: 20.63 }],
+    // ten hooks print ten times as long: 192.5 + 13.75 = 206.25, still 20.63 a piece (never 2.06)
+    [10, { labor_cost: 192.5, depreciation_cost: 13.75, total_cost: 206.25, unit_cost: 20.63 }],
+  ])("prices %s copies of the one whose figures the form holds", (quantity, expected) => {
+    const inputs = { ...initialInputs(), filament_used_g: 6.02, duration_minutes: 33, quantity };
+    const r = computeResult(costInputs(inputs, undefined, undefined, 1), defaultCostSettings, 30);
+    expect(r.breakdown).toMatchObject(expected);
+    // the form's own margin gives the price the cost model suggests for the same margin
+    expect(r.customUnitPrice).toBe(r.breakdown.suggested_unit_price);
+  });
+
   it("counts an empty spool at its initial weight and copies with a point and two decimals", () => {
     const r = computeResult(costInputs(initialInputs(), undefined, spool, 1), defaultCostSettings, 30);
     const tiles = usageTiles(spool, 30, 120, r.breakdown);

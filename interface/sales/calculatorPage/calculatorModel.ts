@@ -1,7 +1,7 @@
 // The calculator's form and what follows from it: the prefill from the
 // settings, the costs a filament fills in, the printer's own rate and the
 // inputs of the cost model. Pure: the page holds the state.
-import { calculateJobCost, priceForMargin, safeDivide, type JobCostBreakdown, type JobCostInput, type PricingSettings } from "../../production/costModel";
+import { calculateJobCost, forCopies, priceForMargin, safeDivide, type JobCostBreakdown, type JobCostInput, type PricingSettings } from "../../production/costModel";
 
 export type MarketplaceMode = "none" | "preset" | "listing" | "custom";
 
@@ -14,6 +14,7 @@ export type AutoFilled = "nozzle_wear_cost" | "drying_cost";
 export interface CalculatorInputs extends Record<ManualCost, number> {
   printer_id: string;
   filament_id: string;
+  /** Filament and printing time of one copy; `quantity` copies are priced. */
   filament_used_g: number;
   duration_minutes: number;
   quantity: number;
@@ -88,8 +89,11 @@ export function printerRate(printer: CalculatorPrinter | undefined): number | un
   return price !== 0 && hours > 0 ? price / hours : undefined;
 }
 
-/** The cost model's inputs: the manual costs multiplied into PLN by `factor`. */
-export function costInputs(
+/**
+ * The cost model's inputs for one copy (without a quantity): the manual costs multiplied into
+ * PLN by `factor`. `forCopies` counts them for a number of copies.
+ */
+export function copyInputs(
   inputs: CalculatorInputs,
   printer: CalculatorPrinter | undefined,
   filament: CalculatorFilament | undefined,
@@ -101,7 +105,6 @@ export function costInputs(
     filamentPricePerGram: filament ? safeDivide(filament.purchase_price, filament.weight_initial_g) : 0,
     durationMinutes: num(inputs.duration_minutes),
     printerPowerW: printer ? num(printer.power_w) : 0,
-    quantity: num(inputs.quantity),
     setupCost: converted("setup_cost"),
     postprocessingCost: converted("postprocessing_cost"),
     qcCost: converted("qc_cost"),
@@ -113,6 +116,16 @@ export function costInputs(
     marketplaceFeePct: num(inputs.marketplace_fee_pct),
     printerDepreciationPerHour: printerRate(printer),
   };
+}
+
+/** The cost model's inputs for the form's quantity of copies. */
+export function costInputs(
+  inputs: CalculatorInputs,
+  printer: CalculatorPrinter | undefined,
+  filament: CalculatorFilament | undefined,
+  factor: number,
+): JobCostInput {
+  return forCopies(copyInputs(inputs, printer, filament, factor), num(inputs.quantity));
 }
 
 export interface CalculatorResult {
