@@ -228,7 +228,7 @@ async function main() {
       await printed.setContent((await page.evaluate(() => window.__prints.at(-1))).html);
       const text = (await printed.locator("body").innerText()).replace(/\s+/g, " ");
       await printed.close();
-      for (const figure of [/SUMA KOSZTÓW 211,73 zł/, /Cena z marżą \(50%\) 42,34 zł/, /Cena brutto \(VAT 23%\) 52,08 zł/,
+      for (const figure of [/SUMA KOSZTÓW 211,73 zł/, /Cena z marżą \(50,00%\) 42,34 zł/, /Cena brutto \(VAT 23%\) 52,08 zł/,
         /10 szt\. 42,34 zł 423,40 zł 520,78 zł/, /Ilość sztuk 10/]) {
         expect(figure.test(text), `the printed quote lacks ${figure}: ${text}`);
       }

@@ -8,6 +8,7 @@ import { requireModuleLevel } from "../../shell/permissions";
 import type { Row } from "../../shell/data";
 import { forCopies, type JobCostBreakdown, type JobCostInput } from "../../production/costModel";
 import { quotePricing } from "../quotePricing";
+import { roundMoney } from "../../shell/money";
 import { LazyStlViewer } from "../../production/LazyStlViewer";
 import { todayIso } from "../../finance/currencies";
 import { quoteValidUntil } from "../../finance/documentNumber";
@@ -146,14 +147,14 @@ export function DetailedQuoteDialog({ open, userId, initialResult, opening, sett
       const header: Record<string, string> = {};
       for (const [key] of COUNTERPARTY) if (party[key].trim()) header[key] = party[key].trim();
       if (notes.trim()) header.notes = notes.trim();
-      // The quote's figures are those of all the copies it prices.
+      // The quote's figures are those of all the copies it prices (to two places, as typed).
       const c = forCopies(opening.copyInput, quantity);
       const result = await createQuoteFromCalculation(
         userId,
         header,
         {
           printer_name: opening.printerName, filament_name: opening.filamentName,
-          filament_used_g: Number(c.filamentUsedG ?? 0), duration_minutes: Number(c.durationMinutes ?? 0), quantity,
+          filament_used_g: roundMoney(Number(c.filamentUsedG ?? 0)), duration_minutes: roundMoney(Number(c.durationMinutes ?? 0)), quantity,
           filament_cost: breakdown.filament_cost, electricity_cost: breakdown.electricity_cost, labor_cost: breakdown.labor_cost,
           depreciation_cost: breakdown.depreciation_cost, setup_cost: breakdown.setup_cost, extra_cost: breakdown.extra_cost,
           postprocessing_cost: breakdown.postprocessing_cost, qc_cost: breakdown.qc_cost, packaging_cost: breakdown.packaging_cost,
