@@ -235,13 +235,14 @@ std::string recover_interrupted_restore(const RestoreFiles& files) {
   return "finished an interrupted restore; the previous database is " + archive.string();
 }
 
-nlohmann::ordered_json write_backup(const fs::path& live, const fs::path& target) {
+nlohmann::ordered_json write_backup(const fs::path& live, const fs::path& target, bool fresh) {
   if (!present(live)) throw SqlError("there is no database to back up yet");
   for (const char* suffix : {"", "-wal", "-shm", "-journal"})
     if (same_file(target, with_suffix(live, suffix)) || target == with_suffix(live, suffix))
       throw SqlError("a backup cannot replace the database itself");
   const fs::path folder = target.parent_path();
   std::uint64_t bytes = 0;
+  fs::path written = target;
   fs::path part;                           // this backup's own file, once made
   std::optional<BackupPartRecord> record;  // outlives the cleanup below
   try {
@@ -277,13 +278,17 @@ nlohmann::ordered_json write_backup(const fs::path& live, const fs::path& target
     }
     bytes = size_of(part);
     flush_file(part);
-    rename_durably(part, target);
+    if (fresh) {
+      written = rename_to_free_name(part, target);
+    } else {
+      rename_durably(part, target);
+    }
   } catch (const std::exception& e) {
     if (!part.empty()) remove_database_files(part);
     rethrow_described(e, folder, bytes + kMigrationRoom);
   }
   nlohmann::ordered_json out;
-  out["path"] = target.string();
+  out["path"] = written.string();
   out["bytes"] = bytes;
   return out;
 }

@@ -53,7 +53,10 @@ std::string recover_interrupted_restore(const RestoreFiles& files);
 
 // Writes a complete copy of the live database (every committed change,
 // those still in its log too) to `target`, through a temporary file beside
-// it that is checked before it is renamed. Answers {path, bytes}.
-nlohmann::ordered_json write_backup(const std::filesystem::path& live, const std::filesystem::path& target);
+// it that is checked before it is renamed. With `fresh` an existing file is
+// never replaced: the copy takes the first free name after `target`'s (see
+// rename_to_free_name). Answers {path, bytes}, the path it was written to.
+nlohmann::ordered_json write_backup(const std::filesystem::path& live, const std::filesystem::path& target,
+                                    bool fresh = false);
 
 }  // namespace quorvane::host::sql

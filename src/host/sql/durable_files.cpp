@@ -3,6 +3,7 @@
 #include "host/sql/sql_error.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -139,6 +140,21 @@ void rename_durably(const fs::path& from, const fs::path& to) {
     throw SqlError("cannot rename " + from.string() + " to " + to.string() + ": " + std::strerror(errno));
   flush_folder(folder_of(to));
   if (folder_of(from) != folder_of(to)) flush_folder(folder_of(from));
+}
+
+fs::path rename_to_free_name(const fs::path& from, const fs::path& wanted) {
+  const std::string stem = wanted.stem().string(), extension = wanted.extension().string();
+  for (int n = 1;; ++n) {
+    const fs::path to = n == 1 ? wanted : wanted.parent_path() / (stem + "_" + std::to_string(n) + extension);
+    // Taken or not is decided by the rename itself: two backups never pick one name.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+      flush_folder(folder_of(to));
+      if (folder_of(from) != folder_of(to)) flush_folder(folder_of(from));
+      return to;
+    }
+    if (errno != EEXIST || n >= 10'000)
+      throw SqlError("cannot rename " + from.string() + " to " + to.string() + ": " + std::strerror(errno));
+  }
 }
 
 void write_durably(const fs::path& file, std::string_view text) {

@@ -41,6 +41,11 @@ void flush_folder(const std::filesystem::path& folder);
 // rename(2), then the folders involved flushed.
 void rename_durably(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Renames `from` to `wanted`, or, when that name is taken, to the first free
+// of "<stem>_2<ext>", "<stem>_3<ext>", ... (never replacing a file); the
+// folders involved flushed. Answers the name it took.
+std::filesystem::path rename_to_free_name(const std::filesystem::path& from, const std::filesystem::path& wanted);
+
 // Writes `text` as the whole new content of `file`, durably.
 void write_durably(const std::filesystem::path& file, std::string_view text);
 

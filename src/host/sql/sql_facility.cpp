@@ -2,16 +2,18 @@
 
 #include "host/sql/database_restore.h"
 #include "host/sql/durable_files.h"
+#include "host/sql/idle_timer.h"
 #include "host/sql/page_transactions.h"
 #include "host/sql/sql_database.h"
 #include "host/sql/sql_error.h"
 #include "host/sql/sql_worker.h"
 #include "lib/private_files.h"
 
+#include <cctype>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
-#include <memory>
 
 namespace quorvane::host {
 
@@ -23,12 +25,14 @@ using nlohmann::json;
 // kept alive by the handlers.
 struct SqlFacility {
   sql::SqlDatabase database;
-  sql::PageTransactions transactions{database};
+  sql::PageTransactions transactions{database, [this](auto after, auto generation) { arm_idle(after, generation); }};
   const std::vector<Migration> migrations;
   const std::vector<std::string> runtime_objects = builtin_runtime_objects();
   std::shared_ptr<AppHandle> app;
   PathCheck check_path;
-  sql::SqlWorker worker;  // declared last: joined first, while the database still exists
+  sql::SqlWorker worker;  // joined before the database goes
+  // Joined first: its action reaches the worker and the transactions.
+  sql::IdleTimer idle_timer;
   // Backups and restores take turns: their long copies and checks run on a
   // thread of their own each, so the pages' statements go on meanwhile; only
   // a restore's swap is a job of the worker.
@@ -37,7 +41,45 @@ struct SqlFacility {
   SqlFacility(std::string address, std::filesystem::path folder, std::vector<Migration> list, std::string_view baseline,
               sql::SqlWorker::Runs runs)
       : database(std::move(address), folder, list, baseline), migrations(std::move(list)), worker(runs) {}
+
+  // Runs on the worker, from a job: the idle transaction is rolled back on
+  // the worker too, in turn with the statements.
+  void arm_idle(sql::PageTransactions::Millis after, std::uint64_t generation) {
+    idle_timer.set(after, [this, generation] {
+      worker.post([this, generation](bool running) {
+        if (running) transactions.idle_expired(generation);
+      });
+    });
+  }
 };
+
+// True for a statement that ends its transaction (COMMIT, END, ROLLBACK but
+// not ROLLBACK TO a savepoint).
+bool ends_transaction(std::string_view sql) {
+  auto word = [&sql]() {
+    while (!sql.empty() && std::isspace(static_cast<unsigned char>(sql.front()))) sql.remove_prefix(1);
+    std::string out;
+    while (!sql.empty() && std::isalpha(static_cast<unsigned char>(sql.front()))) {
+      out += static_cast<char>(std::toupper(static_cast<unsigned char>(sql.front())));
+      sql.remove_prefix(1);
+    }
+    return out;
+  };
+  const std::string first = word();
+  if (first == "COMMIT" || first == "END") return true;
+  if (first != "ROLLBACK") return false;
+  std::string next = word();
+  if (next == "TRANSACTION") next = word();
+  return next != "TO";
+}
+
+// A shorter idle bound asked for by the call ("idleLimitMs"), for tests of a
+// transaction that must time out; never longer than the default.
+std::optional<sql::PageTransactions::Millis> idle_limit_arg(const json& args) {
+  auto it = args.find("idleLimitMs");
+  if (it == args.end() || !it->is_number_integer() || it->get<std::int64_t>() <= 0) return std::nullopt;
+  return sql::PageTransactions::Millis(it->get<std::int64_t>());
+}
 
 // Reads a text argument; nullopt with `error` set when it is missing or not text.
 std::optional<std::string> text_arg(const json& args, const char* op, const char* key, std::string& error) {
@@ -59,15 +101,16 @@ json values_arg(const json& args, std::string& error) {
 using Work = sql::PageTransactions::Work;
 
 // Queues one operation of `page` behind every earlier one.
-void queue(const std::shared_ptr<SqlFacility>& facility, const std::string& page, Work work, FacilityDone done) {
-  facility->worker.post(
-      [facility_ptr = facility.get(), page, work = std::move(work), done = std::move(done)](bool running) mutable {
-        if (!running) {
-          done(Reply::failure("the database is shutting down"));
-          return;
-        }
-        facility_ptr->transactions.run(std::move(page), std::move(work), std::move(done));
-      });
+void queue(const std::shared_ptr<SqlFacility>& facility, const std::string& page, Work work, FacilityDone done,
+           sql::PageTransactions::Options options = {}) {
+  facility->worker.post([facility_ptr = facility.get(), page, work = std::move(work), done = std::move(done),
+                         options](bool running) mutable {
+    if (!running) {
+      done(Reply::failure("the database is shutting down"));
+      return;
+    }
+    facility_ptr->transactions.run(std::move(page), std::move(work), std::move(done), options);
+  });
 }
 
 // The path argument admitted for `op`; throws SqlError with the refusal.
@@ -117,18 +160,24 @@ void register_backup_and_restore(FacilityRegistry& registry, const std::shared_p
       if (*db != facility->database.address()) throw sql::SqlError("unknown database \"" + *db + "\"");
       target = admitted_path(*facility, call.args, "backup", "fs|write_file");
     } catch (const sql::SqlError& e) { return done(Reply::failure(e.what())); }
+    // "fresh": a new file beside any of the same name, never over it (two
+    // pages backing up at once get one file each).
+    const auto fresh_arg = call.args.find("fresh");
+    const bool fresh = fresh_arg != call.args.end() && fresh_arg->is_boolean() && fresh_arg->get<bool>();
     // The copy starts once every statement sent before it has run and no
     // page's transaction is open: it holds each change already answered.
     queue(
         facility, call.page, [](sql::SqlDatabase&) { return Reply::success(nullptr); },
         // Held weakly: the worker thread must never be the one to let the facility go.
-        [weak = std::weak_ptr<SqlFacility>(facility), target, done = std::move(done)](Reply turn) mutable {
+        [weak = std::weak_ptr<SqlFacility>(facility), target, fresh, done = std::move(done)](Reply turn) mutable {
           auto facility = weak.lock();
           if (!facility) return done(Reply::failure("the database is shutting down"));
           if (!turn.ok) return done(std::move(turn));
           queue_file_work(
               facility,
-              [facility, target] { return Reply::success(sql::write_backup(facility->database.file(), target)); },
+              [facility, target, fresh] {
+                return Reply::success(sql::write_backup(facility->database.file(), target, fresh));
+              },
               std::move(done));
         });
   });
@@ -207,12 +256,15 @@ void register_sql_facility(FacilityRegistry& registry, const HostEnv& env, std::
       auto query = db ? text_arg(call.args, op, "query", error) : std::nullopt;
       json values = query ? values_arg(call.args, error) : json();
       if (!error.empty()) return done(Reply::failure(error));
+      const sql::PageTransactions::Options options{
+          ends_transaction(*query) ? sql::PageTransactions::Ends::Yes : sql::PageTransactions::Ends::No,
+          idle_limit_arg(call.args)};
       queue(
           facility, call.page,
           [db = *db, query = *query, values = std::move(values), is_select](sql::SqlDatabase& d) {
             return is_select ? d.select(db, query, values) : d.execute(db, query, values);
           },
-          std::move(done));
+          std::move(done), options);
     });
   }
 

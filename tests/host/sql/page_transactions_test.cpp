@@ -9,6 +9,8 @@ namespace sql_test {
 namespace {
 
 constexpr const char* kPageGone = "the page that sent this statement has closed; the statement was not run";
+constexpr const char* kIdleRolledBack =
+    "the transaction was rolled back because it stood idle too long; the statement was not run";
 
 class PageTransactions : public ::testing::TestWithParam<quorvane::host::HostMode> {
  protected:
@@ -88,6 +90,46 @@ TEST_P(PageTransactions, AnotherPageGoingLeavesTheTransactionAlone) {
     EXPECT_TRUE(replies[i].ok) << replies[i].error;
   }
   EXPECT_EQ(keys(), (std::vector<std::string>{"a", "c"}));
+}
+
+// A page that opens a transaction and then stalls holds the others only as
+// long as the bound: its transaction is rolled back, the others go on, and
+// its own later statements are refused up to the one that ends its
+// transaction, so none of them runs outside it.
+TEST_P(PageTransactions, AnIdleTransactionIsRolledBackAndTheOthersGoOn) {
+  struct Case {
+    const char* ender;
+  } cases[] = {{"COMMIT"}, {"ROLLBACK"}, {"end transaction"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ender);
+    TempDir dir;
+    SqlHarness s(dir.path(), {{1, "base", "CREATE TABLE t (k TEXT PRIMARY KEY);"}}, GetParam());
+    ASSERT_TRUE(s.load().ok);
+    // Only the transaction that must time out has a short bound (one call:
+    // its insert cannot come after the bound has passed).
+    s.post_as("1", "sql|execute",
+              {{"db", kAddress}, {"query", "BEGIN TRANSACTION; INSERT INTO t VALUES ('a');"}, {"idleLimitMs", 50}});
+    s.execute_as("2", "INSERT INTO t VALUES ('b')");
+    size_t other_read = s.post_as("2", "sql|select", {{"db", kAddress}, {"query", "SELECT COUNT(*) AS c FROM t"}});
+    auto first = s.wait_all();  // page 2 is answered once page 1's transaction is undone
+    for (const auto& r : first) EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(first[other_read].value[0]["c"], 1);
+
+    size_t late = s.execute_as("1", "INSERT INTO t VALUES ('c')");
+    size_t ender = s.execute_as("1", c.ender);
+    size_t after = s.execute_as("1", "INSERT INTO t VALUES ('d')");
+    // A transaction without a bound of its own is held with the default one.
+    size_t second_begin = s.execute_as("2", "BEGIN");
+    size_t second_insert = s.execute_as("2", "INSERT INTO t VALUES ('e')");
+    size_t second_commit = s.execute_as("2", "COMMIT");
+    auto replies = s.wait_all();
+    EXPECT_EQ(replies[late].error, kIdleRolledBack);
+    EXPECT_EQ(replies[ender].error, kIdleRolledBack);
+    for (size_t i : {after, second_begin, second_insert, second_commit}) EXPECT_TRUE(replies[i].ok) << replies[i].error;
+    s.reset();
+    RawDb raw(SqlHarness::file_for(dir.path()));
+    EXPECT_EQ(raw.rows("SELECT k FROM t ORDER BY k"), (std::vector<std::vector<std::string>>{{"b"}, {"d"}, {"e"}}));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothHosts, PageTransactions,

@@ -509,6 +509,32 @@ TEST_F(Restore, ABackupNeverReplacesTheDatabaseItself) {
   EXPECT_EQ(usernames(h), (std::vector<std::string>{"kept", "later"}));
 }
 
+// Backups asked for as new files (the backups folder, no dialog) never land on
+// one another: two pages backing up at once get a file each.
+TEST_F(Restore, BackupsAtOnceEachGetAFileOfTheirOwn) {
+  const fs::path wanted = outside.path() / "quorvane_backup_2026-12-17.db";
+  auto backup_as = [&](const char* page) {
+    json args = path_args(wanted);
+    args["fresh"] = true;
+    return h.call_as(page, "sql|backup", args);
+  };
+  auto first = std::async(std::launch::async, backup_as, "1");
+  auto second = std::async(std::launch::async, backup_as, "2");
+  const Reply a = first.get(), b = second.get();
+  ASSERT_TRUE(a.ok) << a.error;
+  ASSERT_TRUE(b.ok) << b.error;
+  std::set<std::string> written = {a.value["path"].get<std::string>(), b.value["path"].get<std::string>()};
+  EXPECT_EQ(written,
+            (std::set<std::string>{wanted.string(), (outside.path() / "quorvane_backup_2026-12-17_2.db").string()}));
+  for (const auto& path : written) EXPECT_EQ(usernames_in(path), (std::vector<std::string>{"kept", "later"}));
+  const Reply third = backup_as("1");
+  ASSERT_TRUE(third.ok) << third.error;
+  EXPECT_EQ(third.value["path"], (outside.path() / "quorvane_backup_2026-12-17_3.db").string());
+  EXPECT_EQ(names_in(outside.path()),
+            (std::vector<std::string>{"quorvane_backup_2026-12-17.db", "quorvane_backup_2026-12-17_2.db",
+                                      "quorvane_backup_2026-12-17_3.db", "saved.db"}));
+}
+
 // The threads of this process (backups and restores end theirs just after
 // they answer).
 int thread_count() {
