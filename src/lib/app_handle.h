@@ -19,6 +19,11 @@ class AppHandle {
   // over (no page, or the transport is gone). Safe from any thread.
   virtual bool emit(const std::string& event, const nlohmann::json& payload) = 0;
 
+  // Delivers an event for work that must be done once: to one page that
+  // listens for it where the handle can tell pages apart, else as `emit`
+  // does. Safe from any thread.
+  virtual bool emit_to_one(const std::string& event, const nlohmann::json& payload) { return emit(event, payload); }
+
   // True while some page has a listener for this event name.
   virtual bool has_listener(const std::string& event) const = 0;
 

@@ -306,6 +306,11 @@ void set_request_options(CURL* c, const HttpRequest& request, std::chrono::secon
   const long ms = static_cast<long>(std::max<std::chrono::milliseconds::rep>(
       1, std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count()));
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, ms);
+  if (request.stall_limit) {
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(std::max<std::int64_t>(1, request.stall_limit->count())));
+  }
   if (request.connect_timeout) {
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
                      static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, request.connect_timeout->count())));
@@ -392,8 +397,12 @@ HttpOutcome outcome_of(CURLcode rc, const HttpRequest& request, PreparedTransfer
     curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &ready);
     f.connect_timed_out = ready == 0;
   }
+  const bool stalled =
+      f.timed_out && request.stall_limit && std::string_view(p.errbuf).starts_with("Operation too slow");
   if (f.connect_timed_out) {
     f.message = "connect timed out: " + shown;
+  } else if (stalled) {
+    f.message = "transfer stalled: nothing received for " + std::to_string(request.stall_limit->count()) + " s";
   } else if (f.timed_out) {
     f.message = "operation timed out";
   } else if (f.aborted) {

@@ -39,6 +39,9 @@ struct HttpRequest {
   const std::atomic<bool>* cancel = nullptr;
   // Limit on establishing the connection (TCP and TLS), within the whole time-out.
   std::optional<std::chrono::milliseconds> connect_timeout;
+  // Ends a transfer that receives nothing for this long, however long the
+  // whole time-out still runs.
+  std::optional<std::chrono::seconds> stall_limit;
   // The body may not exceed this: a larger announced length fails before any
   // of the body is read, and a longer stream fails once it passes the bound.
   std::optional<std::uint64_t> max_body_bytes;
@@ -46,6 +49,10 @@ struct HttpRequest {
   // text ends the request with that text and nothing is sent to the target.
   std::function<std::optional<std::string>(const std::string& url)> redirect_check;
 };
+
+// The bound on a response body where the caller names none: replies are kept
+// whole in memory, so a service streaming without end must not fill it.
+inline constexpr std::uint64_t kDefaultMaxBodyBytes = 256ull << 20;
 
 struct HttpResponse {
   long status = 0;

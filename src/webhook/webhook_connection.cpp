@@ -2,6 +2,7 @@
 
 #include "webhook/content_type.h"
 #include "webhook/socket_deadline.h"
+#include "webhook/webhook_delivery.h"
 #include "webhook/webhook_payload.h"
 #include "webhook/webhook_responses.h"
 #include "webhook/webhook_token.h"
@@ -79,6 +80,10 @@ asio::awaitable<Answer> answer_post(tcp::socket& socket, SocketDeadline& deadlin
     co_return Answer{text_response(400, v, "Failed to parse the request body as JSON: " + err->text()), keep};
   }
   const WebhookPayload& payload = std::get<WebhookPayload>(read);
+  // Refused here, where the sender reads it, rather than by a page after the sender was told 200.
+  if (auto reason = unrecordable_reason(payload)) {
+    co_return Answer{text_response(422, v, "The job cannot be recorded: " + *reason), keep};
+  }
 
   // Nobody signed in: the job would be dropped, so say so instead of 200.
   if (!ctx.app->has_listener(kEvent)) {
@@ -89,8 +94,14 @@ asio::awaitable<Answer> answer_post(tcp::socket& socket, SocketDeadline& deadlin
   log_line(false, "[Webhook] Received payload: " + webhook_payload_text(payload));
   std::string emit_error;
   try {
-    if (!ctx.app->emit(kEvent, webhook_payload_json(payload)))
+    // One page records the job; its delivery id keeps it one row should it
+    // still reach another (a reload racing the delivery).
+    const std::string delivery_id = new_delivery_id();
+    if (delivery_id.empty()) {
+      emit_error = "the random generator failed";
+    } else if (!ctx.app->emit_to_one(kEvent, delivery_json(payload, delivery_id))) {
       emit_error = "the event could not be handed to the window";
+    }
   } catch (const std::exception& e) { emit_error = e.what(); }
   if (!emit_error.empty()) {
     log_line(true, "[Webhook] Failed to emit event: " + emit_error);

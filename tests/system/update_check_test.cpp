@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace quorvane::system {
@@ -105,6 +106,38 @@ TEST(UpdateCheck, AnyFailureGivesTheFallback) {
 TEST(UpdateCheck, CommandUsesTheFixedServiceAndTheRunningVersion) {
   EXPECT_EQ(running_version(), "2.1.0");
   EXPECT_EQ(std::string(kUpdateServiceBase).rfind("https://", 0), 0u);
+}
+
+// A manifest is a few hundred KB at most: a 100 MB changelog is no manifest,
+// however it is sent, and is not read to its end.
+TEST(UpdateCheck, AManifestPastItsBoundIsNoUpdate) {
+  Runtime rt(2);
+  constexpr std::size_t kChangelog = 100u << 20;
+  const std::string head = R"({"version":"99.0.0","checksum":"ab","changelog":")";
+  const std::string tail = "\"}";
+  std::atomic<std::size_t> sent{0};
+  auto serve = [&](bool announced) {
+    return [&, announced](int fd, const std::atomic<bool>& stop) {
+      read_request_head(fd);
+      std::string start = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+      start += announced ? "Content-Length: " + std::to_string(head.size() + kChangelog + tail.size()) + "\r\n\r\n"
+                         : std::string("Connection: close\r\n\r\n");
+      quorvane::testing::send_all(fd, start + head);
+      const std::string piece(1 << 16, 'c');
+      for (std::size_t n = 0; n < kChangelog && !stop; n += piece.size()) {
+        if (::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) <= 0) return;
+        sent += piece.size();
+      }
+      quorvane::testing::send_all(fd, tail);
+    };
+  };
+  RawPeer with_length(serve(true));
+  RawPeer without_length(serve(false));
+  for (const RawPeer* peer : {&with_length, &without_length}) {
+    const std::string base = "http://127.0.0.1:" + std::to_string(peer->port());
+    EXPECT_EQ(check(rt, base, "2.1.0"), (json{{"current_version", "2.1.0"}, {"has_update", false}})) << base;
+  }
+  EXPECT_LT(sent.load(), kChangelog);
 }
 
 }  // namespace

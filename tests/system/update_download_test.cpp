@@ -1,6 +1,7 @@
 #include "commands/system/update_commands.h"
 
 #include "lib/command_error.h"
+#include "support/endless_body_peer.h"
 #include "support/fake_app.h"
 #include "support/raw_peer.h"
 #include "system_fixture.h"
@@ -52,9 +53,11 @@ struct Fixture {
     return quorvane::testing::run_to_end(rt,
                                          download_update_file(app, url, checksum, save.string(), rt.blocking_pool()));
   }
-  std::string failure(const std::string& url, const std::string& checksum, const fs::path& save) {
+  std::string failure(const std::string& url, const std::string& checksum, const fs::path& save,
+                      const DownloadLimits& limits = {}) {
     try {
-      download(url, checksum, save);
+      quorvane::testing::run_to_end(
+          rt, download_update_file(app, url, checksum, save.string(), rt.blocking_pool(), {}, limits));
     } catch (const CommandError& e) { return e.what(); }
     return "";
   }
@@ -192,6 +195,57 @@ TEST(UpdateDownload, FolderThatCannotBeCreated) {
   std::ofstream(f.dir.path / "file") << "x";  // a file where a folder should be
   const std::string err = f.failure(peer.url(), sha256_hex(body), f.dir.path / "file" / "sub" / "pkg");
   EXPECT_EQ(err.rfind("create_dir_all: ", 0), 0u) << err;
+}
+
+// A service that never ends, one that announces more than the bound, a disk
+// without room and a transfer that stops sending: each stops the download
+// with its reason and leaves neither the package nor its partial file.
+TEST(UpdateDownload, BoundsStopADownloadThatWouldFillTheDisk) {
+  constexpr std::uint64_t kCap = 96ull << 20;  // past every bound below
+  quorvane::testing::EndlessBodyPeer endless(kCap, "application/octet-stream");
+  RawPeer announced([](int fd, const std::atomic<bool>& stop) {
+    read_request_head(fd);
+    quorvane::testing::send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10737418240\r\n\r\n" + std::string(4096, 'x'));
+    RawPeer::idle(stop, 5000);
+  });
+  RawPeer small([](int fd, const std::atomic<bool>&) {
+    read_request_head(fd);
+    answer(fd, 200, std::string(1000, 'x'));
+  });
+  RawPeer stalling([](int fd, const std::atomic<bool>& stop) {
+    read_request_head(fd);
+    quorvane::testing::send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(100, 'x'));
+    RawPeer::idle(stop, 60000);
+  });
+  DownloadLimits four_mib;
+  four_mib.max_bytes = 4ull << 20;
+  DownloadLimits no_room;
+  no_room.keep_free_bytes = 1ull << 62;
+  DownloadLimits quick_stall;
+  quick_stall.stall_limit = std::chrono::seconds(1);
+  struct Case {
+    const char* name;
+    std::string url;
+    DownloadLimits limits;
+    std::string starts;  // the failure text, or its beginning
+  };
+  const std::vector<Case> cases = {
+      {"endless stream", endless.url("/pkg"), four_mib, "the update package is larger than the bound of 4194304 bytes"},
+      {"announced past the bound", announced.url("/pkg"), DownloadLimits{},
+       "the update package is larger than the bound of 1073741824 bytes"},
+      {"no room for an announced package", small.url("/pkg"), no_room, "not enough free space for the update in "},
+      {"no room while streaming", endless.url("/pkg"), no_room, "not enough free space for the update in "},
+      {"stalled", stalling.url("/pkg"), quick_stall, "stream error: transfer stalled: nothing received for 1 s"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    const fs::path save = f.dir.path / "updates" / "pkg.deb";
+    const std::string err = f.failure(c.url, std::string(64, 'a'), save, c.limits);
+    EXPECT_EQ(err.substr(0, c.starts.size()), c.starts) << c.name << ": " << err;
+    EXPECT_FALSE(fs::exists(save)) << c.name;
+    EXPECT_FALSE(fs::exists(save.string() + ".part")) << c.name;
+  }
+  EXPECT_LT(endless.sent(), kCap);
 }
 
 }  // namespace

@@ -93,6 +93,9 @@ TEST_F(WebhookServerTest, ValidPostAnswersTheExactSuccessReplyAndEmitsThePayload
       << out;
   auto events = app_->events_named(kEvent);
   ASSERT_EQ(events.size(), 1u);
+  // The job travels with the delivery id its row is keyed on.
+  EXPECT_EQ(events[0].payload.value("delivery_id", "").size(), 36u);
+  events[0].payload.erase("delivery_id");
   EXPECT_EQ(events[0].payload, nlohmann::json::parse(R"({"source":"zapier","model_name":null,"filament_material":null,
                                                         "quantity":2,"order_id":null,"notes":null})"));
 }
@@ -128,6 +131,11 @@ TEST_F(WebhookServerTest, RefusalsInTheirOrderEmitNothing) {
        "Failed to parse the request body as JSON: EOF while parsing an object at line 1 column 1"},
       {"no source", "application/json", "{}", 422,
        "Failed to deserialize the JSON body into the target type: missing field `source` at line 1 column 2"},
+      // A job no page could record is refused where the sender reads it.
+      {"negative quantity", "application/json", R"({"source":"s","quantity":-1})", 422,
+       "The job cannot be recorded: quantity must not be negative: -1"},
+      {"lowest quantity", "application/json", R"({"source":"s","quantity":-2147483648})", 422,
+       "The job cannot be recorded: quantity must not be negative: -2147483648"},
   };
   ::testing::internal::CaptureStdout();
   for (const auto& c : cases) {
@@ -188,7 +196,8 @@ TEST_F(WebhookServerTest, DeeplyNestedBodiesAreAnsweredAndOnlyTheRecordIsKept) {
   }
   const auto events = app_->events_named(kEvent);
   ASSERT_EQ(events.size(), accepted);
-  for (const auto& e : events) {
+  for (auto e : events) {
+    e.payload.erase("delivery_id");
     EXPECT_EQ(e.payload, nlohmann::json::parse(R"({"source":"deep","model_name":null,"filament_material":null,
                                                  "quantity":null,"order_id":null,"notes":null})"));
   }

@@ -17,6 +17,7 @@ boost::asio::awaitable<nlohmann::ordered_json> send_form_post(const HttpRequest&
   HttpRequest request = original;
   request.method = "POST";
   request.cookies = true;
+  request.max_body_bytes = kDefaultMaxBodyBytes;
   const HttpClient client(kFormPostTimeout);
   HttpOutcome outcome = co_await client.send(request, pool);
   if (auto* failure = std::get_if<HttpFailure>(&outcome)) throw CommandError(failure->message);

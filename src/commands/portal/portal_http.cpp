@@ -154,8 +154,9 @@ ParsedRequest parse_portal_request(std::string_view text) {
   const auto w = words(request_line, 2);
   if (w.size() > 0) req.method = std::string(w[0]);
   if (w.size() > 1) req.path = std::string(w[1]);
-  // Every later line is looked at, body lines included.
-  for (size_t i = 1; i < all.size(); ++i) {
+  // The header lines only: the empty line ends them, and a body names no
+  // credentials however its text reads.
+  for (size_t i = 1; i < all.size() && !all[i].empty(); ++i) {
     if (auto token = bearer_token(all[i])) {
       req.token = std::move(token);
       break;

@@ -62,6 +62,7 @@ boost::asio::awaitable<std::optional<json>> get_json(const HttpClient& client, H
   HttpRequest req;
   req.url = url;
   req.headers.emplace_back("Accept", "application/json");
+  req.max_body_bytes = kDefaultMaxBodyBytes;
   if (api_key) req.headers.emplace_back("X-Api-Key", *api_key);  // an empty key is still sent
   auto sending = client.send(req, connection);
   auto outcome = co_await std::move(sending);

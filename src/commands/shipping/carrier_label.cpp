@@ -103,7 +103,9 @@ std::string trim_unicode_space(std::string_view s) {
 
 }  // namespace
 
-boost::asio::awaitable<nlohmann::json> create_carrier_label(const nlohmann::json& raw, boost::asio::thread_pool& pool) {
+boost::asio::awaitable<nlohmann::json> create_carrier_label(
+    const nlohmann::json& raw, boost::asio::thread_pool& pool,
+    std::function<std::optional<std::string>(const std::string& url)> redirect_check) {
   const LabelArgs a = read_args(raw);
 
   auto built = http_client_with_timeout(30);
@@ -115,6 +117,8 @@ boost::asio::awaitable<nlohmann::json> create_carrier_label(const nlohmann::json
   req.url = a.url;
   req.headers = {{"Content-Type", "application/json"}, {"Accept", "application/pdf, application/json"}};
   if (a.auth_header) req.headers.emplace_back("Authorization", *a.auth_header);
+  req.max_body_bytes = kDefaultMaxBodyBytes;
+  req.redirect_check = std::move(redirect_check);
   std::string body;
   if (auto err = json_error_to_string(a.payload, body)) throw CommandError(*err);
   req.body = std::move(body);

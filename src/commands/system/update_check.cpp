@@ -26,6 +26,7 @@ boost::asio::awaitable<json> check_update_at(const std::string& base_url, const 
   auto request = std::make_shared<HttpRequest>();
   request->url = base_url + "/latest.json";
   request->headers = {{"Accept", "application/json"}};
+  request->max_body_bytes = kMaxManifestBytes;
   auto work = [client, request] { return client.perform(*request); };
   HttpOutcome outcome = co_await run_blocking(pool, work);
   const auto* response = std::get_if<HttpResponse>(&outcome);

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,15 @@ namespace quorvane::system {
 namespace {
 
 constexpr std::uint64_t kReportStep = 262'144;
+// How often a download without a length looks at the free space again.
+constexpr std::uint64_t kSpaceCheckStep = 8ull << 20;
+
+// Bytes an unprivileged writer may still use on the disk of `folder`; none when it cannot be read.
+std::optional<std::uint64_t> free_bytes(const std::filesystem::path& folder) {
+  struct statvfs st {};
+  if (::statvfs(folder.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
 
 struct EvpDeleter {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
@@ -64,6 +74,7 @@ std::string errno_text() { return std::strerror(errno); }
 // One download in progress; its callbacks run on the client's thread.
 struct Download {
   AppHandle* app = nullptr;
+  DownloadLimits limits;
   std::filesystem::path save_path;
   std::filesystem::path part_path;
   int fd = -1;
@@ -73,6 +84,7 @@ struct Download {
   std::uint64_t total = 0;
   std::uint64_t downloaded = 0;
   std::uint64_t last_reported = 0;
+  std::uint64_t space_checked_at = 0;
   std::string error;  // a failure of our own that aborted the transfer
 
   ~Download() {
@@ -94,6 +106,7 @@ struct Download {
       }
     }
     total = (length && !chunked) ? *length : 0;
+    if (total > limits.max_bytes) return too_large();
 
     const auto folder = save_path.parent_path();
     if (!folder.empty()) {
@@ -104,6 +117,7 @@ struct Download {
         return false;
       }
     }
+    if (!room_for(total)) return false;
     fd = ::open(part_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
       error = "create file: " + errno_text();
@@ -116,7 +130,28 @@ struct Download {
     return true;
   }
 
+  bool too_large() {
+    error = "the update package is larger than the bound of " + std::to_string(limits.max_bytes) + " bytes";
+    return false;
+  }
+
+  // Whether `more` bytes still fit and leave the disk its reserve.
+  bool room_for(std::uint64_t more) {
+    const auto folder = save_path.parent_path().empty() ? std::filesystem::path(".") : save_path.parent_path();
+    const auto available = free_bytes(folder);
+    if (!available || *available >= more + limits.keep_free_bytes) return true;
+    error = "not enough free space for the update in " + folder.string() + ": " + std::to_string(*available) +
+            " bytes free, " + std::to_string(more + limits.keep_free_bytes) + " needed";
+    return false;
+  }
+
   bool on_chunk(std::string_view chunk) {
+    if (downloaded + chunk.size() > limits.max_bytes) return too_large();
+    // Without an announced length the space was checked for nothing yet.
+    if (total == 0 && downloaded + chunk.size() - space_checked_at >= kSpaceCheckStep) {
+      space_checked_at = downloaded + chunk.size();
+      if (!room_for(chunk.size())) return false;
+    }
     EVP_DigestUpdate(sha.get(), chunk.data(), chunk.size());
     for (std::size_t done = 0; done < chunk.size();) {
       const ssize_t n = ::write(fd, chunk.data() + done, chunk.size() - done);
@@ -189,11 +224,9 @@ struct Download {
 
 }  // namespace
 
-boost::asio::awaitable<nlohmann::ordered_json> download_update_file(AppHandle& app, const std::string& url,
-                                                                    const std::string& expected_checksum,
-                                                                    const std::string& save_path,
-                                                                    boost::asio::thread_pool& pool,
-                                                                    const UrlCheck& url_check) {
+boost::asio::awaitable<nlohmann::ordered_json> download_update_file(
+    AppHandle& app, const std::string& url, const std::string& expected_checksum, const std::string& save_path,
+    boost::asio::thread_pool& pool, const UrlCheck& url_check, const DownloadLimits& limits) {
   const std::string expected = normalise_checksum(expected_checksum);
   if (expected.empty())
     throw CommandError("The expected checksum is missing; an update is never downloaded unverified");
@@ -206,6 +239,7 @@ boost::asio::awaitable<nlohmann::ordered_json> download_update_file(AppHandle& a
 
   auto dl = std::make_shared<Download>();
   dl->app = &app;
+  dl->limits = limits;
   dl->save_path = save_path;
   dl->part_path = save_path + ".part";
 
@@ -214,6 +248,7 @@ boost::asio::awaitable<nlohmann::ordered_json> download_update_file(AppHandle& a
   auto request = std::make_shared<HttpRequest>();
   request->url = url;
   request->redirect_check = url_check;
+  request->stall_limit = limits.stall_limit;
   request->on_head = [dl](long status, const HttpHeaders& headers) { return dl->on_head(status, headers); };
   request->on_chunk = [dl](std::string_view chunk) { return dl->on_chunk(chunk); };
 

@@ -15,9 +15,6 @@ namespace quorvane::host {
 namespace {
 
 constexpr int kMaxRedirects = 10;
-// A body past this is refused even when the page names no bound: replies
-// cross the bridge whole, so an endless stream must not fill the memory.
-constexpr std::uint64_t kDefaultMaxBodyBytes = 256ull << 20;
 
 class CancelTable {
  public:
