@@ -4,8 +4,11 @@
 // namespace; the host and the browser run in the scan namespace, whose only
 // link leads to the peer. The printers are found on the panel's LAN tab and one
 // is imported; a report in the "prepare" state shows the printer printing, and
-// a report that is not JSON changes nothing. Without namespaces (no root, no
-// `ip`) the suite says why and runs nothing.
+// a report that is not JSON changes nothing. Then the printer reports as the P1
+// and A1 series do, one full report and then only what changed: each partial
+// report changes only its own fields, and the print's finish makes the rule's
+// notification. Without namespaces (no root, no `ip`) the suite says why and
+// runs nothing.
 import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -119,6 +122,8 @@ async function main() {
           db.prepare("INSERT INTO cloud_accounts (id, user_id, platform, email, token) VALUES ('c-bambu', ?, 'bambu_lab', 'farm@example.com', 'x')").run(u.id);
           db.prepare("INSERT INTO printers (id, user_id, name, serial_number) VALUES ('p-x1', ?, 'X1 Carbon', ?)").run(u.id, SERIAL);
           db.prepare("INSERT INTO printer_endpoints (id, user_id, printer_id, firmware, host, serial, cloud_account_id) VALUES ('e-x1', ?, 'p-x1', 'bambu', 'x1.local', ?, 'c-bambu')").run(u.id, SERIAL);
+          db.prepare("INSERT INTO workflow_rules (id, user_id, name, enabled, trigger_type, trigger_conditions, actions) VALUES ('r-done', ?, 'Koniec druku', 1, 'printer_finished', '{}', ?)")
+            .run(u.id, JSON.stringify([{ type: "create_notification", params: {} }]));
         },
         path: "/printers",
       }));
@@ -162,6 +167,28 @@ async function main() {
       await until(async () => (await card.innerText()).includes("5%"), "the card at 5 %");
       expect((await card.innerText()).includes("Drukuje"), await card.innerText());
     });
+
+    await s.step("after a full report, partial reports change only their own fields, and the finish makes the rule's notification", async () => {
+      const card = page.getByTestId("fleet-status-p-x1");
+      const latest = () => rows(host, "SELECT state, job_name, progress, hotend_temp, bed_temp FROM printer_telemetry WHERE printer_id = 'p-x1' ORDER BY rowid DESC LIMIT 1")[0];
+      const full = { command: "push_status", sequence_id: "100", gcode_state: "RUNNING", mc_percent: 36, mc_remaining_time: 50, subtask_name: "plate_2", gcode_file: "/data/Metadata/plate_2.gcode", bed_temper: 60, bed_target_temper: 60, nozzle_temper: 220, nozzle_target_temper: 220, layer_num: 40, total_layer_num: 120 };
+      const steps = [
+        [full, { state: "printing", job_name: "plate_2", progress: 36, hotend_temp: 220, bed_temp: 60 }],
+        [{ command: "push_status", sequence_id: "101", mc_percent: 37, layer_num: 41 }, { state: "printing", job_name: "plate_2", progress: 37, hotend_temp: 220, bed_temp: 60 }],
+        [{ command: "push_status", sequence_id: "102", bed_temper: 59.5 }, { state: "printing", job_name: "plate_2", progress: 37, hotend_temp: 220, bed_temp: 59.5 }],
+        [{ command: "push_status", sequence_id: "103", mc_remaining_time: 48, nozzle_temper: 219 }, { state: "printing", job_name: "plate_2", progress: 37, hotend_temp: 219, bed_temp: 59.5 }],
+      ];
+      for (const [report, expected] of steps) {
+        publish(JSON.stringify({ print: report }));
+        await until(() => JSON.stringify(latest()) === JSON.stringify(expected), `the sample after ${JSON.stringify(report)}: ${JSON.stringify(latest())}`);
+      }
+      await until(async () => (await card.innerText()).includes("37%"), "the card at 37 %");
+      expect((await card.innerText()).includes("Drukuje") && (await card.innerText()).includes("plate_2"), await card.innerText());
+      publish(JSON.stringify({ print: { command: "push_status", sequence_id: "104", gcode_state: "FINISH", mc_percent: 100, mc_remaining_time: 0 } }));
+      await until(() => rows(host, "SELECT 1 FROM notifications WHERE category = 'printers' AND message = 'Printer p-x1 finished job: plate_2'").length === 1, "the finish's notification");
+      expect(JSON.stringify(latest()) === JSON.stringify({ state: "idle", job_name: "plate_2", progress: 100, hotend_temp: 219, bed_temp: 59.5 }), JSON.stringify(latest()));
+      await until(async () => (await card.innerText()).includes("Bezczynna"), "the card idle");
+    });
   } finally {
     await browser?.close();
     await host?.stop();
@@ -169,7 +196,7 @@ async function main() {
     broker.kill();
     removeNamespaces();
     rmSync(brokerDir, { recursive: true, force: true });
-    s.finish(2);
+    s.finish(3);
   }
 }
 
