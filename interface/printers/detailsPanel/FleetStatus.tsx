@@ -1,20 +1,11 @@
 // The live state of the account's printers, read from the status service every 5 s.
-import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { getAllPrinterStatuses, type PrinterLiveStatus } from "../printerMonitor";
 import type { PrinterRow } from "../register/printersQueries";
-
-export const FLEET_STATUS_REFRESH_MS = 5_000;
+import { useLiveStatuses } from "../status/useLiveStatuses";
 
 export function FleetStatus({ printers, printerId }: { printers: PrinterRow[]; printerId: string }) {
   const { t } = useTranslation();
-  const [statuses, setStatuses] = useState<Map<string, PrinterLiveStatus>>(new Map());
-  useEffect(() => {
-    const read = () => setStatuses(new Map(getAllPrinterStatuses().map((s) => [s.printerId, s])));
-    read();
-    const timer = setInterval(read, FLEET_STATUS_REFRESH_MS);
-    return () => clearInterval(timer);
-  }, []);
+  const statuses = useLiveStatuses();
   return (
     <section>
       <h3 className="fleet-section-title">{t("cloudPrinters.sections.fleetStatus")}</h3>

@@ -6,7 +6,7 @@ import { Skeleton } from "../../shell/components/Skeleton";
 import { formatCount, formatCurrency, formatDateTime, formatNumber } from "../../shell/format";
 import { getPrinterProfitability } from "../../planning/analytics/profitability";
 import type { PrinterProfitability } from "../../planning/analytics/types";
-import { statusLook } from "../register/printerRules";
+import { shownPrinterState, useLiveStatuses } from "../status/useLiveStatuses";
 import { panelDetections, printerStatistics, successRate, type PanelDetection, type PrinterStatistics } from "./panelQueries";
 
 type View = "stats" | "detections" | "revenue";
@@ -14,6 +14,7 @@ type View = "stats" | "detections" | "revenue";
 function StatCards({ rows }: { rows: PrinterStatistics[] }) {
   const { t, i18n } = useTranslation();
   const lang = i18n.language;
+  const live = useLiveStatuses();
   return (
     <div className="fleet-grid">
       {rows.map((r) => {
@@ -23,7 +24,7 @@ function StatCards({ rows }: { rows: PrinterStatistics[] }) {
           <div key={r.id} className="fleet-card-body fleet-stat" data-testid={`stats-${r.id}`}>
             <span className="fleet-card-name" translate="no">{r.name}</span>
             <span className="fleet-card-meta" translate="no">{r.brand ?? "—"}</span>
-            <span className="fleet-pill">{t(`printers.statusWord.${statusLook(r.status)}`)}</span>
+            <span className="fleet-pill">{t(shownPrinterState(r.status, live.get(r.id)).textKey)}</span>
             <span>{`${t("printerStats.hours")}: ${formatNumber(r.total_print_hours, 1, lang)}h`}</span>
             <span>{`${t("printerStats.jobs")}: ${formatCount(r.total_jobs, lang)}`}</span>
             <span>{`${t("printerStats.avgJob")}: ${formatNumber(Math.round(r.avg_job_minutes), 0, lang)} min`}</span>

@@ -5,8 +5,9 @@ import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { Pencil, Scissors, Trash2 } from "lucide-react";
 import { formatNumber } from "../../shell/format";
-import { brandColor, STATUS_DOT, statusLook, type PrinterSource } from "../register/printerRules";
+import { brandColor, type PrinterSource } from "../register/printerRules";
 import type { PrinterRow } from "../register/printersQueries";
+import { shownPrinterState, useLiveStatuses } from "../status/useLiveStatuses";
 
 export function SourcePill({ source }: { source: PrinterSource }) {
   const { t } = useTranslation();
@@ -46,10 +47,11 @@ export interface PrinterCardsProps {
 export function PrinterCards({ printers, sources, pictures, canEdit, onOpen, onEdit, onDelete }: PrinterCardsProps) {
   const { t, i18n } = useTranslation();
   const navigate = useNavigate();
+  const live = useLiveStatuses();
   return (
     <div className="fleet-grid">
       {printers.map((p) => {
-        const look = statusLook(p.status);
+        const shown = shownPrinterState(p.status, live.get(p.id));
         const source = sources.get(p.id) ?? { kind: "manual" as const };
         return (
           <div key={p.id} className="fleet-card" data-testid={`printer-card-${p.id}`}>
@@ -64,8 +66,8 @@ export function PrinterCards({ printers, sources, pictures, canEdit, onOpen, onE
               </span>
             </button>
             <span className="fleet-corner right fleet-pill">
-              <span className="fleet-dot" style={{ background: STATUS_DOT[look] }} aria-hidden="true" />
-              {t(`printers.statusWord.${look}`)}
+              <span className="fleet-dot" style={{ background: shown.dot }} aria-hidden="true" />
+              {t(shown.textKey)}
             </span>
             {source.kind !== "manual" && (
               <span className="fleet-corner left">

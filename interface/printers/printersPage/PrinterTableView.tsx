@@ -5,7 +5,8 @@ import { formatNumber } from "../../shell/format";
 import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { SourcePill } from "./PrinterCards";
-import { nozzleMaterialText, STATUS_DOT, statusLook, type PrinterSource } from "../register/printerRules";
+import { nozzleMaterialText, type PrinterSource } from "../register/printerRules";
+import { shownPrinterState, useLiveStatuses } from "../status/useLiveStatuses";
 import type { PrinterRow } from "../register/printersQueries";
 
 export interface PrinterTableViewProps {
@@ -20,6 +21,8 @@ export interface PrinterTableViewProps {
 export function PrinterTableView({ printers, sources, canEdit, onOpen, onEdit, onDelete }: PrinterTableViewProps) {
   const { t, i18n } = useTranslation();
   const lang = i18n.language;
+  const live = useLiveStatuses();
+  const shown = (p: PrinterRow) => shownPrinterState(p.status, live.get(p.id));
   const capital = (w: string) => w.charAt(0).toUpperCase() + w.slice(1);
   const columns: Column<PrinterRow>[] = [
     { key: "name", header: t("printers.name"), render: (p) => <span translate="no">{p.name}</span> },
@@ -33,8 +36,8 @@ export function PrinterTableView({ printers, sources, canEdit, onOpen, onEdit, o
       key: "status", header: t("common.status"),
       render: (p) => (
         <span className="fleet-pill">
-          <span className="fleet-dot" style={{ background: STATUS_DOT[statusLook(p.status)] }} aria-hidden="true" />
-          {`${t("printers.status")} ${capital(t(`printers.statusWord.${statusLook(p.status)}`))}`}
+          <span className="fleet-dot" style={{ background: shown(p).dot }} aria-hidden="true" />
+          {`${t("printers.status")} ${capital(t(shown(p).textKey))}`}
         </span>
       ),
     },

@@ -1,30 +1,39 @@
 import { useTranslation } from "react-i18next";
 import { formatCurrency } from "../../../shell/format";
 import type { Lists } from "../dashboardReads";
+import { useLiveStatuses } from "../../../printers/status/useLiveStatuses";
 
 const ORDER_STATUS: Record<string, string> = {
   new: "orders.statusNew", in_progress: "orders.statusInProgress", ready: "orders.statusReady",
   delivered: "orders.statusDelivered", cancelled: "orders.statusCancelled",
 };
 
-const pillOf = (status: string) => (status === "busy" ? "pill-progress" : status === "free" ? "pill-done" : "pill-new");
+const pillOf = (status: string) => (status === "busy" || status === "paused" ? "pill-progress" : status === "free" ? "pill-done" : "pill-new");
 
 function Empty() {
   const { t } = useTranslation();
   return <p className="muted">{t("common.empty")}</p>;
 }
 
+// The live state in the widget's own words: idle is free, printing is busy.
+const LIVE_WORD: Record<string, string> = { idle: "free", printing: "busy", paused: "paused", error: "error", offline: "offline" };
+
 export function PrinterStatusWidget({ data }: { data: Lists }) {
   const { t } = useTranslation();
+  const live = useLiveStatuses();
   if (data.printers.length === 0) return <Empty />;
   return (
     <ul className="widget-list">
-      {data.printers.map((p) => (
-        <li key={p.id}>
-          <span className="widget-name">{p.name}</span>
-          <span className={`dash-pill ${pillOf(p.status)}`}>{t(`dashboard.printerStatus.${p.status}`, { defaultValue: p.status })}</span>
-        </li>
-      ))}
+      {data.printers.map((p) => {
+        // The live state where the status service has one, as on every other page.
+        const status = LIVE_WORD[live.get(p.id)?.state ?? ""] ?? p.status;
+        return (
+          <li key={p.id}>
+            <span className="widget-name">{p.name}</span>
+            <span className={`dash-pill ${pillOf(status)}`}>{t(`dashboard.printerStatus.${status}`, { defaultValue: status })}</span>
+          </li>
+        );
+      })}
     </ul>
   );
 }
