@@ -223,6 +223,8 @@ export interface PrintJobForm {
   extra_cost: string | number; setup_cost: string | number; postprocessing_cost: string | number;
   qc_cost: string | number; packaging_cost: string | number;
   status: string; failed: boolean; failure_reason: string; notes: string;
+  /** The slicer file the job was imported from (its name, and its path when it is G-code); kept as stored when absent. */
+  file_name?: string; gcode_path?: string;
 }
 
 export const PRINT_JOB_STATUSES = ["queued", "printing", "finished", "archived"];

@@ -282,6 +282,8 @@ export async function savePrintJob(
     ...Object.fromEntries(COST_COLUMNS.map((c) => [c, breakdown[c]])),
     min_price: breakdown.min_unit_price, catalog_price: breakdown.catalog_unit_price,
     status: form.status, failed: form.failed ? 1 : 0, failure_reason: nullable(form.failure_reason), notes: nullable(form.notes),
+    // The imported file names the job when a printer reports the print finished.
+    ...(form.file_name ? { file_name: form.file_name, gcode_path: form.gcode_path || null } : {}),
     updated_at: fx.now().toISOString(),
   };
   const columns = Object.keys(row);

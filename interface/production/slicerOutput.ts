@@ -7,6 +7,8 @@ import { fileRanges, readZipDirectory, readZipEntryBytes, ZipReadError } from ".
 export interface SlicerFileMetadata {
   source: "gcode" | "3mf";
   fileName: string;
+  /** Where the file was picked from. */
+  path?: string;
   modelName: string;
   slicer?: string;
   printTimeMinutes?: number;
@@ -161,7 +163,7 @@ export function parse3mfBytes(bytes: Uint8Array, fileName: string): SlicerFileMe
 }
 
 // Every record carries these, whatever the file holds.
-const NAMING_FIELDS = new Set(["source", "fileName", "modelName"]);
+const NAMING_FIELDS = new Set(["source", "fileName", "modelName", "path"]);
 
 /** Whether the file gave any value of the print, beyond the names every record has. */
 export function hasSlicerValues(meta: SlicerFileMetadata): boolean {
@@ -248,5 +250,6 @@ export async function pickSlicerFile(): Promise<SlicerFileMetadata | null> {
   if (typeof chosen !== "string" || chosen === "") return null;
   const extension = chosen.slice(chosen.lastIndexOf(".") + 1);
   // A file that could not be read fails the pick: the page must not report it as imported.
-  return extension.toLowerCase() === "3mf" ? read3mfMetadata(chosen) : parseGcodeMetadata(chosen);
+  const meta = await (extension.toLowerCase() === "3mf" ? read3mfMetadata(chosen) : parseGcodeMetadata(chosen));
+  return { ...meta, path: chosen };
 }

@@ -156,6 +156,7 @@ export default function PrintJobsPage() {
         form: {
           ...emptyPrintJobForm(refs.settings), filament_id: filament?.id ?? "", printer_id: printer?.id ?? "",
           filament_used_g: meta.filamentUsedG ?? 0, duration_minutes: meta.printTimeMinutes ?? 0, notes: slicerImportNotes(meta),
+          file_name: meta.fileName, gcode_path: meta.source === "gcode" ? meta.path : undefined,
         },
       });
       // The dialog opens either way, but a file without a single value is not an import.
