@@ -3,6 +3,7 @@ import i18next from "i18next";
 import { execute } from "../data";
 import { hostAvailable, startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
 import { initI18n } from "../i18n/i18n";
+import { forgetSecretBoxKey, sealSecret } from "../secrets";
 import { errorText, failureNotice, readFailureText } from "./errorText";
 
 const t = (key: string, options?: Record<string, unknown>) => i18next.t(key, options);
@@ -33,6 +34,34 @@ describe.skipIf(!hostAvailable())("a failed write's notice in words", () => {
       expect([errorText(refusal, t), failureNotice(refusal, t), readFailureText(refusal, t)]).toEqual([expected, expected, expected]);
     } finally {
       error.mockRestore();
+      await i18next.changeLanguage("en");
+    }
+  });
+});
+
+describe.skipIf(!hostAvailable())("saving a credential on a machine without a keyring", () => {
+  let host: HeadlessHost;
+  let refusal: unknown;
+
+  beforeAll(async () => {
+    host = await startHeadlessHost();
+    initI18n("en");
+    forgetSecretBoxKey();
+    refusal = await sealSecret("octo-key").then(() => null, (error: unknown) => error);
+  }, 60_000);
+  afterAll(async () => host?.stop());
+
+  it.each([
+    ["pl", /^Zapisane dane logowania wymagają systemowego pęku kluczy.*Zainstaluj GNOME Keyring \(w Debianie pakiet gnome-keyring\)/],
+    ["en", /^Saved credentials need the system keyring \(a Secret Service such as GNOME Keyring, reached over the D-Bus session bus\).*Install GNOME Keyring/],
+    ["de", /^Gespeicherte Zugangsdaten brauchen den Schlüsselbund des Systems.*Installieren Sie GNOME Keyring/],
+  ] as const)("is refused in the interface's language with what to install (%s)", async (language, expected) => {
+    expect(String(refusal)).toContain("need the system keyring");
+    await i18next.changeLanguage(language);
+    try {
+      expect(errorText(refusal, t)).toMatch(expected);
+      expect(failureNotice(refusal, t)).toMatch(expected);
+    } finally {
       await i18next.changeLanguage("en");
     }
   });

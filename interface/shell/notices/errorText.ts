@@ -7,7 +7,7 @@ import { ChangedMeanwhileError } from "../data/editedRow";
 
 type Translate = (key: string, options?: Record<string, unknown>) => string;
 
-// The host's refusals that a user's own input or the file's own data cause, in words. A text
+// The host's refusals that a user's own input, the file's own data or the machine cause, in words. A text
 // cut inside an emoji's surrogate pair (pasted, or cut by slice()) makes the call unreadable;
 // an AUTOINCREMENT counter at its largest value (SQLite calls the disk full) refuses every insert
 // into its table.
@@ -15,6 +15,8 @@ const HOST_REFUSALS: readonly HostRefusal[] = [
   { pattern: /^bridge message is not JSON$/, key: "common.unreadableText" },
   { pattern: /the table "([^"]*)" has no row numbers left/, key: "common.counterUsedUp", value: "table" },
   { pattern: /the transaction was rolled back because it stood idle too long/, key: "common.transactionIdle" },
+  // A machine without a Secret Service cannot keep sealed credentials: the notice says what to install.
+  { pattern: /^Saved credentials need the system keyring/, key: "common.keyringMissing" },
 ];
 
 /** What is stored now in the columns a refused save changed: "Notes: …; Priority: High". */
