@@ -123,6 +123,15 @@ describe("filaments over a real database", () => {
     expect(await byId(id)).toMatchObject({ purchase_price: 95.5, reorder_point_g: null, notes: "same price" });
   });
 
+  it.each([
+    ["200", 200],
+    ["150,5", 150.5],
+    ["", null],
+  ])("a new filament keeps the reorder point typed (%o)", async (typed, stored) => {
+    const id = await saveFilament(account, null, form({ reorder_point_g: typed }));
+    expect((await byId(id)).reorder_point_g).toBe(stored);
+  });
+
   it("another account's filament is neither changed nor given a history row", async () => {
     const theirs = await saveFilament(other, null, form({ purchase_price: "10" }));
     const row = (await listFilaments(other)).find((f) => f.id === theirs)!;

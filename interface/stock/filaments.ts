@@ -157,8 +157,8 @@ export async function saveFilament(accountId: string, editing: FilamentRow | nul
   if (!editing) {
     const id = uuidv4();
     await execute(
-      `INSERT INTO filaments (id, user_id, ${COLUMNS.join(", ")}, created_at, updated_at) VALUES (?, ?, ${COLUMNS.map(() => "?").join(", ")}, ?, ?)`,
-      [id, accountId, ...COLUMNS.map((c) => row[c]), instant, instant],
+      `INSERT INTO filaments (id, user_id, ${COLUMNS.join(", ")}, reorder_point_g, created_at, updated_at) VALUES (?, ?, ${COLUMNS.map(() => "?").join(", ")}, ?, ?, ?)`,
+      [id, accountId, ...COLUMNS.map((c) => row[c]), values.reorder_point_g, instant, instant],
     );
     void logAudit({ userId: accountId, module: "filaments", recordId: id, operation: "create", changedFields: [] });
     return id;
