@@ -12,6 +12,7 @@ import { sendPrinterGcode } from "../../planning/autoPrint";
 import { getObicoConfig, MappingNeedsEndpoint, obicoClient, savePrinterMapping, type ObicoPrinter } from "../failureDetection/obicoClient";
 import { BED_TYPES, brandLifetimeHours, CLEAR_BED_TEMPLATES, nozzleMaterialChoices, nozzleMaterialText, PRINTER_STATUSES, SLICERS } from "../register/printerRules";
 import { NEW_PRINTER_FORM, printerExtras, printerFormOf, savePrinter, type PrinterForm, type PrinterRow } from "../register/printersQueries";
+import { printsResin } from "../../planning/printerTechnology";
 import { PrinterPictureDialog } from "./PrinterPictureDialog";
 import { failureText } from "../fleetErrors";
 import { failureNotice } from "../../shell/notices/errorText";
@@ -150,6 +151,13 @@ export function PrinterDialog({ open, accountId, editing, obicoPrinterId, hasEnd
             {nozzleMaterialChoices(editing?.nozzle_material).map((m) => <option key={m} value={m}>{nozzleMaterialText(m, t)}</option>)}
           </select>
         </label>
+        {/* A resin printer is told by its vat; stored values show whatever the material. */}
+        {(printsResin({ nozzle_material: form.nozzle_material }) || form.vat_volume_ml !== "" || form.default_exposure_s !== "") && (
+          <>
+            {input("vat_volume_ml", t("printers.vatVolume"), { type: "number", step: 10, min: 0 })}
+            {input("default_exposure_s", t("printers.exposure"), { type: "number", step: 0.1, min: 0 })}
+          </>
+        )}
         <label className="fleet-field">{t("printers.bedType")}
           <ComboSelect value={form.bed_type} onChange={(v) => set("bed_type", v)} options={[...new Set([...bedTypes, ...BED_TYPES])]} placeholder="PEI, Glass..." />
         </label>

@@ -68,11 +68,11 @@ describe("printers register rules", () => {
 
   // The dialog keeps the stored word selected, so a printer opened and saved unchanged keeps its material.
   it.each([
-    ["brass", "printers.material.brass", ["brass", "hardened_steel", "stainless", "ruby", "tungsten"]],
-    ["hardened steel", "printers.material.hardened_steel", ["brass", "hardened steel", "stainless", "ruby", "tungsten"]],
-    ["stainless steel", "printers.material.stainless_steel", ["brass", "hardened_steel", "stainless", "ruby", "tungsten", "stainless steel"]],
+    ["brass", "printers.material.brass", ["brass", "hardened_steel", "stainless", "ruby", "tungsten", "resin_vat"]],
+    ["hardened steel", "printers.material.hardened_steel", ["brass", "hardened steel", "stainless", "ruby", "tungsten", "resin_vat"]],
+    ["stainless steel", "printers.material.stainless_steel", ["brass", "hardened_steel", "stainless", "ruby", "tungsten", "resin_vat", "stainless steel"]],
     ["resin vat", "printers.material.resin_vat", ["brass", "hardened_steel", "stainless", "ruby", "tungsten", "resin vat"]],
-    ["", "printers.material.", ["brass", "hardened_steel", "stainless", "ruby", "tungsten"]],
+    ["", "printers.material.", ["brass", "hardened_steel", "stainless", "ruby", "tungsten", "resin_vat"]],
   ])("a stored nozzle material %j is named by %s and offered among %j", (stored, key, choices) => {
     expect(nozzleMaterialKey(stored)).toBe(key);
     expect(nozzleMaterialChoices(stored)).toEqual(choices);

@@ -6,6 +6,10 @@ import { FieldError } from "../../shell/components/fieldError";
 import { choicesWithStored } from "../../shell/components/storedChoices";
 
 export const NOZZLE_MATERIALS = ["brass", "hardened_steel", "stainless", "ruby", "tungsten"] as const;
+/** What a resin printer has where a filament printer has its nozzle. */
+export const RESIN_VAT = "resin_vat";
+/** The material choices of the printer dialog: the nozzles, then the resin vat. */
+export const PRINTER_MATERIALS = [...NOZZLE_MATERIALS, RESIN_VAT] as const;
 
 /** The dictionary key of a stored nozzle material; a word written with blanks ("hardened steel") shares its underscored form's key. */
 export const nozzleMaterialKey = (word: string): string => `printers.material.${word.trim().toLowerCase().replace(/\s+/g, "_")}`;
@@ -15,8 +19,8 @@ export const nozzleMaterialKey = (word: string): string => `printers.material.${
  * another spelling takes that material's place, any other stored word is added.
  */
 export function nozzleMaterialChoices(stored: string | null | undefined): string[] {
-  const same = stored ? NOZZLE_MATERIALS.findIndex((m) => nozzleMaterialKey(m) === nozzleMaterialKey(stored)) : -1;
-  return same < 0 ? choicesWithStored(NOZZLE_MATERIALS, stored) : NOZZLE_MATERIALS.map((m, i) => (i === same ? String(stored) : m));
+  const same = stored ? PRINTER_MATERIALS.findIndex((m) => nozzleMaterialKey(m) === nozzleMaterialKey(stored)) : -1;
+  return same < 0 ? choicesWithStored(PRINTER_MATERIALS, stored) : PRINTER_MATERIALS.map((m, i) => (i === same ? String(stored) : m));
 }
 
 /** A stored nozzle material in words: its dictionary text, or the word itself when no text names it. */

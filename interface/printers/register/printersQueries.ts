@@ -5,7 +5,7 @@ import { saveEditedRowWith, type ColumnLabel, type EditedRowSave } from "../../s
 import { logAudit } from "../../shell/audit";
 import { changedFields } from "../../shell/components/changedFields";
 import { clearBedGcodeStatement, getAutoPrintConfig } from "../../planning/autoPrint";
-import { amountField, lifetimeField } from "./printerRules";
+import { amountField, lifetimeField, numberField } from "./printerRules";
 import { FieldError } from "../../shell/components/fieldError";
 
 export type PrinterRow = {
@@ -29,6 +29,8 @@ export type PrinterRow = {
   build_volume: string | null;
   total_print_hours: number;
   image_path: string | null;
+  vat_volume_ml?: number | null;
+  default_exposure_s?: number | null;
 };
 
 export type EndpointSummary = {
@@ -87,12 +89,15 @@ export interface PrinterForm {
   default_slicer: string;
   clear_bed_gcode: string;
   notes: string;
+  /** A resin printer's vat (ml) and layer exposure (s); empty for a filament printer. */
+  vat_volume_ml: string;
+  default_exposure_s: string;
 }
 
 export const NEW_PRINTER_FORM: PrinterForm = {
   name: "", brand: "", model: "", power_w: "250", build_volume: "", nozzle_diameter_mm: "0.4", nozzle_material: "brass", bed_type: "",
   firmware: "", location: "", serial_number: "", purchase_date: "", purchase_price: "0", expected_lifetime_h: "", status: "free",
-  default_slicer: "", clear_bed_gcode: "", notes: "",
+  default_slicer: "", clear_bed_gcode: "", notes: "", vat_volume_ml: "", default_exposure_s: "",
 };
 
 const text = (value: SqlValue | undefined) => (value === null || value === undefined ? "" : String(value));
@@ -120,7 +125,7 @@ export class SlicerNeedsConnection extends FieldError {
 
 const AUDITED = [
   "name", "brand", "model", "power_w", "status", "notes", "nozzle_diameter_mm", "nozzle_material", "bed_type", "firmware",
-  "purchase_date", "purchase_price", "serial_number", "location", "build_volume",
+  "purchase_date", "purchase_price", "serial_number", "location", "build_volume", "vat_volume_ml", "default_exposure_s",
 ] as const;
 
 const PRINTER_LABELS: Record<string, ColumnLabel> = {
@@ -128,8 +133,15 @@ const PRINTER_LABELS: Record<string, ColumnLabel> = {
   notes: "common.notes", nozzle_diameter_mm: "printers.nozzleDiameter", nozzle_material: "printers.nozzleMaterial", bed_type: "printers.bedType",
   firmware: "printers.firmware", purchase_date: "printers.purchaseDate", purchase_price: "printers.purchasePrice",
   expected_lifetime_h: "printers.expectedLifetime", serial_number: "printers.serialNumber", location: "printers.location",
-  build_volume: "printers.buildVolume",
+  build_volume: "printers.buildVolume", vat_volume_ml: "printers.vatVolume", default_exposure_s: "printers.exposure",
 };
+
+/** A measure that only some printers have: empty is none, anything else a number above zero. */
+function optionalAmount(field: string, text: string): number | null {
+  const value = numberField(field, text, null);
+  if (value !== null && !(value > 0)) throw new FieldError(field, "printers.errors.numberNotPositive");
+  return value;
+}
 
 /** The printer row's columns from the form; empty texts as null, numbers checked. */
 export function printerColumns(form: PrinterForm): Record<string, SqlValue> {
@@ -142,6 +154,7 @@ export function printerColumns(form: PrinterForm): Record<string, SqlValue> {
     bed_type: orNull(form.bed_type), firmware: orNull(form.firmware), purchase_date: orNull(form.purchase_date),
     purchase_price: amountField("purchase_price", form.purchase_price, 0), expected_lifetime_h: lifetimeField(form.expected_lifetime_h),
     serial_number: orNull(form.serial_number), location: orNull(form.location), build_volume: orNull(form.build_volume),
+    vat_volume_ml: optionalAmount("vat_volume_ml", form.vat_volume_ml), default_exposure_s: optionalAmount("default_exposure_s", form.default_exposure_s),
   };
 }
 
