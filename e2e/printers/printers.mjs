@@ -2,19 +2,23 @@
 // the dialog, cards and table, a 6 MB picture refused and a small one shown,
 // the panel's success rates, a cloud account linked and imported twice
 // against a loopback cloud under its real name, and a new printer's clear-bed
-// G-code stored with it while its notices stay clear of the dialog's buttons.
+// G-code stored with it while its notices stay clear of the dialog's buttons,
+// a resin printer made in the dialog with its vat and exposure, and the
+// register's spreadsheet read back: exported, imported, exported again alike,
+// and a second import of the same file adding nothing.
 // Each step checks the screen and the database.
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { randomUUID } from "node:crypto";
+import { sheetCells } from "../support/sheetFiles.mjs";
 import { builtAssetsArgs, expectRefusedField, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
 import { startRecordingPeer } from "../../interface/shell/testing/recordingPeer.mjs";
 import { makeTestCa } from "../../interface/shell/testing/testCa.mjs";
 import { testRoutingEnv } from "../../interface/shell/testing/testRouting.mjs";
 
 const s = suite("printers");
-const STEPS = 8;
+const STEPS = 10;
 const camera = screenshots("printers");
 const PNG = Buffer.from("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000d49444154789c6360000002000154a24f5d0000000049454e44ae426082", "hex");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
@@ -247,6 +251,78 @@ async function main() {
       await until(() => rows(host, "SELECT id FROM printers WHERE id = 'p-lan'").length === 0, "the printer row gone");
       expect(rows(host, "SELECT id FROM printer_endpoints WHERE id = 'e-lan'").length === 0, "its endpoint stayed");
       await page.locator("tbody tr", { hasText: "Voron LAN" }).waitFor({ state: "detached" });
+    });
+
+    await s.step("a resin printer is made in the dialog: the resin vat with its volume and exposure", async () => {
+      await closeToasts();
+      await page.getByTestId("printer-add").click();
+      const dialog = page.getByRole("dialog");
+      await dialog.locator('[name="name"]').fill("Mars 4");
+      expect((await dialog.locator('[name="vat_volume_ml"]').count()) === 0, "a vat offered to a nozzle printer");
+      await dialog.locator('[name="nozzle_material"]').selectOption({ label: "Kuweta żywicy" });
+      await dialog.locator('[name="vat_volume_ml"]').fill("-5");
+      await dialog.locator('[name="default_exposure_s"]').fill("2,5");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await expectRefusedField(dialog, "vat_volume_ml", "Podaj liczbę większą od zera albo zostaw puste");
+      await dialog.locator('[name="vat_volume_ml"]').fill("340");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await until(() => rows(host, "SELECT 1 FROM printers WHERE name = 'Mars 4'").length === 1, "the resin printer stored");
+      const [stored] = rows(host, "SELECT nozzle_material, vat_volume_ml, default_exposure_s FROM printers WHERE name = 'Mars 4'");
+      expect(JSON.stringify(stored) === JSON.stringify({ nozzle_material: "resin_vat", vat_volume_ml: 340, default_exposure_s: 2.5 }), JSON.stringify(stored));
+      await dialog.waitFor({ state: "detached" });
+      await closeToasts();
+      await page.locator("tbody tr", { hasText: "Mars 4" }).getByRole("button", { name: "Edytuj drukarkę" }).click();
+      const edit = page.getByRole("dialog");
+      await until(async () => (await edit.locator('[name="vat_volume_ml"]').inputValue()) === "340", "the vat shown again");
+      await camera.shoot(page, "resin-printer");
+      await page.keyboard.press("Escape");
+    });
+
+    await s.step("the register's export imports back whole, exports again alike, and a second import adds nothing", async () => {
+      await closeToasts();
+      await withDb(host.dbPath, (db) => {
+        db.exec("BEGIN IMMEDIATE");
+        db.prepare("UPDATE printers SET status = 'maintenance', total_print_hours = 1234.5, nozzle_diameter_mm = 0.6, location = 'Garaż', serial_number = 'SN-0042' WHERE id = 'p-steel'").run();
+        db.exec("COMMIT");
+      });
+      await page.reload();
+      await page.locator("tbody tr", { hasText: "Stalowa A01" }).waitFor();
+      const first = join(work, "printers-first.xlsx");
+      const second = join(work, "printers-second.xlsx");
+      const exportTo = async (file) => {
+        writeFileSync(answers, JSON.stringify([{ kind: "save", path: file }]));
+        await page.getByRole("button", { name: "Eksport do Excela" }).click();
+        await until(async () => { try { return (await sheetCells(file)).rows.length > 1; } catch { return false; } }, `the export in ${file}`);
+      };
+      await exportTo(first);
+      const exported = await sheetCells(first);
+      const steel = exported.rows.find((r) => r[0] === "Stalowa A01")?.map((v) => v ?? "");
+      expect(JSON.stringify(steel) === JSON.stringify(["Stalowa A01", "Bambu Lab", "", 250, "konserwacja", 1234.5, "0.6mm Stal hartowana", "Garaż", "SN-0042"]), JSON.stringify(steel));
+      const before = rows(host, "SELECT name, brand, model, power_w, status, total_print_hours, nozzle_diameter_mm, nozzle_material, location, serial_number FROM printers WHERE user_id = ? ORDER BY name", user.id);
+      await withDb(host.dbPath, (db) => {
+        db.exec("BEGIN IMMEDIATE");
+        db.prepare("DELETE FROM printers WHERE user_id = ?").run(user.id);
+        db.exec("COMMIT");
+      });
+      await page.reload();
+      await page.getByTestId("printer-add").waitFor();
+      writeFileSync(answers, JSON.stringify([{ kind: "open", path: first }]));
+      await page.getByRole("button", { name: "Importuj" }).click();
+      await toast(`Zaimportowano: ${before.length}. Pominięto: 0.`).waitFor();
+      const after = rows(host, "SELECT name, brand, model, power_w, status, total_print_hours, nozzle_diameter_mm, nozzle_material, location, serial_number FROM printers WHERE user_id = ? ORDER BY name", user.id);
+      // The stored words come back as the register's own: "broken" was exported as maintenance, a nozzle written with blanks as its material.
+      const known = (list) => list.map((p) => ({ ...p, status: p.status === "free" || p.status === "busy" ? p.status : "maintenance", nozzle_material: p.nozzle_material.replace(/ /g, "_"), model: p.model ?? null }));
+      expect(JSON.stringify(after) === JSON.stringify(known(before)), `${JSON.stringify(after)}\n${JSON.stringify(known(before))}`);
+      await page.locator("tbody tr", { hasText: "Stalowa A01" }).waitFor();
+      await exportTo(second);
+      const again = await sheetCells(second);
+      expect(JSON.stringify(again.rows) === JSON.stringify(exported.rows), `${JSON.stringify(again.rows)}\n${JSON.stringify(exported.rows)}`);
+      await closeToasts();
+      writeFileSync(answers, JSON.stringify([{ kind: "open", path: first }]));
+      await page.getByRole("button", { name: "Importuj" }).click();
+      await toast(`Zaimportowano: 0. Pominięto: ${before.length}.`).waitFor();
+      expect(rows(host, "SELECT COUNT(*) AS n FROM printers WHERE user_id = ?", user.id)[0].n === before.length, "a second import added printers");
+      await camera.shoot(page, "printers-imported-again");
     });
   } finally {
     await browser.close();

@@ -1,7 +1,13 @@
 // Browser flows of the filaments page: a spool weighed from 812 g to 790 g; a new
 // filament whose material fills its handling flags, refused in EUR without a rate
-// and saved in PLN; a bulk delete that reports what it did; a sort by name over every
-// filament in the interface's language.
+// and saved in PLN with the reorder point typed; a bulk delete that reports what it
+// did; the list's spreadsheet read back (exported, imported, exported again alike, a
+// second import adding no stock); a sort by name over every filament in the
+// interface's language.
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { sheetCells } from "../support/sheetFiles.mjs";
 import {
   builtAssetsArgs, expectOneSelectionBar, expectRefusedField, checkScreen, drawnColour, expect, launchChromium, sameColour, screenshots, signIn, startHeadless, suite,
   switchLanguage, until, withDb,
@@ -27,7 +33,10 @@ function seed(db, adminId) {
 
 async function main() {
   const t = suite("filaments");
-  const host = await startHeadless(["--port", "0", ...builtAssetsArgs()]);
+  const work = mkdtempSync(join(tmpdir(), "quorvane-filaments-e2e-"));
+  const answers = join(work, "dialog-answers.json");
+  writeFileSync(answers, "[]");
+  const host = await startHeadless(["--port", "0", ...builtAssetsArgs()], { env: { QUORVANE_DIALOG_ANSWERS: answers } });
   const browser = await launchChromium();
   let page;
   let admin;
@@ -110,11 +119,13 @@ async function main() {
       await dialog.getByRole("alert").filter({ hasText: "Brak kursu" }).waitFor();
       expect(rows(host, "SELECT COUNT(*) AS n FROM filaments WHERE name = 'Nylon CF Szary'")[0].n === 0, "a filament without a rate was saved");
       await dialog.getByRole("combobox", { name: "Waluta" }).selectOption("PLN");
+      await dialog.locator("input[name=reorder_point_g]").fill("200");
       await dialog.getByRole("button", { name: "Zapisz", exact: true }).click();
       await filamentRow("Nylon CF Szary").getByRole("img", { name: "Ścierny" }).filter({ hasText: "CF" }).waitFor();
       await filamentRow("Nylon CF Szary").getByRole("img", { name: "Wymaga suszenia" }).waitFor();
       const [f] = rows(host, "SELECT material, is_abrasive, requires_drying, requires_chamber, color_primary, currency, fx_rate FROM filaments WHERE name = 'Nylon CF Szary'");
       expect(f.material === "PA-CF" && f.is_abrasive === 1 && f.requires_drying === 1 && f.requires_chamber === 0 && f.color_primary === "#5b6473" && f.fx_rate === 1, JSON.stringify(f));
+      expect(rows(host, "SELECT reorder_point_g FROM filaments WHERE name = 'Nylon CF Szary'")[0].reorder_point_g === 200, "the reorder point typed was not stored");
     });
 
     await t.step("reorder settings store the reorder weight, lead time and a supplier from the contacts", async () => {
@@ -136,6 +147,56 @@ async function main() {
       await toast("Wykonano: 2").waitFor();
       expect(rows(host, "SELECT COUNT(*) AS n FROM filaments WHERE id IN ('f-old', 'f-sunset')")[0].n === 0, "the chosen filaments remain");
       expect(rows(host, "SELECT COUNT(*) AS n FROM filaments")[0].n === 2, "other filaments were deleted");
+    });
+
+    await t.step("the list's export imports back with its colours and dates, exports again alike, and a second import adds no stock", async () => {
+      withDb(host.dbPath, (db) => {
+        db.exec("BEGIN IMMEDIATE");
+        db.prepare("UPDATE filaments SET color = 'Czarny głęboki', purchase_date = '2026-01-15', notes = 'szuflada 3' WHERE id = 'f-black'").run();
+        db.exec("COMMIT");
+      });
+      await page.reload();
+      await filamentRow("PLA Czarny").waitFor();
+      const exportTo = async (file) => {
+        writeFileSync(answers, JSON.stringify([{ kind: "save", path: file }]));
+        await page.getByRole("button", { name: "Eksport do Excela" }).click();
+        await until(async () => { try { return (await sheetCells(file)).rows.length > 1; } catch { return false; } }, `the export in ${file}`);
+      };
+      const first = join(work, "filaments-first.xlsx");
+      await exportTo(first);
+      const exported = await sheetCells(first);
+      const header = exported.rows[0];
+      const black = exported.rows.find((r) => r[0] === "PLA Czarny");
+      const at = (name) => black[header.indexOf(name)];
+      expect(at("Nazwa koloru") === "Czarny głęboki" && at("Kolor główny") === "#000000", JSON.stringify(black));
+      // The purchase date is a date cell of that day, not a text.
+      expect(at("Data zakupu") === "date:2026-01-15T00:00:00.000Z" && exported.formats[exported.rows.indexOf(black)][header.indexOf("Data zakupu")] === "yyyy-mm-dd", JSON.stringify(black));
+      const columns = "name, brand, material, color, color_primary, weight_initial_g, weight_current_g, purchase_price, purchase_date, notes";
+      const before = rows(host, `SELECT ${columns} FROM filaments WHERE user_id = ? ORDER BY name`, admin.id);
+      withDb(host.dbPath, (db) => {
+        db.exec("BEGIN IMMEDIATE");
+        db.prepare("DELETE FROM filaments WHERE user_id = ?").run(admin.id);
+        db.exec("COMMIT");
+      });
+      await page.reload();
+      await page.getByRole("button", { name: "Dodaj filament" }).waitFor();
+      writeFileSync(answers, JSON.stringify([{ kind: "open", path: first }]));
+      await page.getByRole("button", { name: "Importuj" }).click();
+      await toast(`Zaimportowano: ${before.length}. Pominięto: 0.`).waitFor();
+      const after = rows(host, `SELECT ${columns} FROM filaments WHERE user_id = ? ORDER BY name`, admin.id);
+      expect(JSON.stringify(after) === JSON.stringify(before), `${JSON.stringify(after)}\n${JSON.stringify(before)}`);
+      await filamentRow("PLA Czarny").waitFor();
+      const second = join(work, "filaments-second.xlsx");
+      await exportTo(second);
+      expect(JSON.stringify((await sheetCells(second)).rows) === JSON.stringify(exported.rows), "the second export differs from the first");
+      for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
+      writeFileSync(answers, JSON.stringify([{ kind: "open", path: first }]));
+      await page.getByRole("button", { name: "Importuj" }).click();
+      await toast(`Zaimportowano: 0. Pominięto: ${before.length}.`).waitFor();
+      const stock = rows(host, "SELECT COUNT(*) AS n, SUM(weight_current_g) AS grams FROM filaments WHERE user_id = ?", admin.id)[0];
+      const grams = before.reduce((sum, f) => sum + f.weight_current_g, 0);
+      expect(stock.n === before.length && stock.grams === grams, `the second import left ${JSON.stringify(stock)}, not ${before.length} spools of ${grams} g`);
+      await camera.shoot(page, "imported-again");
     });
 
     await t.step("sorting by name orders every filament as the interface's language does, and follows a language switch", async () => {
@@ -165,8 +226,9 @@ async function main() {
   } finally {
     await browser.close();
     await host.stop();
+    rmSync(work, { recursive: true, force: true });
   }
-  t.finish(7);
+  t.finish(8);
 }
 
 main().catch((e) => {

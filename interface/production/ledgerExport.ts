@@ -1,33 +1,68 @@
-// The movement ledger as a spreadsheet, with the same filter as the movements list.
+// The movement ledger as a spreadsheet, with the same filter as the movements list: dates as
+// date cells, items and warehouses by name, types and headers in the interface's language.
 import { query } from "../shell/data/db";
+import { timeCell } from "../shell/spreadsheet/dateCells";
 import { exportToExcel, type ExportOptions, type SheetRow } from "../shell/spreadsheet/exportWorkbook";
 import { NEWEST_FIRST, toMovementRecord } from "./ledgerQueries";
 import { movementWhere, type MovementFilter, type MovementRecord } from "./movementRules";
 
 export const MOVEMENT_EXPORT_LIMIT = 50_000;
 const WIDTHS = [20, 20, 20, 12, 14, 20, 20, 20, 30];
+const IDS_PER_READ = 500;
 
-export function movementExportRow(m: MovementRecord): SheetRow {
+type Translate = (key: string) => string;
+
+/** Names by id: the account's filaments and models (the items movements name) and its warehouses. */
+export interface LedgerNames {
+  items: Map<string, string>;
+  warehouses: Map<string, string>;
+}
+
+export function movementExportRow(m: MovementRecord, names: LedgerNames, t: Translate): SheetRow {
+  const warehouse = (id: string | null) => (id ? names.warehouses.get(id) ?? id : "");
   return {
-    "Data": m.timestamp,
-    "Typ": m.movementType,
-    "Pozycja": m.itemId,
-    "Ilość": m.quantity,
-    "Koszt jedn.": m.unitCost,
-    "Magazyn źródłowy": m.sourceWarehouseId ?? "",
-    "Magazyn docelowy": m.destWarehouseId ?? "",
-    "Dokument": m.documentRef ?? "",
-    "Notatki": m.notes ?? "",
+    [t("common.date")]: timeCell(m.timestamp),
+    [t("movementLedgerPage.type")]: t(`movementLedgerPage.type_${m.movementType}`),
+    // An item deleted since keeps its id: the movement still names what it moved.
+    [t("movementLedgerPage.item")]: names.items.get(m.itemId) ?? m.itemId,
+    [t("movementLedgerPage.quantity")]: m.quantity,
+    [t("stock.unitCost")]: m.unitCost,
+    [t("movementLedgerPage.source")]: warehouse(m.sourceWarehouseId),
+    [t("movementLedgerPage.dest")]: warehouse(m.destWarehouseId),
+    [t("movementLedgerPage.document")]: m.documentRef ?? "",
+    [t("common.notes")]: m.notes ?? "",
   };
 }
 
+async function namesOf(userId: string, table: "filaments" | "models" | "warehouses", ids: readonly string[], into: Map<string, string>) {
+  for (let at = 0; at < ids.length; at += IDS_PER_READ) {
+    const part = ids.slice(at, at + IDS_PER_READ);
+    const rows = await query<{ id: string; name: string | null }>(
+      `SELECT id, name FROM ${table} WHERE user_id = ? AND id IN (${part.map(() => "?").join(", ")})`, [userId, ...part]);
+    for (const r of rows) if (r.name) into.set(r.id, r.name);
+  }
+}
+
+/** The names the movements refer to, read for the account. */
+export async function ledgerNames(userId: string, movements: readonly MovementRecord[]): Promise<LedgerNames> {
+  const items = [...new Set(movements.map((m) => m.itemId))];
+  const warehouses = [...new Set(movements.flatMap((m) => [m.sourceWarehouseId, m.destWarehouseId]).filter((id): id is string => !!id))];
+  const names: LedgerNames = { items: new Map(), warehouses: new Map() };
+  await namesOf(userId, "models", items, names.items);
+  await namesOf(userId, "filaments", items, names.items);
+  await namesOf(userId, "warehouses", warehouses, names.warehouses);
+  return names;
+}
+
 /** The newest matching movements as sheet rows, and how many matched in all. */
-export async function movementExportRows(currentUserId: string, filter: MovementFilter = {}) {
+export async function movementExportRows(currentUserId: string, filter: MovementFilter, t: Translate) {
   const where = movementWhere(currentUserId, filter);
   const counted = await query<{ n: number }>(`SELECT COUNT(*) AS n FROM movement_ledger WHERE ${where.sql}`, where.params);
   const rows = await query(`SELECT * FROM movement_ledger WHERE ${where.sql} ${NEWEST_FIRST} LIMIT ?`,
     [...where.params, MOVEMENT_EXPORT_LIMIT]);
-  return { rows: rows.map((r) => movementExportRow(toMovementRecord(r))), total: Number(counted[0]?.n ?? 0) };
+  const movements = rows.map(toMovementRecord);
+  const names = await ledgerNames(currentUserId, movements);
+  return { rows: movements.map((m) => movementExportRow(m, names, t)), total: Number(counted[0]?.n ?? 0) };
 }
 
 /**
@@ -35,8 +70,8 @@ export async function movementExportRows(currentUserId: string, filter: Movement
  * page can tell the user when the limit cut the list short; `fileName` is null when the user
  * cancelled the save, which is no success.
  */
-export async function exportMovements(currentUserId: string, filter: MovementFilter = {}, options: ExportOptions = {}) {
-  const { rows, total } = await movementExportRows(currentUserId, filter);
-  const fileName = await exportToExcel("movement_ledger", "Ruchy magazynowe", rows, WIDTHS, options);
+export async function exportMovements(currentUserId: string, filter: MovementFilter, t: Translate, options: ExportOptions = {}) {
+  const { rows, total } = await movementExportRows(currentUserId, filter, t);
+  const fileName = await exportToExcel("movement_ledger", t("movementLedgerPage.sheetTitle"), rows, WIDTHS, options);
   return { fileName, written: rows.length, total };
 }

@@ -3,10 +3,15 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { execute, transaction } from "../shell/data";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../shell/testing/headlessHost";
 import { countRows, insertUser } from "../shell/testing/testDb";
+import { dictionaries } from "../shell/i18n/allDictionaries";
 import {
   exportMovements, getItemBalance, getItemMovements, getItemWarehouseBalances, prepareMovement, queryMovements,
   recordMovement, reverseMovement, type MovementInput,
 } from "./stockLedger";
+
+type Tree = { [key: string]: string | Tree };
+/** The Polish text of a key, as the page's translation gives it. */
+const pl = (key: string) => String(key.split(".").reduce<string | Tree | undefined>((d, k) => (typeof d === "object" ? d[k] : undefined), dictionaries.pl as Tree) ?? key);
 
 let n = 0;
 const fresh = (prefix: string) => `${prefix}-${++n}`;
@@ -189,9 +194,11 @@ describe.skipIf(!hostAvailable())(`stock movement ledger in the database (needs 
       expect(byWarehouse.total).toBe(4);
     });
 
-    it("exports the filtered movements with the sheet's headers, widths and empty texts", async () => {
+    it("exports the filtered movements with the sheet's headers, widths and empty texts; dates as date cells, the item, warehouse and type in words", async () => {
+      await execute("UPDATE models SET name = 'Wazon spiralny' WHERE id = ?", [item]);
+      await execute("UPDATE warehouses SET name = 'Magazyn A' WHERE id = ?", [wA]);
       let saved: { fileName: string; bytes: Uint8Array } | null = null;
-      const result = await exportMovements(me, { itemId: item, dateFrom: "2026-02-28", dateTo: "2026-03-01" }, {
+      const result = await exportMovements(me, { itemId: item, dateFrom: "2026-02-28", dateTo: "2026-03-01" }, pl, {
         today: "2026-03-15", save: (fileName, bytes) => { saved = { fileName, bytes }; } });
       expect(result).toEqual({ fileName: "movement_ledger_2026-03-15.xlsx", written: 3, total: 3 });
       expect(saved!.fileName).toBe("movement_ledger_2026-03-15.xlsx");
@@ -203,12 +210,16 @@ describe.skipIf(!hostAvailable())(`stock movement ledger in the database (needs 
       expect(values(1)).toEqual(["Data", "Typ", "Pozycja", "Ilość", "Koszt jedn.", "Magazyn źródłowy", "Magazyn docelowy", "Dokument", "Notatki"]);
       expect(sheet.getRow(1).font?.bold).toBe(true);
       expect(sheet.columns.map((c) => c.width)).toEqual([20, 20, 20, 12, 14, 20, 20, 20, 30]);
-      expect(values(2)).toEqual(["2026-03-01 23:59:59", "sale", item, 2, 1.25, wA, "", "", "last sale of the day"]);
+      // A workbook's times have no zone: the cell holds the local wall-clock time of the stored UTC moment.
+      const wallClock = (utc: string) => new Date(Date.parse(utc) - new Date(utc).getTimezoneOffset() * 60_000);
+      expect(values(2)).toEqual([wallClock("2026-03-01T23:59:59Z"), "Sprzedaż", "Wazon spiralny", 2, 1.25, "Magazyn A", "", "", "last sale of the day"]);
+      expect(sheet.getRow(2).getCell(1).numFmt).toBe("yyyy-mm-dd hh:mm:ss");
+      expect(values(3).slice(0, 2)).toEqual([wallClock("2026-03-01T23:30:00Z"), "Wydanie"]);
       expect(sheet.rowCount).toBe(4); // header + late, iso, before
-      expect(values(4)[0]).toBe("2026-02-28 23:59:59");
+      expect(values(4)[0]).toEqual(wallClock("2026-02-28T23:59:59Z"));
 
       // a cancelled save dialog is reported as such, not as a written file
-      expect(await exportMovements(me, { itemId: item, dateFrom: "2026-03-01" }, { today: "2026-03-15", save: () => false }))
+      expect(await exportMovements(me, { itemId: item, dateFrom: "2026-03-01" }, pl, { today: "2026-03-15", save: () => false }))
         .toEqual({ fileName: null, written: 3, total: 3 });
     });
   });

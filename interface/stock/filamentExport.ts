@@ -1,5 +1,6 @@
 // The filaments as a spreadsheet.
 import { safeDivide } from "../production/costModel";
+import { dateCell } from "../shell/spreadsheet/dateCells";
 import type { SheetRow } from "../shell/spreadsheet/exportWorkbook";
 import type { FilamentRow } from "./filaments";
 
@@ -19,7 +20,7 @@ export function filamentSheetRows(rows: readonly FilamentRow[], t: (key: string)
     [t("filaments.weightCurrent")]: f.weight_current_g,
     [t("filaments.price")]: f.purchase_price,
     [t("filaments.pricePerGram")]: Math.round(pricePerGram(f) * 10_000) / 10_000,
-    [t("filaments.purchaseDate")]: f.purchase_date ?? "",
+    [t("filaments.purchaseDate")]: dateCell(f.purchase_date),
     [t("common.notes")]: f.notes ?? "",
   }));
 }

@@ -64,7 +64,7 @@ export function parseDateCell(value: CellValue | undefined): string | null {
 
 export type Converted =
   | { ok: true; value: string | number | null }
-  | { ok: false; reason: "number" | "date" };
+  | { ok: false; reason: string };
 
 /**
  * A cell for a field: no value gives the field's default (else null); a number or
@@ -84,9 +84,14 @@ export function convertField(field: ImportField, raw: CellValue): Converted {
     }
     case "enum": {
       const text = norm(String(raw));
-      return { ok: true, value: field.enumValues?.includes(text) ? text : fallback };
+      if (field.enumValues?.includes(text)) return { ok: true, value: text };
+      const word = field.enumWords && Object.hasOwn(field.enumWords, text) ? field.enumWords[text] : undefined;
+      return { ok: true, value: word ?? fallback };
     }
-    default:
-      return { ok: true, value: parseTextCell(raw) };
+    default: {
+      const text = parseTextCell(raw);
+      if (text !== null && field.form && !field.form.accepts(text)) return { ok: false, reason: field.form.description };
+      return { ok: true, value: text };
+    }
   }
 }

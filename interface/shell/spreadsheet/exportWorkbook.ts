@@ -1,8 +1,10 @@
 // Lists leave the program as XLSX workbooks, saved where the user picks in the save dialog.
+import { DATE_FORMAT, SheetTime, TIME_FORMAT } from "./dateCells";
 import { newWorkbook } from "./newWorkbook";
 import { saveBytesThroughDialog } from "./saveFile";
 
-export type SheetRow = Record<string, string | number | boolean | Date | null | undefined>;
+/** A Date is written as a date cell, a SheetTime as a date-and-time cell. */
+export type SheetRow = Record<string, string | number | boolean | Date | SheetTime | null | undefined>;
 
 export interface SheetSpec {
   name: string;
@@ -43,7 +45,16 @@ export async function workbookBytes(sheets: SheetSpec[]): Promise<Uint8Array> {
     for (const row of spec.rows) for (const key of Object.keys(row)) if (!keys.includes(key)) keys.push(key);
     sheet.columns = keys.map((key, i) => ({ header: key, key, width: spec.columnWidths?.[i] ?? Math.max(12, key.length + 2) }));
     if (keys.length > 0) sheet.getRow(1).font = { bold: true };
-    for (const row of spec.rows) sheet.addRow(keys.map((key) => row[key] ?? null));
+    for (const row of spec.rows) {
+      const added = sheet.addRow(keys.map((key) => {
+        const value = row[key] ?? null;
+        return value instanceof SheetTime ? value.at : value;
+      }));
+      keys.forEach((key, i) => {
+        const value = row[key];
+        if (value instanceof Date || value instanceof SheetTime) added.getCell(i + 1).numFmt = value instanceof SheetTime ? TIME_FORMAT : DATE_FORMAT;
+      });
+    }
   }
   return new Uint8Array(await workbook.xlsx.writeBuffer());
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { insertStatement, mapRecords, type NumberedRecord } from "./importRows";
+import { insertStatement, mapRecords, withoutExistingRows, type NumberedRecord } from "./importRows";
 import { filamentsImportSchema, ordersImportSchema, printersImportSchema } from "./schemas";
 
 const rows = (...records: NumberedRecord["record"][]): NumberedRecord[] => records.map((record, i) => ({ rowNumber: i + 2, record }));
@@ -48,7 +48,50 @@ describe("insertStatement", () => {
     const row = one(printersImportSchema, { Name: "MK4", Status: "Maintenance" });
     expect(columns(insertStatement("printers", row, "p1", "u1"))).toEqual({
       id: "p1", user_id: "u1", name: "MK4", brand: null, model: null, power_w: 250, status: "maintenance", notes: null,
+      total_print_hours: 0, nozzle_diameter_mm: 0.4, nozzle_material: "brass", location: null, serial_number: null,
     });
     expect(() => insertStatement("users; DROP TABLE users", row, "x", "u1")).toThrow("Unsupported schema: users; DROP TABLE users");
+  });
+});
+
+describe("a printers sheet as the printers page exports it", () => {
+  const one = (record: NumberedRecord["record"]) => mapRecords(printersImportSchema, rows(record));
+  const columns = (s: { sql: string; params: unknown[] }) =>
+    Object.fromEntries(s.sql.match(/\(([^)]*)\)/)![1].split(", ").map((c, i) => [c, s.params[i]]));
+
+  it.each([
+    [{ Nazwa: "A", Status: "konserwacja", "Godziny druku": "1234,5", Dysza: "0,6mm Stal hartowana", Lokalizacja: "Garaż", "Numer seryjny": "SN-1" },
+      { status: "maintenance", total_print_hours: 1234.5, nozzle_diameter_mm: 0.6, nozzle_material: "hardened_steel", location: "Garaż", serial_number: "SN-1" }],
+    [{ Name: "B", Status: "busy", "Print hours": 12, Nozzle: "0.4mm Hardened Steel", Location: "Office", "Serial number": "X" },
+      { status: "busy", total_print_hours: 12, nozzle_diameter_mm: 0.4, nozzle_material: "hardened_steel", location: "Office", serial_number: "X" }],
+    [{ Name: "C", Status: "Wartung", Druckstunden: 3, "Düse": "0.8mm Edelstahl", Standort: "Halle", Seriennummer: "D-1" },
+      { status: "maintenance", total_print_hours: 3, nozzle_diameter_mm: 0.8, nozzle_material: "stainless", location: "Halle", serial_number: "D-1" }],
+    [{ Nazwa: "D", Status: "zajęta", Dysza: "0.05mm Kuweta żywicy" }, { status: "busy", nozzle_diameter_mm: 0.05, nozzle_material: "resin_vat" }],
+    [{ Nazwa: "E", Status: "wolna", Dysza: "0.4mm" }, { status: "free", nozzle_diameter_mm: 0.4, nozzle_material: "brass" }],
+  ])("%j keeps every column", (record, expected) => {
+    const out = one(record);
+    expect(out.errors).toEqual([]);
+    expect(columns(insertStatement("printers", out.rows[0], "p1", "u1"))).toMatchObject(expected);
+  });
+
+  it.each([["szeroka"], ["0,4mm Plastik"], ["mm Mosiądz"]])("refuses the nozzle %j with its row, storing nothing in its place", (nozzle) => {
+    const out = one({ Nazwa: "A", Dysza: nozzle });
+    expect(out.rows).toEqual([]);
+    expect(out.errors).toEqual([`Row 2: "${nozzle}" in "nozzle" is not a nozzle (a diameter in mm and a material, such as 0.4mm Brass)`]);
+  });
+});
+
+describe("rows the account already has", () => {
+  it.each([
+    ["filaments", filamentsImportSchema, [{ Nazwa: "PLA Czarny", Producent: "Prusament", Kolor: "Czarny" }, { Nazwa: "pla czarny ", Producent: "prusament", Kolor: "czarny" }, { Nazwa: "PLA Czarny", Producent: "Prusament", Kolor: "Biały" }],
+      [{ name: "PLA Czarny", brand: "Prusament", material: "PLA", color: "Czarny" }], ["PLA Czarny"]],
+    ["printers", printersImportSchema, [{ Nazwa: "MK4" }, { Nazwa: "Inna", "Numer seryjny": "sn-7" }, { Nazwa: "Nowa" }],
+      [{ name: "mk4", serial_number: null }, { name: "Stara", serial_number: "SN-7" }], ["Nowa"]],
+  ] as const)("are skipped and said so (%s): a list imported twice is never doubled", (key, schema, records, existing, kept) => {
+    const out = withoutExistingRows(key, mapRecords(schema, rows(...records)), existing);
+    expect(out.rows.map((r) => r.values.name)).toEqual(kept);
+    expect(out.skipped).toBe(2);
+    expect(out.errors.every((e) => /^Row \d: ".*" is already in the list, skipped$/.test(e))).toBe(true);
+    expect(out.errors.map((e) => e.slice(0, 5))).toEqual(["Row 2", "Row 3"]);
   });
 });

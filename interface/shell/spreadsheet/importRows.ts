@@ -2,6 +2,7 @@
 import { roundMoney } from "../money";
 import { textTooLong } from "../textBounds";
 import { convertField, pickField } from "./cells";
+import { readNozzleCell } from "./nozzleCell";
 import type { ImportSchema, SheetRecord } from "./types";
 
 export interface NumberedRecord {
@@ -88,10 +89,16 @@ const columnsBySchema: Record<string, (row: MappedRow) => Columns> = {
       color_mode: "solid", color_primary: text(v.color_primary, "#f2b84a"),
     };
   },
-  printers: ({ values: v }) => ({
-    name: text(v.name), brand: text(v.brand), model: text(v.model), power_w: num(v.power_w, 250),
-    status: text(v.status, "free"), notes: text(v.notes),
-  }),
+  printers: ({ values: v }) => {
+    const nozzle = typeof v.nozzle === "string" ? readNozzleCell(v.nozzle) : null;
+    return {
+      name: text(v.name), brand: text(v.brand), model: text(v.model), power_w: num(v.power_w, 250),
+      status: text(v.status, "free"), notes: text(v.notes),
+      total_print_hours: num(v.total_print_hours, 0),
+      nozzle_diameter_mm: nozzle?.diameterMm ?? 0.4, nozzle_material: nozzle?.material ?? "brass",
+      location: text(v.location), serial_number: text(v.serial_number),
+    };
+  },
   models: ({ values: v }) => ({
     name: text(v.name), sku: text(v.sku), category: text(v.category), description: text(v.description),
     default_price: money(v.default_price, 0), notes: text(v.notes),
@@ -102,6 +109,53 @@ const columnsBySchema: Record<string, (row: MappedRow) => Columns> = {
     due_date: text(v.due_date), notes: text(v.notes),
   }),
 };
+
+// What makes a sheet row the same as a row the account already has: the names the page shows it
+// by. Such a row is skipped (and said so), so that importing a list twice never doubles it.
+const lower = (v: unknown) => (v === null || v === undefined ? "" : String(v).trim().toLowerCase());
+const sameRowKeys: Record<string, { columns: string[]; keys(row: Columns): string[] }> = {
+  filaments: {
+    columns: ["name", "brand", "material", "color"],
+    keys: (r) => [[r.name, r.brand, r.material, r.color].map(lower).join("\u0000")],
+  },
+  printers: {
+    columns: ["name", "serial_number"],
+    keys: (r) => [`name:${lower(r.name)}`, ...(lower(r.serial_number) ? [`serial:${lower(r.serial_number)}`] : [])],
+  },
+  models: {
+    columns: ["name", "sku"],
+    keys: (r) => [`name:${lower(r.name)}`, ...(lower(r.sku) ? [`sku:${lower(r.sku)}`] : [])],
+  },
+  orders: {
+    columns: ["order_number"],
+    keys: (r) => (lower(r.order_number) ? [`number:${lower(r.order_number)}`] : []),
+  },
+};
+
+/** The read of the account's rows that a sheet row may repeat (table and columns are the schema's own, never sheet text). */
+export function existingRowsQuery(schemaKey: string, userId: string): { sql: string; params: string[] } {
+  const check = sameRowKeys[schemaKey];
+  if (!check) throw new Error(`Unsupported schema: ${schemaKey}`);
+  return { sql: `SELECT ${check.columns.join(", ")} FROM ${schemaKey} WHERE user_id = ?`, params: [userId] };
+}
+
+/** Leaves out the rows that repeat one of `existing` (the rows `existingRowsQuery` read), each reported by its sheet row. */
+export function withoutExistingRows(schemaKey: string, mapped: MappedRecords, existing: readonly Columns[]): MappedRecords {
+  const check = sameRowKeys[schemaKey];
+  if (!check) throw new Error(`Unsupported schema: ${schemaKey}`);
+  const known = new Set(existing.flatMap((row) => check.keys(row)));
+  const out: MappedRecords = { rows: [], skipped: mapped.skipped, errors: [...mapped.errors] };
+  for (const row of mapped.rows) {
+    const columns = columnsOf(schemaKey, row, "", "");
+    if (check.keys(columns).some((key) => known.has(key))) {
+      out.skipped += 1;
+      out.errors.push(`Row ${row.rowNumber}: "${String(columns.name ?? columns.order_number ?? "")}" is already in the list, skipped`);
+    } else {
+      out.rows.push(row);
+    }
+  }
+  return out;
+}
 
 export function isSupportedSchema(key: string): boolean {
   return Object.hasOwn(columnsBySchema, key);

@@ -2,6 +2,7 @@ export {
   exportWorkbook, exportToExcel, exportFileName, sheetName, localToday, workbookBytes, XLSX_TYPE,
   type ExportOptions, type SheetRow, type SheetSpec,
 } from "./exportWorkbook";
+export { dateCell, timeCell, SheetTime } from "./dateCells";
 export { exportTemplate, downloadImportTemplate, templateParts } from "./templates";
 export { exportMarginWaterfall, marginWaterfallBytes, type WaterfallLabels, type WaterfallStep, type WaterfallStepType } from "./marginWaterfall";
 export { saveBytesThroughDialog } from "./saveFile";

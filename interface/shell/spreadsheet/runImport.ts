@@ -1,9 +1,9 @@
 // Import of a picked workbook into the signed-in account's table, all rows in one transaction.
 import { v4 as uuidv4 } from "uuid";
-import { transaction } from "../data/db";
+import { query, transaction } from "../data/db";
 import { open } from "../host/dialog";
 import { FileTooLargeError, readFileInParts, stat } from "../host/fs";
-import { insertStatements, isSupportedSchema, mapRecords, type NumberedRecord } from "./importRows";
+import { existingRowsQuery, insertStatements, isSupportedSchema, mapRecords, withoutExistingRows, type NumberedRecord } from "./importRows";
 import { readSheetRecords, readSheetRows } from "./readWorkbook";
 import { checkWorkbook, MAX_WORKBOOK_BYTES, workbookTooLarge } from "./workbookLimits";
 import type { ImportResult, ImportSchema, SheetRecord } from "./types";
@@ -68,8 +68,9 @@ export interface ImportOptions extends ProgressOptions {
 }
 
 /**
- * Reads, checks and inserts. Rows that fail their checks are reported and skipped; the
- * others are written together, so a failing (or cancelled) write leaves the table as it was.
+ * Reads, checks and inserts. Rows that fail their checks, and rows the account already has,
+ * are reported and skipped; the others are written together, so a failing (or cancelled)
+ * write leaves the table as it was.
  */
 export async function runExcelImport(schema: ImportSchema, userId: string, options: ImportOptions = {}): Promise<ImportResult | null> {
   if (!isSupportedSchema(schema.key)) throw new Error(`Unsupported schema: ${schema.key}`);
@@ -82,7 +83,9 @@ export async function runExcelImport(schema: ImportSchema, userId: string, optio
   const records = await pick();
   if (records === null) return null;
   signal?.throwIfAborted();
-  const mapped = mapRecords(schema, records);
+  const read = existingRowsQuery(schema.key, userId);
+  const mapped = withoutExistingRows(schema.key, mapRecords(schema, records), await query(read.sql, read.params));
+  signal?.throwIfAborted();
   const statements = insertStatements(schema.key, mapped.rows, options.newId ?? uuidv4, userId);
   const result: ImportResult = { inserted: 0, skipped: mapped.skipped, errors: mapped.errors };
   if (statements.length === 0) return result;

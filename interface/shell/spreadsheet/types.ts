@@ -11,6 +11,10 @@ export interface ImportField {
   required?: boolean;
   default?: string | number;
   enumValues?: string[];
+  /** For a "string" field whose text has a form of its own: what the text must be, in words, when `accepts` refuses it. */
+  form?: { accepts(text: string): boolean; description: string };
+  /** Words (lower case) that stand for one of the enum's values, such as a page's translated status. */
+  enumWords?: Record<string, string>;
   width?: number;
   /** Sample value of the template; a function for values that depend on the day. */
   example?: string | number | (() => string);

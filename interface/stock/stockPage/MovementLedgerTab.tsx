@@ -51,7 +51,7 @@ export function MovementLedgerTab({ accountId, preFilterWarehouseId, lastMutatio
   const text = (v: string | undefined) => (v && v.trim() ? v.trim() : undefined);
   const runExport = async () => {
     try {
-      const result = await exportMovements(accountId, filter);
+      const result = await exportMovements(accountId, filter, t);
       if (result.fileName) toast.success(t("common.success"));
     } catch (error) {
       toast.error(errorText(error, t) || t("common.errorNoReason"));
