@@ -215,7 +215,7 @@ describe("file and dialog", () => {
     expect(await pickSlicerFile()).toMatchObject({ source: "3mf", modelName: "part 1", slicer: "BambuStudio" });
     host.open.mockResolvedValueOnce("/prints/part_1.gco");
     serve(new TextEncoder().encode(";TIME:120\n"));
-    expect(await pickSlicerFile()).toMatchObject({ source: "gcode", printTimeMinutes: 2 });
+    expect(await pickSlicerFile()).toMatchObject({ source: "gcode", printTimeMinutes: 2, path: "/prints/part_1.gco" });
   });
 
   it("a 3MF that cannot be read still answers its names, and fails a pick", async () => {
@@ -234,7 +234,7 @@ describe("file and dialog", () => {
     const served = serve(zip([{ name: "3D/3dmodel.model", text: mesh }, { name: "Metadata/slice_info.json", text: sliceInfo }]));
     host.open.mockResolvedValueOnce("/prints/big_part.3mf");
     expect(await pickSlicerFile()).toEqual({
-      source: "3mf", fileName: "big_part.3mf", modelName: "big part",
+      source: "3mf", fileName: "big_part.3mf", path: "/prints/big_part.3mf", modelName: "big part",
       slicer: "OrcaSlicer", printTimeMinutes: 91, filamentUsedG: 12.34, filamentType: "PLA+",
     });
     expect(served.read).toBeLessThan(256 * 1024);

@@ -110,8 +110,9 @@ const columnsBySchema: Record<string, (row: MappedRow) => Columns> = {
   }),
 };
 
-// What makes a sheet row the same as a row the account already has: the names the page shows it
-// by. Such a row is skipped (and said so), so that importing a list twice never doubles it.
+// What makes a sheet row of the filaments or printers the same as a row the account already has:
+// the names the page shows it by. Such a row is skipped (and said so), so that importing a list
+// twice never doubles its stock or its machines.
 const lower = (v: unknown) => (v === null || v === undefined ? "" : String(v).trim().toLowerCase());
 const sameRowKeys: Record<string, { columns: string[]; keys(row: Columns): string[] }> = {
   filaments: {
@@ -122,34 +123,28 @@ const sameRowKeys: Record<string, { columns: string[]; keys(row: Columns): strin
     columns: ["name", "serial_number"],
     keys: (r) => [`name:${lower(r.name)}`, ...(lower(r.serial_number) ? [`serial:${lower(r.serial_number)}`] : [])],
   },
-  models: {
-    columns: ["name", "sku"],
-    keys: (r) => [`name:${lower(r.name)}`, ...(lower(r.sku) ? [`sku:${lower(r.sku)}`] : [])],
-  },
-  orders: {
-    columns: ["order_number"],
-    keys: (r) => (lower(r.order_number) ? [`number:${lower(r.order_number)}`] : []),
-  },
 };
 
-/** The read of the account's rows that a sheet row may repeat (table and columns are the schema's own, never sheet text). */
-export function existingRowsQuery(schemaKey: string, userId: string): { sql: string; params: string[] } {
-  const check = sameRowKeys[schemaKey];
-  if (!check) throw new Error(`Unsupported schema: ${schemaKey}`);
-  return { sql: `SELECT ${check.columns.join(", ")} FROM ${schemaKey} WHERE user_id = ?`, params: [userId] };
+/**
+ * The read of the account's rows that a sheet row may repeat (table and columns are the schema's
+ * own, never sheet text); null for a sheet whose rows are always new ones.
+ */
+export function existingRowsQuery(schemaKey: string, userId: string): { sql: string; params: string[] } | null {
+  const check = Object.hasOwn(sameRowKeys, schemaKey) ? sameRowKeys[schemaKey] : undefined;
+  return check ? { sql: `SELECT ${check.columns.join(", ")} FROM ${schemaKey} WHERE user_id = ?`, params: [userId] } : null;
 }
 
 /** Leaves out the rows that repeat one of `existing` (the rows `existingRowsQuery` read), each reported by its sheet row. */
 export function withoutExistingRows(schemaKey: string, mapped: MappedRecords, existing: readonly Columns[]): MappedRecords {
-  const check = sameRowKeys[schemaKey];
-  if (!check) throw new Error(`Unsupported schema: ${schemaKey}`);
+  const check = Object.hasOwn(sameRowKeys, schemaKey) ? sameRowKeys[schemaKey] : undefined;
+  if (!check) return mapped;
   const known = new Set(existing.flatMap((row) => check.keys(row)));
   const out: MappedRecords = { rows: [], skipped: mapped.skipped, errors: [...mapped.errors] };
   for (const row of mapped.rows) {
     const columns = columnsOf(schemaKey, row, "", "");
     if (check.keys(columns).some((key) => known.has(key))) {
       out.skipped += 1;
-      out.errors.push(`Row ${row.rowNumber}: "${String(columns.name ?? columns.order_number ?? "")}" is already in the list, skipped`);
+      out.errors.push(`Row ${row.rowNumber}: "${String(columns.name ?? "")}" is already in the list, skipped`);
     } else {
       out.rows.push(row);
     }

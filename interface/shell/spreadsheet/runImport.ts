@@ -80,12 +80,13 @@ export async function runExcelImport(schema: ImportSchema, userId: string, optio
     const path = await pickExcelPath();
     return path === null ? null : readSheetRows(await readCheckedWorkbook(path, options));
   });
+  // The account's rows are read before the file: once the rows are read, the next step is writing.
+  const read = existingRowsQuery(schema.key, userId);
+  const existing = read ? await query<Record<string, string | number | null>>(read.sql, read.params) : [];
   const records = await pick();
   if (records === null) return null;
   signal?.throwIfAborted();
-  const read = existingRowsQuery(schema.key, userId);
-  const mapped = withoutExistingRows(schema.key, mapRecords(schema, records), await query(read.sql, read.params));
-  signal?.throwIfAborted();
+  const mapped = withoutExistingRows(schema.key, mapRecords(schema, records), existing);
   const statements = insertStatements(schema.key, mapped.rows, options.newId ?? uuidv4, userId);
   const result: ImportResult = { inserted: 0, skipped: mapped.skipped, errors: mapped.errors };
   if (statements.length === 0) return result;
