@@ -175,18 +175,18 @@ async function main() {
       const steps = [
         [full, { state: "printing", job_name: "plate_2", progress: 36, hotend_temp: 220, bed_temp: 60 }],
         [{ command: "push_status", sequence_id: "101", mc_percent: 37, layer_num: 41 }, { state: "printing", job_name: "plate_2", progress: 37, hotend_temp: 220, bed_temp: 60 }],
-        [{ command: "push_status", sequence_id: "102", bed_temper: 59.5 }, { state: "printing", job_name: "plate_2", progress: 37, hotend_temp: 220, bed_temp: 59.5 }],
-        [{ command: "push_status", sequence_id: "103", mc_remaining_time: 48, nozzle_temper: 219 }, { state: "printing", job_name: "plate_2", progress: 37, hotend_temp: 219, bed_temp: 59.5 }],
+        [{ command: "push_status", sequence_id: "102", bed_temper: 58 }, { state: "printing", job_name: "plate_2", progress: 37, hotend_temp: 220, bed_temp: 58 }],
+        [{ command: "push_status", sequence_id: "103", mc_remaining_time: 48, nozzle_temper: 219 }, { state: "printing", job_name: "plate_2", progress: 37, hotend_temp: 219, bed_temp: 58 }],
       ];
       for (const [report, expected] of steps) {
         publish(JSON.stringify({ print: report }));
-        await until(() => JSON.stringify(latest()) === JSON.stringify(expected), `the sample after ${JSON.stringify(report)}: ${JSON.stringify(latest())}`);
+        await until(() => JSON.stringify(latest()) === JSON.stringify(expected), `the sample after ${JSON.stringify(report)}`);
       }
       await until(async () => (await card.innerText()).includes("37%"), "the card at 37 %");
       expect((await card.innerText()).includes("Drukuje") && (await card.innerText()).includes("plate_2"), await card.innerText());
       publish(JSON.stringify({ print: { command: "push_status", sequence_id: "104", gcode_state: "FINISH", mc_percent: 100, mc_remaining_time: 0 } }));
       await until(() => rows(host, "SELECT 1 FROM notifications WHERE category = 'printers' AND message = 'Printer p-x1 finished job: plate_2'").length === 1, "the finish's notification");
-      expect(JSON.stringify(latest()) === JSON.stringify({ state: "idle", job_name: "plate_2", progress: 100, hotend_temp: 219, bed_temp: 59.5 }), JSON.stringify(latest()));
+      expect(JSON.stringify(latest()) === JSON.stringify({ state: "idle", job_name: "plate_2", progress: 100, hotend_temp: 219, bed_temp: 58 }), JSON.stringify(latest()));
       await until(async () => (await card.innerText()).includes("Bezczynna"), "the card idle");
     });
   } finally {

@@ -188,7 +188,10 @@ async function main() {
       await filamentRow("PLA Czarny").waitFor();
       const second = join(work, "filaments-second.xlsx");
       await exportTo(second);
-      expect(JSON.stringify((await sheetCells(second)).rows) === JSON.stringify(exported.rows), "the second export differs from the first");
+      // The list is newest first, and the imported spools are all new: the same rows, compared by name.
+      const byName = (sheet) => [sheet.rows[0], ...sheet.rows.slice(1).sort((a, b) => String(a[0]).localeCompare(String(b[0])))];
+      const again = byName(await sheetCells(second));
+      expect(JSON.stringify(again) === JSON.stringify(byName(exported)), `${JSON.stringify(again)}\n${JSON.stringify(byName(exported))}`);
       for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
       writeFileSync(answers, JSON.stringify([{ kind: "open", path: first }]));
       await page.getByRole("button", { name: "Importuj" }).click();
