@@ -260,7 +260,7 @@ async function main() {
       await dialog.locator('[name="name"]').fill("Mars 4");
       expect((await dialog.locator('[name="vat_volume_ml"]').count()) === 0, "a vat offered to a nozzle printer");
       await dialog.locator('[name="nozzle_material"]').selectOption({ label: "Kuweta żywicy" });
-      await dialog.locator('[name="vat_volume_ml"]').fill("-5");
+      await dialog.locator('[name="vat_volume_ml"]').fill("0");
       await dialog.locator('[name="default_exposure_s"]').fill("2.5");
       await dialog.getByRole("button", { name: "Zapisz" }).click();
       await expectRefusedField(dialog, "vat_volume_ml", "Podaj liczbę większą od zera albo zostaw puste");
