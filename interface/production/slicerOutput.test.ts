@@ -122,6 +122,12 @@ describe("parseGcodeText", () => {
     [["; first_layer_temperature = 220", "; temperature = 210"], { nozzleTemp: 210 }],
     // a number with two points reads its leading decimal
     [["; layer_height = 0.2.5"], { layerHeight: 0.2 }],
+    // material and layer height come from their own keys, not from keys that merely contain the words,
+    // wherever those stand in the settings dump
+    [["; filament_type = PLA", "; first_layer_height = 0.3", "; layer_height = 0.2", "; single_extruder_multi_material = 1",
+      "; variable_layer_height = 1", "; wipe_tower_no_sparse_layers = 0"], { filamentType: "PLA", layerHeight: 0.2 }],
+    [["; layer_height = 0.15", "; support_material = 0", "; support_material_contact_distance = 0.2", "; z_offset = 0"],
+      { layerHeight: 0.15 }],
   ])("%j", (lines, expected) => {
     expect(parseGcodeText(gcode("G28", ...lines), "a.gcode")).toMatchObject(expected);
   });

@@ -62,16 +62,19 @@ type Rule = [Field, RegExp[], (s: string) => string | number | undefined];
 
 // Key patterns anchored so that "temperature" does not match inside
 // "bed_temperature": a bed value must never become the nozzle temperature.
+// The material and layer height are read from the lines that carry them as
+// their key: a settings dump also holds "single_extruder_multi_material = 1",
+// "variable_layer_height = 1" and "first_layer_height = 0.3".
 // Bare seconds after "TIME:" must not be the first number of a duration text
 // ("model printing time: 1h 2m"), which would read as 0 minutes.
 const RULES: Rule[] = [
   ["printTimeMinutes", [/estimated printing time.*?=\s*(.+)/i, /print time.*?[:=]\s*(.+)/i, /TIME[:=]\s*(\d+)(?![\d.]|\s*[a-z])/i], parsePrintTimeMinutes],
   ["filamentUsedG", [/(?:total )?filament used \[g\]\s*=\s*([\d.]+)/i, /filament_used_g\s*=\s*([\d.]+)/i, /Plastic weight:\s*([\d.]+)/i], decimal],
-  ["filamentType", [/filament_type\s*=\s*(.+)/i, /filament type\s*[:=]\s*(.+)/i, /MATERIAL\s*[:=]\s*(.+)/i], text],
+  ["filamentType", [/^filament_type\s*=\s*(.+)/i, /^filament type\s*[:=]\s*(.+)/i, /^MATERIAL\s*[:=]\s*(.+)/i], text],
   ["filamentName", [/filament_settings_id\s*=\s*(.+)/i, /filament_name\s*=\s*(.+)/i], text],
   ["filamentDiameter", [/filament_diameter\s*=\s*([\d.]+)/i], decimal],
   ["filamentDensity", [/filament_density\s*=\s*([\d.]+)/i], decimal],
-  ["layerHeight", [/layer_height\s*=\s*([\d.]+)/i, /Layer height:\s*([\d.]+)/i], decimal],
+  ["layerHeight", [/^layer_height\s*=\s*([\d.]+)/i, /^Layer height:\s*([\d.]+)/i], decimal],
   ["nozzleTemp", [/(?<![a-z_])temperature\s*=\s*(\d+)/i, /(?<![a-z_])nozzle_temperature\s*=\s*(\d+)/i, /PRINT\.TEMPERATURE\.NOZZLE:\s*(\d+)/i], integer],
   ["bedTemp", [/bed_temperature\s*=\s*(\d+)/i, /PRINT\.TEMPERATURE\.BED:\s*(\d+)/i], integer],
   ["printerModel", [/printer_model\s*=\s*(.+)/i, /printer_settings_id\s*=\s*(.+)/i, /machine_name\s*[:=]\s*(.+)/i], text],
