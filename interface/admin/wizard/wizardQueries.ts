@@ -155,11 +155,16 @@ export async function seedReferenceLists(
   }
 }
 
-/** Adds a warehouse (each run adds one) and seeds the reference lists. */
+/**
+ * Adds a warehouse (each run adds one) as the account's default, which the account's other
+ * warehouses then stop being, and seeds the reference lists.
+ */
 export async function saveWarehouseStep(userId: string | null, name: string, location: string): Promise<SeedOutcome | null> {
   if (userId && name.trim() !== "") {
-    await execute("INSERT INTO warehouses (id, user_id, name, type, is_default, location) VALUES (?, ?, ?, 'finished', 1, ?)", [
-      uuidv4(), userId, name.trim(), location.trim() || null,
+    const id = uuidv4();
+    await transaction([
+      { sql: "UPDATE warehouses SET is_default = 0, updated_at = datetime('now') WHERE user_id = ? AND is_default <> 0", params: [userId] },
+      { sql: "INSERT INTO warehouses (id, user_id, name, type, is_default, location) VALUES (?, ?, ?, 'finished', 1, ?)", params: [id, userId, name.trim(), location.trim() || null] },
     ]);
   }
   return seedReferenceLists();

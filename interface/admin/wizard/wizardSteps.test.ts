@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { startHeadlessHost, type HeadlessHost } from "../../shell/testing/headlessHost";
-import { countRows, insertUser } from "../../shell/testing/testDb";
+import { countRows, insertRow, insertUser } from "../../shell/testing/testDb";
 import { query } from "../../shell/data/db";
 import { invoke } from "../../shell/host";
 import { parseCfgProfile, parseIniProfile, parseJsonProfile, parsePrinterProfile, distinctPrinters, profileValue } from "./profileParsers";
@@ -149,12 +149,14 @@ describe("wizard steps", () => {
     expect([cost.electricity_cost, cost.labor_cost]).toEqual([1.1, 45.5]);
   });
 
-  it("the warehouse step twice gives two warehouses but one row per reference entry", async () => {
+  it("the warehouse step twice gives two warehouses, the last one the only default, but one row per reference entry", async () => {
+    await insertRow("warehouses", { id: "wh-seeded", user_id: admin, name: "Gotowe produkty", type: "finished", is_default: 1 });
     const first = await saveWarehouseStep(admin, " Magazyn główny ", "");
     const second = await saveWarehouseStep(admin, "Magazyn główny", "Hala B");
     expect([first?.inserted, second?.inserted]).toEqual([26, 0]);
-    expect(await query("SELECT name, location, type, is_default FROM warehouses WHERE user_id = ? ORDER BY location", [admin])).toEqual([
-      { name: "Magazyn główny", location: null, type: "finished", is_default: 1 },
+    expect(await query("SELECT name, location, type, is_default FROM warehouses WHERE user_id = ? ORDER BY location, name", [admin])).toEqual([
+      { name: "Gotowe produkty", location: null, type: "finished", is_default: 0 },
+      { name: "Magazyn główny", location: null, type: "finished", is_default: 0 },
       { name: "Magazyn główny", location: "Hala B", type: "finished", is_default: 1 },
     ]);
     const refs = (await countRows("filament_categories")) + (await countRows("job_statuses")) + (await countRows("expense_categories"));
