@@ -3,6 +3,7 @@ import { query } from "../../shell/data";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../../shell/testing/headlessHost";
 import { insertRow, insertUser } from "../../shell/testing/testDb";
 import { autoScheduleNewOrder } from "./autoSchedule";
+import { storeAutoSchedule } from "../../production/autoScheduledOrder";
 
 const now = new Date("2026-04-01T08:00:00.000Z");
 
@@ -85,6 +86,20 @@ describe.skipIf(!hostAvailable())(`auto-scheduling a new production order (needs
     }
     const result = await autoScheduleNewOrder({ type: "new_order", orderId: `${p}-o1` }, user, now);
     expect(result.assignments.map((a) => [a.printerId, a.scheduledStart])).toEqual([[`${p}-${printer}`, start]]);
+  });
+
+  // Each order: 2 pieces at the default 60 min; the first is planned and stored before the second comes.
+  it.each<[string, [name: string, status: string][], [printer: string, start: string, end: string]]>([
+    ["one printer: the second order starts where the first ends", [["A", "idle"]], ["A", "2026-04-01T10:00:00.000Z", "2026-04-01T12:00:00.000Z"]],
+    ["an idle second printer takes the second order now", [["A", "idle"], ["B", "idle"]], ["B", "2026-04-01T08:02:00.000Z", "2026-04-01T10:02:00.000Z"]],
+  ])("work planned a moment before counts as busy: %s", async (_label, printers, [printer, start, end]) => {
+    const p = `w${Math.random().toString(36).slice(2, 8)}`;
+    const user = await seed(p, { printers, orders: [["o1", "planned", null]] });
+    const first = await autoScheduleNewOrder({ type: "new_order", orderId: `${p}-o1` }, user, now);
+    expect(await storeAutoSchedule(user, `${p}-o1`, first, now)).toBe(`${p}-A`);
+    await insertRow("production_orders", { id: `${p}-o2`, user_id: user, model_id: `${p}-m`, quantity: 2, status: "planned", printer_id: null });
+    const second = await autoScheduleNewOrder({ type: "new_order", orderId: `${p}-o2` }, user, new Date(now.getTime() + 2 * 60_000));
+    expect(second.assignments.map((a) => [a.printerId, a.scheduledStart, a.scheduledEnd])).toEqual([[`${p}-${printer}`, start, end]]);
   });
 
   it("never plans another account's orders on its printers, and fails plainly without an account", async () => {
