@@ -1,7 +1,7 @@
 // What a print job's row offers after printing: stock, post-production, reprint,
 // reject and delete; the bulk actions; and applying automatic assignments.
 import { v4 as uuidv4 } from "uuid";
-import { execute, query, transaction } from "../shell/data/db";
+import { execute, query, transaction, type TransactionStatement } from "../shell/data/db";
 import { logAuditBulk } from "../shell/audit";
 import type { BulkResult } from "../shell/components/bulkResult";
 import { DEFAULT_POSTPRODUCTION_STEPS } from "./printJobRules";
@@ -101,9 +101,51 @@ export async function rejectJob(userId: string, jobId: string, fx: SideEffects =
   if (done.rowsAffected !== 1) throw new Error("printJobs.errors.changedMeanwhile");
 }
 
+// A job that never started has printed nothing: its filament is still on the spool.
+const NOT_PRINTED = "status = 'queued' AND started_at IS NULL AND finished_at IS NULL";
+export const FILAMENT_RETURNED_NOTE = "Print job deleted before printing: reserved filament returned";
+
+/**
+ * Deletes the account's job. A job that has not printed gives back the filament its creation
+ * took: each of its consumption movements not yet undone gets its correction, and the spool its
+ * grams again (a reprint's copy took none from the spool), all with the delete or not at all.
+ */
 export async function deleteJob(userId: string, jobId: string): Promise<void> {
-  const done = await execute("DELETE FROM print_jobs WHERE id = ? AND user_id = ?", [jobId, userId]);
-  if (done.rowsAffected !== 1) throw new Error("printJobs.errors.notFound");
+  const [job] = await query<{ unprinted: number; retry_of: string | null }>(
+    `SELECT (${NOT_PRINTED}) AS unprinted, retry_of FROM print_jobs WHERE id = ? AND user_id = ?`, [jobId, userId]);
+  if (!job) throw new Error("printJobs.errors.notFound");
+  if (Number(job.unprinted) !== 1) {
+    const done = await execute("DELETE FROM print_jobs WHERE id = ? AND user_id = ?", [jobId, userId]);
+    if (done.rowsAffected !== 1) throw new Error("printJobs.errors.notFound");
+    return;
+  }
+  const reserved = await query<{ id: string; item_id: string; quantity: number }>(
+    `SELECT o.id, o.item_id, o.quantity FROM movement_ledger o
+      WHERE o.user_id = ? AND o.print_job_ref = ? AND o.movement_type = 'consumption' AND o.quantity > 0
+        AND NOT EXISTS (SELECT 1 FROM movement_ledger c WHERE c.user_id = o.user_id AND c.movement_type = 'correction' AND c.document_ref = o.id)`,
+    [userId, jobId]);
+  const statements: TransactionStatement[] = [
+    // Still not started: a print begun meanwhile keeps its consumption.
+    { sql: `DELETE FROM print_jobs WHERE id = ? AND user_id = ? AND ${NOT_PRINTED}`, params: [jobId, userId] },
+  ];
+  for (const m of reserved) {
+    statements.push({
+      sql: `INSERT INTO movement_ledger (id, user_id, movement_type, item_id, quantity, unit_cost, document_ref, print_job_ref, notes, created_at)
+            SELECT ?, o.user_id, 'correction', o.item_id, o.quantity, COALESCE(o.unit_cost, 0), o.id, o.print_job_ref, ?, datetime('now')
+              FROM movement_ledger o WHERE o.id = ? AND o.user_id = ?`,
+      params: [uuidv4(), FILAMENT_RETURNED_NOTE, m.id, userId],
+    });
+    if (!job.retry_of) {
+      statements.push({
+        sql: `UPDATE filaments SET weight_current_g = CASE WHEN weight_initial_g > 0 THEN MIN(weight_initial_g, weight_current_g + ?) ELSE weight_current_g + ? END,
+                updated_at = datetime('now') WHERE id = ? AND user_id = ?`,
+        params: [m.quantity, m.quantity, m.item_id, userId],
+      });
+    }
+  }
+  await transaction(statements, (index, result) => {
+    if (index === 0 && result.rowsAffected !== 1) throw new Error("printJobs.errors.changedMeanwhile");
+  });
 }
 
 /** Puts the printer on each selected job; rows already on it, or with no printer chosen, are skipped. Only changed rows are audited. */

@@ -13,7 +13,7 @@ import { SORTED_TEXTS, createdAt, expectPagesAsOrderBy } from "../shell/testing/
 import { calculateJobCost } from "./costModel";
 import { emptyPrintJobForm, jobCostInput, parseJobNumbers, readQcRecord, type PrintJobForm } from "./printJobRules";
 import { JOB_ORDER, defaultSideEffects, getPrintJob, loadJobReferences, loadPrintJobs, recordQualityCheck, savePrintJob, type SideEffects } from "./printJobs";
-import { bulkAssignPrinter, moveJobToStock, reprintJob, sendJobToPostproduction } from "./printJobActions";
+import { FILAMENT_RETURNED_NOTE, bulkAssignPrinter, bulkDeleteJobs, deleteJob, moveJobToStock, reprintJob, sendJobToPostproduction } from "./printJobActions";
 
 let n = 0;
 const fresh = (p: string) => `${p}-${++n}`;
@@ -100,13 +100,58 @@ describe.skipIf(!hostAvailable())(`print jobs in the database (needs ${quorvaneB
   it.each<[string, Partial<PrintJobForm>, RegExp]>([
     ["a text quantity", { quantity: "dwa" }, /quantity/],
     ["a text cost", { extra_cost: "12zł" }, /extra_cost/],
-    ["another account's model", { model_id: "" }, /Unknown model/],
+    ["another account's model", { model_id: "other" }, /Unknown model/],
     ["an unknown status", { status: "flying" }, /Unknown status/],
+    ["a job of nothing", { model_id: "", printer_id: "", filament_id: "", filament_used_g: "", duration_minutes: "" }, /modelRequired/],
   ])("%s is refused and nothing is stored", async (_, over, reason) => {
-    const change = over.model_id === "" ? { model_id: ids.otherModel } : over;
+    const change = over.model_id === "other" ? { model_id: ids.otherModel } : over;
     const before = await countRows("print_jobs", "user_id = ?", [me]);
     await expect(savePrintJob(me, null, form(change), await refs())).rejects.toThrow(reason);
     expect(await countRows("print_jobs", "user_id = ?", [me])).toBe(before);
+  });
+
+  it("a job that came in without a model can still be edited", async () => {
+    const id = fresh("webhook-job");
+    await insertRow("print_jobs", { id, user_id: me, quantity: 1, status: "queued" });
+    await savePrintJob(me, id, form({ model_id: "", filament_id: "", status: "printing" }), await refs());
+    expect((await getPrintJob(me, id))!.status).toBe("printing");
+  });
+
+  describe("deleting a job gives back the filament only when it has not printed", () => {
+    const weight = async (filament: string) => (await query<{ w: number }>("SELECT weight_current_g AS w FROM filaments WHERE id = ?", [filament]))[0].w;
+    const returned = (jobId: string) => query<{ quantity: number; notes: string; document_ref: string }>(
+      "SELECT quantity, notes, document_ref FROM movement_ledger WHERE print_job_ref = ? AND movement_type = 'correction'", [jobId]);
+    it.each<[string, (id: string) => Promise<string>, (id: string) => Promise<unknown>, boolean]>([
+      ["a queued job", async (id) => id, (id) => deleteJob(me, id), true],
+      ["a queued job deleted in bulk", async (id) => id, (id) => bulkDeleteJobs(me, [id]), true],
+      ["a job that started printing", async (id) => {
+        await savePrintJob(me, id, form({ filament_used_g: "10", status: "printing" }), await refs());
+        return id;
+      }, (id) => deleteJob(me, id), false],
+      ["a finished job", async (id) => {
+        await execute("UPDATE print_jobs SET status = 'finished', started_at = ?, finished_at = ? WHERE id = ?", ["2026-01-01T00:00:00Z", "2026-01-01T01:00:00Z", id]);
+        return id;
+      }, (id) => deleteJob(me, id), false],
+    ])("%s", async (_, prepare, remove, gives) => {
+      const spool = fresh("filament");
+      await insertRow("filaments", { id: spool, user_id: me, name: "PETG biały", purchase_price: 80, weight_initial_g: 1000, weight_current_g: 993.98 });
+      const job = await prepare(await savePrintJob(me, null, form({ filament_id: spool, filament_used_g: "10" }), await refs()));
+      expect(await weight(spool)).toBeCloseTo(983.98, 6);
+      const [taken] = await query<{ id: string }>("SELECT id FROM movement_ledger WHERE print_job_ref = ? AND movement_type = 'consumption'", [job]);
+      await remove(job);
+      expect(await getPrintJob(me, job)).toBeNull();
+      expect(await weight(spool)).toBeCloseTo(gives ? 993.98 : 983.98, 6);
+      expect(await returned(job)).toEqual(gives ? [{ quantity: 10, notes: FILAMENT_RETURNED_NOTE, document_ref: taken.id }] : []);
+    });
+
+    it("a reprint's copy took nothing from the spool: its consumption is undone in the ledger only", async () => {
+      const first = await savePrintJob(me, null, form({ filament_used_g: "10", status: "finished" }), await refs());
+      const spoolBefore = await weight(ids.filament);
+      const copy = await reprintJob(me, first);
+      await deleteJob(me, copy);
+      expect(await weight(ids.filament)).toBe(spoolBefore);
+      expect(await returned(copy)).toHaveLength(1);
+    });
   });
 
   it("without a settings row saving is refused with a reason", async () => {
@@ -139,6 +184,20 @@ describe.skipIf(!hostAvailable())(`print jobs in the database (needs ${quorvaneB
     expect(await countRows("movement_ledger", "print_job_ref = ? AND movement_type = 'production_output'", [id])).toBe(1);
     expect((await getPrintJob(me, id))!.status).toBe("archived");
     await expect(moveJobToStock(me, id, "")).rejects.toThrow(/changedMeanwhile/);
+  });
+
+  it.each<[string, { quantity: number; shelf: string | null }, string | null]>([
+    ["pieces on another shelf keep it", { quantity: 86, shelf: "A-01-04" }, "A-01-04"],
+    ["a row without a shelf takes the typed one", { quantity: 86, shelf: null }, "A1-03"],
+    ["an empty row takes the typed one", { quantity: 0, shelf: "A-01-04" }, "A1-03"],
+  ])("moving to stock with a new shelf: %s", async (_, existing, shelf) => {
+    const model = fresh("model");
+    await insertRow("models", { id: model, user_id: me, name: "Klips" });
+    await insertRow("stock", { id: fresh("stock"), user_id: me, model_id: model, quantity: existing.quantity, unit_cost: 1, shelf_location: existing.shelf });
+    const id = await savePrintJob(me, null, form({ model_id: model, quantity: 4, filament_id: "", status: "finished" }), await refs());
+    await moveJobToStock(me, id, "A1-03");
+    expect(await query("SELECT quantity, shelf_location FROM stock WHERE model_id = ?", [model])).toEqual([{ quantity: existing.quantity + 4, shelf_location: shelf }]);
+    expect(await query("SELECT notes FROM movement_ledger WHERE print_job_ref = ? AND movement_type = 'production_output'", [id])).toEqual([{ notes: "Print job moved to stock [A1-03]" }]);
   });
 
   it("post-production takes the default steps and archives the job once", async () => {

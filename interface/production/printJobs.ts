@@ -273,6 +273,8 @@ export async function savePrintJob(
   const { values, errors } = parseJobNumbers(form);
   if (errors.length > 0) throw new Error(`Not a valid number: ${errors.join(", ")}`);
   if (!refs.settings) throw new Error("printJobs.errors.noSettings");
+  // A new job names what it prints; jobs that came in without a model can still be edited.
+  if (!id && !form.model_id) throw new Error("printJobs.errors.modelRequired");
   await checkReferences(userId, form);
   const breakdown = costOfForm(form, refs).breakdown!;
   const nullable = (v: string) => (v.trim() ? v.trim() : null);

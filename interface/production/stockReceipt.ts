@@ -42,9 +42,13 @@ export async function receiveIntoStock(userId: string, receipt: Receipt, guard: 
     const [stock] = await query<{ id: string; quantity: number; unit_cost: number }>(
       "SELECT id, quantity, unit_cost FROM stock WHERE user_id = ? AND model_id = ?", [userId, receipt.modelId]);
     if (stock) {
-      // The row must still hold what the average was computed from.
+      // The row must still hold what the average was computed from. Pieces already lying on a
+      // shelf keep it: a shelf typed for the new ones names the row's place only when it has none
+      // (or nothing on it); the movement's notes keep the typed shelf either way.
       statements.push({
-        sql: "UPDATE stock SET quantity = ?, unit_cost = ?, shelf_location = COALESCE(?, shelf_location), updated_at = datetime('now') WHERE id = ? AND user_id = ? AND quantity = ? AND unit_cost = ?",
+        sql: `UPDATE stock SET quantity = ?, unit_cost = ?,
+                shelf_location = CASE WHEN quantity > 0 AND TRIM(COALESCE(shelf_location, '')) <> '' THEN shelf_location ELSE COALESCE(?, shelf_location) END,
+                updated_at = datetime('now') WHERE id = ? AND user_id = ? AND quantity = ? AND unit_cost = ?`,
         params: [stock.quantity + pieces, weightedUnitCost(stock.quantity, stock.unit_cost, pieces, receipt.unitCost), receipt.shelfLocation ?? null, stock.id, userId, stock.quantity, stock.unit_cost],
       });
     } else {

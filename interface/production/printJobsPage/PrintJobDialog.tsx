@@ -38,6 +38,7 @@ export function PrintJobDialog({ accountId, jobId, initial, refs: pageRefs, name
   const [saving, setSaving] = useState(false);
   const [model, setModel] = useState<Choice | null>(named?.model ?? null);
   const [filament, setFilament] = useState<JobFilament | null>(null);
+  const [modelMissing, setModelMissing] = useState(false);
   // The costs read the chosen filament's price and weight: fetched whenever another is chosen.
   useEffect(() => {
     let live = true;
@@ -62,6 +63,10 @@ export function PrintJobDialog({ accountId, jobId, initial, refs: pageRefs, name
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
+    if (!jobId && !form.model_id) {
+      setModelMissing(true);
+      return;
+    }
     // The costs wait for the chosen filament's price.
     if (errors.length > 0 || (form.filament_id && filament?.id !== form.filament_id)) return;
     if (!refs.settings) {
@@ -93,7 +98,8 @@ export function PrintJobDialog({ accountId, jobId, initial, refs: pageRefs, name
       {jobId && <WorkflowTracker status={initial.status} qc={readQcRecord(initial.notes)} />}
       <div className="prod-form">
         <SearchableSelect className="prod-field" name="model_id" label={t("jobsPage.model")} value={form.model_id} current={named?.model}
-          search={(text) => searchJobModels(accountId, text)} onChange={(id, chosen) => { setModel(chosen); set("model_id", id); }} />
+          search={(text) => searchJobModels(accountId, text)} error={modelMissing && !form.model_id ? t("printJobs.errors.modelRequired") : null}
+          onChange={(id, chosen) => { setModel(chosen); set("model_id", id); }} />
         {choice("printer_id", "jobsPage.printer", refs.printers)}
         <SearchableSelect className="prod-field" name="filament_id" label={t("jobsPage.filament")} value={form.filament_id}
           current={filament ? { id: filament.id, name: filament.name } : named?.filament}

@@ -29,15 +29,18 @@ export interface SearchableSelectProps {
   className?: string;
   /** Label, search and choice side by side, for a row of filters. */
   inline?: boolean;
+  /** Why the choice is refused: marks the choice and is shown under it. */
+  error?: string | null;
 }
 
 /** The latest search's answer; `refusal`: why it failed, in words. */
 type Found = FoundChoices<Choice> & { refusal: string | null };
 const NOTHING_FOUND: Found = { choices: [], newestOnly: null, refusal: null };
 
-export function SearchableSelect({ name, label, value, current, search, onChange, emptyLabel = "—", className, inline = false }: SearchableSelectProps) {
+export function SearchableSelect({ name, label, value, current, search, onChange, emptyLabel = "—", className, inline = false, error = null }: SearchableSelectProps) {
   const { t } = useTranslation();
   const labelId = useId();
+  const errorId = useId();
   const [text, setText] = useState("");
   const [found, setFound] = useState<Found>(NOTHING_FOUND);
   const [reading, setReading] = useState(true);
@@ -64,6 +67,8 @@ export function SearchableSelect({ name, label, value, current, search, onChange
       <select
         name={name}
         aria-label={label}
+        aria-invalid={error ? true : undefined}
+        aria-describedby={error ? errorId : undefined}
         value={value}
         onChange={(e) => {
           const next = shown.find((c) => c.id === e.target.value) ?? null;
@@ -78,6 +83,7 @@ export function SearchableSelect({ name, label, value, current, search, onChange
           </option>
         ))}
       </select>
+      {error && <span id={errorId} className="field-error">{error}</span>}
       <ListStatus reading={reading} newestOnly={found.newestOnly} refusal={found.refusal} />
     </div>
   );
