@@ -126,8 +126,8 @@ describe("parseGcodeText", () => {
     // wherever those stand in the settings dump
     [["; filament_type = PLA", "; first_layer_height = 0.3", "; layer_height = 0.2", "; single_extruder_multi_material = 1",
       "; variable_layer_height = 1", "; wipe_tower_no_sparse_layers = 0"], { filamentType: "PLA", layerHeight: 0.2 }],
-    [["; layer_height = 0.15", "; support_material = 0", "; support_material_contact_distance = 0.2", "; z_offset = 0"],
-      { layerHeight: 0.15 }],
+    [["; filament_type = PETG", "; layer_height = 0.15", "; support_material = 0", "; support_material_synchronize_layers = 0"],
+      { filamentType: "PETG", layerHeight: 0.15 }],
   ])("%j", (lines, expected) => {
     expect(parseGcodeText(gcode("G28", ...lines), "a.gcode")).toMatchObject(expected);
   });
