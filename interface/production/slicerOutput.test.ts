@@ -103,6 +103,8 @@ describe("parseGcodeText", () => {
     [["; print time: 2h 5m"], { printTimeMinutes: 125 }], //            120 + 5
     [["; Print time = 7200"], { printTimeMinutes: 120 }], //            7200 s / 60
     [["; estimated printing time (normal mode) = 1d 2h 3m 30s"], { printTimeMinutes: 1564 }], // 1440 + 120 + 3 + round(0.5)
+    // the normal mode's estimate, not the silent one written after it
+    [["; estimated printing time (normal mode) = 16m 14s", "; estimated printing time (silent mode) = 16m 57s"], { printTimeMinutes: 16 }],
     // grams in each form
     [["; total filament used [g] = 7.25"], { filamentUsedG: 7.25 }],
     [[";Plastic weight: 12.3g (0.01lb)"], { filamentUsedG: 12.3 }],

@@ -65,10 +65,11 @@ type Rule = [Field, RegExp[], (s: string) => string | number | undefined];
 // The material and layer height are read from the lines that carry them as
 // their key: a settings dump also holds "single_extruder_multi_material = 1",
 // "variable_layer_height = 1" and "first_layer_height = 0.3".
+// The silent mode's estimate (written after the normal one) is not the print's time.
 // Bare seconds after "TIME:" must not be the first number of a duration text
 // ("model printing time: 1h 2m"), which would read as 0 minutes.
 const RULES: Rule[] = [
-  ["printTimeMinutes", [/estimated printing time.*?=\s*(.+)/i, /print time.*?[:=]\s*(.+)/i, /TIME[:=]\s*(\d+)(?![\d.]|\s*[a-z])/i], parsePrintTimeMinutes],
+  ["printTimeMinutes", [/estimated printing time(?!\s*\(silent mode\)).*?=\s*(.+)/i, /print time.*?[:=]\s*(.+)/i, /TIME[:=]\s*(\d+)(?![\d.]|\s*[a-z])/i], parsePrintTimeMinutes],
   ["filamentUsedG", [/(?:total )?filament used \[g\]\s*=\s*([\d.]+)/i, /filament_used_g\s*=\s*([\d.]+)/i, /Plastic weight:\s*([\d.]+)/i], decimal],
   ["filamentType", [/^filament_type\s*=\s*(.+)/i, /^filament type\s*[:=]\s*(.+)/i, /^MATERIAL\s*[:=]\s*(.+)/i], text],
   ["filamentName", [/filament_settings_id\s*=\s*(.+)/i, /filament_name\s*=\s*(.+)/i], text],
