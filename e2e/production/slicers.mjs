@@ -1,7 +1,8 @@
 // Browser flows of the slicers page: a configuration added through its dialog (with the
-// version filling in), a real quick slice with Debian's PrusaSlicer and its history, a folder
+// version filling in), a real quick slice with Debian's PrusaSlicer and its history, a slice for
+// a chosen printer with its own preset checked against the G-code's header lines, a folder
 // watched again after leaving the page giving one line per file, and a delete.
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import {
@@ -10,7 +11,7 @@ import {
 import { binaryCube } from "../support/stlFiles.mjs";
 
 const s = suite("slicers");
-const STEPS = 5;
+const STEPS = 6;
 const PRUSA = "/usr/bin/prusa-slicer";
 const camera = screenshots("slicers");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
@@ -31,6 +32,17 @@ async function main() {
   mkdirSync(profiles, { recursive: true });
   writeFileSync(join(host.appData, "stl_models/m-cube.stl"), binaryCube(20));
   writeFileSync(join(profiles, "printer.ini"), PROFILE);
+  // The slicer's own user presets, as it keeps them; the wizard imported the printer's.
+  const presets = join(host.appData, "../../../.config/PrusaSlicer");
+  const PRESETS = {
+    "printer/Voron 2.4.ini": "printer_settings_id = Voron 2.4\nbed_shape = 0x0,250x0,250x210,0x210\ngcode_flavor = marlin2\nnozzle_diameter = 0.4\n",
+    "print/0.20mm farm.ini": "print_settings_id = 0.20mm farm\nlayer_height = 0.2\nfirst_layer_height = 0.2\nfill_density = 15%\n",
+    "filament/PETG farm.ini": "filament_type = PETG\nfilament_density = 1.27\nfilament_diameter = 1.75\ntemperature = 240\nfirst_layer_temperature = 240\n",
+  };
+  for (const [file, text] of Object.entries(PRESETS)) {
+    mkdirSync(join(presets, file, ".."), { recursive: true });
+    writeFileSync(join(presets, file), text);
+  }
   let page;
   let admin;
   const toast = (text) => page.locator(".toast").filter({ hasText: text }).first();
@@ -45,7 +57,12 @@ async function main() {
     await s.step("an empty page offers detection, and a configuration added through the dialog is stored with its version", async () => {
       ({ page, user: admin } = await signIn(host, browser, {
         path: "/slicers",
-        seed: (db, user) => db.prepare("INSERT INTO models (id, user_id, name, stl_path) VALUES ('m-cube', ?, 'Kostka 20 mm', 'stl_models/m-cube.stl')").run(user.id),
+        seed: (db, user) => {
+          db.prepare("INSERT INTO models (id, user_id, name, stl_path) VALUES ('m-cube', ?, 'Kostka 20 mm', 'stl_models/m-cube.stl')").run(user.id);
+          db.prepare("INSERT INTO slicer_profiles (id, user_id, name, slicer_type, file_path) VALUES ('voron-preset', ?, 'Voron 2.4', 'prusaslicer', ?)")
+            .run(user.id, join(presets, "printer/Voron 2.4.ini"));
+          db.prepare("INSERT INTO printers (id, user_id, name, status, default_profile_id) VALUES ('voron-1', ?, 'Voron 2.4 #1', 'free', 'voron-preset')").run(user.id);
+        },
       }));
       await page.getByText("Brak skonfigurowanych slicerów").waitFor();
       await camera.shoot(page, "empty");
@@ -75,7 +92,7 @@ async function main() {
       }
       await page.getByLabel("Wybierz model").selectOption({ label: "Kostka 20 mm" });
       await page.getByLabel("Wybierz slicer").selectOption({ label: "Prusa <b>lokalna</b>" });
-      await page.getByLabel("Wybierz profil").selectOption("printer");
+      await page.getByLabel("Profil drukarki").selectOption({ label: "printer" });
       await page.getByRole("button", { name: "Slicuj", exact: true }).click();
       const result = page.getByTestId("slice-result");
       await result.filter({ hasText: "Slicowanie zakończone" }).waitFor({ timeout: 120_000 });
@@ -85,6 +102,33 @@ async function main() {
       await page.getByRole("region", { name: "Historia slicowania" }).getByText("Kostka 20 mm").waitFor();
       await closeToasts();
       await checkScreen(page, "slicers-page", { camera, reach: open });
+    });
+
+    await s.step("a slice for the chosen printer loads its own preset and the chosen ones; the page shows the G-code's figures", async () => {
+      if (!existsSync(PRUSA)) {
+        console.log(`# skipped: ${PRUSA} is not installed (Debian package prusa-slicer)`);
+        return;
+      }
+      // The presets the slicer keeps are offered without any folder typed; the printer brings its own.
+      await page.getByLabel("Wybierz drukarkę").selectOption({ label: "Voron 2.4 #1" });
+      const machine = page.getByLabel("Profil drukarki");
+      await until(async () => (await machine.locator("option:checked").innerText()) === "Voron 2.4", "the printer's own preset chosen");
+      await page.getByLabel("Profil druku").selectOption({ label: "0.20mm farm" });
+      await page.getByLabel("Profil filamentu").selectOption({ label: "PETG farm" });
+      await closeToasts();
+      await page.getByRole("button", { name: "Slicuj", exact: true }).click();
+      const result = page.getByTestId("slice-result");
+      await result.filter({ hasText: "Voron 2.4" }).waitFor({ timeout: 120_000 });
+      const gcode = readFileSync(join(host.appData, "stl_models/m-cube.gcode"), "utf8");
+      const header = (key) => new RegExp(`^; ${key.replace(/[[\]()]/g, "\\$&")} = (.*)$`, "m").exec(gcode)?.[1];
+      const got = [header("printer_settings_id"), header("bed_shape"), header("gcode_flavor"), header("layer_height"), header("filament_type")];
+      expect(JSON.stringify(got) === JSON.stringify(["Voron 2.4", "0x0,250x0,250x210,0x210", "marlin2", "0.2", "PETG"]), JSON.stringify(got));
+      const grams = Number(header("filament used [g]")).toFixed(2).replace(".", ",");
+      const minutes = /(\d+)m (\d+)s/.exec(header("estimated printing time (normal mode)"));
+      const shownMinutes = Number(minutes[1]) + Math.round(Number(minutes[2]) / 60);
+      const text = await result.innerText();
+      expect(text.includes(`Zużyty filament (g): ${grams}`) && text.includes(`Czas trwania (min): ${shownMinutes}`), `${text} / ${grams} g, ${shownMinutes} min`);
+      await camera.shoot(page, "printer-preset");
     });
 
     await s.step("a watched folder reports each new file once, also after the page was left and the folder watched again", async () => {

@@ -25,10 +25,18 @@ export interface QuickSliceResult {
   gcodeFile?: string;
   printTimeMinutes?: number;
   filamentUsedG?: number;
+  /** The printer profile the G-code says it was sliced for. */
+  printerModel?: string;
   error?: string;
 }
 
-export interface SliceRequest { configId: string; stlPath: string; profileName?: string | null }
+export interface SliceRequest {
+  configId: string;
+  stlPath: string;
+  profileName?: string | null;
+  /** Preset files loaded in this order (printer, print, filament); they take the place of the profile. */
+  presetFiles?: string[];
+}
 
 const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
@@ -109,10 +117,13 @@ export function sliceOutputPath(stlPath: string, outputDir: string | null): stri
   return inFolder(folder, `${base}.gcode`);
 }
 
-/** The argument list of a quick slice, in the slicer's order. */
-export function sliceArguments(config: SlicerConfig, stlPath: string, output: string, profile?: ProfileName | string | null): string[] {
+/** The argument list of a quick slice, in the slicer's order: one "--load" per preset file, else the profile's. */
+export function sliceArguments(
+  config: SlicerConfig, stlPath: string, output: string, profile?: ProfileName | string | null, presetFiles: string[] = [],
+): string[] {
   const args = ["--export-gcode"];
-  if (profile) {
+  for (const file of presetFiles) args.push("--load", file);
+  if (profile && presetFiles.length === 0) {
     const name = typeof profile === "string" ? profile : profile.name;
     const file = typeof profile === "string" ? profile : profile.file;
     if (/[\\/]/.test(name)) args.push("--load", name);
@@ -135,11 +146,11 @@ export async function sliceWithConfig(
       ? (opts.profiles ?? (await listProfileNames(config))).find((p) => p.name === request.profileName)
       : undefined;
     const profile = request.profileName ? (listed ?? request.profileName) : null;
-    const run = await runSlicerProcess(config.executablePath, sliceArguments(config, request.stlPath, output, profile), opts);
+    const run = await runSlicerProcess(config.executablePath, sliceArguments(config, request.stlPath, output, profile, request.presetFiles), opts);
     if (!run.success) return { success: false, error: run.error || "Slicing failed" };
     try {
       const meta = await parseSlicerFile(output);
-      return { success: true, gcodeFile: output, printTimeMinutes: meta.printTimeMinutes, filamentUsedG: meta.filamentUsedG };
+      return { success: true, gcodeFile: output, printTimeMinutes: meta.printTimeMinutes, filamentUsedG: meta.filamentUsedG, printerModel: meta.printerModel };
     } catch {
       return { success: true, gcodeFile: output };
     }

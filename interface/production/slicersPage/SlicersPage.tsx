@@ -130,7 +130,7 @@ export default function SlicersPage() {
         configs={configs} versions={versions} canEdit={canEdit} canDelete={canDelete}
         onEdit={(c) => setDialog({ editing: c })} onDelete={remove}
       />
-      <QuickSlice configs={configs} models={models} />
+      <QuickSlice accountId={accountId} configs={configs} models={models} printerId={printer} />
       <div className="prod-grid-2">
         <LaunchSlicers configs={configs} />
         <ImportPrinters accountId={accountId} canEdit={canEdit} />
