@@ -110,9 +110,14 @@ async function main() {
         return;
       }
       // The presets the slicer keeps are offered without any folder typed; the printer brings its own.
+      await page.getByLabel("Wybierz model").selectOption({ label: "Kostka 20 mm" });
+      await page.getByLabel("Wybierz slicer").selectOption({ label: "Prusa <b>lokalna</b>" });
       await page.getByLabel("Wybierz drukarkę").selectOption({ label: "Voron 2.4 #1" });
       const machine = page.getByLabel("Profil drukarki");
-      await until(async () => (await machine.locator("option:checked").innerText()) === "Voron 2.4", "the printer's own preset chosen");
+      await until(async () => (await machine.locator("option:checked").innerText()) === "Voron 2.4", "the printer's own preset chosen").catch(async (e) => {
+        const options = await machine.locator("option").allInnerTexts();
+        throw new Error(`${e.message}: ${JSON.stringify(options)}`);
+      });
       await page.getByLabel("Profil druku").selectOption({ label: "0.20mm farm" });
       await page.getByLabel("Profil filamentu").selectOption({ label: "PETG farm" });
       await closeToasts();
