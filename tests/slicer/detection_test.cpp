@@ -101,6 +101,24 @@ TEST(SlicerDetection, AnEmptyComputerAnswersAnEmptyList) {
   EXPECT_TRUE(locate_slicer_executables(e).empty());
 }
 
+TEST(SlicerDetection, OneRecordPerRealFileHoweverManyNamesLeadToIt) {
+  TempDir tmp;
+  const fs::path root = tmp.path() / "root";
+  write_file(root / "usr/bin/prusa-slicer", "#!/bin/sh\n", true);
+  write_file(root / "usr/bin/orca-slicer", "#!/bin/sh\n", true);
+  fs::create_directory_symlink("usr/bin", root / "bin");  // a merged /usr
+  fs::create_directories(root / "usr/local/bin");
+  fs::create_symlink(root / "usr/bin/orca-slicer", root / "usr/local/bin/orca-slicer");
+  write_file(root / "opt/PrusaSlicer/prusa-slicer", "#!/bin/sh\n", true);  // another copy: its own record
+  DetectionEnv e;
+  e.root = root;
+  e.path_dirs = {root / "bin", root / "usr/bin"};
+  std::vector<std::string> paths;
+  for (const auto& f : locate_slicer_executables(e)) paths.push_back(f.exe_path);
+  EXPECT_THAT(paths, ::testing::ElementsAre((root / "bin/prusa-slicer").string(), (root / "bin/orca-slicer").string(),
+                                            (root / "opt/PrusaSlicer/prusa-slicer").string()));
+}
+
 TEST(SlicerDetection, ShortcutWalkStopsAfterFiveLevelsAndMatchesTheExtensionInAnyCase) {
   TempDir tmp;
   write_file(tmp.path() / "a.desktop", "");

@@ -3,6 +3,7 @@
 #include "commands/slicer/slicer_text.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +128,19 @@ void search_program_folders(const DetectionEnv& env, std::vector<SlicerInstallat
   }
 }
 
+namespace {
+
+// The file a path leads to (links followed), so that two names of one file
+// (/bin and /usr/bin on a merged /usr, a linked folder) count once; the text
+// itself when the file cannot be examined.
+std::string file_identity(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "path:" + ascii_lower(path);
+  return "file:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+}  // namespace
+
 std::vector<SlicerInstallation> locate_slicer_executables(const DetectionEnv& env) {
   const SlicerNameLookup lookup;
   std::vector<SlicerInstallation> found;
@@ -135,9 +149,12 @@ std::vector<SlicerInstallation> locate_slicer_executables(const DetectionEnv& en
   search_volumes(env, lookup, found);
 
   std::vector<SlicerInstallation> unique;
-  std::set<std::string> seen;
+  std::set<std::string> seen_paths;
+  std::set<std::string> seen_files;
   for (auto& f : found) {
-    if (seen.insert(ascii_lower(f.exe_path)).second) unique.push_back(std::move(f));
+    const bool new_path = seen_paths.insert(ascii_lower(f.exe_path)).second;
+    const bool new_file = seen_files.insert(file_identity(f.exe_path)).second;
+    if (new_path && new_file) unique.push_back(std::move(f));
   }
   return unique;
 }

@@ -33,7 +33,8 @@ struct DetectionEnv {
 DetectionEnv detection_env_from(const Folders& folders);
 
 // The whole search: desktop entries, program folders, mounted volumes, then
-// duplicates (same path ignoring ASCII case) dropped, first find kept.
+// duplicates (same path ignoring ASCII case, or another name of the same
+// file) dropped, first find kept.
 std::vector<SlicerInstallation> locate_slicer_executables(const DetectionEnv& env);
 
 // Folders holding desktop entries (the Linux menu's shortcuts), user's first.
