@@ -97,6 +97,9 @@ async function main() {
       await page.getByTestId("sidebar").waitFor();
       const halls = rows(host, "SELECT name FROM warehouses WHERE user_id = ? AND name = 'Hala A'", user.id);
       expect(halls.length === 1, JSON.stringify(halls));
+      // The account's first warehouses stay, and the wizard's is the one default.
+      const defaults = rows(host, "SELECT name FROM warehouses WHERE user_id = ? AND is_default = 1", user.id);
+      expect(JSON.stringify(defaults) === '[{"name":"Hala A"}]', JSON.stringify(rows(host, "SELECT name, is_default FROM warehouses WHERE user_id = ?", user.id)));
       await until(() => rows(host, "SELECT completed FROM wizard_state WHERE id = 1")[0]?.completed === 1, "the wizard's completion");
       await until(() => existsSync(join(dirname(host.dbPath), "first-run-complete.json")), "the first-run marker");
     });

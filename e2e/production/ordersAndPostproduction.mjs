@@ -84,6 +84,16 @@ async function main() {
       const [o] = rows(host, "SELECT printer_id, scheduled_start, scheduled_end FROM production_orders WHERE order_id IS NULL");
       expect(o.printer_id === "p-x1" && o.scheduled_start >= planned && o.scheduled_end > o.scheduled_start, `${JSON.stringify(o)}, planned at ${planned}`);
       await closeToasts();
+      // A second order a moment later: what was just planned counts as busy, no two windows overlap on one printer.
+      await page.getByRole("button", { name: "Dodaj zlecenie produkcyjne" }).click();
+      await dialog.locator("select[name=model_id]").selectOption("m-cup");
+      await dialog.getByRole("button", { name: "Zapisz" }).click();
+      await dialog.waitFor({ state: "detached" });
+      await toast("Zaplanowano automatycznie").waitFor();
+      const both = rows(host, "SELECT printer_id, scheduled_start, scheduled_end FROM production_orders WHERE order_id IS NULL ORDER BY scheduled_start");
+      const overlap = both.length === 2 && both[0].printer_id === both[1].printer_id && both[1].scheduled_start < both[0].scheduled_end;
+      expect(both.length === 2 && both.every((x) => x.printer_id) && !overlap, JSON.stringify(both));
+      await closeToasts();
     });
 
     await s.step("a batch with every step ticked is completed and goes to the warehouse once", async () => {
