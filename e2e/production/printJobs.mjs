@@ -15,7 +15,7 @@ import {
 import { binaryCube, fileOfSize } from "../support/stlFiles.mjs";
 
 const s = suite("print-jobs");
-const STEPS = 16;
+const STEPS = 18;
 const camera = screenshots("print-jobs");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 
