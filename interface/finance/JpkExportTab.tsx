@@ -10,8 +10,8 @@ import { useToast } from "../shell/notices";
 import { usePermissions } from "../shell/permissions";
 import { DataTable } from "../shell/table/DataTable";
 import type { Column } from "../shell/table/types";
-import { buildJpkDeclaration, validateJpk, type JpkValidationResult } from "./jpkChecks";
-import { defaultJpkPeriod, jpkCheckRows, jpkSummary, loadJpkPeriod, plnFactor, splitGtuText, type JpkDocument, type JpkPeriodData } from "./jpkData";
+import { validateJpk, type JpkValidationResult } from "./jpkChecks";
+import { defaultJpkPeriod, jpkCheckInput, jpkSummary, loadJpkPeriod, plnFactor, splitGtuText, type JpkDocument, type JpkPeriodData } from "./jpkData";
 import { exportJpkFile, lastJpkExport, loadJpkHistory, type JpkExportRow } from "./jpkFile";
 import { JpkCheckResult } from "./JpkCheckResult";
 import "./financeTabs.css";
@@ -96,7 +96,7 @@ export function JpkExportTab({ lastMutation, onMutate }: JpkExportTabProps) {
   if (loading && !data) return <Skeleton count={6} />;
 
   const documents = data?.documents ?? [];
-  const summary = jpkSummary(data ?? { documents: [], vat: new Map() });
+  const summary = jpkSummary(data ?? { documents: [], rates: new Map() });
   const purpose = correction ? 2 : 1;
   const errorText = (error: unknown) => (error instanceof Error && error.message ? error.message : t("common.errorNoReason"));
 
@@ -104,8 +104,7 @@ export function JpkExportTab({ lastMutation, onMutate }: JpkExportTabProps) {
     if (!data) return;
     setBusy("validate");
     try {
-      const { sprzedaz, zakup } = jpkCheckRows(data);
-      const checked = validateJpk({ period, purpose, company: data.company, deklaracja: buildJpkDeclaration(sprzedaz, zakup, 0), sprzedaz, zakup });
+      const checked = validateJpk({ period, purpose, company: data.company, ...jpkCheckInput(data) });
       setResult(checked);
       if (!checked.valid) toast.error(t("jpk.validationFailed", { count: checked.errors.length }));
       else if (checked.warnings.length > 0) toast.success(t("jpk.validationWarnings", { count: checked.warnings.length }));
@@ -122,8 +121,7 @@ export function JpkExportTab({ lastMutation, onMutate }: JpkExportTabProps) {
     setBusy("export");
     try {
       // An export goes whatever the check finds, and says what it was exported with.
-      const { sprzedaz, zakup } = jpkCheckRows(data);
-      const found = validateJpk({ period, purpose, company: data.company, deklaracja: buildJpkDeclaration(sprzedaz, zakup, 0), sprzedaz, zakup });
+      const found = validateJpk({ period, purpose, company: data.company, ...jpkCheckInput(data) });
       if (await exportJpkFile(userId, period, data, purpose, result)) {
         if (found.errors.length === 0) toast.success(t("jpk.exportSuccess"));
         else toast.notify(t("jpk.exportedWithErrors", { count: found.errors.length, errors: jpkErrorList(found) }), "warning", 15_000);

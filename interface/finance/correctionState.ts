@@ -1,7 +1,8 @@
 // What a correction (FK) corrects: its invoice as the earlier corrections left
 // it. The state before a correction is the newest earlier counted correction
 // of the same invoice, else the invoice itself. A correction keeps its lines as
-// they stand after it; its amounts are those lines less the state's lines.
+// they stand after it; its amounts are those lines less the state's lines as
+// stored.
 import { query, type Row } from "../shell/data/db";
 import { countedSql, uncountedStatuses } from "./financeStatuses";
 
@@ -23,6 +24,8 @@ export interface StateLine extends Row {
   unit: string;
   quantity: number;
   unit_net_price: number;
+  /** Set for a line priced gross. */
+  unit_gross_price: number | null;
   vat_rate: number;
   net_amount: number;
   vat_amount: number;
@@ -63,7 +66,7 @@ export async function correctedStates(accountId: string, corrections: readonly {
 /** The lines of one of the account's documents, in their order. */
 export async function stateLines(accountId: string, documentId: string): Promise<StateLine[]> {
   return query<StateLine>(
-    `SELECT i.position, i.description, i.model_id, i.unit, i.quantity, i.unit_net_price, i.vat_rate, i.net_amount, i.vat_amount, i.gross_amount
+    `SELECT i.position, i.description, i.model_id, i.unit, i.quantity, i.unit_net_price, i.unit_gross_price, i.vat_rate, i.net_amount, i.vat_amount, i.gross_amount
        FROM document_items i JOIN documents d ON d.id = i.document_id
       WHERE d.id = ? AND d.user_id = ? ORDER BY i.position, i.rowid`,
     [documentId, accountId],

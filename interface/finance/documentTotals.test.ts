@@ -22,16 +22,16 @@ describe("computeDocumentLines", () => {
     expect([lines[0].net_amount, lines[0].vat_amount, lines[0].gross_amount]).toEqual([net, vat, gross]);
   });
 
-  it("numbers lines, fills unit and model, and sums totals from unrounded amounts", () => {
+  it("numbers lines, fills unit and model, and sums totals from the rounded lines", () => {
     const { lines, totals } = computeDocumentLines([
       { ...line(1, 0.333, 23), model_id: "m1" },
       { ...line(1, 0.333, 23), unit: "g" },
       line(1, 0.333, -1, ""),
     ]);
     expect(lines.map((l) => [l.position, l.unit, l.model_id])).toEqual([[1, "szt.", "m1"], [2, "g", null], [3, "szt.", null]]);
-    // nets 0.333 x 3 = 0.999 -> 1.00 (each line shows 0.33); VAT 0.07659 -> 0.08 twice, 0 exempt = 0.16;
-    // gross 0.413 + 0.413 + 0.333 = 1.159 -> 1.16
-    expect(totals).toEqual({ total_net: 1, total_vat: 0.16, total_gross: 1.16 });
+    // each line's net 0.333 -> 0.33, so the totals under them say 0.99; VAT 0.07659 -> 0.08 twice, 0 exempt = 0.16;
+    // gross 0.41 + 0.41 + 0.33 = 1.15, as the printed lines add up
+    expect(totals).toEqual({ total_net: 0.99, total_vat: 0.16, total_gross: 1.15 });
     expect(() => checkDocumentTotals(totals)).not.toThrow();
   });
 });

@@ -44,6 +44,8 @@ export interface ComputedLine {
   quantity: number;
   unit: string;
   unit_net_price: number;
+  /** The gross price of one unit of a line priced gross, else null. */
+  unit_gross_price: number | null;
   vat_rate: VatRate;
   net_amount: number;
   vat_amount: number;
@@ -95,24 +97,53 @@ function lineAmounts(item: DocumentItemInput, rate: VatRate): { unitNet: number;
   if (item.unit_gross_price !== undefined) {
     const gross = roundMoney(item.quantity * item.unit_gross_price);
     const { net, vat } = splitGross(gross, rate);
-    return { unitNet: roundMoney(net / item.quantity, 8), net, vat, gross };
+    // A line corrected to nothing keeps the net price of one unit.
+    const unitNet = item.quantity > 0 ? net / item.quantity : rate > 0 ? (item.unit_gross_price * 100) / (100 + rate) : item.unit_gross_price;
+    return { unitNet: roundMoney(unitNet, 8), net, vat, gross };
   }
-  const net = item.quantity * item.unit_net_price;
-  const vat = rate === EXEMPT_RATE ? 0 : roundMoney((net * rate) / 100);
-  return { unitNet: item.unit_net_price, net, vat, gross: net + vat };
+  const exact = item.quantity * item.unit_net_price;
+  const net = roundMoney(exact);
+  const vat = rate === EXEMPT_RATE ? 0 : roundMoney((exact * rate) / 100);
+  return { unitNet: item.unit_net_price, net, vat, gross: (toCents(net) + toCents(vat)) / 100 };
+}
+
+/** The stored amounts of a line, as every total is made of them. */
+export interface LineAmounts {
+  vat_rate: number;
+  net_amount: number;
+  vat_amount: number;
+  gross_amount: number;
+}
+
+/**
+ * A document's totals: the sums of its lines' rounded amounts, so the lines
+ * printed, exported or sent add up to the totals under them.
+ */
+export function linesTotals(lines: readonly LineAmounts[]): DocumentTotals {
+  let [net, vat, gross] = [0, 0, 0];
+  for (const l of lines) {
+    net += toCents(Number(l.net_amount));
+    vat += toCents(Number(l.vat_amount));
+    gross += toCents(Number(l.gross_amount));
+  }
+  return { total_net: net / 100, total_vat: vat / 100, total_gross: gross / 100 };
+}
+
+/** The same sums per VAT rate, in order of each rate's first line. */
+export function rateTotals(lines: readonly LineAmounts[]): Map<number, DocumentTotals> {
+  const groups = new Map<number, LineAmounts[]>();
+  for (const l of lines) {
+    const rate = Number(l.vat_rate);
+    groups.set(rate, [...(groups.get(rate) ?? []), l]);
+  }
+  return new Map([...groups].map(([rate, group]) => [rate, linesTotals(group)]));
 }
 
 /** Lines with their amounts and the document totals; inputs are assumed valid. */
 export function computeDocumentLines(items: readonly DocumentItemInput[]): { lines: ComputedLine[]; totals: DocumentTotals } {
-  let sumNet = 0;
-  let sumVat = 0;
-  let sumGross = 0;
   const lines = items.map((item, index): ComputedLine => {
     const rate = item.vat_rate as VatRate;
     const { unitNet, net, vat, gross } = lineAmounts(item, rate);
-    sumNet += net;
-    sumVat += vat;
-    sumGross += gross;
     return {
       position: index + 1,
       description: item.description,
@@ -120,16 +151,14 @@ export function computeDocumentLines(items: readonly DocumentItemInput[]): { lin
       quantity: item.quantity,
       unit: item.unit || "szt.",
       unit_net_price: unitNet,
+      unit_gross_price: item.unit_gross_price ?? null,
       vat_rate: rate,
-      net_amount: roundMoney(net),
+      net_amount: net,
       vat_amount: vat,
-      gross_amount: roundMoney(gross),
+      gross_amount: gross,
     };
   });
-  return {
-    lines,
-    totals: { total_net: roundMoney(sumNet), total_vat: roundMoney(sumVat), total_gross: roundMoney(sumGross) },
-  };
+  return { lines, totals: linesTotals(lines) };
 }
 
 /** What `after` changes of `before`, figure by figure: the amounts of a correction. */

@@ -170,10 +170,10 @@ export function documentStatements(draft: DocumentDraft): TransactionStatement[]
     sequenceStepStatement(draft.key),
     numberedDocumentInsert(draft.key, draft.row),
     ...draft.lines.map((line) => ({
-      sql: `INSERT INTO document_items (id, document_id, position, description, model_id, quantity, unit, unit_net_price, vat_rate,
-              net_amount, vat_amount, gross_amount) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
+      sql: `INSERT INTO document_items (id, document_id, position, description, model_id, quantity, unit, unit_net_price, unit_gross_price,
+              vat_rate, net_amount, vat_amount, gross_amount) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
       params: [uuidv4(), id, line.position, line.description, line.model_id, line.quantity, line.unit, line.unit_net_price,
-        line.vat_rate, line.net_amount, line.vat_amount, line.gross_amount],
+        line.unit_gross_price, line.vat_rate, line.net_amount, line.vat_amount, line.gross_amount],
     })),
   ];
 }

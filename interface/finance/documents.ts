@@ -5,7 +5,7 @@
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, transaction, type Row } from "../shell/data/db";
 import { conversionSourceStatus, numberPrefix, type DocumentType } from "./documentNumber";
-import { checkDocumentTotals, computeDocumentLines, totalsDifference, validateDocumentItems, type DocumentItemInput } from "./documentTotals";
+import { checkDocumentTotals, linesTotals, totalsDifference, validateDocumentItems, computeDocumentLines, type DocumentItemInput } from "./documentTotals";
 import { linesBeforeCorrection } from "./correctionState";
 import {
   checkReferences, COUNTERPARTY_FIELDS, documentStatements, draftRow, given, givenDate, readDocument, resolveIssue, taxColumns,
@@ -72,9 +72,10 @@ export async function createDocument(
     const [original] = await query("SELECT id FROM documents WHERE id = ? AND user_id = ? AND doc_type = 'FV'", [options.correction.originalInvoiceId, accountId]);
     if (!original) throw new Error("documents.errors.invalidReference");
     if (!reason) throw new Error("documents.errors.correctionReason");
-    // The correction keeps its lines as they stand after it, and its totals are what it changes.
+    // The correction keeps its lines as they stand after it, and its totals are what it changes
+    // of the state's lines as they were stored.
     const before = await linesBeforeCorrection(accountId, options.correction.originalInvoiceId);
-    const change = totalsDifference(draft.totals, computeDocumentLines(before ?? []).totals);
+    const change = totalsDifference(draft.totals, linesTotals(before ?? []));
     Object.assign(draft.row, { original_invoice_id: options.correction.originalInvoiceId, correction_reason: reason }, change);
   }
   await transaction(documentStatements(draft));
@@ -103,11 +104,13 @@ export async function convertDocument(
   const sourceStatus = conversionSourceStatus(source.doc_type, targetType);
   const now = options.now ?? new Date();
   try {
-    const stored = await query<DocumentItemInput & Row & { position: number }>(
-      "SELECT position, description, model_id, quantity, unit, unit_net_price, vat_rate FROM document_items WHERE document_id = ? ORDER BY position",
+    const stored = await query<Row & { position: number; description: string; model_id: string | null; quantity: number; unit: string; unit_net_price: number; unit_gross_price: number | null; vat_rate: number }>(
+      "SELECT position, description, model_id, quantity, unit, unit_net_price, unit_gross_price, vat_rate FROM document_items WHERE document_id = ? ORDER BY position",
       [sourceId],
     );
-    const lines = linesToCarry(source.doc_type, stored, options.tierPosition);
+    // A line keeps the rule it was priced by.
+    const lines = linesToCarry(source.doc_type, stored, options.tierPosition).map(({ unit_gross_price, unit_net_price, ...line }): DocumentItemInput =>
+      unit_gross_price != null ? { ...line, unit_gross_price } : { ...line, unit_net_price });
     const header: DocumentHeaderInput = { currency: source.currency };
     for (const field of COUNTERPARTY_FIELDS) header[field] = source[field];
     if (source.fx_rate != null && source.fx_rate_date) {

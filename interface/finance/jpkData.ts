@@ -9,7 +9,7 @@ import { query, type Row, type SqlValue } from "../shell/data/db";
 import { roundMoney } from "../shell/money";
 import { plnFactor } from "./currencies";
 import { normalizeGtuCode } from "./gtu";
-import type { JpkPurchaseInput, JpkSalesInput } from "./jpkChecks";
+import { buildJpkDeclaration, type JpkDeclaration, type JpkPurchaseInput, type JpkSalesInput } from "./jpkChecks";
 import { toXmlDate } from "./ksefXmlText";
 import { correctedStates } from "./correctionState";
 
@@ -52,8 +52,6 @@ export interface JpkPeriodData {
   documents: JpkDocument[];
   /** Per document its rate sums in PLN; for a correction, the change it makes. */
   rates: Map<string, JpkRateSum[]>;
-  /** Per document the VAT it adds to the month in PLN (for a correction, the change), unrounded. */
-  vat: Map<string, number>;
   /** Foreign-currency documents without a rate (or correcting one), by id with that currency: nothing of them is counted. */
   unconverted: Map<string, string>;
 }
@@ -79,11 +77,14 @@ const MONTH_FILTER = `user_id = ? AND issue_date >= ? AND issue_date < ?
   AND ((doc_type IN ('FV', 'FK') AND status NOT IN ('draft', 'cancelled', 'received'))
     OR (doc_type = 'PZ' AND status NOT IN ('draft', 'cancelled')))`;
 
-/** Rate sums of the documents a condition on `d` picks, in their own currency, rates in order of first occurrence. */
+/**
+ * Rate sums of the documents a condition on `d` picks, in their own currency, rates in order of
+ * first occurrence: the sums of the lines' stored amounts, which the documents' totals are.
+ */
 async function rateSumsOf(documents: string, params: SqlValue[]): Promise<Map<string, JpkRateSum[]>> {
   const sums = new Map<string, JpkRateSum[]>();
   const rows = await query<{ document_id: string; vat_rate: number; net: number; vat: number }>(
-    `SELECT i.document_id, i.vat_rate, SUM(i.quantity * i.unit_net_price) AS net, SUM(i.vat_amount) AS vat
+    `SELECT i.document_id, i.vat_rate, SUM(i.net_amount) AS net, SUM(i.vat_amount) AS vat
        FROM document_items i JOIN (${documents}) d ON d.id = i.document_id
       GROUP BY i.document_id, i.vat_rate ORDER BY i.document_id, MIN(i.position), MIN(i.rowid)`,
     params,
@@ -126,7 +127,6 @@ export async function loadJpkPeriod(accountId: string, year: number, month: numb
     for (const [id, list] of earlier) sums.set(id, list);
   }
   const rates = new Map<string, JpkRateSum[]>();
-  const vat = new Map<string, number>();
   const unconverted = new Map<string, string>();
   for (const doc of documents) {
     const factor = plnFactor(doc);
@@ -139,14 +139,11 @@ export async function loadJpkPeriod(accountId: string, year: number, month: numb
     const own = scaled(sums.get(doc.id) ?? [], factor);
     const change = state ? rateDifference(own, scaled(sums.get(state.id) ?? [], stateFactor)) : own;
     rates.set(doc.id, change);
-    // A correction's VAT is its lines' change (its stored total is the same change, rounded).
-    vat.set(doc.id, state ? change.reduce((sum, r) => sum + r.vat, 0) : Number(doc.total_vat) * factor);
   }
   return {
     company: { nip: companyRow?.nip ?? "", full_name: companyRow?.company_name ?? "", email: companyRow?.email ?? "" },
     documents,
     rates,
-    vat,
     unconverted,
   };
 }
@@ -214,7 +211,7 @@ export function toJpkPurchaseRow(doc: JpkDocument, rates: readonly JpkRateSum[],
   };
 }
 
-export function jpkRows(data: JpkPeriodData): { sales: JpkSalesRow[]; purchases: JpkPurchaseRow[] } {
+export function jpkRows(data: Pick<JpkPeriodData, "documents" | "rates">): { sales: JpkSalesRow[]; purchases: JpkPurchaseRow[] } {
   const of = (doc: JpkDocument) => data.rates.get(doc.id) ?? [];
   return {
     sales: data.documents.filter(isSale).map((doc, i) => toJpkSalesRow(doc, of(doc), i + 1)),
@@ -222,6 +219,7 @@ export function jpkRows(data: JpkPeriodData): { sales: JpkSalesRow[]; purchases:
   };
 }
 
+/** The file's declaration figures, from its rows as written (each rounded). */
 export function computeJpkTotals(sales: readonly JpkSalesRow[], purchases: readonly JpkPurchaseRow[]) {
   const P_38 = roundMoney(sales.reduce((a, s) => a + s.k.K_16 + s.k.K_18 + s.k.K_20, 0));
   const P_48 = roundMoney(purchases.reduce((a, p) => a + p.K_43, 0));
@@ -229,51 +227,70 @@ export function computeJpkTotals(sales: readonly JpkSalesRow[], purchases: reado
   return { P_38, P_48, P_51, P_53: Math.max(0, P_51), P_54: Math.max(0, -P_51) };
 }
 
+/** The month's rows and figures as the file carries them: the one computation the file, the screen, the checks and the export history read. */
+export function jpkFigures(data: Pick<JpkPeriodData, "documents" | "rates">) {
+  const rows = jpkRows(data);
+  return { ...rows, totals: computeJpkTotals(rows.sales, rows.purchases) };
+}
+
 /**
- * The figures shown on screen and recorded with an export: from the
- * documents' own totals in PLN, a correction by its change. A document
- * without a rate adds nothing (the checks name it, the export refuses it).
+ * The figures shown on screen and recorded with an export: the file's. A
+ * document without a rate adds nothing (the checks name it, the export refuses it).
  */
-export function jpkSummary(data: Pick<JpkPeriodData, "documents" | "vat">) {
+export function jpkSummary(data: Pick<JpkPeriodData, "documents" | "rates">) {
   const { documents } = data;
-  const sales = documents.filter(isSale);
-  const purchases = documents.filter((d) => d.doc_type === "PZ");
-  const output = sales.reduce((a, d) => a + (data.vat.get(d.id) ?? 0), 0);
-  const input = purchases.reduce((a, d) => a + (data.vat.get(d.id) ?? 0), 0);
+  const { sales, purchases, totals } = jpkFigures(data);
   return {
     documentCount: documents.length, salesCount: sales.length, purchaseCount: purchases.length,
-    P_38: roundMoney(output), P_48: roundMoney(input), P_51: roundMoney(output - input),
+    P_38: totals.P_38, P_48: totals.P_48, P_51: totals.P_51,
   };
 }
 
-/** The rows the checks read, built from the loaded documents and their unrounded rate sums. */
+/** The rows the checks read: the file's rows, with the amounts it writes. */
 export function jpkCheckRows(data: JpkPeriodData): { sprzedaz: JpkSalesInput[]; zakup: JpkPurchaseInput[] } {
   const amount = (value: number) => (value === 0 ? undefined : value);
-  const sprzedaz = data.documents.filter(isSale).map((doc, i): JpkSalesInput => {
-    const rates = data.rates.get(doc.id) ?? [];
+  const { sales, purchases } = jpkRows(data);
+  const salesDocs = data.documents.filter(isSale);
+  const purchaseDocs = data.documents.filter((d) => d.doc_type === "PZ");
+  const sprzedaz = sales.map((file, i): JpkSalesInput => {
+    const doc = salesDocs[i];
+    const { k } = file;
     const row: JpkSalesInput = {
-      lp: i + 1, kod_kraju: "PL", nazwa_kontrahenta: doc.counterparty_name ?? "", dowod_sprzedazy: doc.doc_number,
-      data_wystawienia: toXmlDate(doc.issue_date), gtu: splitGtuText(doc.gtu_codes), procedury: Number(doc.mpp_required) ? ["MPP"] : [],
-      kwota_netto_23: amount(rateSum(rates, 23, "net")), kwota_vat_23: amount(rateSum(rates, 23, "vat")),
-      kwota_netto_8: amount(rateSum(rates, 8, "net")), kwota_vat_8: amount(rateSum(rates, 8, "vat")),
-      kwota_netto_5: amount(rateSum(rates, 5, "net")), kwota_vat_5: amount(rateSum(rates, 5, "vat")),
-      kwota_netto_0: amount(rateSum(rates, 0, "net")), kwota_zwolniona: amount(rateSum(rates, -1, "net")),
+      lp: file.lp, kod_kraju: "PL", nazwa_kontrahenta: file.buyerName, dowod_sprzedazy: file.number,
+      data_wystawienia: file.issueDate, gtu: splitGtuText(doc.gtu_codes), procedury: file.mpp ? ["MPP"] : [],
+      kwota_netto_23: amount(k.K_19), kwota_vat_23: amount(k.K_20), kwota_netto_8: amount(k.K_17), kwota_vat_8: amount(k.K_18),
+      kwota_netto_5: amount(k.K_15), kwota_vat_5: amount(k.K_16), kwota_netto_0: amount(k.K_13), kwota_zwolniona: amount(k.K_10),
     };
-    if (doc.counterparty_nip) row.nr_kontrahenta = doc.counterparty_nip;
-    if (doc.sale_date) row.data_sprzedazy = toXmlDate(doc.sale_date);
+    if (file.buyerNip) row.nr_kontrahenta = file.buyerNip;
+    if (file.saleDate) row.data_sprzedazy = file.saleDate;
     if (doc.doc_type === "FK") row.korekta = true;
     if (data.unconverted.has(doc.id)) row.waluta_bez_kursu = data.unconverted.get(doc.id);
     return row;
   });
-  const zakup = data.documents.filter((d) => d.doc_type === "PZ").map((doc, i): JpkPurchaseInput => {
-    const rates = data.rates.get(doc.id) ?? [];
+  const zakup = purchases.map((file, i): JpkPurchaseInput => {
+    const doc = purchaseDocs[i];
     const row: JpkPurchaseInput = {
-      lp: i + 1, nazwa_dostawcy: doc.counterparty_name ?? "", dowod_zakupu: doc.doc_number, data_zakupu: toXmlDate(doc.sale_date || doc.issue_date),
-      data_wplywu: toXmlDate(doc.issue_date), kwota_netto: amount(rates.reduce((a, r) => a + r.net, 0)), kwota_vat: amount(rates.reduce((a, r) => a + r.vat, 0)),
+      lp: file.lp, nazwa_dostawcy: file.supplierName, dowod_zakupu: file.number, data_zakupu: file.purchaseDate,
+      data_wplywu: file.receiptDate, kwota_netto: amount(file.K_42), kwota_vat: amount(file.K_43),
     };
     if (doc.counterparty_nip) row.nr_dostawcy = doc.counterparty_nip;
     if (data.unconverted.has(doc.id)) row.waluta_bez_kursu = data.unconverted.get(doc.id);
     return row;
   });
   return { sprzedaz, zakup };
+}
+
+/**
+ * What the checks are given: the file's rows and, as the declaration, the
+ * file's own figures, so that the check judges what the file carries.
+ */
+export function jpkCheckInput(data: JpkPeriodData): { sprzedaz: JpkSalesInput[]; zakup: JpkPurchaseInput[]; deklaracja: JpkDeclaration } {
+  const { sprzedaz, zakup } = jpkCheckRows(data);
+  const { totals } = jpkFigures(data);
+  const deklaracja: JpkDeclaration = { ...buildJpkDeclaration(sprzedaz, zakup, 0), p_38: totals.P_38, p_48: totals.P_48, p_51: totals.P_51 };
+  for (const [key, value] of [["p_53", totals.P_53], ["p_54", totals.P_54]] as const) {
+    if (value !== 0) deklaracja[key] = value;
+    else delete deklaracja[key];
+  }
+  return { sprzedaz, zakup, deklaracja };
 }

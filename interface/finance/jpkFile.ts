@@ -7,7 +7,7 @@ import { save } from "../shell/host/dialog";
 import { writeTextFile } from "../shell/host/fs";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { noRateMessage, type JpkValidationResult } from "./jpkChecks";
-import { computeJpkTotals, jpkRows, jpkSummary, type JpkPeriodData } from "./jpkData";
+import { jpkFigures, jpkSummary, type JpkPeriodData } from "./jpkData";
 import { escapeXml, toFixedString } from "./ksefXmlText";
 
 export const JPK_NAMESPACE = "http://crd.gov.pl/wzor/2024/06/13/13064/";
@@ -28,8 +28,7 @@ export function buildJpkV7m(period: JpkPeriod, data: JpkPeriodData, purpose: 1 |
   if (unconverted.length > 0) {
     throw new Error(`Plik JPK_V7M nie został utworzony. ${unconverted.map((d) => noRateMessage(data.unconverted.get(d.id) ?? "", d.doc_number)).join("; ")}`);
   }
-  const { sales, purchases } = jpkRows(data);
-  const totals = computeJpkTotals(sales, purchases);
+  const { sales, purchases, totals } = jpkFigures(data);
   const salesRows = sales
     .map((row) =>
       el(

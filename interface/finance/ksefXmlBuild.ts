@@ -2,7 +2,7 @@
 // Pure: records in, text out. The element order and the required parts are
 // those of the published schemas; every empty optional element is left out,
 // since the schemas refuse empty texts.
-import { roundMoney } from "../shell/money";
+import { toCents } from "../shell/money";
 import { digitsOnly } from "./nip";
 import { escapeXml, localDateTimeText, toFixedString, toOwnDecimalsString, toXmlDate } from "./ksefXmlText";
 import { invalidXmlChar, KSEF_TEXT_BOUNDS as B, NIP_PATTERN, textBoundProblem } from "./ksefTextBounds";
@@ -191,16 +191,19 @@ function noteEntries(notes: string | null | undefined): string {
   return out;
 }
 
-/** Per-rate sums of the lines, less those of the state before a correction (so a correction's sums are its change). */
+/**
+ * Per-rate sums of the lines' written amounts, less those of the state before a
+ * correction (so a correction's sums are its change): the lines add up to them.
+ */
 function rateSums(document: KsefDocumentInput, lines: readonly KsefLineInput[], before: readonly KsefLineInput[], foreignRate: number | null): string {
-  const sum = (group: readonly KsefLineInput[], part: (line: KsefLineInput) => number) => group.reduce((total, line) => total + part(line), 0);
+  const cents = (group: readonly KsefLineInput[], part: (line: KsefLineInput) => number) => group.reduce((total, line) => total + toCents(part(line)), 0);
   let out = "";
   for (const field of RATE_FIELDS) {
     const group = lines.filter((line) => line.vat_rate === field.rate);
     const groupBefore = before.filter((line) => line.vat_rate === field.rate);
     if (group.length === 0 && groupBefore.length === 0) continue;
-    const net = roundMoney(sum(group, (l) => l.quantity * l.unit_net_price) - sum(groupBefore, (l) => l.quantity * l.unit_net_price));
-    const vat = roundMoney(sum(group, (l) => l.vat_amount) - sum(groupBefore, (l) => l.vat_amount));
+    const net = (cents(group, (l) => l.net_amount) - cents(groupBefore, (l) => l.net_amount)) / 100;
+    const vat = (cents(group, (l) => l.vat_amount) - cents(groupBefore, (l) => l.vat_amount)) / 100;
     out += el(field.net, toFixedString(net));
     if (field.vat) out += el(field.vat, toFixedString(vat));
     if (field.vatPln && foreignRate !== null) out += el(field.vatPln, toFixedString(vat * foreignRate));

@@ -5,7 +5,9 @@ import { insertUser } from "../shell/testing/testDb";
 import { insertContact, insertModel, useSuiteHost, auditRows } from "../sales/testing/salesRows";
 import { getItemBalance } from "../production/stockLedger";
 import { filterStockRows, listStockRows, stockSheetRows, updateStockRow, type StockRow } from "./stockRows";
-import { hasStockToSell } from "../sales/salesRegister";
+import { hasStockToSell, listSales } from "../sales/salesRegister";
+import { correctionDifferences, correctionLines, createCorrection } from "../finance/registerDocuments";
+import { roundMoney } from "../shell/money";
 import { sellFromStock, type StockSaleForm } from "./stockSale";
 import { deleteWarehouse, listMovableStock, listRecentTransfers, listWarehouses, saveWarehouse, transferStock, warehouseTypeChoices, type WarehouseRow } from "./warehouses";
 
@@ -125,6 +127,37 @@ describe("stock over a real database", () => {
       const theirs = await insertContact(other);
       await expect(sellFromStock(account, mine, form({ quantity: 1, contactId: theirs }), quiet)).rejects.toThrow("stock.errors.contactGone");
       expect(await query("SELECT id FROM sales WHERE model_id IN (?, ?)", [foreign.model_id, mine.model_id])).toEqual([]);
+    });
+
+    // A sale's invoice is priced gross: its corrections are priced gross too, and the register and
+    // the contact follow them. 299 × 8,90 corrected to 290 lowers it by 9 × 8,90 = 80,10 zł.
+    it.each([
+      { sell: 299, price: 8.9, to: 290, change: { net: -65.13, vat: -14.97, gross: -80.1 }, after: 2581 },
+      { sell: 2, price: 89, to: 0, change: { net: -144.72, vat: -33.28, gross: -178 }, after: 0 },
+      { sell: 2, price: 24.99, to: 0, change: { net: -40.63, vat: -9.35, gross: -49.98 }, after: 0 },
+      { sell: 3, price: 129, to: 2, change: { net: -104.87, vat: -24.13, gross: -129 }, after: 258 },
+      { sell: 1, price: 1.1, to: 0, change: { net: -0.89, vat: -0.21, gross: -1.1 }, after: 0 },
+    ])("$sell x $price sold and corrected to $to: the correction, the invoice, the register and the contact agree", async (c) => {
+      const row = await stockOf(account, { quantity: c.sell, unit_cost: 2, unit_price: c.price });
+      const contact = await insertContact(account, { company_name: `Klient ${uuidv4().slice(0, 6)}` });
+      const { saleId } = await sellFromStock(account, row, form({ quantity: c.sell, unitPrice: c.price, contactId: contact }), quiet);
+      const [fv] = await query<{ id: string; total_gross: number }>("SELECT id, total_gross FROM documents WHERE sale_id = ? AND doc_type = 'FV'", [saleId]);
+      const lines = (await correctionLines(account, fv.id)).map((l) => ({ ...l, quantity: c.to }));
+      expect(lines.map((l) => [l.grossPriced, l.originalPrice])).toEqual([[true, c.price]]);
+      expect(correctionDifferences(lines)).toEqual(c.change);
+      const fk = await createCorrection(account, fv.id, "Zwrot", lines);
+      expect([fk.total_net, fk.total_vat, fk.total_gross]).toEqual([c.change.net, c.change.vat, c.change.gross]);
+      const [owed] = await query<{ owed: number }>("SELECT round(total_gross + corrections_gross, 2) AS owed FROM documents WHERE id = ?", [fv.id]);
+      expect(owed.owed).toBe(c.after);
+      const listed = (await listSales(account, 1, 500)).rows.find((r) => r.id === saleId)!;
+      expect([listed.quantity, listed.total_price, listed.profit, listed.corrected]).toEqual([c.to, c.after, roundMoney(c.after - c.sell * 2), true]);
+      const [stored] = await query<{ total_revenue: number }>("SELECT total_revenue FROM contacts WHERE id = ?", [contact]);
+      expect(stored.total_revenue).toBe(c.after);
+      // A cancelled correction counts no more.
+      await execute("UPDATE documents SET status = 'cancelled' WHERE id = ?", [fk.id]);
+      const [back] = await query<{ total_revenue: number }>("SELECT total_revenue FROM contacts WHERE id = ?", [contact]);
+      const relisted = (await listSales(account, 1, 500)).rows.find((r) => r.id === saleId)!;
+      expect([back.total_revenue, relisted.quantity, relisted.total_price, relisted.corrected]).toEqual([roundMoney(c.sell * c.price), c.sell, roundMoney(c.sell * c.price), false]);
     });
 
     it.each([

@@ -9,7 +9,7 @@ import { useToast } from "../../shell/notices/ToastProvider";
 import { failureText, useSavingAction } from "../../shell/components/useSavingAction";
 import type { DocumentRecord } from "../documents";
 import { overpaidBy } from "../payments";
-import { correctionDifferences, correctionLines, createCorrection, invoicesForCorrection, type CorrectionLine } from "../registerDocuments";
+import { addedCorrectionLine, correctionDifferences, correctionLines, createCorrection, invoicesForCorrection, type CorrectionLine } from "../registerDocuments";
 
 export interface CorrectionDialogProps {
   open: boolean;
@@ -60,7 +60,7 @@ export function CorrectionDialog({ open, accountId, onClose, onCreated }: Correc
       onCreated();
     });
   };
-  const addLine = () => setLines((ls) => [...ls, { description: "", model_id: null, unit: "szt.", vat_rate: 23, originalQty: 0, originalPrice: 0, quantity: 1, unitPrice: 0 }]);
+  const addLine = () => setLines((ls) => [...ls, addedCorrectionLine()]);
   return (
     <Modal open={open} size="xl" title={t("docsExt.createCorrection")} onClose={onClose} onSubmit={submit} footer={<ModalSaveFooter onCancel={onClose} saving={saving} />}>
       <p className="muted">{t("docsExt.correctionHint")}</p>
@@ -86,7 +86,7 @@ export function CorrectionDialog({ open, accountId, onClose, onCreated }: Correc
                       <td><input aria-label={t("docsExt.description")} name={`description-${i}`} value={l.description} onChange={(e) => set(i, { description: e.target.value })} /></td>
                       <td className="num">{formatNumber(l.originalQty, 2, i18n.language)}</td>
                       <td><input aria-label={t("docsExt.correctedQty")} name={`quantity-${i}`} type="number" value={Number.isNaN(l.quantity) ? "" : l.quantity} onChange={(e) => set(i, { quantity: num(e.target.value) })} /></td>
-                      <td className="num">{formatNumber(l.originalPrice, 2, i18n.language)}</td>
+                      <td className="num">{formatNumber(l.originalPrice, 2, i18n.language)}{l.grossPriced ? ` ${t("docsExt.grossPriceMark")}` : ""}</td>
                       <td><input aria-label={t("docsExt.correctedPrice")} name={`price-${i}`} type="number" step={0.01} value={Number.isNaN(l.unitPrice) ? "" : l.unitPrice} onChange={(e) => set(i, { unitPrice: num(e.target.value) })} /></td>
                     </tr>
                   ))}

@@ -35,7 +35,7 @@ export function DocumentLinesEditor({ lines, lineGross, currency, onChange, fiel
             {fields.message(`description-${i}`)}
           </label>
           <label className="sales-field">{t("documents.qty")}
-            <input name={`quantity-${i}`} type="number" value={Number.isNaN(line.quantity) ? "" : line.quantity} onChange={(e) => set(i, { quantity: number(e.target.value) })}
+            <input name={`quantity-${i}`} type="number" step="any" value={Number.isNaN(line.quantity) ? "" : line.quantity} onChange={(e) => set(i, { quantity: number(e.target.value) })}
               {...fields.input(`quantity-${i}`)} />
             {fields.message(`quantity-${i}`)}
           </label>

@@ -3,7 +3,7 @@ import { formatNumber, MISSING } from "../../shell/format";
 import {
   currencyLabel, docText, escapeHtml, formatMoneyCell, paymentMethodLabel, printedDate, vatRateLabel, type DocumentLanguage,
 } from "./documentTexts";
-import { present, type PrintedDocument, type PrintedLine, type Seller } from "./printInputs";
+import { present, printedUnitPrice, type PrintedDocument, type PrintedLine, type Seller } from "./printInputs";
 
 const nipLine = (nip: string | null | undefined) => (present(nip) ? `<div><b>NIP:</b> ${escapeHtml(nip)}</div>` : "");
 const line = (text: string | null | undefined) => (present(text) ? `<div>${escapeHtml(text)}</div>` : "");
@@ -45,6 +45,14 @@ ${bankRow(seller, language)}
 </table>`;
 }
 
+/** The unit net price that multiplies to the line's net value; a line priced gross also shows the gross price it was sold at. */
+function unitPriceCell(line: PrintedLine, language: DocumentLanguage): string {
+  const { value, decimals } = printedUnitPrice(line);
+  const net = formatNumber(value, decimals, language);
+  if (line.unit_gross_price == null) return net;
+  return `${net}<br><span class="gross-price">${formatMoneyCell(line.unit_gross_price, language)} ${docText("grossUnitPrice", language)}</span>`;
+}
+
 export function renderItemsTable(lines: readonly PrintedLine[], language: DocumentLanguage): string {
   const head = ["Lp.", docText("description", language), docText("qty", language), docText("unit", language),
     docText("netPrice", language), docText("netValue", language), "VAT", docText("vatAmount", language)];
@@ -52,7 +60,7 @@ export function renderItemsTable(lines: readonly PrintedLine[], language: Docume
   const rows = lines.map((l) => {
     const rate = vatRateLabel(l.vat_rate);
     return `<tr><td>${escapeHtml(l.position)}</td><td><b>${escapeHtml(l.description)}</b></td><td class="num">${escapeHtml(l.quantity)}</td>` +
-      `<td>${escapeHtml(l.unit)}</td><td class="num">${formatMoneyCell(l.unit_net_price, language)}</td>` +
+      `<td>${escapeHtml(l.unit)}</td><td class="num">${unitPriceCell(l, language)}</td>` +
       `<td class="num">${formatMoneyCell(l.net_amount, language)}</td><td>${rate}</td>` +
       `<td class="num">${formatMoneyCell(l.vat_amount, language)} (${rate})</td></tr>`;
   });

@@ -1,11 +1,12 @@
 // A document as spreadsheet rows of at most five cells (A to E), for saving
 // as XLSX or CSV. Dates are printed as stored; amounts are numbers rounded to
-// two decimals, except where a cell joins an amount with its label.
+// two decimals, except where a cell joins an amount with its label, and a unit
+// price, which keeps the decimals that multiply it to its line's net value.
 import { roundMoney } from "../../shell/money";
 import { MISSING } from "../../shell/format";
 import { currencyLabel, docText, documentTypeName, formatMoneyCell, vatRateLabel, type DocumentLanguage } from "./documentTexts";
 import { buyerCity } from "./documentBlocks";
-import { present, type PrintedCorrection, type PrintedDocument, type PrintedLine, type Seller } from "./printInputs";
+import { present, printedUnitPrice, type PrintedCorrection, type PrintedDocument, type PrintedLine, type Seller } from "./printInputs";
 
 export type SheetCell = string | number | null;
 export type SheetRows = SheetCell[][];
@@ -21,7 +22,7 @@ const money = (value: number) => roundMoney(Number(value) || 0);
 const lineRows = (lines: readonly PrintedLine[], language: DocumentLanguage): SheetRows => lines.map((l) => [
   l.description,
   joined([String(l.quantity), l.unit], " "),
-  money(l.unit_net_price),
+  printedUnitPrice(l).value,
   money(l.net_amount),
   `${formatMoneyCell(l.vat_amount, language)} (${vatRateLabel(l.vat_rate)})`,
 ]);

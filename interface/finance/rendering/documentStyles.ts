@@ -20,6 +20,7 @@ body { font-family: "Segoe UI", Arial, Helvetica, sans-serif; font-size: 10pt; c
 .items th { font-size: 8pt; text-transform: uppercase; font-weight: bold; background: #f0f0f0; border: 1px solid #ccc; padding: 4px; text-align: left; }
 .items td { font-size: 9pt; border: 1px solid #ccc; padding: 4px; }
 .items td.num, .items th.num { text-align: right; }
+.items .gross-price { font-size: 8pt; color: #666; }
 .totals { width: 45%; margin-left: 55%; border-collapse: collapse; margin-bottom: 12px; }
 .totals td { font-size: 9pt; border-bottom: 1px solid #eee; padding: 4px 6px; }
 .totals td.num { text-align: right; }

@@ -17,6 +17,7 @@ const TEXTS = {
   qty: ["ILOŚĆ", "QTY"],
   unit: ["JM", "UNIT"],
   netPrice: ["CENA NETTO", "NET PRICE"],
+  grossUnitPrice: ["brutto", "gross"],
   netValue: ["WARTOŚĆ NETTO", "NET VALUE"],
   vatAmount: ["KWOTA VAT", "VAT AMOUNT"],
   netTotal: ["WARTOŚĆ NETTO", "NET TOTAL"],

@@ -1,5 +1,6 @@
 // What the renderers read of a document, its lines and the seller.
 import type { CompanyInfo } from "../companyInfo";
+import { roundMoney } from "../../shell/money";
 import type { DocumentRecord } from "../documentWrite";
 
 export type PrintedDocument = Pick<
@@ -15,6 +16,8 @@ export interface PrintedLine {
   quantity: number;
   unit: string | null;
   unit_net_price: number;
+  /** The gross price of one unit of a line priced gross. */
+  unit_gross_price?: number | null;
   net_amount: number;
   vat_rate: number;
   vat_amount: number;
@@ -34,3 +37,24 @@ export type Seller = Pick<
 
 /** A text that is present and not blank. */
 export const present = (value: string | null | undefined): value is string => typeof value === "string" && value.trim() !== "";
+
+/**
+ * The fewest decimals (2 to 8) at which a line's unit net price, multiplied by
+ * its quantity, gives the net value printed beside it: a line priced gross has
+ * a net price that 2 decimals would not multiply back.
+ */
+export function unitPriceDecimals(line: Pick<PrintedLine, "quantity" | "unit_net_price" | "net_amount">): number {
+  const quantity = Number(line.quantity);
+  const price = Number(line.unit_net_price);
+  const net = Math.round(Number(line.net_amount) * 100);
+  for (let decimals = 2; decimals < 8; decimals++) {
+    if (Math.round(roundMoney(quantity * roundMoney(price, decimals)) * 100) === net) return decimals;
+  }
+  return 8;
+}
+
+/** The unit net price as the line prints it: rounded to the decimals that multiply. */
+export const printedUnitPrice = (line: Pick<PrintedLine, "quantity" | "unit_net_price" | "net_amount">): { value: number; decimals: number } => {
+  const decimals = unitPriceDecimals(line);
+  return { value: roundMoney(Number(line.unit_net_price), decimals), decimals };
+};

@@ -100,7 +100,10 @@ export default function SalesPage() {
     { key: "model_name", header: t("sales.model"), render: (r) => dash(r.model_name) },
     { key: "customer_name", header: t("sales.customer"), render: (r) => dash(r.customer_name) },
     { key: "channel", header: t("sales.channel"), render: (r) => dash(r.channel) },
-    { key: "quantity", header: t("sales.quantity"), className: "num", render: (r) => formatCount(r.quantity, i18n.language) },
+    {
+      key: "quantity", header: t("sales.quantity"), className: "num",
+      render: (r) => (r.corrected ? <span className="sale-corrected" title={t("sales.correctedFigures")}>{formatCount(r.quantity, i18n.language)}*</span> : formatCount(r.quantity, i18n.language)),
+    },
     { key: "unit_price", header: t("sales.unitPrice"), className: "num", render: (r) => formatCurrency(r.unit_price, r.currency || "PLN", i18n.language) },
     { key: "total_price", header: t("sales.totalPrice"), className: "num", render: (r) => formatCurrency(r.total_price, r.currency || "PLN", i18n.language) },
     {
