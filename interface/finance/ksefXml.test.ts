@@ -174,9 +174,9 @@ describe("the written values", () => {
     return built.xml;
   };
 
-  it("sums each rate apart, net from quantity × price rounded once and VAT from the stored line VAT", () => {
+  it("sums each rate apart from the written lines, so the lines' P_11 (0,33 + 0,33) add up to P_13_1", () => {
     const xml = xmlOf([item(1, 0.333, 23), item(1, 0.333, 23), item(1, 10, 8), item(2, 5, 0), item(1, 3, -1)]);
-    expect(xml).toContain("<P_13_1>0.67</P_13_1><P_14_1>0.16</P_14_1><P_13_2>10.00</P_13_2><P_14_2>0.80</P_14_2><P_13_6_1>10.00</P_13_6_1><P_13_7>3.00</P_13_7><P_15>");
+    expect(xml).toContain("<P_13_1>0.66</P_13_1><P_14_1>0.16</P_14_1><P_13_2>10.00</P_13_2><P_14_2>0.80</P_14_2><P_13_6_1>10.00</P_13_6_1><P_13_7>3.00</P_13_7><P_15>");
     expect(xml).not.toContain("P_13_3");
   });
 
