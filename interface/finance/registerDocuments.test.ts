@@ -35,7 +35,10 @@ describe.skipIf(!hostAvailable())(`register dialogs (needs ${quorvaneBinary()})`
     expect(await invoicesForCorrection(b)).toEqual([]);
     const original = newest[0];
     const lines = await correctionLines(a, original.id);
-    expect(lines).toEqual([{ description: "Druk", model_id: null, unit: "szt.", vat_rate: 23, originalQty: 4, originalPrice: 10, quantity: 4, unitPrice: 10 }]);
+    expect(lines).toEqual([{
+      description: "Druk", model_id: null, unit: "szt.", vat_rate: 23, grossPriced: false, originalQty: 4, originalPrice: 10,
+      original: { vat_rate: 23, net_amount: 40, vat_amount: 9.2, gross_amount: 49.2 }, quantity: 4, unitPrice: 10,
+    }]);
     const corrected = [{ ...lines[0], quantity: 3 }];
     expect(correctionDifferences(corrected)).toEqual({ net: -10, vat: -2.3, gross: -12.3 });
     expect(correctionDifferences([{ ...lines[0], quantity: Number.NaN }])).toEqual({ net: -40, vat: -9.2, gross: -49.2 });
