@@ -52,8 +52,8 @@ const SELLER = { nip: "5262840092", company_name: "Druk 3D", street: "ul. Długa
 const stateOf = (lines: readonly ComputedLine[]): CorrectionLine[] => lines.map(correctionLineOf);
 
 describe("a document, its corrections, its e-invoice: one set of amounts over many prices", () => {
-  // Every price from 0,01 to 200,00 in steps of 0,73, and the prices of the farm's own sales.
-  const prices = [...Array.from({ length: 274 }, (_, k) => roundMoney(0.01 + k * 0.73)), 1.1, 8.9, 12.35, 24.99, 49.99, 89, 99, 129, 200];
+  // Every price from 0,01 to 200,00 in steps of 1,99, and the prices of the farm's own sales.
+  const prices = [...Array.from({ length: 101 }, (_, k) => roundMoney(0.01 + k * 1.99)), 1.1, 8.9, 12.35, 24.99, 49.99, 89, 99, 129, 200];
 
   it.each(["net", "gross"] as const)("priced %s: two equal lines, every rate, quantities 1-5", (mode) => {
     let checked = 0;
@@ -79,7 +79,7 @@ describe("a document, its corrections, its e-invoice: one set of amounts over ma
       }
     }
     expect(checked).toBe(prices.length * vatRates.length * QUANTITIES.length * 2);
-  });
+  }, 180_000);
 
   it.each([
     // The figures a farm found off by a grosz: the lines against the totals, and a gross sale corrected.

@@ -129,16 +129,6 @@ export function linesTotals(lines: readonly LineAmounts[]): DocumentTotals {
   return { total_net: net / 100, total_vat: vat / 100, total_gross: gross / 100 };
 }
 
-/** The same sums per VAT rate, in order of each rate's first line. */
-export function rateTotals(lines: readonly LineAmounts[]): Map<number, DocumentTotals> {
-  const groups = new Map<number, LineAmounts[]>();
-  for (const l of lines) {
-    const rate = Number(l.vat_rate);
-    groups.set(rate, [...(groups.get(rate) ?? []), l]);
-  }
-  return new Map([...groups].map(([rate, group]) => [rate, linesTotals(group)]));
-}
-
 /** Lines with their amounts and the document totals; inputs are assumed valid. */
 export function computeDocumentLines(items: readonly DocumentItemInput[]): { lines: ComputedLine[]; totals: DocumentTotals } {
   const lines = items.map((item, index): ComputedLine => {

@@ -108,7 +108,7 @@ describe.skipIf(!hostAvailable())(`documents over the database (needs ${quorvane
   });
 
   describe("lines, totals and checks", () => {
-    it("stores rounded lines and totals summed from the unrounded amounts", async () => {
+    it("stores rounded lines and totals that are their sums", async () => {
       const doc = await createDocument(a, "FV", { counterparty_name: "Klient", notes: "" }, [
         item(3, 33.333, 23), // 99.999 -> 100.00; VAT 22.99977 -> 23.00; gross 122.999 -> 123.00
         item(1, 0.575, 23), // 0.575 -> 0.58; VAT 0.13225 -> 0.13; gross 0.705 -> 0.71
@@ -122,10 +122,10 @@ describe.skipIf(!hostAvailable())(`documents over the database (needs ${quorvane
         { position: 3, description: "Usługa", unit: "h", model_id: null, net_amount: 20, vat_amount: 0, gross_amount: 20 },
         { position: 4, description: "", unit: "szt.", model_id: null, net_amount: 5, vat_amount: 0.4, gross_amount: 5.4 },
       ]);
-      // net 99.999 + 0.575 + 20 + 5 = 125.574 -> 125.57; VAT 23 + 0.13 + 0 + 0.40 = 23.53;
-      // gross 122.999 + 0.705 + 20 + 5.4 = 149.104 -> 149.10 = 125.57 + 23.53
+      // the lines as stored and printed: net 100 + 0.58 + 20 + 5 = 125.58; VAT 23 + 0.13 + 0 + 0.40 = 23.53;
+      // gross 123 + 0.71 + 20 + 5.4 = 149.11 = 125.58 + 23.53
       expect(doc).toMatchObject({
-        total_net: 125.57, total_vat: 23.53, total_gross: 149.1, status: "issued", issue_date: "2026-05-25", sale_date: "2026-05-25",
+        total_net: 125.58, total_vat: 23.53, total_gross: 149.11, status: "issued", issue_date: "2026-05-25", sale_date: "2026-05-25",
         due_date: null, payment_method: "transfer", counterparty_name: "Klient", notes: null, currency: "PLN", fx_rate: null,
         fx_rate_date: null, fx_table: null, source_quote_id: null, source_proforma_id: null, failed_invoice_attempts: 0,
         mpp_required: 0, gtu_codes: null, created_at: now.toISOString(),
