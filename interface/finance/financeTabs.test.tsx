@@ -77,7 +77,7 @@ describe.skipIf(!hostAvailable())(`the finance page's tax-file and sync tabs (ne
       "INSERT INTO documents (id, user_id, doc_type, doc_number, status, issue_date, counterparty_name, counterparty_nip, total_net, total_vat, total_gross, gtu_codes) VALUES (?, ?, 'FV', 'FV/1', 'issued', ?, 'Klient', '1111111111', 100, 23, 123, 'GTU_06')",
       [docId, id, from],
     );
-    await execute("INSERT INTO document_items (id, document_id, description, quantity, unit_net_price, vat_rate, vat_amount) VALUES (?, ?, 'x', 1, 100, 23, 23)", [uuidv4(), docId]);
+    await execute("INSERT INTO document_items (id, document_id, description, quantity, unit_net_price, vat_rate, net_amount, vat_amount, gross_amount) VALUES (?, ?, 'x', 1, 100, 23, 100, 23, 123)", [uuidv4(), docId]);
     const onMutate = vi.fn();
     mount(<JpkExportTab lastMutation={0} onMutate={onMutate} />);
     const summary = await screen.findByTestId("jpk-summary");

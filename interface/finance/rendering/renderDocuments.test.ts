@@ -129,7 +129,8 @@ describe.skipIf(!hostAvailable())(`printed documents (needs ${quorvaneBinary()})
       ["mBank: PL61109010140000071219812874"],
       [],
       ["NAZWA USŁUGI / TOWARU", "ILOŚĆ", "CENA NETTO", "WARTOŚĆ NETTO", "VAT"],
-      ["Druk", "3 szt.", 10.01, 30.02, "6,90 (23%)"],
+      // 3 × 10,01 would be 30,03: the unit price keeps the decimals that multiply to the line's 30,02.
+      ["Druk", "3 szt.", 10.005, 30.02, "6,90 (23%)"],
       ["Zwolniona", "1 szt.", 5, 5, "0,00 (zw.)"],
       [],
       [null, null, null, "WARTOŚĆ NETTO", "35,02 zł"],
