@@ -14,7 +14,7 @@ import { registerPayment } from "./payments";
 import { correctionLines, createCorrection } from "./registerDocuments";
 
 const clock = { now: new Date(2026, 6, 1, 12) };
-const LIST_TYPES: Record<string, string[]> = { invoices: ["FV", "RECEIPT"], PZ: ["PZ"], WZ: ["WZ"], RW: ["RW"], PW: ["PW"], PRO: ["PRO"], QUOTE: ["QUOTE"] };
+const LIST_TYPES: Record<string, string[]> = { invoices: ["FV", "FK", "RECEIPT"], PZ: ["PZ"], WZ: ["WZ"], RW: ["RW"], PW: ["PW"], PRO: ["PRO"], QUOTE: ["QUOTE"] };
 
 async function allPages<T>(read: (page: number) => Promise<{ rows: T[]; total: number }>): Promise<{ rows: T[]; totals: number[] }> {
   const rows: T[] = [];
