@@ -13,7 +13,7 @@ import {
   describeFailure,
   isNoDialog,
   listBackups,
-  nextBackupPath,
+  datedBackupPath,
   restoreBackup,
   type BackupFile,
 } from "./databaseBackup";
@@ -64,7 +64,7 @@ export default function BackupSection() {
         toast.notify(t("settings.noFileChosen"), "info");
       } else if (chosen === "no-dialog") {
         // Without a file dialog the backup goes into the data folder's backups, named with the date.
-        const written = await createBackup(await nextBackupPath());
+        const written = await createBackup(await datedBackupPath(), { fresh: true });
         toast.success(t("settings.backupSavedIn", { name: written.path.split("/").pop() }));
       } else {
         await createBackup(chosen);

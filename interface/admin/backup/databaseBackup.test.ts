@@ -9,7 +9,7 @@ import { insertUser } from "../../shell/testing/testDb";
 import { DB_URL, execute, query } from "../../shell/data/db";
 import { sqlFacility } from "../../shell/data/hostSql";
 import { ensureNotesTable } from "../../shell/drawer/notes";
-import { backupFileName, createBackup, describeFailure, listBackups, nextBackupPath, restoreBackup } from "./databaseBackup";
+import { backupFileName, createBackup, datedBackupPath, describeFailure, listBackups, restoreBackup } from "./databaseBackup";
 
 const migrationsDir = resolve(dirname(fileURLToPath(import.meta.url)), "../../../migrations");
 
@@ -92,16 +92,26 @@ describe("backup", () => {
     expect(await query("SELECT COUNT(*) AS n FROM users")).toEqual([{ n: 1 }]);
   });
 
-  it("names backups in the backups folder with the date and lists them newest first", async () => {
+  it("names backups in the backups folder with the date, one file each for two pages at once, and lists them newest first", async () => {
     const now = new Date("2026-05-04T10:00:00Z");
-    const first = await nextBackupPath(now);
-    expect(first).toBe(join(folder, "quorvane_backup_2026-05-04.db"));
-    await createBackup(first);
-    const second = await nextBackupPath(now);
-    expect(second).toBe(join(folder, "quorvane_backup_2026-05-04_2.db"));
-    await createBackup(second);
+    const dated = await datedBackupPath(now);
+    expect(dated).toBe(join(folder, "quorvane_backup_2026-05-04.db"));
+    // Two pages press the button at the same moment.
+    const other = host.connectPage();
+    const [mine, theirs] = await Promise.all([
+      createBackup(dated, { fresh: true }),
+      other.invoke<{ path: string }>("sql|backup", { db: DB_URL, path: dated, fresh: true }),
+    ]);
+    const first = join(folder, "quorvane_backup_2026-05-04.db");
+    const second = join(folder, "quorvane_backup_2026-05-04_2.db");
+    expect([mine.path, theirs.path].sort()).toEqual([first, second]);
+    for (const path of [first, second]) {
+      expect(readBackup<{ username: string }>(path, "SELECT username FROM users")).toContainEqual({ username: "backup-admin" });
+    }
+    const third = await createBackup(dated, { fresh: true });
+    expect(third.path).toBe(join(folder, "quorvane_backup_2026-05-04_3.db"));
     const listed = (await listBackups()).map((b) => b.name);
-    expect(listed.indexOf("quorvane_backup_2026-05-04_2.db")).toBeLessThan(listed.indexOf("quorvane_backup_2026-05-04.db"));
+    expect(listed.indexOf("quorvane_backup_2026-05-04_3.db")).toBeLessThan(listed.indexOf("quorvane_backup_2026-05-04.db"));
     expect((await listBackups()).find((b) => b.path === first)?.bytes).toBe(statSync(first).size);
   });
 });

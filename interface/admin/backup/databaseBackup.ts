@@ -43,20 +43,20 @@ export async function backupsFolder(): Promise<string> {
   return invoke<string>("path|join", { paths: [dir, "backups"] });
 }
 
-/** A backup path in the backups folder (made when missing) named with the date, not yet taken ("_2", "_3" after the first). */
-export async function nextBackupPath(now: Date = new Date()): Promise<string> {
+/** The backup path in the backups folder (made when missing) named with the date; the host numbers it when taken. */
+export async function datedBackupPath(now: Date = new Date()): Promise<string> {
   const folder = await backupsFolder();
   await mkdir(folder, { recursive: true });
-  const base = backupFileName(now).replace(/\.db$/, "");
-  for (let n = 1; ; n += 1) {
-    const path = await invoke<string>("path|join", { paths: [folder, n === 1 ? `${base}.db` : `${base}_${n}.db`] });
-    if (!(await exists(path))) return path;
-  }
+  return invoke<string>("path|join", { paths: [folder, backupFileName(now)] });
 }
 
-/** Writes a complete, checked copy of the database, every committed change included, to `target`. */
-export function createBackup(target: string): Promise<BackupWritten> {
-  return invoke<BackupWritten>("sql|backup", { db: DB_URL, path: target });
+/**
+ * Writes a complete, checked copy of the database, every committed change included, to `target`.
+ * `fresh`: never over an existing file: the host takes the first free of the name, "_2", "_3"...
+ * (two pages backing up at once get a file each) and answers the path it wrote.
+ */
+export function createBackup(target: string, options: { fresh?: boolean } = {}): Promise<BackupWritten> {
+  return invoke<BackupWritten>("sql|backup", { db: DB_URL, path: target, ...(options.fresh ? { fresh: true } : {}) });
 }
 
 /** Replaces the database with the file at `source` once a copy of it has passed every check. */

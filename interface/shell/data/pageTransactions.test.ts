@@ -7,6 +7,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import type { HostClient } from "../host";
 import { startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
 import { DB_URL } from "./db";
+import { errorText } from "../notices/errorText";
 
 const homes: string[] = [];
 const hosts: HeadlessHost[] = [];
@@ -65,5 +66,26 @@ describe("page transactions", () => {
     await waiting;
     expect(order).toEqual(["owner rollback", "other write"]);
     expect(await rows(other, "SELECT k FROM acked")).toEqual([{ k: "kept" }]);
+  });
+
+  it("rolls back a transaction that stands idle past its bound, lets the other page go on, and tells the page that stalled", async () => {
+    const home = mkdtempSync(join(tmpdir(), "quorvane-tx-"));
+    homes.push(home);
+    const host = await start(home);
+    const stalled = host.client;
+    const other = host.connectPage();
+    await run(stalled, "CREATE TABLE acked (k TEXT PRIMARY KEY)");
+    // Only this transaction has a short bound; it then sends nothing, as a frozen tab would.
+    await stalled.invoke("sql|execute", { db: DB_URL, query: "BEGIN TRANSACTION; INSERT INTO acked VALUES ('undone');", values: [], idleLimitMs: 200 });
+    expect(await run(other, "INSERT INTO acked VALUES ('kept')")).toMatchObject({ rowsAffected: 1 });
+    expect(await rows(other, "SELECT 1 AS one")).toEqual([{ one: 1 }]);
+
+    const late = await run(stalled, "INSERT INTO acked VALUES ('late')").catch((e: unknown) => e);
+    expect(String(late)).toMatch(/rolled back because it stood idle too long/);
+    expect(errorText(late, (key) => key)).toBe("common.transactionIdle");
+    await expect(run(stalled, "ROLLBACK")).rejects.toThrow(/stood idle too long/);
+    // Once its own transaction has ended, the page's statements run again.
+    expect(await run(stalled, "INSERT INTO acked VALUES ('again')")).toMatchObject({ rowsAffected: 1 });
+    expect(await rows(other, "SELECT k FROM acked ORDER BY k")).toEqual([{ k: "again" }, { k: "kept" }]);
   });
 });
