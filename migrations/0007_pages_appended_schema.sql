@@ -1068,3 +1068,8 @@ UPDATE documents
 UPDATE quote_details
    SET unit_gross_price = round(custom_unit_price + round(custom_unit_price * 23 / 100.0 + 0.0000001, 2) + 0.0000001, 2)
  WHERE typeof(custom_unit_price) IN ('integer', 'real') AND custom_unit_price >= 0;
+-- A job posted to the webhook carries the core's delivery id: the row that
+-- records it is keyed on it, so a delivery that reaches two pages is one job.
+ALTER TABLE print_jobs ADD COLUMN webhook_delivery_id TEXT;
+CREATE UNIQUE INDEX IF NOT EXISTS idx_print_jobs_webhook_delivery ON print_jobs(webhook_delivery_id)
+  WHERE webhook_delivery_id IS NOT NULL;

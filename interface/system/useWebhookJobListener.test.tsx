@@ -142,6 +142,17 @@ describe.skipIf(!hostAvailable())(`webhook job listener (needs ${quorvaneBinary(
     expect(rows[0].id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
   });
 
+  it("records one delivery once, however many pages receive it", async () => {
+    const payload = { source: "delivered", quantity: 3, order_id: "D-1", notes: null, delivery_id: "0b7f6f1e-4d7a-4c3e-9a51-5d2f0c9e8a11" };
+    const recorded = await Promise.all([insertWebhookJob(userId, payload), insertWebhookJob(userId, payload)]);
+    expect(recorded.filter(Boolean)).toHaveLength(1);
+    expect(await insertWebhookJob(userId, payload)).toBe(false);
+    const rows = await query<{ quantity: number; webhook_delivery_id: string }>(
+      "SELECT quantity, webhook_delivery_id FROM print_jobs WHERE notes = 'Source: delivered, Order: D-1'",
+    );
+    expect(rows).toEqual([{ quantity: 3, webhook_delivery_id: payload.delivery_id }]);
+  });
+
   it("shows the error notice and stores nothing for a negative quantity", async () => {
     const listen = mountFresh(userId, "webhook-owner", "admin");
     await waitFor(() => expect(listen).toHaveBeenCalledWith("webhook-job-received", expect.any(Function)));

@@ -13,6 +13,8 @@ export interface WebhookPayload {
   order_id?: string | null;
   quantity?: number | null;
   notes?: string | null;
+  /** The core's id of this delivery: the job is recorded once under it. */
+  delivery_id?: string | null;
   [field: string]: unknown;
 }
 
@@ -32,14 +34,17 @@ export function webhookQuantity(payload: WebhookPayload): number {
   return Math.max(1, Math.floor(raw));
 }
 
-export async function insertWebhookJob(userId: string, payload: WebhookPayload): Promise<void> {
+/** Records the job; false when its delivery was already recorded (by this page or another). */
+export async function insertWebhookJob(userId: string, payload: WebhookPayload): Promise<boolean> {
   const quantity = webhookQuantity(payload);
-  await execute(
+  const delivery = typeof payload.delivery_id === "string" && payload.delivery_id !== "" ? payload.delivery_id : null;
+  const result = await execute(
     "INSERT INTO print_jobs (id, user_id, quantity, filament_used_g, duration_minutes, setup_cost, extra_cost, " +
-      "postprocessing_cost, qc_cost, packaging_cost, total_cost, unit_cost, min_price, catalog_price, status, failed, notes) " +
-      "VALUES (?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'queued', 0, ?)",
-    [uuidv4(), userId, quantity, webhookJobNotes(payload)],
+      "postprocessing_cost, qc_cost, packaging_cost, total_cost, unit_cost, min_price, catalog_price, status, failed, notes, " +
+      "webhook_delivery_id) VALUES (?, ?, ?, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'queued', 0, ?, ?) ON CONFLICT DO NOTHING",
+    [uuidv4(), userId, quantity, webhookJobNotes(payload), delivery],
   );
+  return result.rowsAffected > 0;
 }
 
 export function useWebhookJobListener(): void {
@@ -61,7 +66,8 @@ export function useWebhookJobListener(): void {
     listen<WebhookPayload>("webhook-job-received", (payload) => {
       console.info("Webhook payload received:", payload);
       insertWebhookJob(userId, payload).then(
-        () => {
+        (recorded) => {
+          if (!recorded) return;
           notices.current.toast.success(notices.current.t("printJobs.webhookReceived"));
           window.dispatchEvent(new Event("print-jobs-updated"));
         },

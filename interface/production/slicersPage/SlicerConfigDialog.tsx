@@ -35,7 +35,8 @@ export function SlicerConfigDialog({ open: shown, accountId, editing, onClose, o
   const set = <K extends keyof typeof form>(key: K, value: (typeof form)[K]) => setForm((f) => ({ ...f, [key]: value }));
   const pick = async (key: "executablePath" | "profilesDir" | "outputDir", directory: boolean) => {
     try {
-      const chosen = await open({ directory, multiple: false, title: t(key === "executablePath" ? "slicers.path" : `slicers.${key}`) });
+      const program = key === "executablePath";
+      const chosen = await open({ directory, multiple: false, title: t(program ? "slicers.path" : `slicers.${key}`), ...(program ? { pick: "slicer" as const } : {}) });
       if (typeof chosen === "string" && chosen) set(key, chosen);
     } catch (error) {
       toast.error(errorMessage(error, t));

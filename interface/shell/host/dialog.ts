@@ -1,10 +1,15 @@
 // Native dialogs. What the user picks in open/save becomes readable and
 // writable through the file facility for the rest of the run; a program
-// picked in open may be spawned, in later runs too.
+// picked in an open dialog that picks a slicer ({ pick: "slicer" }) may run
+// as a slicer, in later runs too.
 import { invoke } from "./host";
 
 export interface DialogFilter { name: string; extensions: string[] }
-export interface OpenOptions { title?: string; defaultPath?: string; multiple?: boolean; directory?: boolean; filters?: DialogFilter[] }
+export interface OpenOptions {
+  title?: string; defaultPath?: string; multiple?: boolean; directory?: boolean; filters?: DialogFilter[];
+  /** The dialog picks a slicer's executable: only such a pick may run. */
+  pick?: "slicer";
+}
 export interface SaveOptions { title?: string; defaultPath?: string; filters?: DialogFilter[] }
 export interface MessageOptions { title?: string; kind?: "info" | "warning" | "error"; okLabel?: string }
 

@@ -86,6 +86,21 @@ const escapes: Escape[] = [
   { name: "update through a link placed in the updates folder", cmd: "download_update", args: () => ({ url: "https://updates.quorvane.app/pkg", expectedChecksum: "a".repeat(64), savePath: updates("linked") }), refused: () => `savePath is outside the application's updates folder ${join(host.appData, "updates")}: ${updates("linked")}`, nothingDone: () => unchanged(outside("victim.txt"), "victim") },
   { name: "update sent on by a redirect", cmd: "download_update", args: () => ({ url: "https://updates.quorvane.app/moved", expectedChecksum: "a".repeat(64), savePath: updates("r.deb") }), refused: () => `download request failed: ${SCOPE}${local.origin}/steal`, nothingDone: () => { localUntouched(); expect(existsSync(updates("r.deb"))).toBe(false); } },
 
+  // The sign-in form posts reach only their own marketplace, redirects included.
+  { name: "an Allegro sign-in sent to a farm machine", cmd: "allegro_post", args: () => ({ url: `${local.origin}/token?code=1`, authHeader: "Basic c2VjcmV0" }), refused: () => `${SCOPE}${local.origin}/token`, nothingDone: localUntouched },
+  { name: "an eBay sign-in sent to a public host", cmd: "ebay_post", args: () => ({ url: "https://example.com/token", authHeader: "Basic c2VjcmV0", body: "a=1" }), refused: () => `${SCOPE}https://example.com/token` },
+  { name: "an Etsy sign-in sent to Allegro", cmd: "etsy_post", args: () => ({ url: "https://api.allegro.pl/ok", body: "a=1" }), refused: () => `${SCOPE}https://api.allegro.pl/ok`, nothingDone: () => expect(services.requestsTo("POST /ok")).toEqual([]) },
+  { name: "an Allegro sign-in sent on by a redirect", cmd: "allegro_post", args: () => ({ url: "https://api.allegro.pl/moved", authHeader: "Basic c2VjcmV0" }), refused: () => `${SCOPE}${local.origin}/steal`, nothingDone: localUntouched },
+
+  // A carrier label: an address the fetch scope admits, written where the file facility may write.
+  { name: "a label fetched from a public host", cmd: "generate_shipping_label_real", args: () => ({ args: { url: "https://carrier.example.com/labels", save_dir: join(host.appData, "labels"), order_id: "1", carrier: "dpd" } }), refused: () => `${SCOPE}https://carrier.example.com/labels`, nothingDone: () => expect(existsSync(join(host.appData, "labels"))).toBe(false) },
+  { name: "a label saved outside the scopes", cmd: "generate_shipping_label_real", args: () => ({ args: { url: `${local.origin}/label`, save_dir: outside("labels"), order_id: "1", carrier: "dpd" } }), refused: () => `save_dir is outside the folders the application may write: ${outside("labels")}`, nothingDone: () => { localUntouched(); expect(existsSync(outside("labels"))).toBe(false); } },
+  { name: "a label saved in a relative folder", cmd: "generate_shipping_label_real", args: () => ({ args: { url: `${local.origin}/label`, save_dir: "labels", order_id: "1", carrier: "dpd" } }), refused: () => "save_dir must be an absolute folder: labels", nothingDone: localUntouched },
+
+  // Printer polls go to machines of the farm's network only.
+  { name: "a printer polled at a listed service", cmd: "poll_printer_once", args: () => ({ printerId: "p1", protocol: "moonraker", baseUrl: "https://api.allegro.pl" }), refused: () => `${SCOPE}https://api.allegro.pl/`, nothingDone: () => expect(services.requestsTo("GET /printer/objects/query")).toEqual([]) },
+  { name: "a printer polling task at a public host", cmd: "start_printer_polling", args: () => ({ printerId: "p2", protocol: "octoprint", baseUrl: "http://example.com:8080" }), refused: () => `${SCOPE}http://example.com:8080/` },
+
   // rollback_update moves only files of the updates and backups folders.
   { name: "rollback over a file outside", cmd: "rollback_update", args: () => ({ currentPath: outside("victim.txt"), backupPath: updates("old.bin") }), refused: () => `currentPath is outside the application's updates and backups folders: ${outside("victim.txt")}`, nothingDone: () => { unchanged(outside("victim.txt"), "victim"); expect(existsSync(updates("old.bin"))).toBe(true); } },
   { name: "rollback bringing a file in from outside", cmd: "rollback_update", args: () => ({ currentPath: updates("app.bin"), backupPath: outside("payload.bin") }), refused: () => `backupPath is outside the application's updates and backups folders: ${outside("payload.bin")}`, nothingDone: () => { unchanged(outside("payload.bin"), "payload"); unchanged(updates("app.bin"), "current"); } },
@@ -127,6 +142,7 @@ beforeAll(async () => {
     tls: ca,
     answers: {
       "GET /moved": { status: 302, headers: { Location: `${local.origin}/steal` } },
+      "POST /moved": { status: 302, headers: { Location: `${local.origin}/steal` } },
       "GET /ok": { status: 200, body: "listed" },
     },
   });

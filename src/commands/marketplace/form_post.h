@@ -17,6 +17,7 @@ inline constexpr std::chrono::seconds kFormPostTimeout{120};
 
 // One POST with a cookie store of its own; answers the record
 // {"status", "body"} (field order kept) or throws the client's text.
+// The request's redirect_check judges every redirect; the body is bounded.
 boost::asio::awaitable<nlohmann::ordered_json> send_form_post(const HttpRequest& request,
                                                               boost::asio::thread_pool& pool);
 

@@ -5,6 +5,16 @@
 
 namespace quorvane::marketplace {
 
+namespace {
+
+// Redirects answer to the same services as the first address.
+void judge_redirects(HttpRequest& req, CommandContext& ctx, const char* command) {
+  AppHandle* app = &ctx.app;
+  req.redirect_check = [app, command](const std::string& url) { return app->check_command_url(command, url); };
+}
+
+}  // namespace
+
 boost::asio::awaitable<nlohmann::ordered_json> allegro_post(CommandContext& ctx, const CommandArgs& args) {
   HttpRequest req;
   req.url = args.text("url");
@@ -13,6 +23,7 @@ boost::asio::awaitable<nlohmann::ordered_json> allegro_post(CommandContext& ctx,
                  {"Content-Type", "application/x-www-form-urlencoded"},
                  {"Accept", "application/json"}};
   req.body = std::string();
+  judge_redirects(req, ctx, "allegro_post");
   auto reply = co_await send_form_post(req, ctx.runtime.blocking_pool());
   co_return reply;
 }
@@ -32,6 +43,7 @@ boost::asio::awaitable<nlohmann::ordered_json> ebay_post(CommandContext& ctx, co
   req.url = args.text("url");
   req.headers = {{"Authorization", args.text("authHeader")}, {"Accept", "application/json"}};
   add_form_body(req, args.opt_text("body"));
+  judge_redirects(req, ctx, "ebay_post");
   auto reply = co_await send_form_post(req, ctx.runtime.blocking_pool());
   co_return reply;
 }
@@ -42,6 +54,7 @@ boost::asio::awaitable<nlohmann::ordered_json> etsy_post(CommandContext& ctx, co
   req.headers = {{"Accept", "application/json"}};
   if (auto auth = args.opt_text("authHeader")) req.headers.emplace_back("Authorization", *auth);
   add_form_body(req, args.opt_text("body"));
+  judge_redirects(req, ctx, "etsy_post");
   auto reply = co_await send_form_post(req, ctx.runtime.blocking_pool());
   co_return reply;
 }

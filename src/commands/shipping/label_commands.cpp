@@ -7,7 +7,12 @@ namespace quorvane::shipping {
 boost::asio::awaitable<nlohmann::ordered_json> generate_shipping_label_real(CommandContext& ctx,
                                                                             const CommandArgs& args) {
   const nlohmann::json& label_args = args.value("args");
-  nlohmann::json out = co_await create_carrier_label(label_args, ctx.runtime.blocking_pool());
+  AppHandle* app = &ctx.app;
+  std::function<std::optional<std::string>(const std::string&)> redirects = [app](const std::string& url) {
+    return app->check_command_url("generate_shipping_label_real", url);
+  };
+  auto creating = create_carrier_label(label_args, ctx.runtime.blocking_pool(), std::move(redirects));
+  nlohmann::json out = co_await std::move(creating);
   co_return out;
 }
 

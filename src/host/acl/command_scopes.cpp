@@ -14,14 +14,29 @@ namespace {
 
 // The services of each outbound command, as domains: the fetch scope must
 // list the URL too, so only the grant's own entries for them pass.
+// An entry without domains admits whatever the fetch scope admits.
 struct CommandHosts {
   std::string_view command;
   std::array<std::string_view, 4> domains;
+  bool local_network_only = false;
 };
-constexpr std::array<CommandHosts, 2> kCommandHosts = {{
+constexpr std::array<CommandHosts, 8> kCommandHosts = {{
     {"marketplace_request", {"allegro.pl", "allegrosandbox.pl", "ebay.com", "etsy.com"}},
+    {"allegro_post", {"allegro.pl", "allegrosandbox.pl", "", ""}},
+    {"ebay_post", {"ebay.com", "", "", ""}},
+    {"etsy_post", {"etsy.com", "", "", ""}},
     {"download_update", {"updates.quorvane.app", "", "", ""}},
+    {"generate_shipping_label_real", {"", "", "", ""}},
+    // Printers are machines of the farm's network, never a service outside it.
+    {"start_printer_polling", {"", "", "", ""}, true},
+    {"poll_printer_once", {"", "", "", ""}, true},
 }};
+
+bool any_domain(const CommandHosts& entry) {
+  for (std::string_view domain : entry.domains)
+    if (!domain.empty()) return true;
+  return false;
+}
 
 bool within_domain(std::string_view host, std::string_view domain) {
   if (domain.empty() || host.size() < domain.size()) return false;
@@ -78,6 +93,31 @@ std::optional<std::string> check_rollback(const Scopes& scopes, const nlohmann::
   return std::nullopt;
 }
 
+// The command's address, judged before anything is sent; the command judges
+// each redirect itself through the application handle.
+std::optional<std::string> check_url_arg(const Scopes& scopes, std::string_view command, const nlohmann::json& args,
+                                         const char* key) {
+  const std::string* url = text_at(args, key);
+  if (!url) return std::nullopt;  // the command refuses the call
+  return check_command_url(scopes, command, *url);
+}
+
+// The label is written into "save_dir", made when missing: both answer to the
+// file facility's scope.
+std::optional<std::string> check_label(const Scopes& scopes, const nlohmann::json& args) {
+  const nlohmann::json& label = args.is_object() && args.contains("args") ? args.at("args") : nlohmann::json();
+  if (auto refusal = check_url_arg(scopes, "generate_shipping_label_real", label, "url")) return refusal;
+  const std::string* dir = text_at(label, "save_dir");
+  if (!dir) return std::nullopt;
+  if (dir->empty() || !fs::path(*dir).is_absolute()) return "save_dir must be an absolute folder: " + *dir;
+  for (const char* op : {"fs|mkdir", "fs|write_file"}) {
+    auto admitted = scopes.check_path(op, (fs::path(*dir) / "label.pdf").string());
+    if (std::holds_alternative<std::string>(admitted))
+      return "save_dir is outside the folders the application may write: " + *dir;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> check_command_url(const Scopes& scopes, std::string_view command, std::string_view url) {
@@ -88,6 +128,8 @@ std::optional<std::string> check_command_url(const Scopes& scopes, std::string_v
     if (std::holds_alternative<std::string>(admitted)) return refusal;
     auto parsed = parse_url(std::get<AdmittedUrl>(admitted).text);
     if (!parsed) return refusal;
+    if (entry.local_network_only) return is_local_network_host(parsed->host) ? std::nullopt : std::optional(refusal);
+    if (!any_domain(entry)) return std::nullopt;
     for (std::string_view domain : entry.domains)
       if (within_domain(parsed->host, domain)) return std::nullopt;
     return refusal;
@@ -99,6 +141,11 @@ std::optional<std::string> check_command_args(const Scopes& scopes, std::string_
   if (command == "launch_slicer") return check_launch(scopes, args);
   if (command == "download_update") return check_download(scopes, args);
   if (command == "rollback_update") return check_rollback(scopes, args);
+  if (command == "allegro_post" || command == "ebay_post" || command == "etsy_post")
+    return check_url_arg(scopes, command, args, "url");
+  if (command == "generate_shipping_label_real") return check_label(scopes, args);
+  if (command == "start_printer_polling" || command == "poll_printer_once")
+    return check_url_arg(scopes, command, args, "baseUrl");
   return std::nullopt;
 }
 

@@ -12,8 +12,11 @@ namespace quorvane::host {
 // The core commands that act on a program, a host or a file the page names
 // are held to the grant like the facilities:
 // - launch_slicer starts only a program the spawn scope admits;
-// - marketplace_request reaches only the marketplace services, and
-//   download_update only the update service, that the fetch scope lists;
+// - marketplace_request and the sign-in form posts reach only the marketplace
+//   services, and download_update only the update service, that the fetch
+//   scope lists; the carrier label goes only where the fetch scope admits, and
+//   printer polls only to machines of the farm's network it admits;
+// - generate_shipping_label_real writes only where the file facility may;
 // - download_update writes only into the updates folder of the data folder,
 //   rollback_update moves only files of its updates and backups folders.
 

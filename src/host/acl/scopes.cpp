@@ -143,7 +143,8 @@ Admitted<AdmittedUrl> Scopes::admit_url(std::string_view op, std::string_view ur
 
 fs::path Scopes::sidecar_path(std::string_view name) const { return folders_.resources / fs::path(name); }
 
-Admitted<fs::path> Scopes::check_program(std::string_view op, std::string_view program) const {
+Admitted<fs::path> Scopes::check_program(std::string_view op, std::string_view program, bool* sidecar) const {
+  if (sidecar) *sidecar = false;
   std::string shown(program);
   std::string refusal = "program not allowed on the configured scope: " + shown;
   if (program.empty() || program.find('\0') != std::string_view::npos) return refusal;
@@ -158,30 +159,28 @@ Admitted<fs::path> Scopes::check_program(std::string_view op, std::string_view p
       if (requested == name || requested == name.filename()) {
         fs::path file = sidecar_path(name.string());
         if (::access(file.c_str(), X_OK) != 0) return "sidecar program not found: " + file.string();
+        if (sidecar) *sidecar = true;
         return file;
       }
     }
     if (real.empty() || ::access(real.c_str(), X_OK) != 0 || !fs::is_regular_file(real, ec)) continue;
     std::lock_guard lk(m_);
     if (e.value("detected", "") == "slicer" && detected_.count(real) == 1) return real;
-    if (e.value("picked", false)) {
-      for (const auto& p : picked_) {
-        if (!p.tree && p.base == real) return real;
-      }
-      if (remembered_.contains(real)) return real;
-    }
+    // Only what was picked as a slicer: any other file a dialog picked (a
+    // workbook on a stick that marks every file executable) is no program.
+    if (e.value("picked", false) && remembered_.contains(real)) return real;
   }
   return refusal;
 }
 
-void Scopes::admit_picked(const fs::path& path, bool tree, bool opened) {
+void Scopes::admit_picked(const fs::path& path, bool tree, bool as_slicer) {
   const fs::path resolved = resolve_for_scope(path, true);
   {
     std::lock_guard lk(m_);
     picked_.push_back({resolved, tree});
   }
   std::error_code ec;
-  if (opened && !tree && fs::is_regular_file(resolved, ec) && ::access(resolved.c_str(), X_OK) == 0) {
+  if (as_slicer && !tree && fs::is_regular_file(resolved, ec) && ::access(resolved.c_str(), X_OK) == 0) {
     remembered_.remember(resolved);
   }
 }

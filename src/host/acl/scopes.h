@@ -44,11 +44,13 @@ class Scopes {
   std::optional<std::string> check_url(std::string_view op, std::string_view url) const;
 
   // A sidecar name or an executable's path, resolved to the file to run.
-  Admitted<std::filesystem::path> check_program(std::string_view op, std::string_view program) const;
+  // `sidecar`, when given, tells whether it is one of the sidecars.
+  Admitted<std::filesystem::path> check_program(std::string_view op, std::string_view program,
+                                                bool* sidecar = nullptr) const;
 
   // Admits a path the user picked in a dialog (a picked folder with its tree).
-  // A program picked to be opened is also remembered for later runs.
-  void admit_picked(const std::filesystem::path& path, bool tree, bool opened = false);
+  // An executable picked as a slicer is also admitted to run, in later runs too.
+  void admit_picked(const std::filesystem::path& path, bool tree, bool as_slicer = false);
   // Admits a slicer executable found by slicer detection.
   void admit_detected(const std::filesystem::path& program);
 

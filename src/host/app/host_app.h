@@ -14,6 +14,9 @@ class HostApp : public AppHandle {
   bool emit(const std::string& event, const nlohmann::json& payload) override {
     return pages_.emit(event, payload) > 0;
   }
+  bool emit_to_one(const std::string& event, const nlohmann::json& payload) override {
+    return pages_.emit_to_one(event, payload);
+  }
   bool has_listener(const std::string& event) const override { return pages_.has_listener(event); }
   const Folders& folders() const override { return folders_; }
   std::optional<std::string> check_command_url(std::string_view command, std::string_view url) const override {

@@ -71,21 +71,34 @@ bool PageTable::has_listener(const std::string& event) const {
   return false;
 }
 
-std::size_t PageTable::emit(const std::string& event, const nlohmann::json& payload) {
+std::vector<std::shared_ptr<PageSink>> PageTable::listening_sinks(const std::string& event) const {
   std::vector<std::shared_ptr<PageSink>> targets;
-  {
-    std::lock_guard lk(mutex_);
-    for (const auto& [id, page] : pages_) {
-      if (page.listeners.count(event) > 0) targets.push_back(page.sink);
-    }
+  std::lock_guard lk(mutex_);
+  for (const auto& [id, page] : pages_) {
+    if (page.listeners.count(event) > 0) targets.push_back(page.sink);
   }
+  return targets;
+}
+
+std::size_t PageTable::emit(const std::string& event, const nlohmann::json& payload) {
+  const auto targets = listening_sinks(event);
   if (targets.empty()) return 0;
   const std::string text = event_text(event, payload);
   std::size_t delivered = 0;
-  for (auto& sink : targets) {
+  for (const auto& sink : targets) {
     if (sink->deliver(text)) ++delivered;
   }
   return delivered;
+}
+
+bool PageTable::emit_to_one(const std::string& event, const nlohmann::json& payload) {
+  const auto targets = listening_sinks(event);
+  if (targets.empty()) return false;
+  const std::string text = event_text(event, payload);
+  for (const auto& sink : targets) {
+    if (sink->deliver(text)) return true;
+  }
+  return false;
 }
 
 std::size_t PageTable::open_pages() const {

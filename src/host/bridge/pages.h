@@ -47,6 +47,9 @@ class PageTable {
   // Sends {"event","payload"} to every page that listens to `event`; returns
   // the number of pages that took it.
   std::size_t emit(const std::string& event, const nlohmann::json& payload);
+  // Sends it to one listening page only, trying the next when a page is gone;
+  // false when none took it.
+  bool emit_to_one(const std::string& event, const nlohmann::json& payload);
 
   std::size_t open_pages() const;
 
@@ -55,6 +58,8 @@ class PageTable {
     std::shared_ptr<PageSink> sink;
     std::multimap<std::string, std::uint64_t> listeners;
   };
+  std::vector<std::shared_ptr<PageSink>> listening_sinks(const std::string& event) const;
+
   mutable std::mutex mutex_;
   std::map<PageId, Page> pages_;
   std::vector<std::function<void(PageId)>> close_observers_;

@@ -32,7 +32,14 @@ FacilityHarness::FacilityHarness(host::HostMode mode) {
   env_.runtime = &runtime_;
   env_.folders = f;
   env_.mode = mode;
+  env_.on_page_closed = [this](host::HostEnv::PageObserver observer) {
+    page_observers_.push_back(std::move(observer));
+  };
   host::register_facilities(registry_, env_);
+}
+
+void FacilityHarness::close_page(const std::string& page) {
+  for (const auto& observer : page_observers_) observer(page);
 }
 
 void FacilityHarness::restart() {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quorvane::testing {
 
@@ -24,6 +25,9 @@ class FacilityHarness {
   // Runs one page call and waits for its reply.
   Reply call(const std::string& op, nlohmann::json args = nlohmann::json::object());
 
+  // Tells the facilities that the page of `call` ("page-1") has gone.
+  void close_page(const std::string& page = "page-1");
+
   // Sends one bridge message (a core command) as a page would; its reply message.
   nlohmann::json send(const std::string& message);
 
@@ -36,6 +40,7 @@ class FacilityHarness {
   std::shared_ptr<FakeApp> app_;
   Runtime runtime_{2};
   SharedState state_;
+  std::vector<host::HostEnv::PageObserver> page_observers_;
   host::HostEnv env_;
   host::FacilityRegistry registry_;
 };

@@ -22,7 +22,9 @@ class PickedProgramsTest : public ::testing::Test {
   }
   void TearDown() override { ::unsetenv("QUORVANE_DIALOG_ANSWERS"); }
 
-  bool spawns(const fs::path& program) { return h.call("shell|spawn", {{"program", program.string()}}).ok; }
+  bool spawns(const fs::path& program) {
+    return h.call("shell|spawn", {{"program", program.string()}, {"args", {"--version"}}}).ok;
+  }
   fs::path list() const { return h.folders().app_data / "picked-programs.json"; }
 
   FacilityHarness h;
@@ -33,7 +35,7 @@ class PickedProgramsTest : public ::testing::Test {
 
 TEST_F(PickedProgramsTest, APickedProgramIsAdmittedAfterARestart) {
   EXPECT_FALSE(spawns(picked));
-  auto pick = h.call("dialog|open", {{"multiple", false}});
+  auto pick = h.call("dialog|open", {{"multiple", false}, {"pick", "slicer"}});
   ASSERT_TRUE(pick.ok) << pick.error;
   EXPECT_TRUE(spawns(picked));
 
@@ -47,8 +49,24 @@ TEST_F(PickedProgramsTest, APickedProgramIsAdmittedAfterARestart) {
   EXPECT_FALSE(spawns(other));
 }
 
+// Every file on FAT, exFAT or NTFS media carries the exec bit: only a dialog
+// that picks a slicer makes its file a program.
+TEST_F(PickedProgramsTest, AFilePickedInAnyOtherDialogIsNoProgram) {
+  write_file(answers, R"([{"kind": "open", "path": ")" + picked.string() + R"("}, {"kind": "open", "path": ")" +
+                          picked.string() + R"("}, {"kind": "open", "path": ")" + picked.string() + R"("}])");
+  for (const nlohmann::json& options :
+       {nlohmann::json::object(), nlohmann::json{{"multiple", false}, {"filters", nlohmann::json::array()}},
+        nlohmann::json{{"pick", "workbook"}}}) {
+    ASSERT_TRUE(h.call("dialog|open", options).ok) << options.dump();
+    EXPECT_FALSE(spawns(picked)) << options.dump();
+  }
+  EXPECT_FALSE(fs::exists(list()));
+  h.restart();
+  EXPECT_FALSE(spawns(picked));
+}
+
 TEST_F(PickedProgramsTest, WhatThePageCanWriteAdmitsNothing) {
-  ASSERT_TRUE(h.call("dialog|open").ok);
+  ASSERT_TRUE(h.call("dialog|open", {{"pick", "slicer"}}).ok);
   const std::string forged = R"({"programs": [")" + other.string() + R"("]})";
   const std::string refused = "path not allowed on the configured scope: ";
   struct Attempt {

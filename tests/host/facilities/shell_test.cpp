@@ -105,7 +105,7 @@ TEST(ShellFacility, DetectedSlicerMaySpawnButNotExecute) {
   EXPECT_FALSE(h.call("shell|spawn", {{"program", slicer.string()}}).ok);
   host::admit_detected_slicers(
       nlohmann::ordered_json::array({{{"name", "PrusaSlicer"}, {"exe_path", slicer.string()}}}));
-  EXPECT_TRUE(h.call("shell|spawn", {{"program", slicer.string()}, {"args", {"--help"}}}).ok);
+  EXPECT_TRUE(h.call("shell|spawn", {{"program", slicer.string()}, {"args", {"--version"}}}).ok);
   EXPECT_FALSE(h.call("shell|execute", {{"program", slicer.string()}}).ok);
 }
 
@@ -120,7 +120,44 @@ TEST(ShellFacility, SlicersShownByDetectionMaySpawn) {
   ASSERT_TRUE(reply.contains("ok")) << reply.dump();
   ASSERT_FALSE(reply["ok"].empty()) << reply.dump();
   const std::string found = reply["ok"][0]["exe_path"];
-  EXPECT_TRUE(h.call("shell|spawn", {{"program", found}}).ok);
+  EXPECT_TRUE(h.call("shell|spawn", {{"program", found}, {"args", {"--version"}}}).ok);
+}
+
+// A slicer, found or picked, runs with the slicing commands' arguments only;
+// the sidecars keep theirs.
+TEST(ShellFacility, ASlicerRunsOnlyWithTheSlicingCommandsArguments) {
+  FacilityHarness h;
+  auto slicer = h.root() / "opt" / "PrusaSlicer" / "prusa-slicer";
+  write_file(slicer, "#!/bin/sh\nexit 0\n", true);
+  host::admit_detected_slicers(
+      nlohmann::ordered_json::array({{{"name", "PrusaSlicer"}, {"exe_path", slicer.string()}}}));
+  using Args = std::vector<std::string>;
+  struct Case {
+    Args args;
+    bool runs;
+  };
+  const std::vector<Case> cases = {
+      {{"--version"}, true},
+      {{"--export-gcode", "-o", "/tmp/a.gcode", "/tmp/a.stl"}, true},
+      {{"--export-gcode", "--load", "/p/print.ini", "--load", "/p/pla.ini", "--output", "/tmp/a.gcode", "/tmp/a.stl"},
+       true},
+      {{}, false},
+      {{"--help"}, false},
+      {{"--version", "--datadir", "/tmp"}, false},
+      {{"--export-gcode", "-o", "/tmp/a.gcode"}, false},
+      {{"--export-gcode", "--load", "--post-process=/bin/sh", "-o", "/tmp/a.gcode", "/tmp/a.stl"}, false},
+      {{"--export-gcode", "-o", "/tmp/a.gcode", "/tmp/a.stl", "--post-process", "/bin/sh"}, false},
+      {{"--export-gcode", "-o", "/tmp/a.gcode", "--post-process=touch"}, false},
+  };
+  for (const auto& c : cases) {
+    auto r = h.call("shell|spawn", {{"program", slicer.string()}, {"args", c.args}});
+    std::string shown;
+    for (const auto& a : c.args) shown += (shown.empty() ? "" : " ") + a;
+    EXPECT_EQ(r.ok, c.runs) << shown << ": " << r.error;
+    if (!c.runs) EXPECT_EQ(r.error, "a slicer runs only with the slicing commands' arguments, not: " + shown);
+  }
+  write_file(h.folders().resources / "binaries" / "prusa-slicer-console", "#!/bin/sh\nexit 0\n", true);
+  EXPECT_TRUE(h.call("shell|spawn", {{"program", "prusa-slicer-console"}, {"args", {"--help"}}}).ok);
 }
 
 // Running: present in /proc and not a zombie waiting to be reaped.
@@ -200,6 +237,39 @@ TEST(ShellFacility, AChildPastItsTimeOutIsEndedAndReaped) {
   EXPECT_EQ(ex.value["signal"], SIGKILL);
   EXPECT_EQ(h.call("shell|spawn", {{"program", "bambu-studio-console"}, {"timeoutMs", 0}}).error,
             "argument timeoutMs must be at least 1");
+}
+
+TEST(ShellFacility, ExecuteKeepsABoundedOutputAndEndsAChildThatPassesIt) {
+  FacilityHarness h;
+  const auto sidecar = h.folders().resources / "binaries" / "bambu-studio-console";
+  write_file(sidecar, "#!/bin/sh\nexec yes 0123456789abcdef\n", true);
+  auto ex = h.call("shell|execute", {{"program", "bambu-studio-console"}});
+  EXPECT_FALSE(ex.ok);
+  EXPECT_EQ(ex.error, "the output of " + sidecar.string() + " passed the bound of 16777216 bytes; it was ended");
+  // A child that says little is answered whole, as before.
+  write_file(sidecar, "#!/bin/sh\necho one\necho two >&2\n", true);
+  auto small = h.call("shell|execute", {{"program", "bambu-studio-console"}});
+  ASSERT_TRUE(small.ok) << small.error;
+  EXPECT_EQ(small.value["stdout"], "one\n");
+  EXPECT_EQ(small.value["stderr"], "two\n");
+}
+
+TEST(ShellFacility, APageThatGoesEndsTheChildrenItStarted) {
+  FacilityHarness h;
+  write_lingering_sidecar(h);
+  auto r = h.call("shell|spawn", {{"program", "bambu-studio-console"}});
+  ASSERT_TRUE(r.ok) << r.error;
+  const long pid = r.value["pid"], helper = helper_pid(h, r.value["event"]);
+  ASSERT_GT(helper, 0);
+  h.close_page("page-2");  // another page's going leaves it running
+  EXPECT_TRUE(running(pid));
+  h.close_page();
+  ASSERT_TRUE(h.app().wait_for_events(2, std::chrono::seconds(10)));
+  auto end = h.app().events_named(r.value["event"]).back().payload;
+  EXPECT_EQ(end["type"], "terminated");
+  EXPECT_EQ(end["signal"], SIGKILL);
+  EXPECT_TRUE(eventually([&] { return !present(pid); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(eventually([&] { return !running(helper); }, std::chrono::seconds(5)));
 }
 
 }  // namespace

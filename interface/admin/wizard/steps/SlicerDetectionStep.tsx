@@ -94,7 +94,7 @@ export default function SlicerDetectionStep(props: StepProps) {
   const missing = WIZARD_SLICERS.filter((s) => rows[s.name].status === "not_found");
   const browse = async () => {
     const slicer = manual.slicer || missing[0]?.name;
-    const picked = await open({ title: t("wizard.slicers.dialogTitle", { slicer }), multiple: false }).catch(() => null);
+    const picked = await open({ title: t("wizard.slicers.dialogTitle", { slicer }), multiple: false, pick: "slicer" }).catch(() => null);
     if (picked) setManual((m) => ({ ...m, path: picked, slicer }));
   };
   const addManual = async () => {

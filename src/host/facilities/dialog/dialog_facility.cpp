@@ -1,6 +1,7 @@
 // Dialogs: the scripted answer queue when QUORVANE_DIALOG_ANSWERS is set (both
 // modes), else the GTK dialogs in window mode. What the user picks is
-// admitted to the file facility for the rest of the run.
+// admitted to the file facility for the rest of the run; an executable picked
+// in a dialog opened with {"pick": "slicer"} may also run as a slicer.
 #include "host/facilities/dialog/dialog.h"
 #include "host/facilities/facility_parts.h"
 #include "host/facilities/support/facility_support.h"
@@ -10,9 +11,14 @@ namespace {
 
 void admit_answer(Scopes& scopes, const std::string& kind, const nlohmann::json& options, const nlohmann::json& v) {
   bool folder = kind == "open" && options.is_object() && options.value("directory", false);
+  // Only a dialog that picks a slicer makes its file a program that may run.
+  const auto pick = options.is_object() && options.contains("pick") && options["pick"].is_string()
+                        ? options["pick"].get<std::string>()
+                        : std::string();
+  const bool as_slicer = kind == "open" && pick == "slicer";
   auto admit = [&](const nlohmann::json& p) {
     if (p.is_string() && !p.get<std::string>().empty() && p.get<std::string>()[0] == '/') {
-      scopes.admit_picked(p.get<std::string>(), folder, kind == "open");
+      scopes.admit_picked(p.get<std::string>(), folder, as_slicer);
     }
   };
   if (v.is_array()) {

@@ -140,7 +140,7 @@ int ChildTable::spawn(const SpawnRequest& request, ChildOutput output) {
   ::close(err.take(1));
   {
     std::lock_guard lk(m_);
-    running_[pid] = Running{in.take(1)};
+    running_[pid] = Running{in.take(1), request.owner};
   }
   int out_fd = out.take(0), err_fd = err.take(0);
   std::optional<std::chrono::steady_clock::time_point> deadline;
@@ -186,6 +186,17 @@ void ChildTable::stop(int pid) {
   ::kill(pid, SIGKILL);
   if (!reaped_.wait_for(lk, std::chrono::seconds(10), [&] { return running_.count(pid) == 0; })) {
     throw FacilityError("child " + std::to_string(pid) + " did not end");
+  }
+}
+
+void ChildTable::end_owned_by(const std::string& owner) {
+  if (owner.empty()) return;
+  std::lock_guard lk(m_);
+  // Under the lock: a child still listed is not reaped, so its pid is still its own.
+  for (const auto& [pid, child] : running_) {
+    if (child.owner != owner) continue;
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
   }
 }
 

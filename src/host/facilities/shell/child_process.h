@@ -33,6 +33,7 @@ struct SpawnRequest {
   std::map<std::string, std::string> env;  // added to the inherited environment
   // Past this the child and what it started are ended (and reaped).
   std::optional<std::chrono::milliseconds> timeout;
+  std::string owner;  // the page that started it; empty for none
 };
 
 // The running children of the shell facility, by process id.
@@ -46,10 +47,14 @@ class ChildTable : public std::enable_shared_from_this<ChildTable> {
   // Ends a running child with everything it started (its process group) and
   // returns once it has been reaped; throws FacilityError for an unknown pid.
   void stop(int pid);
+  // Ends every running child `owner` started (with its process group); does
+  // not wait: each is reaped by its own reader.
+  void end_owned_by(const std::string& owner);
 
  private:
   struct Running {
     int stdin_fd = -1;
+    std::string owner;
   };
   void reap(int pid, int& status);
 

@@ -1,6 +1,7 @@
 // Child processes: only programs the shell scope admits (the sidecars, and
 // for spawn the slicers found by detection or picked in a dialog), started
 // with an argument vector, never through a shell.
+#include "host/acl/slicer_arguments.h"
 #include "host/facilities/facility_parts.h"
 #include "host/facilities/shell/child_env.h"
 #include "host/facilities/shell/child_process.h"
@@ -14,12 +15,22 @@ namespace quorvane::host {
 namespace fs = std::filesystem;
 namespace {
 
+// What shell|execute keeps of a child's output, both streams together.
+constexpr std::size_t kMaxExecuteOutput = 16u << 20;
+// A child run to its end without a time-out of the page's is ended at this.
+constexpr std::chrono::minutes kDefaultExecuteTimeout{10};
+
 SpawnRequest read_request(const Scopes& scopes, const FacilityCall& c) {
   SpawnRequest r;
-  auto program = scopes.check_program(c.op, arg_text(c.args, "program"));
+  bool sidecar = false;
+  auto program = scopes.check_program(c.op, arg_text(c.args, "program"), &sidecar);
   if (auto* refusal = std::get_if<std::string>(&program)) throw FacilityError(*refusal);
   r.program = std::get<fs::path>(program);
   r.args = arg_text_list(c.args, "args");
+  if (!sidecar) {
+    if (auto refusal = slicer_arguments_refusal(r.args)) throw FacilityError(*refusal);
+  }
+  r.owner = c.page;
   if (auto cwd = opt_text(c.args, "cwd")) {
     std::error_code ec;
     if (!fs::path(*cwd).is_absolute() || !fs::is_directory(*cwd, ec)) {
@@ -58,6 +69,8 @@ void register_shell_facility(FacilityRegistry& registry, const HostEnv& env, Sco
   std::signal(SIGPIPE, SIG_IGN);
   auto children = std::make_shared<ChildTable>();
   auto app = env.app;
+  // A page that goes takes its children with it.
+  if (env.on_page_closed) env.on_page_closed([children](const std::string& page) { children->end_owned_by(page); });
 
   registry.add("shell|spawn", blocking_handler(env.runtime, [scopes, children, app](const FacilityCall& c) {
                  SpawnRequest r = read_request(*scopes, c);
@@ -85,16 +98,26 @@ void register_shell_facility(FacilityRegistry& registry, const HostEnv& env, Sco
 
   registry.add("shell|execute", blocking_handler(env.runtime, [scopes, children](const FacilityCall& c) {
                  SpawnRequest r = read_request(*scopes, c);
+                 if (!r.timeout) r.timeout = kDefaultExecuteTimeout;
                  struct Result {
                    std::mutex m;
                    std::condition_variable cv;
                    std::string out, err;
                    std::optional<ChildExit> exit;
+                   int pid = 0;
+                   bool overflowed = false;
                  };
                  auto result = std::make_shared<Result>();
                  ChildOutput out;
+                 // Past the bound the child is ended: what it says is no longer kept.
                  out.on_line = [result](bool is_stderr, std::string line) {
                    std::lock_guard lk(result->m);
+                   if (result->overflowed) return;
+                   if (result->out.size() + result->err.size() + line.size() + 1 > kMaxExecuteOutput) {
+                     result->overflowed = true;
+                     if (result->pid > 0) ::kill(-result->pid, SIGKILL);
+                     return;
+                   }
                    (is_stderr ? result->err : result->out) += line + "\n";
                  };
                  out.on_exit = [result](ChildExit e) {
@@ -102,9 +125,15 @@ void register_shell_facility(FacilityRegistry& registry, const HostEnv& env, Sco
                    result->exit = e;
                    result->cv.notify_all();
                  };
-                 children->spawn(r, std::move(out));
+                 const int pid = children->spawn(r, std::move(out));
                  std::unique_lock lk(result->m);
+                 result->pid = pid;
+                 if (result->overflowed && !result->exit) ::kill(-pid, SIGKILL);
                  result->cv.wait(lk, [&] { return result->exit.has_value(); });
+                 if (result->overflowed) {
+                   throw FacilityError("the output of " + r.program.string() + " passed the bound of " +
+                                       std::to_string(kMaxExecuteOutput) + " bytes; it was ended");
+                 }
                  nlohmann::ordered_json reply = exit_json(*result->exit);
                  reply["stdout"] = result->out;
                  reply["stderr"] = result->err;
