@@ -133,7 +133,7 @@ async function main() {
       await innerTab("Metody płatności");
       const methods = page.getByRole("tabpanel").last();
       await methods.getByTestId("without-rate").filter({ hasText: "100,00 €" }).waitFor();
-      const row = plain(await methods.locator("tr").filter({ hasText: "bank_transfer" }).innerText());
+      const row = plain(await methods.locator("tr").filter({ hasText: "Przelew" }).innerText());
       expect(row.includes("2") && row.includes("100,00zł") && !row.includes("200,00"), row);
       await closeToasts();
       await innerTab("Przegląd");
@@ -192,7 +192,7 @@ async function main() {
       expect(agingRow.includes("836,46zł"), agingRow);
       await innerTab("Metody płatności");
       // 100.00 zł plus 100 € at its invoice's rate (431.50 zł).
-      const methodRow = plain(await page.getByRole("tabpanel").last().locator("tr").filter({ hasText: "bank_transfer" }).innerText());
+      const methodRow = plain(await page.getByRole("tabpanel").last().locator("tr").filter({ hasText: "Przelew" }).innerText());
       expect(methodRow.includes("531,50zł"), methodRow);
       expect(await page.getByTestId("without-rate").count() === 0, "a note on left-out amounts remains");
       await reachJpk(page);
