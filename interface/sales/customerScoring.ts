@@ -262,33 +262,30 @@ async function configInUse(userId: string): Promise<ScoringConfig> {
   return config;
 }
 
-export interface StoredContactScore {
+/** The metrics and sub-scores a contact's score is made of, as stored beside it. */
+interface ScoreFigures {
+  total_revenue: number;
+  avg_order_value: number;
+  last_order_date: string | null;
+  payment_reliability: number;
+  recency_score: number;
+  frequency_score: number;
+  monetary_score: number;
+}
+
+export interface StoredContactScore extends ScoreFigures {
   contact_id: string;
   user_id: string;
   score: number;
   tier: CustomerTier;
   total_orders: number;
-  total_revenue: number;
-  avg_order_value: number;
-  last_order_date: string | null;
-  payment_reliability: number;
-  recency_score: number;
-  frequency_score: number;
-  monetary_score: number;
   calculated_at: string;
 }
 
-interface ScoreRow {
+interface ScoreRow extends ScoreFigures {
   score: number;
   tier: CustomerTier;
   order_count: number;
-  total_revenue: number;
-  avg_order_value: number;
-  last_order_date: string | null;
-  payment_reliability: number;
-  recency_score: number;
-  frequency_score: number;
-  monetary_score: number;
   computed_at: string;
   [column: string]: unknown;
 }
