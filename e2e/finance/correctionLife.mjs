@@ -6,6 +6,7 @@
 // dialog no longer offers the invoice. Screen and stored rows are checked at each step.
 import { builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
 import { PRINT_RECORDER, printedText } from "../support/printRecorder.mjs";
+import { reloadedAt } from "../support/officeFixtures.mjs";
 
 const s = suite("correction-life");
 const STEPS = 3;
@@ -41,11 +42,7 @@ async function main() {
     const origin = new URL(host.url).origin;
     const dialog = page.getByRole("dialog");
     const toast = (text) => page.getByTestId("toast").filter({ hasText: text });
-    const reach = (path, ready) => async (p) => {
-      await p.goto(`${origin}/#${path}`);
-      await p.reload();
-      await p.locator(ready).first().waitFor();
-    };
+    const reach = reloadedAt(origin);
     const reachRegister = reach("/documents?tab=warehouse", ".doc-register");
     const reachInvoices = reach("/documents?tab=invoices", ".documents-page .doc-section");
     const reachPayments = reach("/finance?tab=payments", ".finance-cards");

@@ -10,6 +10,7 @@ import { createServer } from "node:http";
 import {
   builtAssetsArgs, checkScreen, expect, expectRefusedField, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
+import { reloadedAt } from "../support/officeFixtures.mjs";
 
 const s = suite("currency-week");
 const STEPS = 7;
@@ -73,11 +74,7 @@ async function main() {
     const closeToasts = async () => {
       for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
     };
-    const reach = (path, ready) => async (p) => {
-      await p.goto(`${origin}/#${path}`);
-      await p.reload();
-      await ready(p).waitFor();
-    };
+    const reach = reloadedAt(origin);
     const reachDocuments = reach("/documents", (p) => p.locator(".documents-page .doc-sections"));
     const reachFinance = reach("/finance?tab=payments", (p) => p.locator(".finance-cards"));
     const reachJpk = reach("/finance?tab=jpk", (p) => p.getByTestId("jpk-summary"));

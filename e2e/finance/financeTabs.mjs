@@ -10,6 +10,7 @@ import { startRecordingPeer } from "../../interface/shell/testing/recordingPeer.
 import { makeTestCa } from "../../interface/shell/testing/testCa.mjs";
 import { testRoutingEnv } from "../../interface/shell/testing/testRouting.mjs";
 import { builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
+import { previousMonth, reloadedAt, seedCompany } from "../support/officeFixtures.mjs";
 
 const s = suite("finance-tabs");
 const STEPS = 4;
@@ -17,16 +18,9 @@ const camera = screenshots("finance-tabs");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 const API_KEY = "e2e-wfirma-key-51d0";
 
-/** The month the tax-file tab opens on: the one before today's. */
-function previousMonth() {
-  const now = new Date();
-  return now.getMonth() === 0 ? { year: now.getFullYear() - 1, month: 12 } : { year: now.getFullYear(), month: now.getMonth() };
-}
-
 function seed(db, userId, { year, month }) {
   const day = `${year}-${String(month).padStart(2, "0")}-05`;
-  db.prepare("UPDATE company_info SET company_name = 'Druk & Druk', nip = '5262840092', email = 'biuro@druk3d.pl' WHERE user_id = ?").run(userId);
-  db.prepare("INSERT OR IGNORE INTO company_info (user_id, company_name, nip, email) VALUES (?, 'Druk & Druk', '5262840092', 'biuro@druk3d.pl')").run(userId);
+  seedCompany(db, userId, "Druk & Druk");
   const doc = db.prepare(`INSERT INTO documents (id, user_id, doc_type, doc_number, status, issue_date, counterparty_name, counterparty_nip, total_net, total_vat, total_gross, gtu_codes, updated_at)
     VALUES (?, ?, ?, ?, 'issued', ?, ?, ?, ?, ?, ?, ?, ?)`);
   const item = db.prepare("INSERT INTO document_items (id, document_id, position, description, quantity, unit_net_price, vat_rate, net_amount, vat_amount, gross_amount) VALUES (?, ?, 1, 'x', ?, ?, ?, ?, ?, ?)");
@@ -54,11 +48,7 @@ async function main() {
     withDb(host.dbPath, (db) => seed(db, userId, period));
     const origin = new URL(host.url).origin;
     // The page reads its tab from the address when it opens: a new address within it needs a reload.
-    const reach = (path, testId) => async (p) => {
-      await p.goto(`${origin}/#${path}`);
-      await p.reload();
-      await p.getByTestId(testId).waitFor();
-    };
+    const reach = (path, testId) => reloadedAt(origin)(path, (p) => p.getByTestId(testId));
     const reachJpk = reach("/finance?tab=jpk", "jpk-tab");
     const dialog = page.getByRole("dialog");
     // The dashboard's button is named in the language of the moment: it is the cards' primary action.

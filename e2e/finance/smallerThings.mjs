@@ -7,22 +7,17 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
+import { previousMonth, reloadedAt, seedCompany } from "../support/officeFixtures.mjs";
 
 const s = suite("smaller-things");
 const STEPS = 4;
 const camera = screenshots("smaller-things");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 
-function previousMonth() {
-  const now = new Date();
-  return now.getMonth() === 0 ? { year: now.getFullYear() - 1, month: 12 } : { year: now.getFullYear(), month: now.getMonth() };
-}
-
 function seed(db, user) {
   const { year, month } = previousMonth();
   const today = new Date().toISOString().slice(0, 10);
-  db.prepare("INSERT OR IGNORE INTO company_info (user_id, company_name, nip, email) VALUES (?, 'Drukarnia 3D', '5262840092', 'biuro@druk3d.pl')").run(user.id);
-  db.prepare("UPDATE company_info SET company_name = 'Drukarnia 3D', nip = '5262840092', email = 'biuro@druk3d.pl' WHERE user_id = ?").run(user.id);
+  seedCompany(db, user.id);
   const doc = db.prepare(`INSERT INTO documents (id, user_id, doc_type, doc_number, status, issue_date, counterparty_name, counterparty_nip, total_net, total_vat, total_gross, created_at)
     VALUES (?, ?, ?, ?, ?, ?, ?, '1111111111', 100, 23, 123, ?)`);
   const line = db.prepare(`INSERT INTO document_items (id, document_id, position, description, quantity, unit_net_price, vat_rate, net_amount, vat_amount, gross_amount)
@@ -47,11 +42,7 @@ async function main() {
     const origin = new URL(host.url).origin;
     const dialog = page.getByRole("dialog");
     const toast = (text) => page.getByTestId("toast").filter({ hasText: text });
-    const reach = (path, ready) => async (p) => {
-      await p.goto(`${origin}/#${path}`);
-      await p.reload();
-      await p.locator(ready).first().waitFor();
-    };
+    const reach = reloadedAt(origin);
 
     await s.step("a PZ issued from the documents page is offered no step in the register; a draft PZ is", async () => {
       await page.locator(".documents-page").waitFor();

@@ -7,22 +7,16 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
+import { previousMonth, seedCompany } from "../support/officeFixtures.mjs";
 
 const s = suite("sale-buyer");
 const STEPS = 3;
 const camera = screenshots("sale-buyer");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 
-/** The month the tax-file tab opens on: the one before today's. */
-function previousMonth() {
-  const now = new Date();
-  return now.getMonth() === 0 ? { year: now.getFullYear() - 1, month: 12 } : { year: now.getFullYear(), month: now.getMonth() };
-}
-
 function seed(db, user) {
   const { year, month } = previousMonth();
-  db.prepare("INSERT OR IGNORE INTO company_info (user_id, company_name, nip, email) VALUES (?, 'Drukarnia 3D', '5262840092', 'biuro@druk3d.pl')").run(user.id);
-  db.prepare("UPDATE company_info SET company_name = 'Drukarnia 3D', nip = '5262840092', email = 'biuro@druk3d.pl' WHERE user_id = ?").run(user.id);
+  seedCompany(db, user.id);
   db.prepare("INSERT INTO models (id, user_id, name) VALUES ('m-lamp', ?, 'Lampka Księżyc')").run(user.id);
   db.prepare("INSERT INTO stock (id, user_id, model_id, quantity, unit_cost, unit_price) VALUES ('s-lamp', ?, 'm-lamp', 20, 3, 8.9)").run(user.id);
   db.prepare("INSERT INTO contacts (id, user_id, company_name, nip, city, postal_code) VALUES ('c-nowak', ?, 'Pracownia Nowak', '5260250274', 'Gdańsk', '80-001')").run(user.id);
