@@ -2,7 +2,8 @@
 // offered no step it cannot take in the register (a draft PZ still is); the payment methods are
 // named in words; an order typed in without a number gets one, shown alike on the orders and
 // shipping pages; a month's tax file exported a second time is proposed, and stored, as a
-// correction. Screen and stored rows are checked at each step.
+// correction; a pro forma's row opens the invoice form on that pro forma. Screen and stored rows
+// are checked at each step.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -10,7 +11,7 @@ import { builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, sign
 import { previousMonth, reloadedAt, seedCompany } from "../support/officeFixtures.mjs";
 
 const s = suite("smaller-things");
-const STEPS = 4;
+const STEPS = 5;
 const camera = screenshots("smaller-things");
 const rows = (host, sql, ...params) => withDb(host.dbPath, (db) => db.prepare(sql).all(...params), { readonly: true });
 
@@ -29,6 +30,11 @@ function seed(db, user) {
   const pay = db.prepare("INSERT INTO payments (id, user_id, invoice_id, amount, payment_method, payment_date, registered_by) VALUES (?, ?, 'fv-month', ?, ?, ?, ?)");
   pay.run("pay-transfer", user.id, 60, "bank_transfer", today, user.id);
   pay.run("pay-cash", user.id, 40, "cash", today, user.id);
+  db.prepare(`INSERT INTO documents (id, user_id, doc_type, doc_number, status, issue_date, counterparty_name, counterparty_nip, counterparty_city,
+      total_net, total_vat, total_gross, created_at) VALUES ('pro-lamps', ?, 'PRO', 'PRO/2026/12/001', 'issued', ?, 'Pracownia Nowak', '5260250274', 'Gdańsk', 80, 18.4, 98.4, ?)`)
+    .run(user.id, today, new Date().toISOString());
+  db.prepare(`INSERT INTO document_items (id, document_id, position, description, quantity, unit_net_price, vat_rate, net_amount, vat_amount, gross_amount)
+    VALUES ('pro-lamps-line', 'pro-lamps', 1, 'Lampka Księżyc', 10, 8, 23, 80, 18.4, 98.4)`).run();
 }
 
 async function main() {
@@ -119,6 +125,40 @@ async function main() {
       const purposes = rows(host, "SELECT is_correction FROM jpk_exports WHERE user_id = ? ORDER BY julianday(created_at), rowid", user.id).map((r) => r.is_correction);
       expect(JSON.stringify(purposes) === "[0,1]", JSON.stringify(purposes));
       expect(readFileSync(first, "utf8").includes("<CelZlozenia>1</CelZlozenia>") && readFileSync(second, "utf8").includes("<CelZlozenia>2</CelZlozenia>"), "the files' purposes");
+    });
+
+    await s.step("a pro forma's row opens the invoice form on it, and the invoice issued there carries the form's GTU code", async () => {
+      const reachProformas = reach("/documents?tab=proformas", "[role=tabpanel]:not([hidden]) tbody tr");
+      await reachProformas(page);
+      const row = page.locator("[role=tabpanel]:not([hidden]) tbody tr").filter({ hasText: "PRO/2026/12/001" });
+      await row.getByRole("button", { name: "Wystaw fakturę" }).click();
+      const form = dialog.filter({ hasText: "Nowa faktura" });
+      await form.waitFor();
+      expect(await form.locator("select[name=baseProforma]").inputValue() === "pro-lamps", "the form opens on another pro forma");
+      await until(async () => (await form.locator("input[name=counterparty-name]").inputValue()) === "Pracownia Nowak", "the buyer from the pro forma");
+      expect(await form.locator("input[name=description-0]").inputValue() === "Lampka Księżyc", "the pro forma's line");
+      expect(await form.locator("input[name=counterparty-city]").inputValue() === "Gdańsk", "the pro forma's city");
+      expect(rows(host, "SELECT COUNT(*) AS n FROM documents WHERE source_proforma_id = 'pro-lamps'")[0].n === 0, "an invoice issued before the form was sent");
+      await camera.shoot(page, "invoice-form-filled-from-proforma");
+      await form.locator("input[name=GTU_06]").check();
+      await form.getByRole("button", { name: "Wystaw" }).click();
+      await form.waitFor({ state: "hidden" });
+      const [fv] = rows(host, "SELECT doc_type, counterparty_name, total_gross, gtu_codes FROM documents WHERE source_proforma_id = 'pro-lamps'");
+      expect(fv && fv.doc_type === "FV" && fv.counterparty_name === "Pracownia Nowak" && fv.total_gross === 98.4 && String(fv.gtu_codes).includes("GTU_06"), JSON.stringify(fv));
+      expect(rows(host, "SELECT status FROM documents WHERE id = 'pro-lamps'")[0].status === "invoiced", "the pro forma is not marked invoiced");
+      await reachProformas(page);
+      await row.getByText("zafakturowana").waitFor();
+      await row.getByRole("button", { name: "Wystaw fakturę" }).click();
+      await dialog.filter({ hasText: "Ta pro forma została już zafakturowana" }).getByRole("button", { name: "Anuluj" }).click();
+      await form.waitFor();
+      expect(await form.locator("select[name=baseProforma]").inputValue() === "", "a declined question leaves the pro forma chosen");
+      await form.getByRole("button", { name: "Anuluj" }).click();
+      expect(rows(host, "SELECT COUNT(*) AS n FROM documents WHERE source_proforma_id = 'pro-lamps'")[0].n === 1, "a second invoice issued");
+      await checkScreen(page, "invoice-form-from-proforma", { camera, reach: async (p) => {
+        await reachProformas(p);
+        await p.locator("[role=tabpanel]:not([hidden]) tbody tr").filter({ hasText: "PRO/2026/12/001" }).getByRole("button").first().click();
+        await p.getByRole("dialog").first().waitFor();
+      } });
     });
   } finally {
     await browser.close();

@@ -142,3 +142,11 @@ export function proformaLines(accountId: string, proformaId: string) {
     `SELECT i.description, i.quantity, i.unit, i.unit_net_price, i.vat_rate FROM document_items i JOIN documents d ON d.id = i.document_id
       WHERE i.document_id = ? AND d.user_id = ? AND d.doc_type = 'PRO' ORDER BY i.position`, [proformaId, accountId]);
 }
+
+/** A pro forma's buyer as stored: the lists read only its name and NIP. */
+export async function proformaParty(accountId: string, proformaId: string) {
+  const [party] = await query<{ name: string | null; nip: string | null; address: string | null; city: string | null; postal: string | null }>(
+    `SELECT counterparty_name AS name, counterparty_nip AS nip, counterparty_address AS address, counterparty_city AS city,
+       counterparty_postal AS postal FROM documents WHERE id = ? AND user_id = ? AND doc_type = 'PRO'`, [proformaId, accountId]);
+  return party ?? null;
+}

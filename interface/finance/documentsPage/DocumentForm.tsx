@@ -7,7 +7,7 @@ import { ModalSaveFooter } from "../../shell/components/ModalSaveFooter";
 import { CurrencyPicker } from "../../shell/components/CurrencyPicker";
 import { formatCurrency, formatDate, formatNumber } from "../../shell/format";
 import { useConfirm } from "../../shell/notices/ConfirmProvider";
-import { proformaLines } from "../documentLists";
+import { proformaLines, proformaParty } from "../documentLists";
 import { useSavingAction } from "../../shell/components/useSavingAction";
 import { useFieldErrors } from "../../shell/components/useFieldErrors";
 import type { DocumentRecord } from "../documents";
@@ -23,6 +23,8 @@ const CONFIDENCE = { high: "jpk.mppConfidenceHigh", medium: "jpk.mppConfidenceMe
 
 export interface DocumentFormProps {
   type: FormType | null;
+  /** The pro forma an invoice is made from, chosen before the form opened (its row's button). */
+  baseProformaId?: string | null;
   accountId: string;
   proformas: DocumentRecord[];
   currencies: readonly string[];
@@ -30,7 +32,7 @@ export interface DocumentFormProps {
   onIssued(): void;
 }
 
-export function DocumentForm({ type, accountId, proformas, currencies, onClose, onIssued }: DocumentFormProps) {
+export function DocumentForm({ type, baseProformaId = null, accountId, proformas, currencies, onClose, onIssued }: DocumentFormProps) {
   const { t, i18n } = useTranslation();
   const { confirm } = useConfirm();
   const [form, setForm] = useState<Form>(() => emptyForm(type ?? "FV"));
@@ -40,8 +42,11 @@ export function DocumentForm({ type, accountId, proformas, currencies, onClose, 
   const fx = useDocumentRate(accountId, form.currency, todayIso());
 
   useEffect(() => {
-    if (type) setForm(emptyForm(type));
-  }, [type]);
+    if (!type) return;
+    setForm(emptyForm(type));
+    if (type === "FV" && baseProformaId) void chooseProforma(baseProformaId);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a form opens on its pro forma once, when it opens
+  }, [type, baseProformaId]);
 
   const totals = useMemo(() => formTotals(form.lines), [form.lines]);
   const taxed = taxedTypes.includes(form.type);
@@ -59,12 +64,11 @@ export function DocumentForm({ type, accountId, proformas, currencies, onClose, 
     if (pro.status === "invoiced" && !(await confirm({ message: t("documents.proforma.alreadyInvoiced"), confirmText: t("common.confirm") }))) {
       return set({ baseProformaId: null });
     }
-    const lines = await proformaLines(accountId, id);
+    const [party, lines] = await Promise.all([proformaParty(accountId, id), proformaLines(accountId, id)]);
     setForm((f) => ({
       ...f, baseProformaId: id,
       counterparty: {
-        name: pro.counterparty_name ?? "", nip: pro.counterparty_nip ?? "", address: pro.counterparty_address ?? "",
-        city: pro.counterparty_city ?? "", postal: pro.counterparty_postal ?? "",
+        name: party?.name ?? "", nip: party?.nip ?? "", address: party?.address ?? "", city: party?.city ?? "", postal: party?.postal ?? "",
       },
       lines: lines.length > 0 ? lines : f.lines,
     }));

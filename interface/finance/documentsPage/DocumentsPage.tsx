@@ -16,7 +16,7 @@ import { Modal } from "../../shell/components/Modal";
 import { readTabParam } from "../../shell/components/tabUrl";
 import { readKsefFlag } from "../../shell/nav/useKsefFlag";
 import { failureText as errorText } from "../../shell/components/useSavingAction";
-import { getUserActiveCurrencies } from "../documents";
+import { getUserActiveCurrencies, type DocumentRecord } from "../documents";
 import { isEmpty, loadDocumentLists, type DocumentListKey, type DocumentLists, type ListPage } from "../documentLists";
 import { todayIso } from "../financeDates";
 import type { FormType } from "../issueDocument";
@@ -52,6 +52,12 @@ export default function DocumentsPage() {
   const [ksef, setKsef] = useState(false);
   const [currencies, setCurrencies] = useState<readonly string[]>(["PLN", "EUR", "USD"]);
   const [form, setForm] = useState<FormType | null>(null);
+  // The pro forma an invoice form opens on, when a pro forma's row opened it.
+  const [formProforma, setFormProforma] = useState<string | null>(null);
+  const openForm = useCallback((type: FormType, proformaId: string | null = null) => {
+    setFormProforma(proformaId);
+    setForm(type);
+  }, []);
   const [changes, setChanges] = useState(0);
   const [rating, setRating] = useState<RatelessDocument | null>(null);
   // The register is loaded on its first display and kept afterwards.
@@ -89,8 +95,9 @@ export default function DocumentsPage() {
     (id) => data?.quoteLinks.get(id)?.doc_number ?? null);
   const today = todayIso();
   const context: ColumnContext = useMemo(() => ({
-    t, language: i18n.language, ksef, sending: actions.progress !== null, canCreate: mayCreate, canEdit, data, today, actions,
-  }), [t, i18n.language, ksef, actions, mayCreate, canEdit, data, today]);
+    t, language: i18n.language, ksef, sending: actions.progress !== null, canCreate: mayCreate, canEdit, data, today,
+    actions: { ...actions, invoiceProforma: (proforma: DocumentRecord) => openForm("FV", proforma.id) },
+  }), [t, i18n.language, ksef, actions, mayCreate, canEdit, data, today, openForm]);
   if (!accountId) return null;
 
   const pager = (key: DocumentListKey) => ({
@@ -101,7 +108,7 @@ export default function DocumentsPage() {
   const rowsOf = (key: DocumentListKey) => data?.lists[key].rows ?? [];
   const proformaSection = (
     <DocumentSection title={t("documents.proforma.tabLabel")} icon={ClipboardList} rows={rowsOf("PRO")} columns={proformaColumns(context)} pager={pager("PRO")}
-      action={mayCreate && <button type="button" className="btn" onClick={() => setForm("PRO")}><Plus size={14} aria-hidden="true" /> {t("documents.proforma.newButton")}</button>} />
+      action={mayCreate && <button type="button" className="btn" onClick={() => openForm("PRO")}><Plus size={14} aria-hidden="true" /> {t("documents.proforma.newButton")}</button>} />
   );
   const quoteSection = <DocumentSection title={t("documents.quote.tabLabel")} icon={BarChart3} rows={rowsOf("QUOTE")} columns={quoteColumns(context)} pager={pager("QUOTE")} />;
 
@@ -122,10 +129,10 @@ export default function DocumentsPage() {
 
   const header = (
     <div className="sales-toolbar">
-      {canEdit && <button type="button" className="btn" onClick={() => setForm("PZ")}><Plus size={14} aria-hidden="true" /> PZ</button>}
-      {canEdit && <button type="button" className="btn" onClick={() => setForm("WZ")}><Plus size={14} aria-hidden="true" /> WZ</button>}
-      {mayCreate && <button type="button" className="btn" onClick={() => setForm("PRO")}><Plus size={14} aria-hidden="true" /> {t("documents.proforma.newButton")}</button>}
-      {canEdit && <button type="button" className="btn btn-primary" onClick={() => setForm("FV")}><Plus size={14} aria-hidden="true" /> {t("documents.newInvoice")}</button>}
+      {canEdit && <button type="button" className="btn" onClick={() => openForm("PZ")}><Plus size={14} aria-hidden="true" /> PZ</button>}
+      {canEdit && <button type="button" className="btn" onClick={() => openForm("WZ")}><Plus size={14} aria-hidden="true" /> WZ</button>}
+      {mayCreate && <button type="button" className="btn" onClick={() => openForm("PRO")}><Plus size={14} aria-hidden="true" /> {t("documents.proforma.newButton")}</button>}
+      {canEdit && <button type="button" className="btn btn-primary" onClick={() => openForm("FV")}><Plus size={14} aria-hidden="true" /> {t("documents.newInvoice")}</button>}
     </div>
   );
   return (
@@ -147,7 +154,7 @@ export default function DocumentsPage() {
         {quoteSection}
       </Tabs>
       {form && (
-        <DocumentForm type={form} accountId={accountId} proformas={rowsOf("PRO")} currencies={currencies} onClose={() => setForm(null)}
+        <DocumentForm type={form} baseProformaId={formProforma} accountId={accountId} proformas={rowsOf("PRO")} currencies={currencies} onClose={() => setForm(null)}
           onIssued={() => {
             setForm(null);
             setChanges((c) => c + 1);

@@ -9,7 +9,7 @@ import { failureText as errorText } from "../../shell/components/useSavingAction
 import {
   changeDocumentsStatus, convertQuote, correctionOriginalKsefNumber, deleteDocument, exportUpoFile, getUpo, quoteExpired, receivedRangeError, type Upo,
 } from "../documentActions";
-import { convertDocument, type DocumentRecord } from "../documents";
+import type { DocumentRecord } from "../documents";
 import { todayIso } from "../financeDates";
 import type { TierChoice } from "./QuoteTierDialog";
 
@@ -84,14 +84,6 @@ export function useDocumentActions(
       const tiers = await (await import("../quoteTierChoice")).listQuoteTiers(accountId, quote.id);
       if (tiers.length > 1) return void setTierChoice({ quote, target, tiers });
       await convertQuote(accountId, quote.id, target);
-      toast.success(t("common.success"));
-      await reload();
-    }),
-    /** An invoice from the pro forma, as the form issues it; an invoiced one is asked about first. */
-    invoiceProforma: (proforma: DocumentRecord) => guard(async () => {
-      if (proforma.status === "invoiced" && !(await confirm({ message: t("documents.proforma.alreadyInvoiced"), confirmText: t("common.confirm") }))) return;
-      await requireModuleLevel(accountId, "documents", "edit");
-      await convertDocument(accountId, proforma.id, "FV");
       toast.success(t("common.success"));
       await reload();
     }),

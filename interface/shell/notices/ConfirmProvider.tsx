@@ -1,4 +1,4 @@
-import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
+import { createContext, useCallback, useContext, useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 
 export interface ConfirmOptions {
@@ -56,14 +56,15 @@ export function ConfirmProvider({ children }: { children: ReactNode }) {
   }, [open, answer]);
 
   const [api] = useState(() => ({ confirm }));
+  const titleId = useId();
 
   return (
     <ConfirmContext.Provider value={api}>
       {children}
       {open && (
         <div className="modal-backdrop">
-          <div className="confirm-dialog" role="dialog" aria-modal="true" style={{ maxWidth: 420 }}>
-            <h2 className="confirm-title">{open.options.title ?? t("common.confirm")}</h2>
+          <div className="confirm-dialog" role="dialog" aria-modal="true" aria-labelledby={titleId} style={{ maxWidth: 420 }}>
+            <h2 className="confirm-title" id={titleId}>{open.options.title ?? t("common.confirm")}</h2>
             <p className="confirm-message">{open.options.message}</p>
             <div className="confirm-actions">
               <button type="button" className="btn" onClick={() => answer(false)}>
