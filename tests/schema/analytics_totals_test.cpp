@@ -13,6 +13,10 @@ namespace {
     "(CASE WHEN " alias "currency = 'PLN' THEN " amount " WHEN " alias "fx_rate IS NOT NULL THEN " amount " * " alias \
     "fx_rate END)"
 #define QV_UNRATED(alias) "(" alias "currency <> 'PLN' AND " alias "fx_rate IS NULL)"
+// The UTC quarter hour of a stamp ("YYYY-MM-DD HH:MM"), empty for a stamp that is no date.
+#define QV_QUARTER(stamp)                                                                       \
+    "COALESCE(strftime('%Y-%m-%d %H:', " stamp ") || printf('%02d', CAST(strftime('%M', " stamp \
+    ") AS INTEGER) / 15 * 15), '')"
 // Two sums that agree up to the order they were added in.
 #define QV_DIFFER(a, b) " (" a " IS NULL) <> (" b " IS NULL) OR abs(" a " - " b ") > 1e-9 "
 
@@ -25,43 +29,50 @@ const char* const kMismatches[][2] = {
     {"jobs by status",
      "SELECT count(*) FROM (SELECT user_id, status, COUNT(*) AS c FROM print_jobs GROUP BY 1, 2) f "
      "FULL JOIN print_job_status_counts k USING (user_id, status) WHERE f.c IS NOT k.n"},
-    {"orders by day",
-     "SELECT count(*) FROM (SELECT o.user_id, substr(o.created_at, 1, 10) AS created_day, COALESCE(date(o.created_at), '') AS day,"
-     " COUNT(*) AS c, TOTAL(" QV_PLN("o.total_amount", "o.") ") AS p, SUM(" QV_UNRATED(
-         "o.") ") AS u,"
-               " TOTAL((SELECT TOTAL(j.filament_cost) FROM print_jobs j WHERE j.order_id = o.id AND j.user_id = o.user_id)) AS fil"
-               " FROM orders o WHERE o.status <> 'cancelled' AND typeof(o.created_at) = 'text' GROUP BY 1, 2, 3) f"
-               " FULL JOIN order_day_totals k USING (user_id, created_day, day)"
-               " WHERE f.c IS NOT k.n OR f.u IS NOT k.unrated_n OR" QV_DIFFER("f.p", "k.pln_total") "OR" QV_DIFFER(
-                   "f.fil", "k.job_filament")},
+    {"orders by quarter",
+     "SELECT count(*) FROM (SELECT o.user_id, " QV_QUARTER(
+         "o.created_at") " AS quarter,"
+                         " COUNT(*) AS c, TOTAL(" QV_PLN("o.total_amount", "o.") ") AS p, SUM(" QV_UNRATED(
+                             "o.") ") AS u,"
+                                   " TOTAL((SELECT TOTAL(j.filament_cost) FROM print_jobs j WHERE j.order_id = o.id AND j.user_id = o.user_id)) AS fil"
+                                   " FROM orders o WHERE o.status <> 'cancelled' AND typeof(o.created_at) = 'text' GROUP BY 1, 2) f"
+                                   " FULL JOIN order_created_quarters k USING (user_id, quarter)"
+                                   " WHERE f.c IS NOT k.n OR f.u IS NOT k.unrated_n OR" QV_DIFFER(
+                                       "f.p", "k.pln_total") "OR" QV_DIFFER("f.fil", "k.job_filament")},
     {"orders by customer",
      "SELECT count(*) FROM (SELECT user_id, customer_name, COUNT(*) AS c FROM orders"
      " WHERE status <> 'cancelled' AND TRIM(customer_name) <> '' GROUP BY 1, 2) f"
      " FULL JOIN order_customer_counts k USING (user_id, customer_name) WHERE f.c IS NOT k.n"},
-    {"orders by completion day",
-     "SELECT count(*) FROM (SELECT user_id, substr(completed_at, 1, 10) AS completed_day, COUNT(*) AS c,"
-     " TOTAL(julianday(completed_at) - julianday(created_at)) AS d FROM orders"
-     " WHERE typeof(completed_at) = 'text' AND julianday(completed_at) - julianday(created_at) IS NOT NULL GROUP BY 1, 2) f"
-     " FULL JOIN order_completion_days k USING (user_id, completed_day) WHERE f.c IS NOT k.n OR" QV_DIFFER("f.d",
-                                                                                                           "k.days")},
-    {"completed jobs by day",
-     "SELECT count(*) FROM (SELECT user_id, substr(created_at, 1, 10) AS created_day, COALESCE(date(created_at), '') AS day,"
-     " COUNT(*) AS c, TOTAL(filament_cost) AS fc, TOTAL(duration_minutes) AS m FROM print_jobs"
-     " WHERE status IN ('finished', 'archived') AND typeof(created_at) = 'text' GROUP BY 1, 2, 3) f"
-     " FULL JOIN print_job_day_totals k USING (user_id, created_day, day)"
-     " WHERE f.c IS NOT k.n OR" QV_DIFFER("f.fc", "k.filament_cost") "OR" QV_DIFFER("f.m", "k.minutes")},
-    {"completed jobs by finishing day and printer",
-     "SELECT count(*) FROM (SELECT user_id, substr(finished_at, 1, 10) AS finished_day, printer_id IS NOT NULL AS has_printer,"
-     " COALESCE(printer_id, '') AS printer_id, COUNT(*) AS c,"
-     " TOTAL(CASE WHEN actual_revenue IS NOT NULL THEN " QV_PLN(
-         "actual_revenue",
-         "") " ELSE total_cost * 1.3 END) AS r,"
-             " SUM(actual_revenue IS NOT NULL AND " QV_UNRATED(
-                 "") ") AS u, TOTAL(total_cost) AS tc, TOTAL(duration_minutes) AS m FROM print_jobs"
-                     " WHERE status IN ('finished', 'archived') AND typeof(finished_at) = 'text' GROUP BY 1, 2, 3, 4) f"
-                     " FULL JOIN print_job_finish_totals k USING (user_id, finished_day, has_printer, printer_id)"
-                     " WHERE f.c IS NOT k.n OR f.u IS NOT k.unrated_n OR" QV_DIFFER("f.r", "k.revenue") "OR" QV_DIFFER(
-                         "f.tc", "k.cost") "OR" QV_DIFFER("f.m", "k.minutes")},
+    {"orders by completion quarter",
+     "SELECT count(*) FROM (SELECT user_id, " QV_QUARTER(
+         "completed_at") " AS quarter, COUNT(*) AS c,"
+                         " TOTAL(julianday(completed_at) - julianday(created_at)) AS d FROM orders"
+                         " WHERE typeof(completed_at) = 'text' AND julianday(completed_at) - julianday(created_at) IS NOT NULL GROUP BY 1, 2) f"
+                         " FULL JOIN order_completed_quarters k USING (user_id, quarter) WHERE f.c IS NOT k.n OR" QV_DIFFER(
+                             "f.d", "k.days")},
+    {"completed jobs by quarter",
+     "SELECT count(*) FROM (SELECT user_id, " QV_QUARTER(
+         "created_at") " AS quarter, COUNT(*) AS c,"
+                       " TOTAL(filament_cost) AS fc, TOTAL(duration_minutes) AS m FROM print_jobs"
+                       " WHERE status IN ('finished', 'archived') AND typeof(created_at) = 'text' GROUP BY 1, 2) f"
+                       " FULL JOIN print_job_created_quarters k USING (user_id, quarter)"
+                       " WHERE f.c IS NOT k.n OR" QV_DIFFER("f.fc", "k.filament_cost") "OR" QV_DIFFER("f.m",
+                                                                                                      "k.minutes")},
+    {"completed jobs by finishing quarter and printer",
+     "SELECT count(*) FROM (SELECT user_id, " QV_QUARTER(
+         "finished_at") " AS quarter, printer_id IS NOT NULL AS has_printer,"
+                        " COALESCE(printer_id, '') AS printer_id, COUNT(*) AS c,"
+                        " TOTAL(CASE WHEN actual_revenue IS NOT NULL THEN " QV_PLN(
+                            "actual_revenue",
+                            "") " ELSE total_cost * 1.3 END) AS r,"
+                                " SUM(actual_revenue IS NOT NULL AND " QV_UNRATED(
+                                    "") ") AS u, TOTAL(total_cost) AS tc, TOTAL(duration_minutes) AS m FROM print_jobs"
+                                        " WHERE status IN ('finished', 'archived') AND typeof(finished_at) = 'text' GROUP BY 1, 2, 3, 4) f"
+                                        " FULL JOIN print_job_finished_quarters k USING (user_id, quarter, has_printer, printer_id)"
+                                        " WHERE f.c IS NOT k.n OR f.u IS NOT k.unrated_n OR" QV_DIFFER(
+                                            "f.r", "k.revenue") "OR" QV_DIFFER("f.tc",
+                                                                               "k.cost") "OR" QV_DIFFER("f.m",
+                                                                                                        "k.minutes")},
     {"printer earnings",
      "SELECT count(*) FROM (SELECT user_id, printer_id, COUNT(*) AS c,"
      " TOTAL(CASE WHEN actual_revenue IS NOT NULL THEN " QV_PLN(
@@ -107,7 +118,7 @@ TEST(AnalyticsTotals, FilledForAnEarlierFileAndKeptByEveryWrite) {
         " ('o6', 'u2', 'Anna', 'new', 9999, 'PLN', NULL, '2026-03-10 10:00:00', '2026-03-10 12:00:00');"
         "INSERT INTO print_jobs (id, user_id, printer_id, order_id, status, created_at, finished_at, filament_cost, duration_minutes,"
         " total_cost, catalog_price, quantity, actual_revenue, currency, fx_rate) VALUES"
-        " ('j1', 'u1', 'p1', 'o1', 'finished', '2026-03-10 08:00:00', '2026-03-10T12:00:00.000Z', 1.005, 120, 200, 50, 2, NULL, 'PLN', NULL),"
+        " ('j1', 'u1', 'p1', 'o1', 'finished', '2026-03-10 08:00:00', '2026-03-10T12:44:59.999Z', 1.005, 120, 200, 50, 2, NULL, 'PLN', NULL),"
         " ('j2', 'u1', NULL, 'o2', 'archived', '2026-03-02T10:00:00.000Z', '2026-03-03 10:00:00', 2.5, 60, 100, 0, 1, 100, 'EUR', 4),"
         " ('j3', 'u1', 'p2', 'o2', 'queued', '2026-03-02 10:00:00', NULL, 7, 30, 10, 5, 1, NULL, 'PLN', NULL),"
         " ('j4', 'u1', 'p2', NULL, 'finished', 'garbage', 'garbage', 3, 45, 10.005, 1.005, 3, 300, 'USD', NULL),"
@@ -122,18 +133,20 @@ TEST(AnalyticsTotals, FilledForAnEarlierFileAndKeptByEveryWrite) {
     expect_kept(db, "the migration");
     // The figures themselves, so that agreement is not agreement on nothing: the cancelled order
     // is left out, the euro order counts at its rate with its jobs' filament, the dollar order
-    // without a rate is counted apart and adds nothing as złoty, the stamp that is no date counts
-    // in its own day without a date.
-    EXPECT_EQ(db.rows("SELECT created_day, day, n, pln_total, unrated_n, job_filament FROM order_day_totals"
+    // without a rate is counted apart and adds nothing as złoty, a written offset counts at the
+    // instant it names, the stamp that is no date counts in no quarter.
+    EXPECT_EQ(db.rows("SELECT quarter, n, pln_total, unrated_n, job_filament FROM order_created_quarters"
                       " WHERE user_id = 'u1' ORDER BY 1"),
-              (std::vector<std::vector<std::string>>{{"2026-03-09", "2026-03-10", "1", "0.0", "1", "0.0"},
-                                                     {"2026-03-10", "2026-03-10", "2", "910.005", "0", "10.505"},
-                                                     {"no date", "", "1", "70.0", "0", "0.0"}}));
-    // The dollar job's recorded revenue is left out the same way, not estimated from its cost.
+              (std::vector<std::vector<std::string>>{{"", "1", "70.0", "0", "0.0"},
+                                                     {"2026-03-10 04:30", "1", "0.0", "1", "0.0"},
+                                                     {"2026-03-10 08:00", "1", "900.0", "0", "9.5"},
+                                                     {"2026-03-10 10:00", "1", "10.005", "0", "1.005"}}));
+    // The dollar job's recorded revenue is left out the same way, not estimated from its cost; a
+    // job finished at 12:44:59.999 is the quarter from 12:30.
     EXPECT_EQ(
-        db.column("SELECT finished_day || ':' || n || ':' || revenue || ':' || unrated_n FROM print_job_finish_totals"
+        db.column("SELECT quarter || '|' || n || ':' || revenue || ':' || unrated_n FROM print_job_finished_quarters"
                   " WHERE user_id = 'u1' ORDER BY 1"),
-        (std::vector<std::string>{"2026-03-03:1:400.0:0", "2026-03-10:1:260.0:0", "garbage:1:0.0:1"}));
+        (std::vector<std::string>{"|1:0.0:1", "2026-03-03 10:00|1:400.0:0", "2026-03-10 12:30|1:260.0:0"}));
     EXPECT_EQ(
         db.column(
             "SELECT hour || ':' || n || ':' || revenue FROM sales_hour_totals WHERE user_id = 'u1' ORDER BY hour"),
@@ -183,8 +196,8 @@ TEST(AnalyticsTotals, FilledForAnEarlierFileAndKeptByEveryWrite) {
         db.exec(sql);
         expect_kept(db, what);
     }
-    EXPECT_EQ(db.count("SELECT (SELECT count(*) FROM order_day_totals WHERE user_id = 'u2') +"
-                       " (SELECT count(*) FROM print_job_finish_totals WHERE user_id = 'u2') +"
+    EXPECT_EQ(db.count("SELECT (SELECT count(*) FROM order_created_quarters WHERE user_id = 'u2') +"
+                       " (SELECT count(*) FROM print_job_finished_quarters WHERE user_id = 'u2') +"
                        " (SELECT count(*) FROM sales_channel_totals WHERE user_id = 'u2')"),
               0);
 }

@@ -18,9 +18,9 @@ const std::set<std::string> kKeptWithAccount = {
 
 // Tables the schema's triggers fill from other rows (kept counts and totals).
 const std::set<std::string> kDerivedFromRows = {
-    "document_type_counts",  "order_status_counts",   "print_job_status_counts", "order_day_totals",
-    "order_customer_counts", "order_completion_days", "print_job_day_totals",    "print_job_finish_totals",
-    "printer_job_earnings",  "sales_hour_totals",     "sales_channel_totals",
+    "document_type_counts",  "order_status_counts",      "print_job_status_counts",    "order_created_quarters",
+    "order_customer_counts", "order_completed_quarters", "print_job_created_quarters", "print_job_finished_quarters",
+    "printer_job_earnings",  "sales_hour_totals",        "sales_channel_totals",
 };
 
 bool has_column(SchemaDb& db, const std::string& table, const std::string& name) {

@@ -4,10 +4,12 @@ import { query } from "../../shell/data/db";
 import { stampBoundBefore } from "../../shell/data/stampBound";
 import { salesSince } from "./salesSince";
 import { parseDateValue } from "../../shell/format";
+import { localDateText } from "../../planning/localTime";
 import { getExecutiveKpis, getStockoutAlerts } from "../../planning/analytics";
 import type { ExecutiveKpis, StockoutAlert } from "../../planning/analytics";
 import { getAutoPrintStats, type AutoPrintStats } from "../../planning/autoPrint";
 import { getRowsWithoutRate, type RowsWithoutRate } from "../../planning/analytics/rowsWithoutRate";
+import { todayIso } from "../../planning/analytics/calendar";
 import { getDynamicPricingConfig, getPricingLog, getUtilization, pricingMultiplier, type PricingLogEntry } from "../../sales/dynamicPricing";
 
 export interface PrinterLine { id: string; name: string; status: string }
@@ -77,21 +79,36 @@ export interface Bar { label: string; value: number }
 export interface TopModelLine { name: string; count: number; revenue: number }
 export interface Charts { salesByDay: Bar[]; filamentUse: Bar[]; topModels: TopModelLine[] }
 
-/** The last 30 days before `now`, compared as instants. */
+/**
+ * Sums per local calendar day, in day order, rounded to a millionth as the indicators are (the
+ * kept hours add the sales in another order than one pass over them would).
+ */
+function salesPerLocalDay(rows: readonly { at: string; total: number }[]): Bar[] {
+  const days = new Map<string, number>();
+  for (const row of rows) {
+    const at = parseDateValue(row.at);
+    if (!at) continue;
+    const day = localDateText(at);
+    days.set(day, (days.get(day) ?? 0) + Number(row.total ?? 0));
+  }
+  return [...days]
+    .sort(([a], [b]) => (a < b ? -1 : 1))
+    .map(([day, total]) => ({ label: day.slice(5), value: Math.round(total * 1e6) / 1e6 }));
+}
+
+/** The last 30 days before `now`, compared as instants; the sales by day are the local calendar's. */
 export async function readCharts(userId: string, now: Date = new Date()): Promise<Charts> {
   const since = new Date(now.getTime() - 30 * 86_400_000);
   // `col >= ?3` bounds the index (see stampBoundBefore); julianday() decides exactly.
   const params = [userId, since.toISOString(), stampBoundBefore(since)];
   const recent = salesSince(userId, since);
   const [sales, filament, models] = await Promise.all([
-    // By day from the kept hours, and the rows of the first hour themselves (rounded to a
-    // millionth, as the indicators are).
-    query<{ day: string; total: number }>(
-      `SELECT day, round(SUM(total), 6) AS total FROM (
-         SELECT date(sold_at) AS day, SUM(total_price) AS total FROM sales WHERE ${recent.edgeRows} GROUP BY 1
-         UNION ALL
-         SELECT substr(hour, 1, 10), SUM(revenue) FROM sales_hour_totals WHERE ${recent.keptHours} GROUP BY 1)
-        GROUP BY day ORDER BY day`,
+    // The kept hours and the rows of the first hour themselves, each at its instant, added up
+    // per local day below.
+    query<{ at: string; total: number }>(
+      `SELECT strftime('%Y-%m-%dT%H:%M:%fZ', sold_at) AS at, total_price AS total FROM sales WHERE ${recent.edgeRows}
+       UNION ALL
+       SELECT hour || ':00:00Z', revenue FROM sales_hour_totals WHERE ${recent.keptHours}`,
       recent.params,
     ),
     // The window's rows are summed per filament and per model first, then named. The unary
@@ -115,7 +132,7 @@ export async function readCharts(userId: string, now: Date = new Date()): Promis
     ),
   ]);
   return {
-    salesByDay: sales.map((s) => ({ label: s.day.slice(5), value: Number(s.total) })),
+    salesByDay: salesPerLocalDay(sales),
     filamentUse: filament.map((f) => ({ label: f.name.slice(0, 10), value: Number(f.grams) })),
     topModels: models.map((m) => ({ name: m.name, count: Number(m.count), revenue: Number(m.revenue) })),
   };
@@ -165,7 +182,7 @@ async function readPricing(userId: string, now: Date): Promise<PricingWidget> {
 
 /** The executive figures and continuous printing together; a pricing failure only empties its widget. */
 export async function readBusiness(userId: string, now: Date = new Date()): Promise<Business> {
-  const [executive, withoutRate, autoPrint] = await Promise.all([getExecutiveKpis(userId), getRowsWithoutRate(userId), getAutoPrintStats(userId, now)]);
+  const [executive, withoutRate, autoPrint] = await Promise.all([getExecutiveKpis(userId, todayIso(now)), getRowsWithoutRate(userId), getAutoPrintStats(userId, now)]);
   const pricing = await readPricing(userId, now).catch((error) => {
     console.warn("[Dashboard] pricing not read:", error);
     return null;

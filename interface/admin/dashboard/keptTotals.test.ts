@@ -20,6 +20,9 @@ import {
   getTimeSeries, linearTrend,
 } from "../../planning/analytics";
 
+// The figures afresh below count UTC dates, which are the local calendar's in this zone.
+const zone = process.env.TZ;
+process.env.TZ = "UTC";
 const TODAY = "2026-03-15";
 const NOW = new Date("2026-03-15T12:34:56.000Z");
 // The dashboard's 30 days start at 2026-02-13T12:34:56Z, inside an hour.
@@ -196,7 +199,11 @@ describe.skipIf(!hostAvailable())(`figures from kept totals (needs ${quorvaneBin
   beforeAll(async () => {
     host = await startHeadlessHost();
   });
-  afterAll(async () => host?.stop());
+  afterAll(async () => {
+    await host?.stop();
+    if (zone === undefined) delete process.env.TZ;
+    else process.env.TZ = zone;
+  });
 
   it("equal the rules over every row after orders, jobs and sales are added, changed, moved and deleted", async () => {
     const a = await insertUser(`kept-a-${uuidv4()}`);

@@ -2,6 +2,9 @@
 import { query } from "../../shell/data/db";
 import { clamp, lastDays, money, num, oneDecimal, ratio } from "./analyticsSql";
 import { todayIso } from "./calendar";
+import { localDaysQuarters } from "./keptQuarters";
+import { localDayStart } from "../localTime";
+import { instantRange } from "../../shell/data/stampBound";
 import type { AnalyticsKpi, Trend } from "./types";
 
 type KpiRow = {
@@ -37,33 +40,36 @@ export async function getBusinessKpis(userId: string, today: string = todayIso()
   const before = lastDays(today, 60).from; // the 30 days ahead of `month`
   const week = lastDays(today, 7);
   // Orders, their linked jobs' filament, fulfilment times and completed jobs are read from
-  // the day totals the schema keeps (a row per day, whatever the farm's size); schedules are
-  // reached per printer on (printer_id, start_time), a week's range each.
-  const days = "user_id = ? AND created_day >= ? AND created_day < ?";
+  // the totals the schema keeps by quarter hour (a local day is the quarters between its
+  // bounds, whatever the farm's size); schedules are reached per printer on
+  // (printer_id, start_time), a week's range each.
+  const [monthFrom, monthUntil] = localDaysQuarters(month.from, month.until);
+  const [beforeFrom] = localDaysQuarters(before, month.from);
+  const scheduled = instantRange("s.start_time", localDayStart(week.from), localDayStart(week.until));
+  const quarters = "user_id = ? AND quarter >= ? AND quarter < ?";
   const [row] = await query<KpiRow>(
     `SELECT
        (SELECT COUNT(*) FROM printers WHERE user_id = ?) AS printers,
-       (SELECT SUM(n - unrated_n) FROM order_day_totals WHERE ${days}) AS order_count,
-       (SELECT SUM(pln_total) FROM order_day_totals WHERE ${days}) AS order_total,
-       (SELECT SUM(pln_total) FROM order_day_totals WHERE ${days}) AS prev_order_total,
-       (SELECT SUM(job_filament) FROM order_day_totals WHERE ${days}) AS order_filament,
-       (SELECT SUM(job_filament) FROM order_day_totals WHERE ${days}) AS prev_order_filament,
-       (SELECT SUM(days) / SUM(n) FROM order_completion_days
-         WHERE user_id = ? AND completed_day >= ? AND completed_day < ?) AS fulfillment_days,
+       (SELECT SUM(n - unrated_n) FROM order_created_quarters WHERE ${quarters}) AS order_count,
+       (SELECT SUM(pln_total) FROM order_created_quarters WHERE ${quarters}) AS order_total,
+       (SELECT SUM(pln_total) FROM order_created_quarters WHERE ${quarters}) AS prev_order_total,
+       (SELECT SUM(job_filament) FROM order_created_quarters WHERE ${quarters}) AS order_filament,
+       (SELECT SUM(job_filament) FROM order_created_quarters WHERE ${quarters}) AS prev_order_filament,
+       (SELECT SUM(days) / SUM(n) FROM order_completed_quarters WHERE ${quarters}) AS fulfillment_days,
        (SELECT SUM((julianday(s.end_time) - julianday(s.start_time)) * 24)
           FROM printers p CROSS JOIN scheduled_jobs s ON s.printer_id = p.id
-         WHERE p.user_id = ? AND +s.user_id = ? AND s.start_time >= ? AND s.start_time < ?) AS scheduled_hours,
-       (SELECT SUM(filament_cost) FROM print_job_day_totals WHERE ${days}) AS job_filament`,
+         WHERE p.user_id = ? AND +s.user_id = ? AND ${scheduled.sql}) AS scheduled_hours,
+       (SELECT SUM(filament_cost) FROM print_job_created_quarters WHERE ${quarters}) AS job_filament`,
     [
       userId,
-      userId, month.from, month.until,
-      userId, month.from, month.until,
-      userId, before, month.from,
-      userId, month.from, month.until,
-      userId, before, month.from,
-      userId, month.from, month.until,
-      userId, userId, week.from, week.until,
-      userId, month.from, month.until,
+      userId, monthFrom, monthUntil,
+      userId, monthFrom, monthUntil,
+      userId, beforeFrom, monthFrom,
+      userId, monthFrom, monthUntil,
+      userId, beforeFrom, monthFrom,
+      userId, monthFrom, monthUntil,
+      userId, userId, ...scheduled.params,
+      userId, monthFrom, monthUntil,
     ],
   );
   const printers = num(row.printers);

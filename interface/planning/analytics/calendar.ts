@@ -2,6 +2,7 @@
 // offset or daylight-saving change shifts a day. "Today" is handed in by the
 // caller (the local calendar date), which keeps every figure reproducible.
 import { todayIso } from "../../finance/currencies";
+import { localDateText } from "../localTime";
 
 export { todayIso };
 
@@ -61,4 +62,10 @@ export function instantOf(value: string | Date): number {
 /** The UTC calendar date of an instant or a date. */
 export function utcDayOf(value: string | Date): string {
   return fromUtc(instantOf(value));
+}
+
+/** The local calendar date of an instant; a bare date is that date itself. */
+export function localDayOf(value: string | Date): string {
+  if (typeof value === "string" && DAY.test(value)) return checkDay(value);
+  return localDateText(new Date(instantOf(value)));
 }

@@ -1,8 +1,11 @@
-// Month-to-date business figures of one account for the dashboard.
+// Month-to-date business figures of one account for the dashboard, over the local calendar month.
 import { query } from "../../shell/data/db";
 import { COMPLETED_JOB, clamp, money, num, oneDecimal, ratio } from "./analyticsSql";
 import { addDays, addMonths, checkDay, monthStartOf, todayIso } from "./calendar";
 import type { ExecutiveKpis } from "./types";
+import { localDaysQuarters } from "./keptQuarters";
+import { localDayStart } from "../localTime";
+import { instantRange } from "../../shell/data/stampBound";
 
 const PRINTER_HOURS_PER_DAY = 16;
 const NET_SHARE = 0.9; // what is left of gross profit after overheads
@@ -23,32 +26,36 @@ export async function getExecutiveKpis(userId: string, today: string = todayIso(
   const monthStart = monthStartOf(today);
   const prevStart = addMonths(monthStart, -1);
   const until = addDays(today, 1);
-  // This and last month's completed jobs and this month's orders come from the day totals the
-  // schema keeps, the queue from its counts by status. The top model counts the month's jobs:
-  // the unary + keeps SQLite off the (user_id, status) index, which would read every completed
-  // job the account ever had, and on the finished_at range.
-  const finished = "user_id = ? AND finished_day >= ? AND finished_day < ?";
+  // This and last month's completed jobs and this month's orders come from the totals the schema
+  // keeps by quarter hour (a local month is the quarters between its bounds), the queue from
+  // its counts by status. The top model counts the month's jobs: the unary + keeps SQLite off
+  // the (user_id, status) index, which would read every completed job the account ever had,
+  // and on the finished_at range.
+  const [monthFrom, monthUntil] = localDaysQuarters(monthStart, until);
+  const [prevFrom] = localDaysQuarters(prevStart, monthStart);
+  const finishedInMonth = instantRange("j.finished_at", localDayStart(monthStart), localDayStart(until));
+  const finished = "user_id = ? AND quarter >= ? AND quarter < ?";
   const [row] = await query<ExecRow>(
     `SELECT
-       (SELECT SUM(revenue) FROM print_job_finish_totals WHERE ${finished}) AS revenue,
-       (SELECT SUM(cost) FROM print_job_finish_totals WHERE ${finished}) AS cost,
-       (SELECT SUM(minutes) FROM print_job_finish_totals WHERE ${finished}) AS minutes,
-       (SELECT SUM(revenue) FROM print_job_finish_totals WHERE ${finished}) AS prev_revenue,
+       (SELECT SUM(revenue) FROM print_job_finished_quarters WHERE ${finished}) AS revenue,
+       (SELECT SUM(cost) FROM print_job_finished_quarters WHERE ${finished}) AS cost,
+       (SELECT SUM(minutes) FROM print_job_finished_quarters WHERE ${finished}) AS minutes,
+       (SELECT SUM(revenue) FROM print_job_finished_quarters WHERE ${finished}) AS prev_revenue,
        (SELECT COUNT(*) FROM printers WHERE user_id = ?) AS printers,
-       (SELECT SUM(n) FROM order_day_totals WHERE user_id = ? AND created_day >= ? AND created_day < ?) AS orders,
+       (SELECT SUM(n) FROM order_created_quarters WHERE ${finished}) AS orders,
        (SELECT COALESCE(SUM(n), 0) FROM print_job_status_counts WHERE user_id = ? AND status = 'queued') AS queued,
        (SELECT m.name FROM print_jobs j JOIN models m ON m.id = j.model_id AND m.user_id = j.user_id
-         WHERE +j.user_id = ? AND +j.status IN ${COMPLETED_JOB} AND j.finished_at >= ? AND j.finished_at < ?
+         WHERE +j.user_id = ? AND +j.status IN ${COMPLETED_JOB} AND ${finishedInMonth.sql}
          GROUP BY m.id ORDER BY COUNT(*) DESC, m.name LIMIT 1) AS top_model`,
     [
-      userId, monthStart, until,
-      userId, monthStart, until,
-      userId, monthStart, until,
-      userId, prevStart, monthStart,
+      userId, monthFrom, monthUntil,
+      userId, monthFrom, monthUntil,
+      userId, monthFrom, monthUntil,
+      userId, prevFrom, monthFrom,
       userId,
-      userId, monthStart, until,
+      userId, monthFrom, monthUntil,
       userId,
-      userId, monthStart, until,
+      userId, ...finishedInMonth.params,
     ],
   );
   const totalRevenue = num(row.revenue);

@@ -3,24 +3,25 @@
 import { query } from "../../shell/data/db";
 import { checkCount, money, num, oneDecimal, ratio } from "./analyticsSql";
 import { addDays, addMonths, checkDay, todayIso } from "./calendar";
+import { localDaysQuarters } from "./keptQuarters";
 import type { ChannelProfitability, PrinterProfitability, RepeatCustomerRate } from "./types";
 
 export async function getPrinterProfitability(userId: string, months = 3, today: string = todayIso()): Promise<PrinterProfitability[]> {
   checkCount("months", months, 1200);
   checkDay(today);
   const rows = await query<{ id: string; name: string; revenue: number | null; cost: number | null; minutes: number | null; jobs: number }>(
-    // The completed jobs of the finished_at range come summed per printer and day from the
-    // totals the schema keeps (a row per printer and day, however many jobs), then matched
-    // to the account's printers.
+    // The completed jobs of the local days come summed per printer and quarter hour from the
+    // totals the schema keeps (a row per printer and quarter, however many jobs), then
+    // matched to the account's printers.
     `SELECT p.id, p.name, done.revenue, done.cost, done.minutes, COALESCE(done.jobs, 0) AS jobs
        FROM printers p
        LEFT JOIN (
          SELECT printer_id, SUM(revenue) AS revenue, SUM(cost) AS cost, SUM(minutes) AS minutes, SUM(n) AS jobs
-           FROM print_job_finish_totals
-          WHERE user_id = ?3 AND finished_day >= ?1 AND finished_day < ?2 AND has_printer = 1
+           FROM print_job_finished_quarters
+          WHERE user_id = ?3 AND quarter >= ?1 AND quarter < ?2 AND has_printer = 1
           GROUP BY printer_id) done ON done.printer_id = p.id
       WHERE p.user_id = ?4`,
-    [addMonths(today, -months), addDays(today, 1), userId, userId],
+    [...localDaysQuarters(addMonths(today, -months), addDays(today, 1)), userId, userId],
   );
   return rows
     .map((r) => {

@@ -3,6 +3,7 @@
 import { query } from "../../shell/data/db";
 import { checkCount, clamp, lastDays, money, num } from "./analyticsSql";
 import { addDays, daysBetween, todayIso } from "./calendar";
+import { periodsTable } from "./keptQuarters";
 import type { RevenueForecast } from "./types";
 
 export const MIN_DATA_DAYS = 30;
@@ -37,12 +38,14 @@ function emptyForecast(): RevenueForecast {
 export async function getRevenueForecast(userId: string, days: number, today: string = todayIso()): Promise<RevenueForecast> {
   checkCount("days", days, 3650);
   const window = lastDays(today, HISTORY_DAYS);
-  // From the day totals the schema keeps: a row per day of the window, not per order.
+  // Per local day from the totals the schema keeps: the quarters of each day of the window, not its orders.
+  const periods = periodsTable(window.from, addDays(window.until, -1), "day");
   const rows = await query<{ day: string | null; total: number | null }>(
-    `SELECT NULLIF(day, '') AS day, SUM(pln_total) AS total FROM order_day_totals
-      WHERE user_id = ? AND created_day >= ? AND created_day < ?
+    `WITH ${periods.sql}
+     SELECT p.label AS day, SUM(o.pln_total) AS total
+       FROM periods p CROSS JOIN order_created_quarters o ON o.user_id = ? AND o.quarter >= p.f AND o.quarter < p.u
       GROUP BY 1 ORDER BY 1`,
-    [userId, window.from, window.until],
+    [periods.param, userId],
   );
   const daily = rows.filter((r): r is { day: string; total: number | null } => typeof r.day === "string");
   if (daily.length < MIN_DATA_DAYS) return emptyForecast();

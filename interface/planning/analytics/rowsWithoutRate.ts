@@ -13,8 +13,8 @@ export interface RowsWithoutRate {
 
 export async function getRowsWithoutRate(userId: string): Promise<RowsWithoutRate> {
   const [row] = await query<{ orders: number | null; jobs: number | null }>(
-    `SELECT (SELECT SUM(unrated_n) FROM order_day_totals WHERE user_id = ?) AS orders,
-            (SELECT SUM(unrated_n) FROM print_job_finish_totals WHERE user_id = ?) AS jobs`,
+    `SELECT (SELECT SUM(unrated_n) FROM order_created_quarters WHERE user_id = ?) AS orders,
+            (SELECT SUM(unrated_n) FROM print_job_finished_quarters WHERE user_id = ?) AS jobs`,
     [userId, userId],
   );
   return { orders: num(row?.orders), jobs: num(row?.jobs) };

@@ -1,51 +1,37 @@
-// Daily figures of one metric over a span, folded into weeks or months when
-// the span is long enough that daily points would crowd the chart.
+// Daily figures of one metric over a span of local calendar days, folded into
+// weeks or months when the span is long enough that daily points would crowd the chart.
 import { query, type SqlValue } from "../../shell/data/db";
 import { money, num, oneDecimal } from "./analyticsSql";
-import { addDays, instantOf, mondayOf, monthStartOf, utcDayOf } from "./calendar";
+import { addDays, instantOf, localDayOf, mondayOf, monthStartOf } from "./calendar";
+import { periodsTable, type PeriodUnit } from "./keptQuarters";
 import type { TimeSeriesPoint } from "./types";
 
 export type SeriesMetric = "revenue" | "orders" | "print_hours" | "filament_usage";
 
 interface MetricQuery {
-  /** The statement, with BUCKET standing for the day, week or month of the row's date. */
+  /** What the periods are joined with and summed, `?` standing for the account. */
   sql: string;
   round: (value: number) => number;
 }
 
-// `?` are the account, the first day and the day after the last. Orders and completed jobs
-// come from the day totals the schema keeps (`created_day` holds the stamp's first ten
-// characters, which the bare-date window compares as the stamp itself; `day` its UTC date).
-const KEPT_DAYS = "o.user_id = ? AND o.created_day >= ? AND o.created_day < ?";
+// Orders and completed jobs come from the totals the schema keeps by quarter hour, a local
+// period being the quarters between its bounds; the ledger's rows are compared as instants.
+const keptQuarters = (table: string) => `CROSS JOIN ${table} o ON o.user_id = ? AND o.quarter >= p.f AND o.quarter < p.u`;
 const METRICS: Record<SeriesMetric, MetricQuery> = {
-  revenue: {
-    sql: `SELECT BUCKET AS day, SUM(o.pln_total) AS value FROM order_day_totals o WHERE ${KEPT_DAYS} GROUP BY 1`,
-    round: money,
-  },
-  orders: {
-    sql: `SELECT BUCKET AS day, SUM(o.n) AS value FROM order_day_totals o WHERE ${KEPT_DAYS} GROUP BY 1`,
-    round: (v) => v,
-  },
-  print_hours: {
-    sql: `SELECT BUCKET AS day, SUM(o.minutes) / 60.0 AS value FROM print_job_day_totals o WHERE ${KEPT_DAYS} GROUP BY 1`,
-    round: oneDecimal,
-  },
+  revenue: { sql: `SUM(o.pln_total) AS value FROM periods p ${keptQuarters("order_created_quarters")}`, round: money },
+  orders: { sql: `SUM(o.n) AS value FROM periods p ${keptQuarters("order_created_quarters")}`, round: (v) => v },
+  print_hours: { sql: `SUM(o.minutes) / 60.0 AS value FROM periods p ${keptQuarters("print_job_created_quarters")}`, round: oneDecimal },
   filament_usage: {
-    sql: `SELECT BUCKET AS day, SUM(ABS(o.quantity)) AS value FROM movement_ledger o
-          WHERE o.user_id = ? AND o.movement_type IN ('consumption', 'release') AND o.created_at >= ? AND o.created_at < ? GROUP BY day`,
+    sql: `SUM(ABS(o.quantity)) AS value FROM periods p CROSS JOIN movement_ledger o
+           ON o.user_id = ? AND o.movement_type IN ('consumption', 'release') AND o.created_at >= p.ft AND o.created_at < p.ut
+          AND julianday(o.created_at) >= julianday(p.fi) AND julianday(o.created_at) < julianday(p.ui)`,
     round: money,
   },
 };
 
-// The same buckets as aggregateSeries, formed in SQL so that a long span sends
-// one row per week or month rather than one per day. 'weekday 0' moves to the
-// coming Sunday (or stays on one); six days back is that week's Monday. The kept
-// totals hold the date itself (empty when the stamp has none), the ledger its stamp.
-function bucketSql(spanDays: number, metric: SeriesMetric): string {
-  const date = metric === "filament_usage" ? "o.created_at" : "NULLIF(o.day, '')";
-  if (spanDays <= 31) return `date(${date})`;
-  if (spanDays <= 90) return `date(${date}, 'weekday 0', '-6 days')`;
-  return `date(${date}, 'start of month')`;
+/** The buckets of aggregateSeries for a span: days up to 31 days, weeks up to 90, months beyond. */
+function periodUnit(spanDays: number): PeriodUnit {
+  return spanDays <= 31 ? "day" : spanDays <= 90 ? "week" : "month";
 }
 
 export function isSeriesMetric(metric: string): metric is SeriesMetric {
@@ -74,14 +60,16 @@ export function spanInDays(from: string | Date, to: string | Date): number {
 }
 
 export async function getTimeSeries(userId: string, metric: string, from: string | Date, to: string | Date): Promise<TimeSeriesPoint[]> {
-  const first = utcDayOf(from);
-  const last = utcDayOf(to);
+  const first = localDayOf(from);
+  const last = localDayOf(to);
   if (last < first) throw new Error(`The series ends (${last}) before it starts (${first})`);
   if (!isSeriesMetric(metric)) return [];
   const { sql, round } = METRICS[metric];
   const span = spanInDays(from, to);
-  const params: SqlValue[] = [userId, first, addDays(last, 1)];
-  const rows = await query<{ day: string | null; value: number | null }>(sql.replace("BUCKET", bucketSql(span, metric)), params);
+  // Formed per local day, week or month in SQL, so that a long span sends a row per bucket.
+  const periods = periodsTable(first, last, periodUnit(span));
+  const params: SqlValue[] = [periods.param, userId];
+  const rows = await query<{ day: string | null; value: number | null }>(`WITH ${periods.sql} SELECT p.label AS day, ${sql} GROUP BY p.label`, params);
   const points = rows
     .filter((r): r is { day: string; value: number | null } => typeof r.day === "string")
     .map((r) => ({ date: r.day, value: num(r.value) }));
@@ -100,8 +88,8 @@ export function fillSeries(points: readonly TimeSeriesPoint[], from: string | Da
   const labelOf = span <= 31 ? (day: string) => day : span <= 90 ? mondayOf : monthStartOf;
   const values = new Map(points.map((p) => [p.date, p.value]));
   const filled: TimeSeriesPoint[] = [];
-  const last = utcDayOf(to);
-  for (let day = utcDayOf(from); day <= last; day = addDays(day, 1)) {
+  const last = localDayOf(to);
+  for (let day = localDayOf(from); day <= last; day = addDays(day, 1)) {
     const label = labelOf(day);
     if (filled.at(-1)?.date !== label) filled.push({ date: label, value: values.get(label) ?? 0 });
   }
