@@ -145,7 +145,7 @@ TEST(AnalyticsTotals, FilledForAnEarlierFileAndKeptByEveryWrite) {
     // job finished at 12:44:59.999 is the quarter from 12:30.
     EXPECT_EQ(
         db.column("SELECT quarter || '|' || n || ':' || revenue || ':' || unrated_n FROM print_job_finished_quarters"
-                  " WHERE user_id = 'u1' ORDER BY 1"),
+                  " WHERE user_id = 'u1' ORDER BY quarter"),
         (std::vector<std::string>{"|1:0.0:1", "2026-03-03 10:00|1:400.0:0", "2026-03-10 12:30|1:260.0:0"}));
     EXPECT_EQ(
         db.column(
