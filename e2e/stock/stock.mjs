@@ -1,11 +1,12 @@
 // Browser flows of the stock page: a sale from stock with its figures, documents,
-// movement and contact counters; a quantity beyond the stock refused; the item's
-// history in the movements tab; a row's shelf shown and edited in one place; a
+// movement and contact counters; a quantity beyond the stock refused; the movements
+// tab naming items and warehouses and saying each type in the interface's language,
+// and an item's history; a row's shelf shown and edited in one place; a
 // warehouse of a stored type the list lacks renamed and kept; a partial transfer
 // refused and a whole one made. Every step checks the screen and the database.
 import { randomUUID } from "node:crypto";
 import {
-  builtAssetsArgs, checkScreen, expect, expectRefusedField, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
+  builtAssetsArgs, checkScreen, expect, expectRefusedField, launchChromium, screenshots, signIn, startHeadless, suite, switchLanguage, until, withDb,
 } from "../support/harness.mjs";
 
 const camera = screenshots("stock");
@@ -26,6 +27,10 @@ function seed(db, adminId) {
     db.prepare("INSERT INTO movement_ledger (id, user_id, movement_type, item_id, quantity) VALUES (?, ?, 'production_output', 'm-vase', 5)").run(randomUUID(), adminId);
     db.prepare("INSERT INTO contacts (id, user_id, company_name, nip, city) VALUES ('c-acme', ?, 'Acme Sp. z o.o.', '5260250274', 'Kraków')").run(adminId);
     db.prepare("INSERT INTO warehouses (id, user_id, name, type, description, is_default) VALUES ('w-vault', ?, 'Filament Vault', 'material', 'Regały A-D', 0)").run(adminId);
+    db.prepare("INSERT INTO filaments (id, user_id, name, material, weight_initial_g, weight_current_g) VALUES ('f-pla', ?, 'PLA Czarny', 'PLA', 1000, 988)").run(adminId);
+    db.prepare("INSERT INTO movement_ledger (id, user_id, movement_type, item_id, quantity) VALUES (?, ?, 'consumption', 'f-pla', 12)").run(randomUUID(), adminId);
+    db.prepare("INSERT INTO movement_ledger (id, user_id, movement_type, item_id, quantity, source_warehouse_id, dest_warehouse_id) VALUES (?, ?, 'transfer', 'm-hook', 1, ?, 'w-vault')")
+      .run(randomUUID(), adminId, source);
   })();
 }
 
@@ -103,13 +108,47 @@ async function main() {
       expect(rows(host, "SELECT total_orders, total_revenue FROM contacts WHERE id = 'c-acme'")[0].total_revenue === 246, "the contact's revenue did not rise");
     });
 
-    await t.step("the movements tab lists the sale and the item's history shows its balance", async () => {
+    await t.step("the movements tab names each item and warehouse and says each type in the interface's language; the stored rows keep ids and keys", async () => {
       await page.getByRole("tab", { name: "Ruchy" }).click();
-      const row = page.getByTestId("movement-list").locator("tbody tr").filter({ hasText: "Sprzedaż" });
-      await row.waitFor();
+      const list = page.getByTestId("movement-list");
+      const line = (type) => list.locator("tbody tr").filter({ has: page.getByRole("cell", { name: type, exact: true }) });
+      await line("Sprzedaż").waitFor();
       await shot(page, "movements", async (p) => p.getByTestId("movement-list").locator("tbody tr").first().waitFor());
-      await row.getByRole("button", { name: "m-vase" }).click();
+      // Type, item, and the two warehouses of each movement, as the list shows them.
+      const shown = async (type) => {
+        const cells = (await line(type).first().getByRole("cell").allInnerTexts()).map((c) => c.trim());
+        return [cells[1], cells[2], cells[4], cells[5]];
+      };
+      const words = {
+        pl: { sale: "Sprzedaż", consumption: "Zużycie", transfer: "Przesunięcie", production_output: "Produkcja" },
+        en: { sale: "Sale", consumption: "Consumption", transfer: "Transfer", production_output: "Production output" },
+        de: { sale: "Verkauf", consumption: "Verbrauch", transfer: "Umlagerung", production_output: "Produktionsausstoß" },
+      };
+      for (const language of ["en", "de", "pl"]) {
+        await switchLanguage(page, language);
+        const w = words[language];
+        await line(w.sale).waitFor();
+        const seen = [await shown(w.sale), await shown(w.consumption), await shown(w.transfer), await shown(w.production_output)];
+        const expected = [
+          [w.sale, "Wazon Duży", "—", "—"], [w.consumption, "PLA Czarny", "—", "—"],
+          [w.transfer, "Hak ścienny", "Gotowe produkty", "Filament Vault"], [w.production_output, "Wazon Duży", "—", "—"],
+        ];
+        expect(JSON.stringify(seen) === JSON.stringify(expected), `${language}: ${JSON.stringify(seen)}`);
+        const text = await list.innerText();
+        expect(!["m-vase", "m-hook", "f-pla", "w-vault"].some((id) => text.includes(id)), `${language}: an id on screen: ${text}`);
+      }
+      const stored = rows(host, "SELECT movement_type, item_id, source_warehouse_id IS NOT NULL AS from_warehouse, dest_warehouse_id FROM movement_ledger ORDER BY movement_type");
+      expect(JSON.stringify(stored) === JSON.stringify([
+        { movement_type: "consumption", item_id: "f-pla", from_warehouse: 0, dest_warehouse_id: null },
+        { movement_type: "production_output", item_id: "m-vase", from_warehouse: 0, dest_warehouse_id: null },
+        { movement_type: "sale", item_id: "m-vase", from_warehouse: 0, dest_warehouse_id: null },
+        { movement_type: "transfer", item_id: "m-hook", from_warehouse: 1, dest_warehouse_id: "w-vault" },
+      ]), JSON.stringify(stored));
+      await line("Sprzedaż").getByRole("button", { name: "Wazon Duży" }).click();
+      await page.getByRole("heading", { name: "Historia pozycji: Wazon Duży" }).waitFor();
       await until(async () => (await page.getByTestId("running-balance").textContent())?.includes("3,00"), "the balance 3,00");
+      await page.getByRole("button", { name: "Wstecz" }).click();
+      await line("Sprzedaż").waitFor();
     });
 
     await t.step("the shelf a row was put on is the location the list shows, and the edit changes that one place", async () => {

@@ -4,19 +4,13 @@ import { query } from "../shell/data/db";
 import { timeCell } from "../shell/spreadsheet/dateCells";
 import { exportToExcel, type ExportOptions, type SheetRow } from "../shell/spreadsheet/exportWorkbook";
 import { NEWEST_FIRST, toMovementRecord } from "./ledgerQueries";
+import { ledgerNames, type LedgerNames } from "./ledgerNames";
 import { movementWhere, type MovementFilter, type MovementRecord } from "./movementRules";
 
 export const MOVEMENT_EXPORT_LIMIT = 50_000;
 const WIDTHS = [20, 20, 20, 12, 14, 20, 20, 20, 30];
-const IDS_PER_READ = 500;
 
 type Translate = (key: string) => string;
-
-/** Names by id: the account's filaments and models (the items movements name) and its warehouses. */
-export interface LedgerNames {
-  items: Map<string, string>;
-  warehouses: Map<string, string>;
-}
 
 export function movementExportRow(m: MovementRecord, names: LedgerNames, t: Translate): SheetRow {
   const warehouse = (id: string | null) => (id ? names.warehouses.get(id) ?? id : "");
@@ -32,26 +26,6 @@ export function movementExportRow(m: MovementRecord, names: LedgerNames, t: Tran
     [t("movementLedgerPage.document")]: m.documentRef ?? "",
     [t("common.notes")]: m.notes ?? "",
   };
-}
-
-async function namesOf(userId: string, table: "filaments" | "models" | "warehouses", ids: readonly string[], into: Map<string, string>) {
-  for (let at = 0; at < ids.length; at += IDS_PER_READ) {
-    const part = ids.slice(at, at + IDS_PER_READ);
-    const rows = await query<{ id: string; name: string | null }>(
-      `SELECT id, name FROM ${table} WHERE user_id = ? AND id IN (${part.map(() => "?").join(", ")})`, [userId, ...part]);
-    for (const r of rows) if (r.name) into.set(r.id, r.name);
-  }
-}
-
-/** The names the movements refer to, read for the account. */
-export async function ledgerNames(userId: string, movements: readonly MovementRecord[]): Promise<LedgerNames> {
-  const items = [...new Set(movements.map((m) => m.itemId))];
-  const warehouses = [...new Set(movements.flatMap((m) => [m.sourceWarehouseId, m.destWarehouseId]).filter((id): id is string => !!id))];
-  const names: LedgerNames = { items: new Map(), warehouses: new Map() };
-  await namesOf(userId, "models", items, names.items);
-  await namesOf(userId, "filaments", items, names.items);
-  await namesOf(userId, "warehouses", warehouses, names.warehouses);
-  return names;
 }
 
 /** The newest matching movements as sheet rows, and how many matched in all. */

@@ -7,6 +7,7 @@ import { effectSql, movementError, type MovementInput } from "./movementRules";
 export * from "./movementRules";
 export * from "./ledgerQueries";
 export * from "./ledgerExport";
+export * from "./ledgerNames";
 
 const COLUMNS = `id, user_id, movement_type, item_id, quantity, unit_cost, source_warehouse_id, dest_warehouse_id,
   document_ref, print_job_ref, notes, created_at`;

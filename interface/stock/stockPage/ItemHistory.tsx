@@ -9,11 +9,13 @@ import { useAccountRows } from "../useAccountRows";
 export interface ItemHistoryProps {
   accountId: string;
   itemId: string;
+  /** How the list named the item. */
+  itemName: string;
   lastMutation: number;
   onBack(): void;
 }
 
-export function ItemHistory({ accountId, itemId, lastMutation, onBack }: ItemHistoryProps) {
+export function ItemHistory({ accountId, itemId, itemName, lastMutation, onBack }: ItemHistoryProps) {
   const { t, i18n } = useTranslation();
   const { data } = useAccountRows(
     async () => ({ balance: await getItemBalance(accountId, itemId), movements: await getItemMovements(accountId, itemId, 50) }),
@@ -23,7 +25,7 @@ export function ItemHistory({ accountId, itemId, lastMutation, onBack }: ItemHis
   return (
     <div className="stock-tab">
       <button type="button" className="btn stock-back" onClick={onBack}><ArrowLeft size={14} aria-hidden="true" /> {t("common.back")}</button>
-      <h2 className="stock-subtitle">{t("movementLedgerPage.itemHistory")}: <span translate="no">{itemId.slice(0, 8)}</span></h2>
+      <h2 className="stock-subtitle">{t("movementLedgerPage.itemHistory")}: <span translate="no">{itemName}</span></h2>
       <div className="stock-card">
         <span className="muted">{t("movementLedgerPage.runningBalance")}</span>
         <strong data-testid="running-balance">{formatNumber(data.balance, 2, i18n.language)}</strong>

@@ -1,5 +1,5 @@
-// The movement ledger: filters, server-side pages, an item's history with its
-// balance, the export and corrections.
+// The movement ledger: filters, server-side pages with items and warehouses by name, an
+// item's history with its balance, the export and corrections.
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { usePermissions } from "../../shell/permissions";
@@ -10,7 +10,9 @@ import { DataTable } from "../../shell/table/DataTable";
 import type { Column } from "../../shell/table/types";
 import { formatDateTime, formatNumber } from "../../shell/format";
 import { errorText } from "../../shell/notices/errorText";
-import { exportMovements, movementTypes, queryMovements, type MovementFilter, type MovementRecord, type MovementType } from "../../production/stockLedger";
+import {
+  exportMovements, ledgerNames, movementTypes, noLedgerNames, queryMovements, type MovementFilter, type MovementRecord, type MovementType,
+} from "../../production/stockLedger";
 import { useAccountRows } from "../useAccountRows";
 import { CorrectionDialog } from "./CorrectionDialog";
 import { ItemHistory } from "./ItemHistory";
@@ -31,18 +33,22 @@ export function MovementLedgerTab({ accountId, preFilterWarehouseId, lastMutatio
   const { canAccess } = usePermissions();
   const [filter, setFilter] = useState<MovementFilter>({ warehouseId: preFilterWarehouseId });
   const [page, setPage] = useState(1);
-  const [item, setItem] = useState<string | null>(null);
+  const [item, setItem] = useState<{ id: string; name: string } | null>(null);
   const [correcting, setCorrecting] = useState(false);
   const allowed = canAccess("stock", "view");
-  const empty = { items: [] as MovementRecord[], total: 0, page: 1, pageSize: PAGE_SIZE, totalPages: 0 };
+  const empty = { items: [] as MovementRecord[], total: 0, page: 1, pageSize: PAGE_SIZE, totalPages: 0, names: noLedgerNames() };
   const { data, loading, reload } = useAccountRows(
-    () => (allowed ? queryMovements(accountId, filter, page, PAGE_SIZE) : Promise.resolve(empty)), empty,
+    async () => {
+      if (!allowed) return empty;
+      const movements = await queryMovements(accountId, filter, page, PAGE_SIZE);
+      return { ...movements, names: await ledgerNames(accountId, movements.items) };
+    }, empty,
     [accountId, filter, page, lastMutation, allowed],
     (error) => console.error("[MovementLedgerTab] load error:", error),
   );
 
   if (!allowed) return <EmptyState title={t("common.noPermission")} />;
-  if (item) return <ItemHistory accountId={accountId} itemId={item} lastMutation={lastMutation} onBack={() => setItem(null)} />;
+  if (item) return <ItemHistory accountId={accountId} itemId={item.id} itemName={item.name} lastMutation={lastMutation} onBack={() => setItem(null)} />;
 
   const change = (patch: Partial<MovementFilter>) => {
     setFilter((f) => ({ ...f, ...patch }));
@@ -58,16 +64,19 @@ export function MovementLedgerTab({ accountId, preFilterWarehouseId, lastMutatio
     }
   };
 
+  // An item or warehouse deleted since keeps the start of its id: the movement still names what it moved.
+  const itemName = (id: string) => data.names.items.get(id) ?? shortId(id);
+  const warehouseName = (id: string | null) => (id ? data.names.warehouses.get(id) ?? shortId(id) : "—");
   const columns: Column<MovementRecord>[] = [
     { key: "timestamp", header: t("common.date"), render: (m) => formatDateTime(m.timestamp, i18n.language) },
     { key: "movementType", header: t("movementLedgerPage.type"), render: (m) => t(`movementLedgerPage.type_${m.movementType}`) },
     {
       key: "itemId", header: t("movementLedgerPage.item"),
-      render: (m) => <button type="button" className="btn-link" translate="no" onClick={() => setItem(m.itemId)}>{shortId(m.itemId)}</button>,
+      render: (m) => <button type="button" className="btn-link" translate="no" onClick={() => setItem({ id: m.itemId, name: itemName(m.itemId) })}>{itemName(m.itemId)}</button>,
     },
     { key: "quantity", header: t("movementLedgerPage.quantity"), className: "num", render: (m) => formatNumber(m.quantity, 2, i18n.language) },
-    { key: "sourceWarehouseId", header: t("movementLedgerPage.source"), render: (m) => <span translate="no">{shortId(m.sourceWarehouseId)}</span> },
-    { key: "destWarehouseId", header: t("movementLedgerPage.dest"), render: (m) => <span translate="no">{shortId(m.destWarehouseId)}</span> },
+    { key: "sourceWarehouseId", header: t("movementLedgerPage.source"), render: (m) => <span translate="no">{warehouseName(m.sourceWarehouseId)}</span> },
+    { key: "destWarehouseId", header: t("movementLedgerPage.dest"), render: (m) => <span translate="no">{warehouseName(m.destWarehouseId)}</span> },
     { key: "notes", header: t("common.notes"), render: (m) => (m.notes ? <span translate="no">{m.notes}</span> : "—") },
   ];
   return (
