@@ -1,5 +1,6 @@
 // Browser flows of the sales desk: an order for a VIP customer with its edit, recurring
-// template, generation, print job and bulk status change; the orders workbook read back;
+// template, generation, print job and bulk status change; the orders workbook read back,
+// and a page's export imported again adding nothing;
 // contacts added, searched and anonymised; a sale corrected; a viewer without write actions.
 // Every step checks the screen and the database.
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -9,6 +10,7 @@ import { randomUUID } from "node:crypto";
 import {
   builtAssetsArgs, expectOneSelectionBar, expectRefusedField, checkScreen, checkSearchChords, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, watchFirstValue, withDb, pasteInto,
 } from "../support/harness.mjs";
+import { sheetCells } from "../support/sheetFiles.mjs";
 
 const ANON_ID = "3f9c2a1b-0000-4000-8000-00000000e2e0";
 const camera = screenshots("sales-desk");
@@ -239,6 +241,25 @@ async function main() {
       await page.getByRole("button", { name: "Następna strona" }).click();
       await orderRow("IMP/1").waitFor();
       await shot(page, "orders-second-page");
+    });
+
+    await t.step("the loaded page's export imported again adds no order and says how many rows it skipped", async () => {
+      await page.reload();
+      await orderRow("Hurtownia 59").waitFor();
+      const count = () => rows(host, "SELECT COUNT(*) AS n FROM orders WHERE user_id = ?", admin.id)[0].n;
+      const before = count();
+      const again = join(work, "orders-again.xlsx");
+      writeFileSync(answers, JSON.stringify([{ kind: "save", path: again }]));
+      await page.getByRole("button", { name: "Eksport do Excela" }).click();
+      await until(async () => { try { return (await sheetCells(again)).rows.length === 51; } catch { return false; } }, "the page of 50 orders exported");
+      for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
+      writeFileSync(answers, JSON.stringify([{ kind: "open", path: again }]));
+      await page.getByRole("button", { name: "Importuj" }).click();
+      await toast("Zaimportowano: 0. Pominięto: 50.").waitFor();
+      expect(count() === before, `the second import made ${count()} orders of ${before}`);
+      const doubled = rows(host, "SELECT order_number, COUNT(*) AS n FROM orders WHERE user_id = ? AND order_number IS NOT NULL GROUP BY order_number HAVING n > 1", admin.id);
+      expect(doubled.length === 0, JSON.stringify(doubled));
+      await camera.shoot(page, "orders-imported-again");
     });
 
     await t.step("contacts: add one, search \"wars\", anonymise another with its orders", async () => {
@@ -489,7 +510,7 @@ async function main() {
     await host.stop();
     rmSync(work, { recursive: true, force: true });
   }
-  t.finish(17);
+  t.finish(21);
 }
 
 main().catch((e) => {

@@ -3,14 +3,17 @@
 // marketplace category; R&D hours of 0 refused and 2 kept;
 // an OpenAI key added in the settings against the loopback AI peer, shown masked,
 // used for a listing text that shows as text, then removed; a mesh past the preview
-// bound stored whole, its preview saying why it is not drawn.
+// bound stored whole, its preview saying why it is not drawn; the library's export
+// imported again adding nothing, a row named as a stored model (in other letters and
+// blanks) or carrying its SKU skipped and said so.
 import { existsSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { tmpdir } from "node:os";
 import { randomUUID } from "node:crypto";
 import {
-  builtAssetsArgs, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb,
+  builtAssetsArgs, checkScreen, expect, launchChromium, requireFromInterface, screenshots, signIn, startHeadless, suite, until, withDb,
 } from "../support/harness.mjs";
+import { sheetCells } from "../support/sheetFiles.mjs";
 import { showSettingsSections } from "../support/harness.mjs";
 import { aiReplies, startAiPeers } from "../../interface/admin/testing/aiPeer.mjs";
 import { asciiCube, fileOfSize } from "../support/stlFiles.mjs";
@@ -157,13 +160,52 @@ async function main() {
       expect(notice.includes("129 MB") && notice.includes("128 MB"), notice);
       await shot(page, "models-preview-too-large", openPreview);
     });
+
+    await t.step("the library's export imported again adds nothing and says how many rows it skipped, by name or SKU", async () => {
+      withDb(host.dbPath, (db) => db.prepare("UPDATE models SET sku = 'WZ-01' WHERE name = 'Wazon spiralny'").run());
+      await page.reload();
+      await page.locator(".model-card").filter({ hasText: "Wazon spiralny" }).waitFor();
+      const columns = "name, sku, category, default_price, description, notes, stl_filename";
+      const before = rows(host, `SELECT ${columns} FROM models WHERE user_id = ? ORDER BY name`, admin.id);
+      const exported = join(work, "models.xlsx");
+      writeFileSync(answers, JSON.stringify([{ kind: "save", path: exported }]));
+      await page.getByRole("button", { name: "Eksport do Excela" }).click();
+      await until(async () => { try { return (await sheetCells(exported)).rows.length === before.length + 1; } catch { return false; } }, "the export");
+      const importFile = async (path) => {
+        for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
+        writeFileSync(answers, JSON.stringify([{ kind: "open", path }]));
+        await page.getByRole("button", { name: "Importuj", exact: true }).click();
+      };
+      await importFile(exported);
+      await toast(`Zaimportowano: 0. Pominięto: ${before.length}.`).waitFor();
+      const after = rows(host, `SELECT ${columns} FROM models WHERE user_id = ? ORDER BY name`, admin.id);
+      expect(JSON.stringify(after) === JSON.stringify(before), `${JSON.stringify(after)}\n${JSON.stringify(before)}`);
+      await camera.shoot(page, "models-imported-again");
+
+      // A sheet typed by hand: a stored name in other letters and blanks, a new name with a stored SKU, and one new model.
+      const ExcelJS = requireFromInterface("exceljs");
+      const book = new ExcelJS.Workbook();
+      const sheet = book.addWorksheet("Modele");
+      sheet.addRow(["Nazwa", "SKU", "Cena domyślna"]);
+      sheet.addRow(["  duża CZĘŚĆ ", "", 10]);
+      sheet.addRow(["Wazon spiralny v2", " wz-01", 50]);
+      sheet.addRow(["Podstawka", "PD-01", 12.5]);
+      const typed = join(work, "models-typed.xlsx");
+      await book.xlsx.writeFile(typed);
+      await importFile(typed);
+      await toast("Zaimportowano: 1. Pominięto: 2.").waitFor();
+      const added = rows(host, "SELECT name, sku, default_price FROM models WHERE user_id = ? ORDER BY name", admin.id);
+      expect(JSON.stringify(added) === JSON.stringify([...before.map((m) => ({ name: m.name, sku: m.sku, default_price: m.default_price })), { name: "Podstawka", sku: "PD-01", default_price: 12.5 }]
+        .sort((a, b) => (a.name < b.name ? -1 : 1))), JSON.stringify(added));
+      await page.locator(".model-card").filter({ hasText: "Podstawka" }).waitFor();
+    });
   } finally {
     await browser.close();
     await host.stop();
     await peers.close();
     rmSync(work, { recursive: true, force: true });
   }
-  t.finish(6);
+  t.finish(7);
 }
 
 main().catch((e) => {

@@ -14,8 +14,9 @@ import { ImportButton } from "./ImportButton";
 import type { NumberedRecord } from "./importRows";
 import { modelsImportSchema } from "./schemas";
 
+// Each row's SKU is its own: an import skips a model whose SKU the account already has.
 const records = (...names: (string | null)[]): NumberedRecord[] =>
-  names.map((name, i) => ({ rowNumber: i + 2, record: { Nazwa: name, SKU: `S${i}` } }));
+  names.map((name, i) => ({ rowNumber: i + 2, record: { Nazwa: name, SKU: `S${i}-${name ?? "unnamed"}` } }));
 
 describe.skipIf(!hostAvailable())(`ImportButton (needs ${quorvaneBinary()})`, () => {
   let host: HeadlessHost;

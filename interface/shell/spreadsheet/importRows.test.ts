@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { insertStatement, mapRecords, withoutExistingRows, type NumberedRecord } from "./importRows";
-import { filamentsImportSchema, ordersImportSchema, printersImportSchema } from "./schemas";
+import { filamentsImportSchema, modelsImportSchema, ordersImportSchema, printersImportSchema } from "./schemas";
 
 const rows = (...records: NumberedRecord["record"][]): NumberedRecord[] => records.map((record, i) => ({ rowNumber: i + 2, record }));
 
@@ -82,16 +82,25 @@ describe("a printers sheet as the printers page exports it", () => {
 });
 
 describe("rows the account already has", () => {
+  // Each case: the sheet's rows, the account's rows, the field the page shows a row by, the rows kept
+  // (by that field) and how the first skipped row is named.
   it.each([
     ["filaments", filamentsImportSchema, [{ Nazwa: "PLA Czarny", Producent: "Prusament", Kolor: "Czarny" }, { Nazwa: "pla czarny ", Producent: "prusament", Kolor: "czarny" }, { Nazwa: "PLA Czarny", Producent: "Prusament", Kolor: "Biały" }],
-      [{ name: "PLA Czarny", brand: "Prusament", material: "PLA", color: "Czarny" }], ["PLA Czarny"]],
+      [{ name: "PLA Czarny", brand: "Prusament", material: "PLA", color: "Czarny" }], "name", ["PLA Czarny"], "PLA Czarny"],
     ["printers", printersImportSchema, [{ Nazwa: "MK4" }, { Nazwa: "Inna", "Numer seryjny": "sn-7" }, { Nazwa: "Nowa" }],
-      [{ name: "mk4", serial_number: null }, { name: "Stara", serial_number: "SN-7" }], ["Nowa"]],
-  ] as const)("are skipped and said so (%s): a list imported twice is never doubled", (key, schema, records, existing, kept) => {
+      [{ name: "mk4", serial_number: null }, { name: "Stara", serial_number: "SN-7" }], "name", ["Nowa"], "MK4"],
+    // By its name or its SKU; a blank SKU matches nothing.
+    ["models", modelsImportSchema, [{ Nazwa: "Wazon Duży" }, { Name: "Inny wazon", SKU: " sku-7 " }, { Nazwa: "Nowy", SKU: "SKU-8" }, { Nazwa: "Bez SKU" }],
+      [{ name: " wazon duży", sku: null }, { name: "Stary", sku: "SKU-7" }, { name: "Inny", sku: "" }], "name", ["Nowy", "Bez SKU"], "Wazon Duży"],
+    // By its number; an order without one cannot be told from a new one.
+    ["orders", ordersImportSchema, [{ Numer: "ZAM/001/2026", Klient: "Anna" }, { Number: " zam/002/2026 ", Customer: "Ben" }, { Numer: "ZAM/003/2026", Klient: "Anna" }, { Klient: "Anna" }],
+      [{ order_number: "ZAM/001/2026" }, { order_number: "ZAM/002/2026" }, { order_number: null }], "order_number", ["ZAM/003/2026", null], "ZAM/001/2026"],
+  ] as const)("are skipped and said so (%s): a list imported twice is never doubled", (key, schema, records, existing, shownBy, kept, firstNamed) => {
     const out = withoutExistingRows(key, mapRecords(schema, rows(...records)), existing);
-    expect(out.rows.map((r) => r.values.name)).toEqual(kept);
+    expect(out.rows.map((r) => r.values[shownBy])).toEqual(kept);
     expect(out.skipped).toBe(2);
     expect(out.errors.every((e) => /^Row \d: ".*" is already in the list, skipped$/.test(e))).toBe(true);
     expect(out.errors.map((e) => e.slice(0, 5))).toEqual(["Row 2", "Row 3"]);
+    expect(out.errors[0]).toBe(`Row 2: "${firstNamed}" is already in the list, skipped`);
   });
 });

@@ -110,18 +110,32 @@ const columnsBySchema: Record<string, (row: MappedRow) => Columns> = {
   }),
 };
 
-// What makes a sheet row of the filaments or printers the same as a row the account already has:
-// the names the page shows it by. Such a row is skipped (and said so), so that importing a list
-// twice never doubles its stock or its machines.
+// What makes a sheet row the same as a row the account already has: the names or keys the
+// page shows it by (compared without case and surrounding blanks). Such a row is skipped (and
+// said so), so that importing a list twice never doubles its stock, machines, models or orders.
 const lower = (v: unknown) => (v === null || v === undefined ? "" : String(v).trim().toLowerCase());
-const sameRowKeys: Record<string, { columns: string[]; keys(row: Columns): string[] }> = {
+const keyed = (kind: string, v: unknown) => (lower(v) ? [`${kind}:${lower(v)}`] : []);
+const sameRowKeys: Record<string, { columns: string[]; shownAs: string; keys(row: Columns): string[] }> = {
   filaments: {
     columns: ["name", "brand", "material", "color"],
+    shownAs: "name",
     keys: (r) => [[r.name, r.brand, r.material, r.color].map(lower).join("\u0000")],
   },
   printers: {
     columns: ["name", "serial_number"],
-    keys: (r) => [`name:${lower(r.name)}`, ...(lower(r.serial_number) ? [`serial:${lower(r.serial_number)}`] : [])],
+    shownAs: "name",
+    keys: (r) => [`name:${lower(r.name)}`, ...keyed("serial", r.serial_number)],
+  },
+  models: {
+    columns: ["name", "sku"],
+    shownAs: "name",
+    keys: (r) => [`name:${lower(r.name)}`, ...keyed("sku", r.sku)],
+  },
+  // An order without a number cannot be told from a new one, so it is always added.
+  orders: {
+    columns: ["order_number"],
+    shownAs: "order_number",
+    keys: (r) => keyed("number", r.order_number),
   },
 };
 
@@ -144,7 +158,7 @@ export function withoutExistingRows(schemaKey: string, mapped: MappedRecords, ex
     const columns = columnsOf(schemaKey, row, "", "");
     if (check.keys(columns).some((key) => known.has(key))) {
       out.skipped += 1;
-      out.errors.push(`Row ${row.rowNumber}: "${String(columns.name ?? "")}" is already in the list, skipped`);
+      out.errors.push(`Row ${row.rowNumber}: "${String(columns[check.shownAs] ?? "")}" is already in the list, skipped`);
     } else {
       out.rows.push(row);
     }
