@@ -6,7 +6,7 @@ import { planOf, statementsOf, withAndWithoutStatistics } from "../shell/testing
 import { FEW_CANDIDATES, SHORT_SEARCH_ROWS } from "../shell/data/textSearch";
 import { startNbpPeer, tablePath, tableReply, useNbpBaseUrl, type NbpPeer } from "../finance/testing/nbpPeer";
 import {
-  NEW_ORDER_FORM, createPrintJobFromOrder, orderName, deleteOrder, getContactRef, getOrder, getOrdersByIds, listOrders, searchContactRefs, loadVipData, COMMON_WORD_WALK, saveOrder, type OrderForm, type VipData,
+  NEW_ORDER_FORM, createPrintJobFromOrder, orderName, deleteOrder, getContactRef, getOrder, getOrdersByIds, listOrders, searchContactRefs, loadVipData, COMMON_WORD_WALK, SORTED_CANDIDATES, saveOrder, type OrderForm, type VipData,
 } from "./orders";
 import { runOrdersBulkAction } from "./ordersBulk";
 import { amountBeforeDiscount } from "./orderVip";
@@ -279,28 +279,40 @@ describe.skipIf(!hostAvailable())(`orders in the database (needs ${quorvaneBinar
       });
     });
 
-    it("the contact picker finds a common word's first holders by name wherever they sort, without walking every name before them", async () => {
+    it("the contact picker finds a word's first holders by name wherever they sort, bounded: a common word's among the newest contacts, and says so", async () => {
       const account = await insertUser("picker-common");
-      const others = COMMON_WORD_WALK + 500;
-      const holders = FEW_CANDIDATES + 200;
-      // every holder of "zeta" sorts after every other name; "alfa" is held by names that sort first
+      // By name: "Alfa" (held by names that sort first), "Omega" (too many holders to sort, every
+      // one past the walk) and "Zeta" (few enough to sort, every one after all others); made in that order.
+      const alfa = COMMON_WORD_WALK + 500;
+      const omega = SORTED_CANDIDATES + 200;
+      const zeta = FEW_CANDIDATES + 200;
       await execute(
         `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)
-         INSERT INTO contacts (id, user_id, company_name)
-         SELECT 'picker-common-' || i, ?, CASE WHEN i <= ? THEN 'Alfa ' || printf('%06d', i) ELSE 'Zeta ' || printf('%06d', i) END FROM n`,
-        [others + holders, account, others]);
-      const zeta = Array.from({ length: 50 }, (_, k) => `Zeta ${String(others + 1 + k).padStart(6, "0")}`);
-      const alfa = Array.from({ length: 50 }, (_, k) => `Alfa ${String(1 + k).padStart(6, "0")}`);
-      for (const [text, names, fromCandidates] of [["zeta", zeta, true], ["ZETA 0", zeta, true], ["alfa", alfa, false]] as const) {
+         INSERT INTO contacts (id, user_id, company_name, created_at)
+         SELECT 'picker-common-' || i, ?, CASE WHEN i <= ? THEN 'Alfa ' WHEN i <= ? THEN 'Omega ' ELSE 'Zeta ' END || printf('%06d', i),
+                datetime('2026-01-01', '+' || i || ' minutes') FROM n`,
+        [alfa + omega + zeta, account, alfa, alfa + omega]);
+      const named = (word: string, first: number) => Array.from({ length: 50 }, (_, k) => `${word} ${String(first + k).padStart(6, "0")}`);
+      const newestOmega = alfa + omega + zeta - SHORT_SEARCH_ROWS + 1;
+      const cases = [
+        // text, the names shown, how far it looked, the walk along the names, the trigram index read
+        ["zeta", named("Zeta", alfa + omega + 1), null, false, true],
+        ["ZETA 0", named("Zeta", alfa + omega + 1), null, false, true],
+        ["alfa", named("Alfa", 1), null, true, false],
+        ["omega", named("Omega", newestOmega), SHORT_SEARCH_ROWS, true, false],
+      ] as const;
+      for (const [text, names, newestOnly, walked, fromCandidates] of cases) {
         const sent = await statementsOf(() => searchContactRefs(account, text));
         const lists = sent.filter(([sql]) => sql.includes(" AS name"));
-        expect((await searchContactRefs(account, text)).choices.map((c) => c.name), text).toEqual(names);
+        const found = await searchContactRefs(account, text);
+        expect([found.choices.map((c) => c.name), found.newestOnly, found.commonWord ?? false], text).toEqual([names, newestOnly, newestOnly !== null]);
         const plans = await Promise.all(lists.map(([sql, params]) => planOf(sql, params)));
         const what = `${text}\n${plans.map((p) => p.join("\n")).join("\n--\n")}`;
-        // the walk along the names is bounded; past it the holders come from the trigram index
-        expect(lists[0][0], what).toContain(`LIMIT ${COMMON_WORD_WALK}`);
-        expect(lists.length, what).toBe(fromCandidates ? 2 : 1);
-        if (fromCandidates) expect(plans[1].some((d) => /^SCAN contacts_text VIRTUAL TABLE/.test(d)), what).toBe(true);
+        // at most the bounded walk along the names, then the newest contacts along their index
+        expect(lists[0][0].includes(`LIMIT ${COMMON_WORD_WALK}`), what).toBe(walked);
+        expect(lists.length, what).toBe(newestOnly === null ? 1 : 2);
+        expect(plans.some((p) => p.some((d) => /^SCAN contacts_text VIRTUAL TABLE/.test(d))), what).toBe(fromCandidates);
+        if (newestOnly !== null) expect(plans[1].some((d) => /idx_contacts_user_instant/.test(d)) && !plans[1].some((d) => /^SCAN c\b/.test(d)), what).toBe(true);
       }
     }, 120_000);
 

@@ -2,7 +2,7 @@
 import { v4 as uuidv4 } from "uuid";
 import { execute, query, queryPaginated, transaction, type PageResult } from "../shell/data/db";
 import { saveEditedRow, type ColumnLabel } from "../shell/data/editedRow";
-import { containsAny, type FoundChoices, foundWithin, holdsNeedle, type SearchedTable, searchNeedle, searchScope, trigramRows, trigramsIn } from "../shell/data/textSearch";
+import { containsAny, type FoundChoices, foundWithin, holdsNeedle, newestRowsScope, type SearchedTable, searchNeedle, searchScope, trigramRows, trigramsIn } from "../shell/data/textSearch";
 import { CONTACTS } from "./contactsList";
 import { inListOrder, textColumn, type ListOrder, type ListSort } from "../shell/data/listOrder";
 import { requireModuleLevel } from "../shell/permissions/permissions";
@@ -151,13 +151,13 @@ const contactRefColumns = (vipMarks: boolean) => `c.id, ${contactDisplayNameSql(
 export async function searchContactRefs(accountId: string, text: string, vipMarks = false): Promise<FoundChoices<ContactRef>> {
   const name = contactDisplayNameSql("c");
   const needle = searchNeedle(text);
-  const owned = await searchScope(CONTACTS, accountId, needle, (n) => trigramRows("contacts_text", n));
+  const owned = await searchScope(CONTACTS, accountId, needle, (n) => trigramRows("contacts_text", n), SORTED_CANDIDATES);
   // One or two letters read the newest contacts on the account's instant index (all of them on an
   // account smaller than the bound, which are few) and sort the ones that match: along the display
   // names they would pass every older contact for a letter that few names hold. The statement finds
   // the bound's edge itself, so it goes out beside the question whether there was one.
   const short = needle !== "" && !trigramsIn(needle);
-  if (owned.manyCandidates) return { choices: await commonWordChoices(accountId, text, vipMarks), newestOnly: null };
+  if (owned.manyCandidates) return commonWordChoices(accountId, needle, vipMarks);
   const from = short ? "contacts c INDEXED BY idx_contacts_user_instant" : "contacts c";
   const [choices, newestOnly] = await Promise.all([
     query<ContactRef>(
@@ -170,31 +170,41 @@ export async function searchContactRefs(accountId: string, text: string, vipMark
   return { choices, newestOnly };
 }
 
+/**
+ * Up to this many contacts that may hold a word are read and sorted by display name (tens of
+ * milliseconds); a word more hold is common (see `commonWordChoices`).
+ */
+export const SORTED_CANDIDATES = 20_000;
+
 /** How many contacts, first by display name, a common word's walk along the names tests at most. */
 export const COMMON_WORD_WALK = 20_000;
 
 /**
- * The first contacts by display name holding a word many contacts hold: the first names along
- * their index, when enough of the first COMMON_WORD_WALK hold it; otherwise every holder from
- * the trigram index, sorted. Walking on until fifty match would pass every name that sorts
- * before the word's holders: the cost follows how many hold the word, not where they sort.
+ * The first contacts by display name holding a word too many contacts hold to sort them all:
+ * the first names along their index, when enough of the first COMMON_WORD_WALK hold it;
+ * otherwise those of the newest contacts that hold it, sorted, and the answer says so. Walking
+ * on until fifty match would pass every name that sorts before the word's holders, and sorting
+ * every holder costs as many reads as there are: either way the cost would grow with the farm.
  */
-async function commonWordChoices(accountId: string, text: string, vipMarks: boolean): Promise<ContactRef[]> {
+async function commonWordChoices(accountId: string, needle: string, vipMarks: boolean): Promise<FoundChoices<ContactRef>> {
   const name = contactDisplayNameSql("c");
-  const needle = searchNeedle(text);
   const walked = await query<ContactRef>(
     `SELECT ${contactRefColumns(vipMarks)} FROM (SELECT * FROM contacts c INDEXED BY idx_contacts_user_display_name WHERE c.user_id = ?
         ORDER BY ${name} COLLATE NOCASE LIMIT ${COMMON_WORD_WALK}) c
       WHERE ${holdsNeedle(name)} ORDER BY ${name} COLLATE NOCASE LIMIT ${CHOICES_SHOWN}`,
     [accountId, needle],
   );
-  if (walked.length === CHOICES_SHOWN) return walked;
-  const holders = trigramRows("contacts_text", needle);
-  return query<ContactRef>(
-    `SELECT ${contactRefColumns(vipMarks)} FROM contacts c WHERE +c.user_id = ? AND c.rowid IN (${holders.sql}) AND ${holdsNeedle(name)}
-      ORDER BY ${name} COLLATE NOCASE LIMIT ${CHOICES_SHOWN}`,
-    [accountId, ...holders.params, needle],
-  );
+  if (walked.length === CHOICES_SHOWN) return { choices: walked, newestOnly: null };
+  const newest = newestRowsScope(CONTACTS, accountId);
+  const [choices, newestOnly] = await Promise.all([
+    query<ContactRef>(
+      `SELECT ${contactRefColumns(vipMarks)} FROM contacts c INDEXED BY idx_contacts_user_instant WHERE ${newest.sql} AND ${holdsNeedle(name)}
+        ORDER BY ${name} COLLATE NOCASE LIMIT ${CHOICES_SHOWN}`,
+      [...newest.params, needle],
+    ),
+    newest.newestOnly,
+  ]);
+  return newestOnly ? { choices, newestOnly, commonWord: true } : { choices, newestOnly };
 }
 
 /** The account's contact as the picker names it; null when it is not the account's. */

@@ -30,6 +30,8 @@ describe("a picker searched as the user types", () => {
     ["an answer of the whole table", [{ id: "1", name: "Anna" }], ["Anna"], ""],
     ["a short text that looked at the newest only", { choices: [{ id: "1", name: "Anna" }], newestOnly: 20_000 }, ["Anna"], "Searched the newest 20,000; type a third letter to search them all"],
     ["a search longer than the bound", { choices: [{ id: "2", name: "Bartek" }], newestOnly: null }, ["Bartek"], ""],
+    ["a word too many hold, searched among the newest only", { choices: [{ id: "3", name: "Celina" }], newestOnly: 10_000, commonWord: true }, ["Celina"],
+      "Many names hold this: searched the newest 10,000; type more of the name to search them all"],
     ["a database's refusal, never its own text", new Error("error returned from database: (code: 1) no such table: contacts"), [], "The list could not be read; try again"],
     ["a text the host could not read", new Error("bridge message is not JSON"), [], "A text holds a broken character (half of an emoji?); correct it and try again"],
   ] as const)("says it is reading, then: %s", async (_what, reply, shown, said) => {

@@ -84,7 +84,7 @@ export function SearchableSelect({ name, label, value, current, search, onChange
         ))}
       </select>
       {error && <span id={errorId} className="field-error">{error}</span>}
-      <ListStatus reading={reading} newestOnly={found.newestOnly} refusal={found.refusal} />
+      <ListStatus reading={reading} newestOnly={found.newestOnly} commonWord={found.commonWord} refusal={found.refusal} />
     </div>
   );
 }

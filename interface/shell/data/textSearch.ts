@@ -60,12 +60,12 @@ export const FEW_CANDIDATES = 5_000;
  * statement reads). The search's own condition still decides which rows match.
  */
 export async function ownedRows(
-  alias: string, accountId: string, candidates: Candidates | null,
+  alias: string, accountId: string, candidates: Candidates | null, fewCandidates = FEW_CANDIDATES,
 ): Promise<{ sql: string; params: SqlValue[]; manyCandidates?: true }> {
   const all = { sql: `${alias}.user_id = ?`, params: [accountId] };
   if (!candidates) return all;
-  const [counted] = await query<{ n: number }>(`SELECT COUNT(*) AS n FROM (${candidates.sql} LIMIT ${FEW_CANDIDATES + 1})`, candidates.params);
-  if (Number(counted?.n ?? 0) > FEW_CANDIDATES) return { ...all, manyCandidates: true };
+  const [counted] = await query<{ n: number }>(`SELECT COUNT(*) AS n FROM (${candidates.sql} LIMIT ${fewCandidates + 1})`, candidates.params);
+  if (Number(counted?.n ?? 0) > fewCandidates) return { ...all, manyCandidates: true };
   return { sql: `+${alias}.user_id = ? AND ${alias}.rowid IN (${candidates.sql})`, params: [accountId, ...candidates.params] };
 }
 
@@ -90,6 +90,8 @@ export interface SearchedTable {
 export interface FoundChoices<T> {
   choices: T[];
   newestOnly: number | null;
+  /** The newest rows only were searched because too many rows hold the word, not because it is short. */
+  commonWord?: true;
 }
 
 /** The account test of a searched list, and how far the search looked. */
@@ -115,15 +117,21 @@ export async function foundWithin<P extends { newestOnly?: number | null }>(foun
 
 /**
  * The rows a list's search reads: the candidates of its index when the needle has three
- * letters (see `ownedRows`); for one or two letters, which no trigram narrows, the account's
- * newest rows only, so that a letter that few texts hold does not walk every row to say so.
+ * letters (see `ownedRows`, `fewCandidates` its bound); for one or two letters, which no trigram
+ * narrows, the account's newest rows only, so that a letter that few texts hold does not walk
+ * every row to say so.
  */
 export async function searchScope(
-  searched: SearchedTable, accountId: string, needle: string, candidates: (needle: string) => Candidates | null,
+  searched: SearchedTable, accountId: string, needle: string, candidates: (needle: string) => Candidates | null, fewCandidates = FEW_CANDIDATES,
 ): Promise<SearchScope> {
-  if (trigramsIn(needle)) return { ...(await ownedRows(searched.alias, accountId, candidates(needle))), newestOnly: ALL_ROWS };
+  if (trigramsIn(needle)) return { ...(await ownedRows(searched.alias, accountId, candidates(needle), fewCandidates)), newestOnly: ALL_ROWS };
+  if (!needle) return { sql: `${searched.alias}.user_id = ?`, params: [accountId], newestOnly: ALL_ROWS };
+  return newestRowsScope(searched, accountId);
+}
+
+/** The account test of a search that reads the account's newest SHORT_SEARCH_ROWS rows only (all of them on a smaller account). */
+export function newestRowsScope(searched: SearchedTable, accountId: string): SearchScope {
   const all = { sql: `${searched.alias}.user_id = ?`, params: [accountId] };
-  if (!needle) return { ...all, newestOnly: ALL_ROWS };
   // The edge is a subquery of the statement, which SQLite reads once, so a keystroke waits for one
   // answer, not for the edge's before the rows'. Fewer rows than the bound have no edge: all are read.
   const key = searched.newest(searched.table);
