@@ -18,7 +18,7 @@ import { farmSizes, seedFarm } from "./seedFarm.mjs";
 const CONTACTS = Number(process.env.FARM_CONTACTS || 100_000);
 const ROWS = Number(process.env.FARM_ROWS || 10_000);
 const VISITS = Number(process.env.FARM_VISITS || 3);
-const FIRST_VISITS = ["/print-jobs", "/settings", "/wizard", "/documents", "/analytics"];
+const FIRST_VISITS = ["/print-jobs", "/settings", "/wizard", "/documents", "/analytics", "/finance"];
 // Another interface build to serve instead of interface/dist (an earlier one, to time before and after).
 const ASSETS = process.env.FARM_ASSETS ? ["--assets-dir", process.env.FARM_ASSETS] : builtAssetsArgs();
 
@@ -57,24 +57,51 @@ function watchForFirstRunForm() {
   observer.observe(document, { subtree: true, childList: true });
 }
 
+// The customer scoring's bridge calls: its batches' statements and their transactions' BEGIN and
+// COMMIT (nothing else opens one meanwhile).
+const SCORING_CALLS = /WITH picked AS MATERIALIZED|AS size, MAX\(rid\)|BEGIN TRANSACTION|"query":"COMMIT"|customer_scores|scoring_config/;
+
 /**
- * The bridge calls of the customer scoring the page sent since the last look, and their bytes both ways:
- * its batches' statements and their transactions' BEGIN and COMMIT (nothing else opens one meanwhile).
+ * Like `settle` from the moment `markNext` noted under `mark`, but the scoring's calls running in
+ * the background neither keep the page unsettled nor count as its activity: the time until the
+ * page's own calls since then are answered and nothing changed for `quietMs`.
+ */
+function settleBesideScoring(page, mark, quietMs = 400) {
+  return page.evaluate(async ({ mark, quietMs, scoring }) => {
+    const probe = window.__farmProbe;
+    const t0 = probe.marks[mark].at;
+    const background = new RegExp(scoring);
+    return new Promise((resolve) => {
+      const frame = (now) => {
+        const own = [...probe.calls.values()].filter((c) => c.at >= t0 && !background.test(c.text));
+        const waiting = own.some((c) => c.ms === null);
+        const last = Math.max(t0, probe.lastMutationAt, ...own.filter((c) => c.ms !== null).map((c) => c.at + c.ms));
+        if ((!waiting && now - last >= quietMs) || now - t0 > 60_000) resolve(last - t0);
+        else requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+    });
+  }, { mark, quietMs, scoring: SCORING_CALLS.source });
+}
+
+/**
+ * The bridge calls of the customer scoring the page sent since the last look, and their bytes both ways.
  */
 async function scoringTraffic(page) {
-  return page.evaluate(() => {
+  return page.evaluate((source) => {
+    const scoring = new RegExp(source);
     const probe = window.__farmProbe;
     const since = probe.scoringSeen ?? 0;
     let calls = 0;
     let bytes = 0;
     for (const call of probe.calls.values()) {
-      if (call.at <= since || !/WITH picked AS MATERIALIZED|AS size, MAX\(rid\)|BEGIN TRANSACTION|"query":"COMMIT"|customer_scores|scoring_config/.test(call.text)) continue;
+      if (call.at <= since || !scoring.test(call.text)) continue;
       calls += 1;
       bytes += call.sentBytes + call.replyBytes;
     }
     probe.scoringSeen = performance.now();
     return { calls, bytes };
-  });
+  }, SCORING_CALLS.source);
 }
 
 async function signOutAndIn(page, user) {
@@ -129,8 +156,9 @@ try {
   });
   const scored = () => withDb(host.dbPath, (db) => db.prepare("SELECT last_recalculated_at AS at FROM scoring_config WHERE user_id = ?").get(user.id)?.at, { readonly: true });
 
-  // The first page after a sign-in: the contacts list, its module loaded once before.
+  // The first page after a sign-in: the contacts list, its module (and the orders' one) loaded once before.
   scoringDue(false);
+  await visit(page, "/orders");
   await page.evaluate(() => (location.hash = "#/contacts"));
   await page.locator(".sales-page tbody tr td").first().waitFor();
   const afterSignIn = async (due) => {
@@ -148,6 +176,25 @@ try {
       await page.evaluate(() => (location.hash = "#/contacts"));
       await page.locator(".sales-page tbody tr td").first().waitFor();
       times.push(Date.now() - shownAt);
+      // While the scoring runs (or, without it, at the same moment): a keystroke in the contacts'
+      // search box and a visit of the orders through the sidebar, each timed until the page's own
+      // calls are answered and it is quiet again (the scoring's calls aside). Each counts as during
+      // the scoring when the scoring had not ended by its end.
+      const search = page.locator(".module-content input[type=search]").first();
+      await markNext(page, "keydown", "key");
+      await search.press("4");
+      const keyMs = await settleBesideScoring(page, "key");
+      const keyWhileScoring = due && scored() === before;
+      await markNext(page, "click", "visit");
+      await page.evaluate(() => document.querySelector('[data-testid=sidebar] a[href="#/orders"]')?.click() ?? (location.hash = "#/orders"));
+      await page.locator(".module-content .sales-page tbody tr td, .module-content tbody tr td").first().waitFor();
+      const visitMs = await settleBesideScoring(page, "visit");
+      const visitWhileScoring = due && scored() === before;
+      (due ? during : apart).push({ keyMs, visitMs, keyWhileScoring, visitWhileScoring });
+      await page.evaluate(() => (location.hash = "#/contacts"));
+      await search.fill("");
+      await page.locator(".sales-page tbody tr td").first().waitFor();
+      await settle(page);
       let scoringMs = null;
       if (due) {
         while (scored() === before && Date.now() - started < 600_000) await new Promise((r) => setTimeout(r, 200));
@@ -164,9 +211,17 @@ try {
     return median(times);
   };
   const scoringBytes = [];
+  const during = [];
+  const apart = [];
   const without = await afterSignIn(false);
   const withScoring = await afterSignIn(true);
   console.log(`figure | first page after sign-in (/contacts), ${size} contacts: scoring due vs not | ${Math.round(withScoring)} ms vs ${Math.round(without)} ms | <= +300 ms`);
+  const whileScoring = (key, flag) => {
+    const ran = during.filter((d) => d[flag]).length;
+    return `${Math.round(median(during.map((d) => d[key])))} ms vs ${Math.round(median(apart.map((d) => d[key])))} ms (${ran} of ${during.length} during it)`;
+  };
+  console.log(`figure | keystroke in /contacts right after sign-in, ${size} contacts: scoring running vs not | ${whileScoring("keyMs", "keyWhileScoring")} | <= +50 ms`);
+  console.log(`figure | visit of /orders right after sign-in, ${size} contacts: scoring running vs not | ${whileScoring("visitMs", "visitWhileScoring")} | <= +50 ms`);
   console.log(`figure | the sign-in's customer scoring across the bridge, ${size} contacts | ${(median(scoringBytes) / 1024 / 1024).toFixed(2)} MB | <= ${CONTACTS >= 1_000_000 ? 10 : 2} MB`);
 
   // The order form's contact picker: opening the form, then a keystroke, then a word nobody holds.

@@ -30,6 +30,9 @@ export function seedFarm(db, userId, sizes, now = Date.now()) {
   db.pragma("foreign_keys = OFF");
   db.pragma("journal_mode = WAL");
   db.pragma("synchronous = OFF");
+  // A page cache that holds a big table and its indexes: a million rows written in one transaction
+  // would otherwise spill their pages to the WAL again and again.
+  db.pragma("cache_size = -1048576");
   const took = {};
   const table = (name, fill) => {
     const t0 = Date.now();
