@@ -11,7 +11,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { randomUUID } from "node:crypto";
-import { sheetCells } from "../support/sheetFiles.mjs";
+import { resavedByCalc, sheetCells } from "../support/sheetFiles.mjs";
 import { builtAssetsArgs, expectRefusedField, checkScreen, expect, launchChromium, screenshots, signIn, startHeadless, suite, until, withDb } from "../support/harness.mjs";
 import { startRecordingPeer } from "../../interface/shell/testing/recordingPeer.mjs";
 import { makeTestCa } from "../../interface/shell/testing/testCa.mjs";
@@ -306,7 +306,13 @@ async function main() {
       });
       await page.reload();
       await page.getByTestId("printer-add").waitFor();
-      writeFileSync(answers, JSON.stringify([{ kind: "open", path: first }]));
+      // The file comes back as LibreOffice Calc saved it, as after an edit there.
+      const resaved = await resavedByCalc(first);
+      // Calc keeps every number, text and date cell as it was; an empty text cell it leaves out.
+      const calcRows = JSON.stringify((await sheetCells(resaved)).rows);
+      const exportedRows = JSON.stringify(exported.rows.map((row) => row.map((v) => (v === "" ? null : v))));
+      expect(calcRows === exportedRows, `Calc reads the export otherwise:\n${calcRows}\n${exportedRows}`);
+      writeFileSync(answers, JSON.stringify([{ kind: "open", path: resaved }]));
       await page.getByRole("button", { name: "Importuj" }).click();
       await toast(`Zaimportowano: ${before.length}. Pominięto: 0.`).waitFor();
       const after = rows(host, "SELECT name, brand, model, power_w, status, total_print_hours, nozzle_diameter_mm, nozzle_material, location, serial_number FROM printers WHERE user_id = ? ORDER BY name", user.id);

@@ -7,7 +7,7 @@
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { sheetCells } from "../support/sheetFiles.mjs";
+import { resavedByCalc, sheetCells } from "../support/sheetFiles.mjs";
 import {
   builtAssetsArgs, expectOneSelectionBar, expectRefusedField, checkScreen, drawnColour, expect, launchChromium, sameColour, screenshots, signIn, startHeadless, suite,
   switchLanguage, until, withDb,
@@ -180,7 +180,13 @@ async function main() {
       });
       await page.reload();
       await page.getByRole("button", { name: "Dodaj filament" }).waitFor();
-      writeFileSync(answers, JSON.stringify([{ kind: "open", path: first }]));
+      // The file comes back as LibreOffice Calc saved it, as after an edit there.
+      const resaved = await resavedByCalc(first);
+      // Calc keeps every number, text and date cell as it was; an empty text cell it leaves out.
+      const calcRows = JSON.stringify((await sheetCells(resaved)).rows);
+      const exportedRows = JSON.stringify(exported.rows.map((row) => row.map((v) => (v === "" ? null : v))));
+      expect(calcRows === exportedRows, `Calc reads the export otherwise:\n${calcRows}\n${exportedRows}`);
+      writeFileSync(answers, JSON.stringify([{ kind: "open", path: resaved }]));
       await page.getByRole("button", { name: "Importuj" }).click();
       await toast(`Zaimportowano: ${before.length}. Pominięto: 0.`).waitFor();
       const after = rows(host, `SELECT ${columns} FROM filaments WHERE user_id = ? ORDER BY name`, admin.id);

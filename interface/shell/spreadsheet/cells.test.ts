@@ -51,6 +51,10 @@ describe("cell readers", () => {
     [" 2026-03-05 ", "2026-03-05"],
     ["2026-03-05T23:30:00+02:00", "2026-03-05"], // the written day, whatever the zone
     ["2026-02-30", null], // no such day
+    ["05.03.2026", "2026-03-05"], // day.month.year, not month.day
+    ["5.3.2026 14:20", "2026-03-05"],
+    ["15.01.2026", "2026-01-15"],
+    ["31.04.2026", null], // no such day
     ["March 5, 2026", "2026-03-05"], // read as local time: its local day
     ["not a date", null],
     ["", null],

@@ -34,9 +34,10 @@ export function parseTextCell(value: CellValue | undefined): string | null {
   return text === "" ? null : text;
 }
 
+const pad = (n: number) => String(n).padStart(2, "0");
+
 const isoDay = (d: Date, utc: boolean) => {
   if (Number.isNaN(d.getTime())) return null;
-  const pad = (n: number) => String(n).padStart(2, "0");
   return utc
     ? d.toISOString().slice(0, 10)
     : `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
@@ -44,10 +45,15 @@ const isoDay = (d: Date, utc: boolean) => {
 
 /**
  * A calendar date "YYYY-MM-DD". A date cell holds no zone and is read as UTC, so its
- * UTC day is the day shown in the sheet. A text that begins with a calendar date keeps
- * that date; any other text is read by the date reader, which takes it as local time,
- * so its local day is the day written.
+ * UTC day is the day shown in the sheet. A text that begins with a calendar date, or with
+ * day.month.year, keeps that date; any other text is read by the date reader, which takes
+ * it as local time, so its local day is the day written.
  */
+/** The day "YYYY-MM-DD" when the calendar has it, else null. */
+function existingDay(day: string): string | null {
+  return isoDay(new Date(`${day}T00:00:00Z`), true) === day ? day : null;
+}
+
 export function parseDateCell(value: CellValue | undefined): string | null {
   if (value === null || value === undefined || value === "") return null;
   if (value instanceof Date) return isoDay(value, true);
@@ -55,10 +61,11 @@ export function parseDateCell(value: CellValue | undefined): string | null {
   const text = value.trim();
   if (text === "") return null;
   const leading = /^(\d{4}-\d{2}-\d{2})(?:$|[T ])/.exec(text);
-  if (leading) {
-    const day = leading[1];
-    return isoDay(new Date(`${day}T00:00:00Z`), true) === day ? day : null;
-  }
+  if (leading) return existingDay(leading[1]);
+  // Day, month, year with dots, as Polish and German write a date; the date reader would take
+  // the first number for the month.
+  const dotted = /^(\d{1,2})\.(\d{1,2})\.(\d{4})(?:$| )/.exec(text);
+  if (dotted) return existingDay(`${dotted[3]}-${pad(Number(dotted[2]))}-${pad(Number(dotted[1]))}`);
   return isoDay(new Date(text), false);
 }
 

@@ -1,6 +1,7 @@
-// Real XLSX files written to and read from a temporary folder.
+// Real XLSX files written to and read from a temporary folder, and one written by LibreOffice Calc.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import ExcelJS from "exceljs";
+import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -75,6 +76,48 @@ describe("reading a sheet filled in by hand", () => {
   it("fails with the reader's error on a file that is not XLSX", async () => {
     await expect(readSheetRows(new TextEncoder().encode("Name;Brand\nPLA;X"))).rejects.toThrow();
   });
+});
+
+describe("a sheet saved by LibreOffice Calc", () => {
+  // A flat OpenDocument sheet as a user types it in Calc: a number, a date cell, a formula, an
+  // empty row, a decimal comma and a day.month.year date typed as text.
+  const cell = (value: string, type: "string" | "float" | "date" = "string", extra = "") =>
+    type === "string" ? `<table:table-cell office:value-type="string"${extra}><text:p>${value}</text:p></table:table-cell>`
+      : type === "float" ? `<table:table-cell office:value-type="float" office:value="${value}"${extra}><text:p>${value}</text:p></table:table-cell>`
+        : `<table:table-cell table:style-name="day" office:value-type="date" office:date-value="${value}"><text:p>${value}</text:p></table:table-cell>`;
+  const row = (...cells: string[]) => `<table:table-row>${cells.join("")}</table:table-row>`;
+  const fods = `<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.3"
+  xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"
+  office:mimetype="application/vnd.oasis.opendocument.spreadsheet"><office:automatic-styles>
+<number:date-style style:name="dmy"><number:day number:style="long"/><number:text>.</number:text><number:month number:style="long"/><number:text>.</number:text><number:year number:style="long"/></number:date-style>
+<style:style style:name="day" style:family="table-cell" style:data-style-name="dmy"/>
+</office:automatic-styles><office:body><office:spreadsheet><table:table table:name="Filamenty">
+${row(cell("Nazwa"), cell("Waga początkowa (g)"), cell("Waga obecna (g)"), cell("Cena zakupu"), cell("Data zakupu"), cell("Notatki"))}
+${row(cell("PLA Czarny"), cell("1000", "float"), cell("1234.5", "float"), cell("179.8", "float", ' table:formula="of:=[.D3]*2"'), cell("2026-01-15", "date"), cell("szuflada 3"))}
+${row(cell("PETG Biały"), cell("750", "float"), cell("750", "float"), cell("89.9", "float"), cell("2026-02-01", "date"))}
+${row()}
+${row(cell("ASA Szary"), cell("1000", "float"), cell("998,5"), cell("69,99"), cell("05.03.2026"))}
+</table:table></office:spreadsheet></office:body></office:document>`;
+
+  it("imports its numbers, dates, formula results and decimal commas, and leaves out its empty row", () => {
+    const source = join(dir, "typed-in-calc.fods");
+    writeFileSync(source, fods);
+    const saved = spawnSync("soffice", [`-env:UserInstallation=file://${join(dir, "calc-profile")}`, "--headless", "--norestore",
+      "--convert-to", "xlsx", "--outdir", dir, source], { encoding: "utf8", timeout: 120_000 });
+    expect(saved.error?.message ?? saved.status, saved.stderr).toBe(0);
+    return readSheetRows(readFileSync(join(dir, "typed-in-calc.xlsx"))).then((rows) => {
+      const mapped = mapRecords(filamentsImportSchema, rows);
+      expect(mapped.errors).toEqual([]);
+      expect(mapped.rows.map((r) => [r.values.name, r.values.weight_initial_g, r.values.weight_current_g, r.values.purchase_price, r.values.purchase_date, r.values.notes]))
+        .toEqual([
+          ["PLA Czarny", 1000, 1234.5, 179.8, "2026-01-15", "szuflada 3"],
+          ["PETG Biały", 750, 750, 89.9, "2026-02-01", null],
+          ["ASA Szary", 1000, 998.5, 69.99, "2026-03-05", null],
+        ]);
+    });
+  }, 150_000);
 });
 
 describe("import templates", () => {
