@@ -82,13 +82,13 @@ const char* const kMismatches[][2] = {
              " FULL JOIN printer_job_earnings k USING (user_id, printer_id) WHERE f.c IS NOT k.n OR" QV_DIFFER(
                  "f.r", "k.revenue")},
     {"sales by hour",
-     "SELECT count(*) FROM (SELECT user_id, strftime('%Y-%m-%d %H', sold_at) AS hour, COUNT(*) AS c, TOTAL(total_price) AS r,"
-     " TOTAL(total_price - total_cost) AS m FROM sales WHERE typeof(sold_at) = 'text' AND hour IS NOT NULL GROUP BY 1, 2) f"
+     "SELECT count(*) FROM (SELECT user_id, strftime('%Y-%m-%d %H', sold_at) AS hour, COUNT(*) AS c,"
+     " TOTAL(total_price + corrections_gross) AS r, TOTAL(total_price + corrections_gross - total_cost) AS m FROM sales WHERE typeof(sold_at) = 'text' AND hour IS NOT NULL GROUP BY 1, 2) f"
      " FULL JOIN sales_hour_totals k USING (user_id, hour)"
      " WHERE f.c IS NOT k.n OR" QV_DIFFER("f.r", "k.revenue") "OR" QV_DIFFER("f.m", "k.margin")},
     {"sales by channel",
      "SELECT count(*) FROM (SELECT user_id, COALESCE(NULLIF(TRIM(channel), ''), 'other') AS channel, COUNT(*) AS c,"
-     " TOTAL(total_price) AS r, TOTAL(total_cost) AS tc FROM sales GROUP BY 1, 2) f"
+     " TOTAL(total_price + corrections_gross) AS r, TOTAL(total_cost) AS tc FROM sales GROUP BY 1, 2) f"
      " FULL JOIN sales_channel_totals k USING (user_id, channel)"
      " WHERE f.c IS NOT k.n OR" QV_DIFFER("f.r", "k.revenue") "OR" QV_DIFFER("f.tc", "k.cost")},
     {"bookkeeping rows left",
@@ -189,6 +189,7 @@ TEST(AnalyticsTotals, FilledForAnEarlierFileAndKeptByEveryWrite) {
         {"a sale moved in time and channel",
          "UPDATE sales SET sold_at = '2026-03-12T00:59:59.999Z', channel = 'etsy' WHERE id = 's1'"},
         {"a sale's amounts changed", "UPDATE sales SET total_price = 0.2, total_cost = 0.1 WHERE id = 's2'"},
+        {"a counted sale's invoice corrected", "UPDATE sales SET corrections_gross = -250.5 WHERE id = 's1'"},
         {"a sale deleted", "DELETE FROM sales WHERE id = 's3'"},
         {"an account deleted", "DELETE FROM users WHERE id = 'u2'"},
     };

@@ -11,7 +11,7 @@ export interface Indicators {
   lowFilament: number;
 }
 
-/** The six indicators in one statement; the 30 days end now and are compared as instants. */
+/** The six indicators in one statement; the 30 days end now and are compared as instants, a sale as corrected. */
 export async function readIndicators(userId: string, now: Date = new Date()): Promise<Indicators> {
   const sales = salesSince(userId, new Date(now.getTime() - 30 * 86_400_000));
   // Counts by status from those the schema keeps. The sums are rounded to a millionth: the kept
@@ -19,9 +19,9 @@ export async function readIndicators(userId: string, now: Date = new Date()): Pr
   // binary digit (and with it a half cent on screen); a millionth is the same whatever the order.
   const rows = await query<Record<string, number | null>>(
     `SELECT
-       round((SELECT COALESCE(SUM(total_price), 0) FROM sales WHERE ${sales.edgeRows})
+       round((SELECT COALESCE(SUM(total_price + corrections_gross), 0) FROM sales WHERE ${sales.edgeRows})
          + (SELECT COALESCE(SUM(revenue), 0) FROM sales_hour_totals WHERE ${sales.keptHours}), 6) AS sales30d,
-       round((SELECT COALESCE(SUM(total_price - total_cost), 0) FROM sales WHERE ${sales.edgeRows})
+       round((SELECT COALESCE(SUM(total_price + corrections_gross - total_cost), 0) FROM sales WHERE ${sales.edgeRows})
          + (SELECT COALESCE(SUM(margin), 0) FROM sales_hour_totals WHERE ${sales.keptHours}), 6) AS profit30d,
        (SELECT COALESCE(SUM(n), 0) FROM print_job_status_counts WHERE user_id = ?1 AND status IN ('queued', 'printing')) AS activePrints,
        (SELECT COALESCE(SUM(quantity), 0) FROM stock WHERE user_id = ?1) AS itemsInStock,

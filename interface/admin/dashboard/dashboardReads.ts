@@ -96,7 +96,7 @@ function salesPerLocalDay(rows: readonly { at: string; total: number }[]): Bar[]
     .map(([day, total]) => ({ label: day.slice(5), value: Math.round(total * 1e6) / 1e6 }));
 }
 
-/** The last 30 days before `now`, compared as instants; the sales by day are the local calendar's. */
+/** The last 30 days before `now`, compared as instants, sales as corrected; the sales by day are the local calendar's. */
 export async function readCharts(userId: string, now: Date = new Date()): Promise<Charts> {
   const since = new Date(now.getTime() - 30 * 86_400_000);
   // `col >= ?3` bounds the index (see stampBoundBefore); julianday() decides exactly.
@@ -106,7 +106,7 @@ export async function readCharts(userId: string, now: Date = new Date()): Promis
     // The kept hours and the rows of the first hour themselves, each at its instant, added up
     // per local day below.
     query<{ at: string; total: number }>(
-      `SELECT strftime('%Y-%m-%dT%H:%M:%fZ', sold_at) AS at, total_price AS total FROM sales WHERE ${recent.edgeRows}
+      `SELECT strftime('%Y-%m-%dT%H:%M:%fZ', sold_at) AS at, total_price + corrections_gross AS total FROM sales WHERE ${recent.edgeRows}
        UNION ALL
        SELECT hour || ':00:00Z', revenue FROM sales_hour_totals WHERE ${recent.keptHours}`,
       recent.params,
@@ -124,7 +124,7 @@ export async function readCharts(userId: string, now: Date = new Date()): Promis
     ),
     query<{ name: string; count: number; revenue: number }>(
       `SELECT m.name, g.count, g.revenue FROM (
-         SELECT model_id, COUNT(*) AS count, SUM(total_price) AS revenue FROM sales
+         SELECT model_id, COUNT(*) AS count, SUM(total_price + corrections_gross) AS revenue FROM sales
           WHERE user_id = ?1 AND sold_at >= ?3 AND julianday(sold_at) >= julianday(?2) GROUP BY +model_id) g
          CROSS JOIN models m ON m.id = g.model_id AND m.user_id = ?1
         ORDER BY g.count DESC, g.revenue DESC, m.name LIMIT 5`,

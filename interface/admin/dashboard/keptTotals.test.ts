@@ -10,6 +10,8 @@ import { readIndicators } from "./dashboardQueries";
 import { readCharts } from "./dashboardReads";
 import { createPrintJobFromOrder, deleteOrder } from "../../sales/orders";
 import { deleteSale, saveSale } from "../../sales/salesRegister";
+import { createDocument } from "../../finance/documents";
+import { correctionLines, createCorrection } from "../../finance/registerDocuments";
 import { bulkAssignPrinter, deleteJob } from "../../production/printJobActions";
 import { seed } from "../../planning/analytics/analyticsSeed";
 import { COMPLETED_JOB, costRevenueSql, catalogRevenueSql, money, oneDecimal, orderPlnSql } from "../../planning/analytics/analyticsSql";
@@ -62,14 +64,14 @@ async function afresh(user: string): Promise<Awaited<ReturnType<typeof kept>>> {
     `SELECT f.name, SUM(j.filament_used_g) AS grams FROM print_jobs j JOIN filaments f ON f.id = j.filament_id AND f.user_id = j.user_id
       WHERE j.user_id = ? AND julianday(j.created_at) >= julianday(?) GROUP BY f.id ORDER BY grams DESC, f.name LIMIT 8`, [user, since]);
   const topModels = await query<{ name: string; count: number; revenue: number }>(
-    `SELECT m.name, COUNT(*) AS count, SUM(s.total_price) AS revenue FROM sales s JOIN models m ON m.id = s.model_id AND m.user_id = s.user_id
+    `SELECT m.name, COUNT(*) AS count, SUM(s.total_price + s.corrections_gross) AS revenue FROM sales s JOIN models m ON m.id = s.model_id AND m.user_id = s.user_id
       WHERE s.user_id = ? AND julianday(s.sold_at) >= julianday(?) GROUP BY m.id ORDER BY count DESC, revenue DESC, m.name LIMIT 5`, [user, since]);
   const sales = await one(
-    `SELECT COALESCE(SUM(total_price), 0) AS s, COALESCE(SUM(total_price - total_cost), 0) AS p FROM sales
+    `SELECT COALESCE(SUM(total_price + corrections_gross), 0) AS s, COALESCE(SUM(total_price + corrections_gross - total_cost), 0) AS p FROM sales
       WHERE user_id = ? AND julianday(sold_at) >= julianday(?)`, [user, since]);
   const status = async (table: string, statuses: string) => n((await one(`SELECT COUNT(*) AS c FROM ${table} WHERE user_id = ? AND status IN ${statuses}`, [user])).c);
   const byDay = await query<{ day: string; total: number }>(
-    `SELECT date(sold_at) AS day, SUM(total_price) AS total FROM sales WHERE user_id = ? AND julianday(sold_at) >= julianday(?)
+    `SELECT date(sold_at) AS day, SUM(total_price + corrections_gross) AS total FROM sales WHERE user_id = ? AND julianday(sold_at) >= julianday(?)
       GROUP BY day ORDER BY day`, [user, since]);
 
   const orders = async (from: string, until: string) => one(
@@ -147,7 +149,7 @@ async function afresh(user: string): Promise<Awaited<ReturnType<typeof kept>>> {
   const keptExecutive = await getExecutiveKpis(user, TODAY);
   const hours = n(thisMonth.m) / 60;
   const channels = await query<{ channel: string; revenue: number; cost: number; c: number }>(
-    `SELECT COALESCE(NULLIF(TRIM(channel), ''), 'other') AS channel, SUM(total_price) AS revenue, SUM(total_cost) AS cost, COUNT(*) AS c
+    `SELECT COALESCE(NULLIF(TRIM(channel), ''), 'other') AS channel, SUM(total_price + corrections_gross) AS revenue, SUM(total_cost) AS cost, COUNT(*) AS c
        FROM sales WHERE user_id = ? GROUP BY 1 ORDER BY revenue DESC, channel`, [user]);
   // Foreign amounts without a rate: counted apart, never added as PLN.
   const withoutRate = await one(
@@ -250,7 +252,7 @@ describe.skipIf(!hostAvailable())(`figures from kept totals (needs ${quorvaneBin
         const sale = (soldAt: string, price: number, cost: number, channel: string | null, user = a, model: string | null = vase) =>
           seed.sale(user, { sold_at: soldAt, total_price: price, total_cost: cost, channel, quantity: 1, unit_price: price, model_id: model });
         await sale("2026-03-01 10:00:00", 3, 1, "etsy", a, hook);
-        await sale("2026-03-02T10:00:00.000Z", 4, 1, "etsy", a, hook);
+        ids.s3 = await sale("2026-03-02T10:00:00.000Z", 4, 1, "etsy", a, hook);
         await sale("2026-02-13T12:34:55.999Z", 999, 0, "allegro");
         ids.s1 = await sale("2026-02-13 12:34:56", 10.005, 5, "allegro");
         await sale("2026-02-13T12:59:59.999Z", 0.1, 0.2, " allegro ");
@@ -275,6 +277,14 @@ describe.skipIf(!hostAvailable())(`figures from kept totals (needs ${quorvaneBin
       ["a job moved to another order", () => execute("UPDATE print_jobs SET order_id = ? WHERE id = ?", [ids.o2, ids.j1])],
       ["a job deleted", () => deleteJob(a, ids.j4)],
       ["a sale's price changed", () => saveSale(a, ids.s1, { customer_name: "", channel: "b2b", unit_price: 20.015, notes: "", currency: "PLN" })],
+      // Counted before, corrected after: the first hour's sale (read from its row) and one of a kept hour.
+      ["sales' invoices corrected", async () => {
+        for (const sale of [ids.s1, ids.s3]) {
+          const fv = await createDocument(a, "FV", { sale_id: sale, issue_date: "2026-03-01", counterparty_name: "Klient" },
+            [{ description: "Druk", quantity: 2, unit_net_price: 8.13, vat_rate: 23 }], { now: NOW });
+          await createCorrection(a, fv.id, "Zwrot", (await correctionLines(a, fv.id)).map((l) => ({ ...l, quantity: 1 })), { now: NOW });
+        }
+      }],
       ["a sale deleted", () => deleteSale(a, ids.s2)],
       ["an order cancelled and its amount changed", () => execute("UPDATE orders SET status = 'cancelled', total_amount = 1 WHERE id = ?", [ids.o2])],
       ["an order with jobs deleted", () => deleteOrder(a, ids.o1)],
@@ -295,5 +305,6 @@ describe.skipIf(!hostAvailable())(`figures from kept totals (needs ${quorvaneBin
     expect(figures.indicators.sales30d).toBeGreaterThan(0);
     expect(figures.channels.map((c) => c.channel)).toEqual(["allegro", "b2b", "other"]);
     expect(figures.withoutRate.orders).toBeGreaterThan(0);
+    expect(await query("SELECT corrections_gross FROM sales WHERE id IN (?, ?)", [ids.s1, ids.s3])).toEqual([{ corrections_gross: -10 }, { corrections_gross: -10 }]);
   });
 });
