@@ -59,10 +59,20 @@ export function saleFormOf(row: Pick<SaleRow, "customer_name" | "channel" | "uni
   };
 }
 
-// Revenue and profit follow the counted corrections of the sale's invoice, as finance does; the
-// goods left the stock, so the cost stays.
-const SALE_COLUMNS = `t.id, t.sold_at, m.name AS model_name, t.customer_name, t.channel, t.quantity, t.unit_price,
-  t.total_price + t.corrections_gross AS total_price, t.total_cost, t.profit + t.corrections_gross AS profit, t.notes, t.currency`;
+// A corrected sale's quantity: what the newest counted correction of its invoice left on the sold
+// model's line. Only a sale whose corrections changed its revenue looks for one, so a sort by
+// quantity reads no documents for the others.
+const CORRECTED_QUANTITY = `CASE WHEN t.corrections_gross <> 0 THEN COALESCE((SELECT SUM(i.quantity) FROM document_items i
+    WHERE i.model_id IS t.model_id AND i.document_id = (SELECT k.id FROM documents f
+      JOIN documents k ON k.original_invoice_id = f.id AND k.user_id = f.user_id AND k.doc_type = 'FK' AND ${countedSql("k")}
+      WHERE f.sale_id = t.id AND f.user_id = t.user_id AND f.doc_type = 'FV' AND ${countedSql("f")}
+      ORDER BY k.created_at DESC, k.rowid DESC LIMIT 1)), t.quantity) ELSE t.quantity END`;
+
+// Quantity, revenue and profit follow the counted corrections of the sale's invoice, as finance
+// does; the goods left the stock, so the cost stays.
+const SALE_COLUMNS = `t.id, t.sold_at, m.name AS model_name, t.customer_name, t.channel, ${CORRECTED_QUANTITY} AS quantity, t.unit_price,
+  t.total_price + t.corrections_gross AS total_price, t.total_cost, t.profit + t.corrections_gross AS profit, t.notes, t.currency,
+  t.corrections_gross <> 0 OR ${CORRECTED_QUANTITY} <> t.quantity AS corrected`;
 // A model of another account is never named, searched or sorted by.
 const SALE_FROM = " FROM sales t LEFT JOIN models m ON m.id = t.model_id AND m.user_id = t.user_id";
 /** The texts the register shows and its search looks in. */
@@ -86,7 +96,7 @@ function saleCandidates(accountId: string, needle: string): Candidates {
 export const SALE_ORDER: ListOrder = {
   columns: {
     sold_at: "julianday(t.sold_at)", model_name: textColumn("m.name"), customer_name: textColumn("t.customer_name"),
-    channel: textColumn("t.channel"), quantity: "t.quantity", unit_price: "t.unit_price", total_price: "(t.total_price + t.corrections_gross)",
+    channel: textColumn("t.channel"), quantity: CORRECTED_QUANTITY, unit_price: "t.unit_price", total_price: "(t.total_price + t.corrections_gross)",
     profit: "(t.profit + t.corrections_gross)",
     margin: "CASE WHEN t.total_price + t.corrections_gross <> 0 THEN (t.profit + t.corrections_gross) * 1.0 / (t.total_price + t.corrections_gross) END",
   },
@@ -115,29 +125,8 @@ export async function listSales(
     `SELECT t.rowid AS r, ${SALE_COLUMNS}${SALE_FROM} WHERE t.user_id = ? AND t.rowid IN (${keys.rows.map(() => "?").join(", ")})`,
     [accountId, ...keys.rows.map((k) => k.r)],
   );
-  const quantities = await correctedQuantities(accountId, rows.map((row) => row.id));
-  const byRow = new Map(rows.map(({ r, ...row }): [number, SaleListRow] => {
-    const quantity = quantities.get(row.id);
-    return [r, { ...row, quantity: quantity ?? row.quantity, corrected: quantities.has(row.id) }];
-  }));
+  const byRow = new Map(rows.map(({ r, ...row }): [number, SaleListRow] => [r, { ...row, corrected: Boolean(row.corrected) }]));
   return { ...keys, rows: keys.rows.flatMap((k) => byRow.get(k.r) ?? []) };
-}
-
-/**
- * The quantity of each given sale as the newest counted correction of its invoice
- * left the sold model's line; sales whose invoice has no correction are left out.
- */
-async function correctedQuantities(accountId: string, saleIds: readonly string[]): Promise<Map<string, number>> {
-  if (saleIds.length === 0) return new Map();
-  const found = await query<{ sale_id: string; quantity: number | null }>(
-    `SELECT f.sale_id, (SELECT SUM(i.quantity) FROM document_items i WHERE i.document_id = k.id AND i.model_id IS s.model_id) AS quantity
-       FROM documents f JOIN sales s ON s.id = f.sale_id AND s.user_id = f.user_id
-       JOIN documents k ON k.id = (SELECT p.id FROM documents p WHERE p.doc_type = 'FK' AND p.user_id = f.user_id AND p.original_invoice_id = f.id
-              AND ${countedSql("p")} ORDER BY p.created_at DESC, p.rowid DESC LIMIT 1)
-      WHERE f.user_id = ? AND f.doc_type = 'FV' AND ${countedSql("f")} AND f.sale_id IN (${saleIds.map(() => "?").join(", ")})`,
-    [accountId, ...saleIds],
-  );
-  return new Map(found.filter((row) => row.quantity !== null).map((row) => [row.sale_id, Number(row.quantity)]));
 }
 
 /** Profit over revenue in percent, unrounded; null when the revenue is 0. */

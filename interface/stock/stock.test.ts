@@ -160,6 +160,22 @@ describe("stock over a real database", () => {
       expect([back.total_revenue, relisted.quantity, relisted.total_price, relisted.corrected]).toEqual([roundMoney(c.sell * c.price), c.sell, roundMoney(c.sell * c.price), false]);
     });
 
+    it("sorts the register by the quantity it shows: a sale of 8 corrected to 3 sorts below one of 5", async () => {
+      const fresh = await insertUser(`stock-sorted-${uuidv4()}`);
+      const sold = async (quantity: number) => {
+        const row = await stockOf(fresh, { quantity, unit_cost: 2, unit_price: 10 });
+        return (await sellFromStock(fresh, row, form({ quantity, unitPrice: 10, contactId: await insertContact(fresh) }), quiet)).saleId;
+      };
+      const five = await sold(5);
+      const eight = await sold(8);
+      const [fv] = await query<{ id: string }>("SELECT id FROM documents WHERE sale_id = ? AND doc_type = 'FV'", [eight]);
+      await createCorrection(fresh, fv.id, "Zwrot", (await correctionLines(fresh, fv.id)).map((l) => ({ ...l, quantity: 3 })));
+      const order = async (direction: "asc" | "desc") =>
+        (await listSales(fresh, 1, 50, { sort: { key: "quantity", direction } })).rows.map((r) => [r.id, r.quantity, r.corrected]);
+      expect(await order("asc")).toEqual([[eight, 3, true], [five, 5, false]]);
+      expect(await order("desc")).toEqual([[five, 5, false], [eight, 3, true]]);
+    });
+
     it.each([
       [{ quantity: 0 }, "stock.errors.quantityInvalid"],
       [{ quantity: 4 }, "stock.errors.quantityInvalid"],
