@@ -243,23 +243,49 @@ async function main() {
       await shot(page, "orders-second-page");
     });
 
-    await t.step("the loaded page's export imported again adds no order and says how many rows it skipped", async () => {
+    await t.step("the loaded page's export imported again adds no order and says how many it skipped; removed orders come back whole", async () => {
+      withDb(host.dbPath, (db) => {
+        const set = db.prepare("UPDATE orders SET status = ?, priority = ?, customer_contact = ?, total_amount = ?, due_date = ?, notes = ? WHERE user_id = ? AND order_number = ?");
+        db.transaction(() => {
+          set.run("ready", "urgent", "biuro@hurt.pl", 250.5, "2026-07-01", "paleta", admin.id, "HURT/59");
+          set.run("in_progress", "high", null, 12, null, null, admin.id, "HURT/58");
+          set.run("cancelled", "low", "+48 600 100 200", 0, "2026-08-15", null, admin.id, "HURT/57");
+        })();
+      });
       await page.reload();
-      await orderRow("Hurtownia 59").waitFor();
+      await orderRow("Hurtownia 59").filter({ hasText: "Gotowe" }).waitFor();
       const count = () => rows(host, "SELECT COUNT(*) AS n FROM orders WHERE user_id = ?", admin.id)[0].n;
-      const before = count();
+      const total = count();
       const again = join(work, "orders-again.xlsx");
       writeFileSync(answers, JSON.stringify([{ kind: "save", path: again }]));
       await page.getByRole("button", { name: "Eksport do Excela" }).click();
       await until(async () => { try { return (await sheetCells(again)).rows.length === 51; } catch { return false; } }, "the page of 50 orders exported");
-      for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
-      writeFileSync(answers, JSON.stringify([{ kind: "open", path: again }]));
-      await page.getByRole("button", { name: "Importuj" }).click();
+      const importAgain = async () => {
+        for (const close of await page.locator(".toast .toast-close").all()) await close.click().catch(() => undefined);
+        writeFileSync(answers, JSON.stringify([{ kind: "open", path: again }]));
+        await page.getByRole("button", { name: "Importuj" }).click();
+      };
+      await importAgain();
       await toast("Zaimportowano: 0. Pominięto: 50.").waitFor();
-      expect(count() === before, `the second import made ${count()} orders of ${before}`);
+      expect(count() === total, `the second import made ${count()} orders of ${total}`);
       const doubled = rows(host, "SELECT order_number, COUNT(*) AS n FROM orders WHERE user_id = ? AND order_number IS NOT NULL GROUP BY order_number HAVING n > 1", admin.id);
       expect(doubled.length === 0, JSON.stringify(doubled));
       await camera.shoot(page, "orders-imported-again");
+
+      // The three orders removed come back from the sheet with every column it holds.
+      const columns = "order_number, customer_name, customer_contact, status, priority, total_amount, due_date, notes";
+      const removed = ["HURT/57", "HURT/58", "HURT/59"];
+      const stored = () => rows(host, `SELECT ${columns} FROM orders WHERE user_id = ? AND order_number IN (?, ?, ?) ORDER BY order_number`, admin.id, ...removed);
+      const before = stored();
+      run(host, "DELETE FROM orders WHERE user_id = ? AND order_number IN (?, ?, ?)", admin.id, ...removed);
+      await importAgain();
+      await toast("Zaimportowano: 3. Pominięto: 47.").waitFor();
+      expect(JSON.stringify(stored()) === JSON.stringify(before), `${JSON.stringify(stored())}\n${JSON.stringify(before)}`);
+      expect(count() === total, `the import of the removed orders made ${count()} orders of ${total}`);
+      // Imported now, they stand behind the orders dated 2099: the search finds them.
+      await page.locator(".search-input").fill("hurt/59");
+      await orderRow("HURT/59").filter({ hasText: "Gotowe" }).filter({ hasText: "Pilny" }).waitFor();
+      await page.locator(".search-input").fill("");
     });
 
     await t.step("contacts: add one, search \"wars\", anonymise another with its orders", async () => {

@@ -64,14 +64,25 @@ export const modelsImportSchema: ImportSchema = {
 export const ordersImportSchema: ImportSchema = {
   key: "orders",
   fields: [
-    f("order_number", "Numer", "Number", ["Numer", "Number", "order_number", "Order number"], "string", { width: 14, example: "ORD-2026-001" }),
-    f("customer_name", "Klient", "Customer", ["Klient", "Customer", "customer_name"], "string", { required: true, width: 22, example: "Jan Kowalski" }),
-    f("customer_contact", "Kontakt", "Contact", ["Kontakt", "Contact", "customer_contact", "Email", "Phone"], "string", { width: 18, example: "jan.kowalski@example.com" }),
-    f("status", "Status", "Status", ["Status", "status"], "enum", { enumValues: ["new", "in_progress", "ready", "delivered", "cancelled"], default: "new", width: 14, example: "new" }),
-    f("priority", "Priorytet", "Priority", ["Priorytet", "Priority", "priority"], "enum", { enumValues: ["low", "normal", "high", "urgent"], default: "normal", width: 12, example: "normal" }),
-    f("total_amount", "Wartość", "Amount", ["Wartość", "Amount", "Total", "total_amount"], "number", { default: 0, width: 14, example: 199 }),
-    f("due_date", "Termin", "Due date", ["Termin", "Due date", "due_date"], "date", { width: 14 }),
-    f("notes", "Notatki", "Notes", ["Notatki", "Notes", "notes"], "string", { width: 30 }),
+    f("order_number", "Numer", "Number", ["Numer", "Number", "order_number", "Order number", "Nummer"], "string", { width: 14, example: "ORD-2026-001" }),
+    f("customer_name", "Klient", "Customer", ["Klient", "Customer", "customer_name", "Kunde"], "string", { required: true, width: 22, example: "Jan Kowalski" }),
+    f("customer_contact", "Kontakt", "Contact", ["Kontakt", "Contact", "customer_contact", "Email", "Phone", "Kontakt klienta", "Customer contact", "Kundenkontakt"], "string", { width: 18, example: "jan.kowalski@example.com" }),
+    f("status", "Status", "Status", ["Status", "status"], "enum", {
+      enumValues: ["new", "in_progress", "ready", "delivered", "cancelled"], default: "new", width: 14, example: "new",
+      // The orders page's export writes the word of the interface's language.
+      enumWords: {
+        nowe: "new", "w realizacji": "in_progress", gotowe: "ready", dostarczone: "delivered", anulowane: "cancelled",
+        "in progress": "in_progress",
+        neu: "new", "in bearbeitung": "in_progress", fertig: "ready", geliefert: "delivered", storniert: "cancelled",
+      },
+    }),
+    f("priority", "Priorytet", "Priority", ["Priorytet", "Priority", "priority", "Priorität"], "enum", {
+      enumValues: ["low", "normal", "high", "urgent"], default: "normal", width: 12, example: "normal",
+      enumWords: { niski: "low", normalny: "normal", wysoki: "high", pilny: "urgent", niedrig: "low", hoch: "high", dringend: "urgent" },
+    }),
+    f("total_amount", "Wartość", "Amount", ["Wartość", "Amount", "Total", "total_amount", "Kwota", "Betrag"], "number", { default: 0, width: 14, example: 199 }),
+    f("due_date", "Termin", "Due date", ["Termin", "Due date", "due_date", "Fälligkeit"], "date", { width: 14 }),
+    f("notes", "Notatki", "Notes", ["Notatki", "Notes", "notes", "Notizen"], "string", { width: 30 }),
   ],
 };
 
