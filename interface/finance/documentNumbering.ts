@@ -55,6 +55,13 @@ const replaceFirst = (expr: string, placeholder: string, value: string) =>
  * the number and the document are stored, or undone, together.
  */
 export function numberedDocumentInsert(key: SequenceKey, row: Record<string, SqlValue>): TransactionStatement {
+  return numberedInsert("documents", "doc_number", key, row);
+}
+
+/** The same for another numbered record: an order and its order_number. */
+export function numberedInsert(
+  table: "documents" | "orders", numberColumn: "doc_number" | "order_number", key: SequenceKey, row: Record<string, SqlValue>,
+): TransactionStatement {
   const columns = Object.keys(row);
   return {
     sql: `WITH s AS (SELECT format_pattern AS p, last_number AS n, year AS y FROM document_sequences
@@ -62,7 +69,7 @@ export function numberedDocumentInsert(key: SequenceKey, row: Record<string, Sql
          a AS (SELECT ${replaceFirst("p", "{prefix}", "?")} AS p, n, y FROM s),
          b AS (SELECT ${replaceFirst("p", "{number}", "printf('%03d', n)")} AS p, y FROM a),
          c AS (SELECT ${replaceFirst("p", "{year}", "CAST(y AS TEXT)")} AS p FROM b)
-       INSERT INTO documents (${columns.join(", ")}, doc_number) SELECT ${columns.map(() => "?").join(", ")}, p FROM c`,
+       INSERT INTO ${table} (${columns.join(", ")}, ${numberColumn}) SELECT ${columns.map(() => "?").join(", ")}, p FROM c`,
     params: [key.accountId, key.type, key.year, key.prefix, ...columns.map((c) => row[c])],
   };
 }

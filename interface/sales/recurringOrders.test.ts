@@ -57,11 +57,13 @@ describe.skipIf(!hostAvailable())(`recurring orders in the database (needs ${quo
     const made = await createRecurringOrder(account, template({ items, startDate: "2026-01-31" }), now);
     const first = await generateFromRecurring(made.id, account, now);
     const second = await generateFromRecurring(made.id, account, now);
-    const [order] = await query("SELECT user_id, customer_name, status, priority, total_amount, currency, notes FROM orders WHERE id = ?", [first]);
+    const [order] = await query("SELECT user_id, order_number, customer_name, status, priority, total_amount, currency, notes FROM orders WHERE id = ?", [first]);
     expect(order).toEqual({
-      user_id: account, customer_name: "Klient cykliczny", status: "new", priority: "normal", total_amount: 61, currency: "PLN",
-      notes: `Auto-generated from recurring order ${made.id}`,
+      user_id: account, order_number: "ZAM/001/2026", customer_name: "Klient cykliczny", status: "new", priority: "normal", total_amount: 61,
+      currency: "PLN", notes: `Auto-generated from recurring order ${made.id}`,
     });
+    // Generated orders draw from the counter an order typed in draws from.
+    expect(await query("SELECT order_number FROM orders WHERE id = ?", [second])).toEqual([{ order_number: "ZAM/002/2026" }]);
     const named = await createRecurringOrder(account, template({ contactId: await insertContact(account, { contact_name: "Ewa Nowak" }) }), now);
     const namedOrder = await generateFromRecurring(named.id, account, now);
     expect(await query("SELECT customer_name, contact_id FROM orders WHERE id = ?", [namedOrder])).toEqual([{ customer_name: "Ewa Nowak", contact_id: named.contact_id }]);
@@ -107,6 +109,7 @@ describe.skipIf(!hostAvailable())(`recurring orders in the database (needs ${quo
     const ordersBefore = await count("SELECT COUNT(*) AS n FROM orders WHERE user_id = ?", [account]);
     await expect(generateFromRecurring(broken.id, account, now)).rejects.toThrow(/FOREIGN KEY/i);
     expect(await count("SELECT COUNT(*) AS n FROM orders WHERE user_id = ?", [account])).toBe(ordersBefore);
+    expect(await query("SELECT last_number FROM document_sequences WHERE user_id = ? AND doc_type = 'ORDER'", [account])).toEqual([{ last_number: ordersBefore }]);
     expect(await count("SELECT COUNT(*) AS n FROM order_items i JOIN orders o ON o.id = i.order_id WHERE o.user_id = ?", [account])).toBe(ordersBefore * 2);
     expect(await getRecurringOrder(broken.id, account)).toMatchObject({ total_generated: 0, next_due_date: "2026-05-20", order_id: null });
   });

@@ -6,6 +6,8 @@ import { logAudit } from "../shell/audit/auditLog";
 import { requireModuleLevel } from "../shell/permissions/permissions";
 import { t } from "../shell/i18n/i18n";
 import { todayIso } from "../finance/currencies";
+import { numberedInsert, sequenceKey, sequenceStepStatement } from "../finance/documentNumbering";
+import { ORDER_NUMBER_PREFIX } from "./orders";
 import { roundMoney } from "../shell/money";
 import {
   RECURRING_FREQUENCIES, computeNextDueDate, itemsTotal, monthlyFactor, notesWithItems, parseRecurringItems,
@@ -119,7 +121,9 @@ export function listRecurringOrders(accountId: string): Promise<RecurringOrder[]
  * with its lines. The first names the template as it was read: when another
  * generation got there first it changes no row, and the caller refuses.
  */
-function generationStatements(template: RecurringOrder, items: RecurringItem[], orderId: string, customer: string, instant: string, next: string): TransactionStatement[] {
+function generationStatements(template: RecurringOrder, items: RecurringItem[], orderId: string, customer: string, now: Date, next: string): TransactionStatement[] {
+  const instant = now.toISOString();
+  const numbering = sequenceKey(template.user_id, "ORDER", ORDER_NUMBER_PREFIX, now);
   return [
     {
       sql: `UPDATE recurring_orders SET next_due_date = ?, last_generated_at = ?, total_generated = total_generated + 1, updated_at = ?
@@ -127,11 +131,12 @@ function generationStatements(template: RecurringOrder, items: RecurringItem[], 
                AND (max_occurrences IS NULL OR total_generated < max_occurrences)`,
       params: [next, instant, instant, template.id, template.user_id, template.next_due_date, template.total_generated],
     },
-    {
-      sql: `INSERT INTO orders (id, user_id, customer_name, contact_id, status, priority, total_amount, notes, created_at, updated_at)
-            VALUES (?, ?, ?, ?, 'new', 'normal', ?, ?, ?, ?)`,
-      params: [orderId, template.user_id, customer, template.contact_id, itemsTotal(items), `Auto-generated from recurring order ${template.id}`, instant, instant],
-    },
+    // Numbered as an order typed in is, in the same transaction, so every page names it alike.
+    sequenceStepStatement(numbering),
+    numberedInsert("orders", "order_number", numbering, {
+      id: orderId, user_id: template.user_id, customer_name: customer, contact_id: template.contact_id, status: "new", priority: "normal",
+      total_amount: itemsTotal(items), notes: `Auto-generated from recurring order ${template.id}`, created_at: instant, updated_at: instant,
+    }),
     ...items.map((item, i) => ({
       sql: "INSERT INTO order_items (id, order_id, model_id, quantity, unit_price, line_total, position) VALUES (?, ?, ?, ?, ?, ?, ?)",
       params: [uuidv4(), orderId, item.model_id, item.quantity, item.unit_price, roundMoney(item.quantity * item.unit_price), i + 1],
@@ -161,7 +166,7 @@ async function generateNext(template: RecurringOrder, now: Date): Promise<string
   const orderId = uuidv4();
   const next = computeNextDueDate(template.next_due_date, template.frequency, template.interval_days);
   const customer = template.contact_name || t("orders.recurringCustomer");
-  await transaction(generationStatements(template, items, orderId, customer, instant, next), (index, result) => {
+  await transaction(generationStatements(template, items, orderId, customer, now, next), (index, result) => {
     if (index === 0 && result.rowsAffected !== 1) throw new Error(`Recurring order ${id} was generated or changed meanwhile; no order was generated`);
   });
   void logAudit({
