@@ -13,7 +13,7 @@ import {
   paymentMethodShares, unconvertedFigures,
 } from "./financeReports";
 import { planOf, statementsOf, withAndWithoutStatistics } from "../shell/testing/queryPlans";
-import { addOperatingCost, getInvoicePaymentPosition, registerPayment } from "./payments";
+import { addOperatingCost, getInvoicePaymentPosition, registerPayment, searchPayableInvoices } from "./payments";
 
 const originalTz = process.env.TZ;
 process.env.TZ = "Europe/Warsaw";
@@ -54,7 +54,7 @@ describe.skipIf(!hostAvailable())(`finance figures (needs ${quorvaneBinary()})`,
     const invoicedPro = await invoice(a, "2026-05-01", 80, { counterparty_name: "Delta" }, "PRO");
     const cancelled = await invoice(a, "2026-05-01", 80, { counterparty_name: "Delta" });
     const marked = await invoice(a, "2026-05-01", 80, { counterparty_name: "Delta" });
-    await invoice(a, null, 999, { counterparty_name: "No due date" });
+    const noDue = await invoice(a, null, 999, { counterparty_name: "No due date" });
     await invoice(b, "2026-05-01", 777, { counterparty_name: "Other account" });
     await status(invoicedPro.id, "invoiced");
     await status(cancelled.id, "cancelled");
@@ -63,16 +63,18 @@ describe.skipIf(!hostAvailable())(`finance figures (needs ${quorvaneBinary()})`,
     await registerPayment(a, paidInFull.id, 50, "online", "2026-06-10");
 
     const overdue = await getOverdueInvoices(a, clock);
+    // Without a due date an invoice is due at its issue date (2 March); a pro forma is owed nothing.
     expect(overdue.map((o) => [o.invoiceId, o.daysOverdue, o.remaining])).toEqual([
-      [d91.id, 91, 492], [d90.id, 90, 369], [pro.id, 61, 80], [d31.id, 31, 200], [d30.id, 30, 123], [eur.id, 11, 425],
+      [noDue.id, 121, 999], [d91.id, 91, 492], [d90.id, 90, 369], [d31.id, 31, 200], [d30.id, 30, 123], [eur.id, 11, 425],
     ]);
+    expect(overdue.some((o) => o.invoiceId === pro.id)).toBe(false);
     expect(overdue.find((o) => o.invoiceId === d31.id)).toMatchObject({ grossAmount: 246, totalPaid: 46, dueDate: "2026-05-31" });
 
     const aging = await getAgingReport(a, clock);
     expect(aging).toEqual([
+      { customerId: "No due date", customerName: "No due date", current: 0, days31_60: 0, days61_90: 0, days90plus: 999, total: 999 },
       { customerId: "Beta", customerName: "Beta", current: 100, days31_60: 0, days61_90: 0, days90plus: 492, total: 592 },
       { customerId: "unknown", customerName: "Nieznany klient", current: 0, days31_60: 0, days61_90: 369, days90plus: 0, total: 369 },
-      { customerId: "Delta", customerName: "Delta", current: 0, days31_60: 0, days61_90: 80, days90plus: 0, total: 80 },
       { customerId: "Alfa", customerName: "Alfa", current: 123, days31_60: 200, days61_90: 0, days90plus: 0, total: 323 },
       { customerId: "Euro", customerName: "Euro", current: 425, days31_60: 0, days61_90: 0, days90plus: 0, total: 425 },
     ]);
@@ -89,6 +91,30 @@ describe.skipIf(!hostAvailable())(`finance figures (needs ${quorvaneBinary()})`,
     expect(agingPages.map((p) => p.total)).toEqual([5, 5]);
     expect(agingPages.flatMap((p) => p.rows)).toEqual(aging);
     expect((await getOverduePage(b, 1, 50, clock)).total).toBe(1);
+  });
+
+  // Two unpaid invoices without a due date appeared nowhere, while a pro forma with one was aged as owed.
+  it("counts an unpaid invoice without a due date as due at its issue date, and no pro forma, in every receivables figure", async () => {
+    const d = await insertUser("finance-undated");
+    const undated = await invoice(d, null, 37.76, { counterparty_name: "Farma A", currency: "EUR", fx_rate: 4.25, fx_rate_date: "2026-02-27" });
+    const rateless = await invoice(d, null, 24.6, { counterparty_name: "Farma A", currency: "EUR", fx_rate: 4.25, fx_rate_date: "2026-02-27" });
+    await execute("UPDATE documents SET fx_rate = NULL, fx_rate_date = NULL WHERE id = ?", [rateless.id]);
+    const pro = await invoice(d, "2026-05-01", 887.96, { counterparty_name: "FabLab" }, "PRO");
+    const dated = await invoice(d, "2026-05-01", 100, { counterparty_name: "FabLab" });
+    // Issued 2026-03-02: 121 days past on 2026-07-01.
+    const overdue = await getOverdueInvoices(d, clock);
+    expect(overdue.map((o) => [o.invoiceId, o.dueDate, o.daysOverdue, o.remaining])).toEqual([
+      [undated.id, "2026-03-02", 121, 160.48], [dated.id, "2026-05-01", 61, 100],
+    ]);
+    expect((await getOverduePage(d, 1, 50, clock)).rows).toEqual(overdue);
+    const aging = await getAgingReport(d, clock);
+    expect(aging.map((r) => [r.customerName, r.days61_90, r.days90plus, r.total])).toEqual([["Farma A", 0, 160.48, 160.48], ["FabLab", 100, 0, 100]]);
+    expect((await getAgingPage(d, 1, 50, clock)).rows).toEqual(aging);
+    const { receivables } = await unconvertedFigures(d, { year: 2026, month: 7 }, "2026-04-01", "2026-07-01");
+    expect(receivables).toEqual([{ currency: "EUR", amount: 24.6, count: 1 }]);
+    // A pro forma is paid through its invoice: the payment dialog offers invoices only.
+    expect((await searchPayableInvoices(d, "")).choices.map((c) => c.id).sort()).toEqual([undated.id, rateless.id, dated.id].sort());
+    await expect(registerPayment(d, pro.id, 10, "cash", "2026-06-20")).rejects.toThrow("financePage.errors.invoiceNotFound");
   });
 
   it("rounds the paged figures to the cent as the whole-list rules do", async () => {
@@ -189,7 +215,8 @@ describe.skipIf(!hostAvailable())(`finance figures (needs ${quorvaneBinary()})`,
     await status(fv.id, state);
     await status(pro.id, state);
     expect((await getMonthlyPnl(u, 2026, 5)).revenue).toBe(revenue ? 100 : 0);
-    expect((await getOverdueInvoices(u, clock)).map((o) => o.invoiceId).sort()).toEqual(receivable ? [fv.id, pro.id].sort() : []);
+    // A pro forma with the same status is never a receivable: its invoice is.
+    expect((await getOverdueInvoices(u, clock)).map((o) => o.invoiceId)).toEqual(receivable ? [fv.id] : []);
     await execute("UPDATE documents SET counterparty_nip = NULL WHERE id = ?", [fv.id]);
     expect((await checkJpkFaInvoices(u, 2026, 5)).errors.length).toBe(revenue ? 1 : 0);
   });

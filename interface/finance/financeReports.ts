@@ -7,7 +7,7 @@ import { query, type PageResult, type Row } from "../shell/data/db";
 import { roundMoney, toCents } from "../shell/money";
 import { convertedPlnSql, withoutRateSql } from "./currencies";
 import { daysPastDue, monthBounds, todayIso } from "./financeDates";
-import { countedSql, overpaidSql, owedGrossSql, receivableSql } from "./financeStatuses";
+import { countedSql, dueDateSql, overpaidSql, owedGrossSql, receivableSql } from "./financeStatuses";
 import { COMPLETED_JOB } from "../planning/analytics/analyticsSql";
 import { localMonthInstants } from "../planning/localTime";
 import { instantRange } from "../shell/data/stampBound";
@@ -33,11 +33,11 @@ const PAID_SQL = "d.paid_total";
  */
 async function receivables(accountId: string, dueBefore?: string): Promise<Receivable[]> {
   const rows = await query<Omit<Receivable, "gross" | "paid"> & { gross: number | null; paid: number | null }>(
-    `SELECT d.id, d.due_date, d.counterparty_name, d.sale_id, d.order_id,
+    `SELECT d.id, ${dueDateSql("d")} AS due_date, d.counterparty_name, d.sale_id, d.order_id,
             ${convertedPlnSql(owedGrossSql("d"), "d")} AS gross, ${convertedPlnSql(PAID_SQL, "d")} AS paid
        FROM documents d
-      WHERE d.user_id = ? AND ${receivableSql("d")} ${dueBefore ? "AND d.due_date < ?" : ""}
-      ORDER BY d.due_date, d.id`,
+      WHERE d.user_id = ? AND ${receivableSql("d")} ${dueBefore ? `AND ${dueDateSql("d")} < ?` : ""}
+      ORDER BY 2, d.id`,
     dueBefore ? [accountId, dueBefore] : [accountId]);
   return rows.filter((r): r is Receivable => r.gross !== null && r.paid !== null);
 }
@@ -64,7 +64,7 @@ export interface OverpaidInvoice { invoiceId: string; docNumber: string; custome
 export async function getOverpaidInvoices(accountId: string): Promise<OverpaidInvoice[]> {
   const rows = await query<{ id: string; doc_number: string; counterparty_name: string | null; owed: number; paid: number; currency: string | null }>(
     `SELECT d.id, d.doc_number, d.counterparty_name, ${owedGrossSql("d")} AS owed, ${PAID_SQL} AS paid, d.currency
-       FROM documents d WHERE d.user_id = ? AND ${overpaidSql("d")}`,
+       FROM documents d INDEXED BY idx_documents_overpaid WHERE d.user_id = ? AND ${overpaidSql("d")}`,
     [accountId]);
   return rows.map((r) => {
     const owed = roundMoney(Number(r.owed));

@@ -66,11 +66,12 @@ TEST(ReceivableCounts, FilledForAnEarlierFileAndKeptByEveryWrite) {
     // d1 is paid in full, d2 keeps a cent, the other account's payment does not count for d3.
     EXPECT_EQ(db.column("SELECT id || ':' || paid_total FROM documents ORDER BY id"),
               (std::vector<std::string>{"d1:100.0", "d2:10.0", "d3:0.0", "d4:0.0", "d5:0.0", "d6:0.0", "d9:0.0"}));
-    // d9 is in euros without a rate: it has no PLN amount to count, and is not counted as PLN.
+    // d9 is in euros without a rate: it has no PLN amount to count, and is not counted as PLN. The pro
+    // forma d3 asks for a payment and is owed nothing: its invoice would be the receivable.
     EXPECT_EQ(
         db.column(
             "SELECT due_date || ':' || open_count || ':' || open_cents FROM receivable_days ORDER BY user_id, due_date"),
-        (std::vector<std::string>{"2026-01-05:1:8600", "2026-01-10:1:1", "no date:1:7000"}));
+        (std::vector<std::string>{"2026-01-10:1:1", "no date:1:7000"}));
 
     const char* const writes[][2] = {
         {"a payment added",
@@ -113,6 +114,12 @@ TEST(ReceivableCounts, FilledForAnEarlierFileAndKeptByEveryWrite) {
          " VALUES ('p7', 'u1', 'd7', 5, 'cash', '2026-01-04', 'u1');"
          "INSERT INTO documents (id, user_id, doc_type, doc_number, status, due_date, counterparty_name, total_gross)"
          " VALUES ('d7', 'u1', 'FV', '7', 'issued', '2026-01-20', 'Alfa', 9)"},
+        {"an invoice without a due date",
+         "INSERT INTO documents (id, user_id, doc_type, doc_number, status, issue_date, due_date, counterparty_name, total_gross)"
+         " VALUES ('d10', 'u1', 'FV', '10', 'issued', '2026-01-15', NULL, 'Delta', 40),"
+         " ('d11', 'u1', 'FV', '11', 'issued', '2026-01-16', '', 'Delta', 2)"},
+        {"its issue date changed", "UPDATE documents SET issue_date = '2026-01-14' WHERE id = 'd10'"},
+        {"a pro forma made a receivable's type", "UPDATE documents SET doc_type = 'PRO' WHERE id = 'd11'"},
         {"an account deleted", "DELETE FROM users WHERE id = 'u2'"},
     };
     for (const auto& [what, sql] : writes) {
@@ -120,6 +127,10 @@ TEST(ReceivableCounts, FilledForAnEarlierFileAndKeptByEveryWrite) {
         expect_kept(db, what);
     }
     EXPECT_EQ(db.count("SELECT paid_total FROM documents WHERE id = 'd7'"), 5);
+    // Without a due date an invoice is due at its issue date; a pro forma never counts.
+    EXPECT_EQ(db.column("SELECT due_date || ':' || open_cents FROM receivable_days WHERE user_id = 'u1'"
+                        " AND due_date BETWEEN '2026-01-14' AND '2026-01-20'"),
+              (std::vector<std::string>{"2026-01-14:4000", "2026-01-20:400"}));
     EXPECT_EQ(db.column("SELECT id || ':' || gross FROM open_receivables WHERE id = 'd8'"),
               std::vector<std::string>{"d8:9.0"});
     EXPECT_EQ(db.count("SELECT open_cents FROM receivable_days WHERE user_id = 'u1' AND due_date = '2026-01-07'"),
