@@ -1139,8 +1139,8 @@ END;
 
 -- What the farm owes back: invoices paid beyond what they come to once corrected, found without
 -- a pass over every document.
-CREATE INDEX IF NOT EXISTS idx_documents_overpaid ON documents(user_id, doc_type)
- WHERE round(paid_total * 100) > round((total_gross + corrections_gross) * 100);
+CREATE INDEX IF NOT EXISTS idx_documents_overpaid ON documents(user_id)
+ WHERE doc_type = 'FV' AND round(paid_total * 100) > round((total_gross + corrections_gross) * 100);
 
 -- An account's receivables by the date they are due (the overdue list reads those of a few dates):
 -- only the documents the view can show.

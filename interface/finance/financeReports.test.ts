@@ -9,7 +9,7 @@ import { insertUser } from "../shell/testing/testDb";
 import { saveCompanyInfo } from "./companyInfo";
 import { createDocument } from "./documents";
 import {
-  checkJpkFaInvoices, getAgingPage, getAgingReport, getMonthlyPnl, getOverdueInvoices, getOverduePage, getPaymentMethodBreakdown,
+  checkJpkFaInvoices, getAgingPage, getAgingReport, getMonthlyPnl, getOverdueInvoices, getOverduePage, getOverpaidInvoices, getPaymentMethodBreakdown,
   paymentMethodShares, unconvertedFigures,
 } from "./financeReports";
 import { planOf, statementsOf, withAndWithoutStatistics } from "../shell/testing/queryPlans";
@@ -225,6 +225,11 @@ describe.skipIf(!hostAvailable())(`finance figures (needs ${quorvaneBinary()})`,
     const c = await insertUser(`finance-plans-${uuidv4()}`);
     for (let i = 0; i < 30; i++) await invoice(c, `2026-0${1 + (i % 6)}-1${i % 10}`, 100 + i, { issue_date: `2026-06-${String(1 + (i % 28)).padStart(2, "0")}` });
     await invoice(c, "2026-06-20", 500, { currency: "EUR", issue_date: "2026-06-10" });
+    // Undated invoices (due at their issue date), pro formas that are owed nothing, and an overpaid invoice.
+    for (let i = 0; i < 6; i++) await invoice(c, null, 50 + i, { issue_date: `2026-05-0${1 + i}` });
+    for (let i = 0; i < 6; i++) await invoice(c, `2026-05-0${1 + i}`, 70 + i, {}, "PRO");
+    const overpaid = await invoice(c, "2026-05-20", 40);
+    await registerPayment(c, overpaid.id, 45, "cash", "2026-05-21");
     await withAndWithoutStatistics(async (statistics) => {
       const sent = await statementsOf(() => Promise.all([
         unconvertedFigures(c, { year: 2026, month: 6 }, "2026-06-01", "2026-06-30"),
@@ -232,6 +237,7 @@ describe.skipIf(!hostAvailable())(`finance figures (needs ${quorvaneBinary()})`,
         getPaymentMethodBreakdown(c, "2026-06-01", "2026-06-30"),
         getOverduePage(c, 1, 50, clock),
         getAgingPage(c, 1, 50, clock),
+        getOverpaidInvoices(c),
       ]));
       for (const [sql, params] of sent) {
         const plan = await planOf(sql, params);
@@ -242,7 +248,11 @@ describe.skipIf(!hostAvailable())(`finance figures (needs ${quorvaneBinary()})`,
         if (/fx_rate IS NULL/.test(sql) && /FROM documents d/.test(sql)) {
           expect(plan.some((d) => d.startsWith("SEARCH d USING INDEX idx_documents_without_rate ")), what).toBe(true);
         }
+        // the overdue page's receivables of its due dates (an undated one's is its issue date), and what is owed back
+        if (/FROM open_receivables/.test(sql)) expect(plan.some((d) => d.startsWith("SEARCH d USING INDEX idx_documents_open_due ")), what).toBe(true);
+        if (/idx_documents_overpaid/.test(sql)) expect(plan.some((d) => d.startsWith("SEARCH d USING INDEX idx_documents_overpaid (user_id=?)")), what).toBe(true);
       }
+      expect(sent.filter(([sql]) => /FROM open_receivables|idx_documents_overpaid/.test(sql)).length, "both statements sent").toBe(2);
     });
   });
 

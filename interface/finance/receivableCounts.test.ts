@@ -81,6 +81,8 @@ describe.skipIf(!hostAvailable())(`stored paid totals and receivable counts (nee
           ["beta", "2026-04-02", 369, { counterparty_name: "Beta" }], ["nameless", "2026-06-01", 123, { counterparty_name: null }],
           ["euro", "2026-06-20", 100, { counterparty_name: "Euro", currency: "EUR", fx_rate: 4.25, fx_rate_date: "2026-02-27" }],
           ["odd", "2026-06-02", 10.005, { counterparty_name: "Beta" }], ["noDue", null, 50, {}], ["pro", "2026-05-01", 80, { counterparty_name: "Delta" }, "PRO"],
+          ["undatedEuro", "", 24.6, { counterparty_name: "Farma A", currency: "EUR", fx_rate: 4.3, fx_rate_date: "2026-02-27" }],
+          ["openPro", "2026-04-01", 887.96, { counterparty_name: "FabLab" }, "PRO"],
         ];
         for (const [key, due, gross, header, type] of made) docs[key] = (await issue(a, due, gross, header, type)).id;
         await execute("UPDATE documents SET total_gross = 10.005 WHERE id = ?", [docs.odd]);
@@ -105,6 +107,14 @@ describe.skipIf(!hostAvailable())(`stored paid totals and receivable counts (nee
         await createCorrection(a, docs.alfaMid, "price", (await correctionLines(a, docs.alfaMid)).map((l) => ({ ...l, unitPrice: l.unitPrice / 2 })));
         // Its correction lowers it by 123: what the invoice is owed follows an edit of its own gross too.
         await execute("UPDATE documents SET total_gross = 200, due_date = '2026-02-01', counterparty_name = 'Gamma' WHERE id = ?", [docs.alfaMid]);
+      }],
+      ["an invoice without a due date corrected", async () => {
+        await createCorrection(a, docs.noDue, "price", (await correctionLines(a, docs.noDue)).map((l) => ({ ...l, unitPrice: l.unitPrice / 2 })));
+      }],
+      ["an undated invoice's issue date changed, and one given a due date", async () => {
+        await execute("UPDATE documents SET issue_date = '2026-01-15' WHERE id = ?", [docs.noDue]);
+        await execute("UPDATE documents SET due_date = '2026-06-25' WHERE id = ?", [docs.undatedEuro]);
+        await execute("UPDATE documents SET due_date = '' WHERE id = ?", [docs.undatedEuro]);
       }],
       ["a pro forma invoiced", async () => {
         docs.fromPro = (await convertDocument(a, docs.pro, "FV")).id;
@@ -131,7 +141,13 @@ describe.skipIf(!hostAvailable())(`stored paid totals and receivable counts (nee
     // receivable (the restored invoice leads Alfa now, the corrected one moved to Gamma).
     const restored = (await getOverdueInvoices(a, clock)).find((o) => o.invoiceId === docs.restored);
     expect(restored).toMatchObject({ grossAmount: 90, totalPaid: 30, remaining: 60 });
-    expect((await getAgingReport(a, clock)).map((r) => r.customerName)).toEqual(["Gamma", "Alfa", "Nieznany klient", "Beta", "Delta", "Euro"]);
+    expect((await getAgingReport(a, clock)).map((r) => r.customerName)).toEqual(["Alfa", "Gamma", "Farma A", "Nieznany klient", "Beta", "Delta", "Euro"]);
+    // An invoice without a due date is due at its issue date, its correction deducted; a pro forma is owed nothing.
+    const overdue = await getOverdueInvoices(a, clock);
+    expect(overdue.filter((o) => [docs.noDue, docs.undatedEuro].includes(o.invoiceId)).map((o) => [o.dueDate, o.daysOverdue, o.remaining]))
+      .toEqual([["2026-01-15", 167, 25], ["2026-03-02", 121, 105.78]]);
+    expect(overdue.some((o) => [docs.pro, docs.openPro].includes(o.invoiceId))).toBe(false);
+    expect((await getAgingReport(a, clock)).some((r) => r.customerName === "FabLab")).toBe(false);
     expect((await getOverdueInvoices(a, clock)).find((o) => o.invoiceId === docs.alfaMid)).toMatchObject({ grossAmount: 77, remaining: 77 });
     expect((await getOverduePage(b, 1, 50, clock))).toMatchObject({ total: 1, remaining: 777 });
   });
