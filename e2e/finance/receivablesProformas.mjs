@@ -1,7 +1,7 @@
 // Browser flow of what is owed: two unpaid EUR invoices without a due date, issued 40 days ago,
 // are aged and overdue as due at their issue date in every figure of the finance page; a pro forma
 // with a due date is in none, and the payment dialog offers invoices only. A correction of the
-// undated invoice lowers what it owes everywhere. The pro forma's row issues its invoice, which is
+// undated invoice lowers what it owes everywhere. The invoice the form issues from the pro forma, with no due date, is
 // owed from its issue date while the pro forma reads invoiced; a quote made a pro forma says so,
 // naming it, before it is invoiced too, and its pro forma then reads invoiced. Screen and stored
 // rows are checked at each step.
@@ -121,10 +121,16 @@ async function main() {
       expect(storedText() === JSON.stringify([{ id: "fv-eur-1", due_date: ISSUED, remaining: 81.18 }, { id: "fv-eur-2", due_date: ISSUED, remaining: 105.78 }]), storedText());
     });
 
-    await s.step("the pro forma's row issues its invoice, owed from its issue date today, and the pro forma then reads invoiced", async () => {
+    await s.step("the invoice issued from the pro forma's row without a due date is owed from its issue date today, and the pro forma then reads invoiced", async () => {
       await reach("/documents?tab=proformas", ".documents-page")(page);
       const row = page.locator("[role=tabpanel]:not([hidden]) tbody tr").filter({ hasText: "PRO/2026/05/001" });
       await row.getByRole("button", { name: "Wystaw fakturę" }).click();
+      // The invoice form opens on the pro forma; its due date is left empty, as the form has it.
+      const form = dialog.filter({ hasText: "Nowa faktura" });
+      await until(async () => (await form.locator("input[name=counterparty-name]").inputValue()) === "FabLab Poznan", "the buyer from the pro forma");
+      expect((await form.locator("input[name=dueDate]").inputValue()) === "", "the form proposes a due date");
+      await form.getByRole("button", { name: "Wystaw" }).click();
+      await form.waitFor({ state: "hidden" });
       await until(() => statusOf("pro-fablab") === "invoiced", "the pro forma invoiced");
       const [fv] = rows(host, "SELECT doc_number, total_gross, counterparty_name FROM documents WHERE source_proforma_id = 'pro-fablab' AND doc_type = 'FV'");
       expect(fv && fv.total_gross === 887.96 && fv.counterparty_name === "FabLab Poznan", JSON.stringify(fv));
