@@ -119,6 +119,9 @@ async function main() {
       // 18,88 € left at 4,30: 81,18 zł, still due at the invoice's issue date.
       await expectFigures({ count: 2, total: "186,96", overdue: [["fv-eur-1", "81,18"], ["fv-eur-2", "105,78"]], aging: [["Farma A", "186,96"]] });
       expect(storedText() === JSON.stringify([{ id: "fv-eur-1", due_date: ISSUED, remaining: 81.18 }, { id: "fv-eur-2", due_date: ISSUED, remaining: 105.78 }]), storedText());
+      await innerTab("Przeterminowane");
+      await panelRows().filter({ hasText: "81,18" }).waitFor();
+      await camera.shoot(page, "overdue-corrected");
     });
 
     await s.step("the invoice issued from the pro forma's row without a due date is owed from its issue date today, and the pro forma then reads invoiced", async () => {
