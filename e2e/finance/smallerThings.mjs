@@ -134,7 +134,8 @@ async function main() {
       await row.getByRole("button", { name: "Wystaw fakturę" }).click();
       const form = dialog.filter({ hasText: "Nowa faktura" });
       await form.waitFor();
-      expect(await form.locator("select[name=baseProforma]").inputValue() === "pro-lamps", "the form opens on another pro forma");
+      // The form chooses the pro forma once it has opened, as a choice in its select does.
+      await until(async () => (await form.locator("select[name=baseProforma]").inputValue()) === "pro-lamps", "the form on its pro forma");
       await until(async () => (await form.locator("input[name=counterparty-name]").inputValue()) === "Pracownia Nowak", "the buyer from the pro forma");
       expect(await form.locator("input[name=description-0]").inputValue() === "Lampka Księżyc", "the pro forma's line");
       expect(await form.locator("input[name=counterparty-city]").inputValue() === "Gdańsk", "the pro forma's city");
@@ -151,7 +152,7 @@ async function main() {
       await row.getByRole("button", { name: "Wystaw fakturę" }).click();
       await dialog.filter({ hasText: "Ta pro forma została już zafakturowana" }).getByRole("button", { name: "Anuluj" }).click();
       await form.waitFor();
-      expect(await form.locator("select[name=baseProforma]").inputValue() === "", "a declined question leaves the pro forma chosen");
+      await until(async () => (await form.locator("select[name=baseProforma]").inputValue()) === "", "a declined question leaves the pro forma chosen");
       await form.getByRole("button", { name: "Anuluj" }).click();
       expect(rows(host, "SELECT COUNT(*) AS n FROM documents WHERE source_proforma_id = 'pro-lamps'")[0].n === 1, "a second invoice issued");
       await checkScreen(page, "invoice-form-from-proforma", { camera, reach: async (p) => {
