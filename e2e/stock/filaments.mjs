@@ -202,6 +202,9 @@ async function main() {
       writeFileSync(answers, JSON.stringify([{ kind: "open", path: first }]));
       await page.getByRole("button", { name: "Importuj" }).click();
       await toast(`Zaimportowano: 0. Pominięto: ${before.length}.`).waitFor();
+      // Each skipped row is named in the page's language.
+      const skippedLines = await toast(`Zaimportowano: 0. Pominięto: ${before.length}.`).innerText();
+      expect(/Wiersz \d+: „PLA Czarny” jest już na liście, pominięto/.test(skippedLines) && !/Row \d/.test(skippedLines), skippedLines);
       const stock = rows(host, "SELECT COUNT(*) AS n, SUM(weight_current_g) AS grams FROM filaments WHERE user_id = ?", admin.id)[0];
       const grams = before.reduce((sum, f) => sum + f.weight_current_g, 0);
       expect(stock.n === before.length && stock.grams === grams, `the second import left ${JSON.stringify(stock)}, not ${before.length} spools of ${grams} g`);

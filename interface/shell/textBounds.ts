@@ -9,8 +9,8 @@ const LONG_TEXT_FIELDS = new Set(["notes", "description", "customer_contact"]);
 /** The bound of a field's text, by the field's name. */
 export const textLimit = (field: string): number => (LONG_TEXT_FIELDS.has(field) ? MAX_NOTE_LENGTH : MAX_NAME_LENGTH);
 
-/** Why a text is refused for its length, or null when it fits. */
-export function textTooLong(field: string, text: string): string | null {
+/** Why a text is refused for its length (a text key and its values), or null when it fits. */
+export function textTooLong(field: string, text: string): { key: string; params: { field: string; length: number; limit: number } } | null {
   const limit = textLimit(field);
-  return text.length > limit ? `"${field}" holds ${text.length} characters; at most ${limit} are taken` : null;
+  return text.length > limit ? { key: "common.importTooLong", params: { field, length: text.length, limit } } : null;
 }

@@ -4,7 +4,7 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/re
 import { AuthProvider } from "../auth/AuthProvider";
 import { findAccount, sessionUserFromRow } from "../auth/accounts";
 import { saveSession } from "../auth/session";
-import { initI18n } from "../i18n/i18n";
+import { initI18n, setLanguage, t } from "../i18n/i18n";
 import en from "../i18n/en.json";
 import { ToastProvider } from "../notices/ToastProvider";
 import { hostAvailable, quorvaneBinary, startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
@@ -39,7 +39,7 @@ describe.skipIf(!hostAvailable())(`ImportButton (needs ${quorvaneBinary()})`, ()
         </ToastProvider>
       </AuthProvider>,
     );
-    const button = await screen.findByRole("button", { name: en.common.import });
+    const button = await screen.findByRole("button", { name: t("common.import") });
     fireEvent.click(button);
     return onDone;
   }
@@ -47,18 +47,25 @@ describe.skipIf(!hostAvailable())(`ImportButton (needs ${quorvaneBinary()})`, ()
 
   it("stores the good rows and shows the summary as a success", async () => {
     const onDone = await press(async () => records("Vase", null, "Hook"));
-    await waitFor(() => expect(onDone).toHaveBeenCalledWith({ inserted: 2, skipped: 1, errors: ['Row 3: missing required field "name"'] }));
+    await waitFor(() => expect(onDone).toHaveBeenCalledWith({ inserted: 2, skipped: 1, errors: [{ key: "common.importMissingField", params: { row: 3, field: "name" } }] }));
     expect(screen.getByText("Imported: 2. Skipped: 1.")).toBeTruthy();
     expect([await toast(), await countRows("models", "user_id = ?", [me])]).toEqual(["toast toast-success", 2]);
   });
 
-  it("lists the first three errors when nothing was stored", async () => {
-    const onDone = await press(async () => records(null, null, null, null));
-    await waitFor(() => expect(onDone).toHaveBeenCalled());
-    expect(await toast()).toBe("toast toast-error");
-    expect(screen.getByTestId("toast").textContent).toBe(
-      'Imported: 0. Skipped: 4.\nRow 2: missing required field "name"\nRow 3: missing required field "name"\nRow 4: missing required field "name"',
-    );
+  // Each in the page's language, a field by its template's header.
+  it.each([
+    ["en", 'Imported: 0. Skipped: 4.\nRow 2: missing required field "Name"\nRow 3: missing required field "Name"\nRow 4: missing required field "Name"'],
+    ["pl", "Zaimportowano: 0. Pominięto: 4.\nWiersz 2: brak wymaganego pola „Nazwa”\nWiersz 3: brak wymaganego pola „Nazwa”\nWiersz 4: brak wymaganego pola „Nazwa”"],
+  ] as const)("lists the first three errors when nothing was stored (%s)", async (language, shown) => {
+    setLanguage(language);
+    try {
+      const onDone = await press(async () => records(null, null, null, null));
+      await waitFor(() => expect(onDone).toHaveBeenCalled());
+      expect(await toast()).toBe("toast toast-error");
+      expect(screen.getByTestId("toast").textContent).toBe(shown);
+    } finally {
+      setLanguage("en");
+    }
   });
 
   it("shows how far the writing is while it runs, and Cancel writes nothing", async () => {

@@ -5,6 +5,7 @@ import { useAuth } from "../auth/AuthProvider";
 import { useToast } from "../notices/ToastProvider";
 import { runExcelImport, type ImportOptions, type ImportProgress } from "./runImport";
 import { WorkbookRefusal } from "./workbookLimits";
+import { importIssueText } from "./importIssues";
 import type { ImportResult, ImportSchema } from "./types";
 
 interface Props {
@@ -34,7 +35,7 @@ function progressView(progress: ImportProgress, t: (key: string, params?: Record
 }
 
 export function ImportButton({ schema, onDone, importOptions }: Props) {
-  const { t } = useTranslation();
+  const { t, i18n } = useTranslation();
   const toast = useToast();
   const { user } = useAuth();
   const [running, setRunning] = useState(false);
@@ -50,10 +51,11 @@ export function ImportButton({ schema, onDone, importOptions }: Props) {
     try {
       const result = await runExcelImport(schema, user.id, { ...importOptions, signal: controller.signal, onProgress: setProgress });
       if (!result) return;
-      if (result.errors.length > 0) console.warn("Import errors:", result.errors);
+      const lines = result.errors.map((issue) => importIssueText(issue, t, schema, i18n.language));
+      if (lines.length > 0) console.warn("Import errors:", lines);
       const summary = t("common.importSummary", { inserted: result.inserted, skipped: result.skipped });
       if (result.inserted > 0) toast.success(summary);
-      else if (result.errors.length > 0) toast.error([summary, ...result.errors.slice(0, 3)].join("\n"));
+      else if (lines.length > 0) toast.error([summary, ...lines.slice(0, 3)].join("\n"));
       else toast.notify(summary);
       onDone?.(result);
     } catch (error) {

@@ -70,8 +70,8 @@ describe("convertField", () => {
     ["enum with blanks", field(ordersImportSchema, "priority"), " URGENT ", { ok: true, value: "urgent" }],
     ["empty number", field(filamentsImportSchema, "purchase_price"), null, { ok: true, value: 0 }],
     ["blank number text", field(filamentsImportSchema, "purchase_price"), "  ", { ok: true, value: 0 }],
-    ["letters in a number field", field(filamentsImportSchema, "purchase_price"), "cheap", { ok: false, reason: "number" }],
-    ["a date text that is no date", field(ordersImportSchema, "due_date"), "soon", { ok: false, reason: "date" }],
+    ["letters in a number field", field(filamentsImportSchema, "purchase_price"), "cheap", { ok: false, reason: "common.importNotNumber" }],
+    ["a date text that is no date", field(ordersImportSchema, "due_date"), "soon", { ok: false, reason: "common.importNotDate" }],
     ["an empty date (no default)", field(ordersImportSchema, "due_date"), null, { ok: true, value: null }],
     ["an empty string with a default", field(filamentsImportSchema, "material"), "", { ok: true, value: "PLA" }],
   ])("%s", (_name, f, raw, expected) => {

@@ -71,6 +71,7 @@ export function parseDateCell(value: CellValue | undefined): string | null {
 
 export type Converted =
   | { ok: true; value: string | number | null }
+  /** `reason`: the text key that says why the cell is refused. */
   | { ok: false; reason: string };
 
 /**
@@ -83,11 +84,11 @@ export function convertField(field: ImportField, raw: CellValue): Converted {
   switch (field.type) {
     case "number": {
       const n = parseNumberCell(raw);
-      return n === null ? { ok: false, reason: "number" } : { ok: true, value: n };
+      return n === null ? { ok: false, reason: "common.importNotNumber" } : { ok: true, value: n };
     }
     case "date": {
       const d = parseDateCell(raw);
-      return d === null ? { ok: false, reason: "date" } : { ok: true, value: d };
+      return d === null ? { ok: false, reason: "common.importNotDate" } : { ok: true, value: d };
     }
     case "enum": {
       const text = norm(String(raw));
@@ -97,7 +98,7 @@ export function convertField(field: ImportField, raw: CellValue): Converted {
     }
     default: {
       const text = parseTextCell(raw);
-      if (text !== null && field.form && !field.form.accepts(text)) return { ok: false, reason: field.form.description };
+      if (text !== null && field.form && !field.form.accepts(text)) return { ok: false, reason: field.form.refusal };
       return { ok: true, value: text };
     }
   }

@@ -14,9 +14,13 @@ import { runExcelImport, type ImportProgress } from "./runImport";
 import { WorkbookRefusal } from "./workbookLimits";
 import { zip } from "../testing/zipFixture";
 import { filamentsImportSchema, modelsImportSchema, ordersImportSchema, printersImportSchema } from "./schemas";
-import type { ImportSchema } from "./types";
+import { importIssueText } from "./importIssues";
+import type { ImportResult, ImportSchema } from "./types";
+import { initI18n, t } from "../i18n/i18n";
 
 type Cell = string | number | Date | null;
+/** The result with its issues as the log writes them: in English, each field by its key. */
+const logged = (result: ImportResult | null) => result && { ...result, errors: result.errors.map((issue) => importIssueText(issue, t)) };
 
 describe.skipIf(!hostAvailable())(`spreadsheet import into the database (needs ${quorvaneBinary()})`, () => {
   let host: HeadlessHost;
@@ -25,6 +29,7 @@ describe.skipIf(!hostAvailable())(`spreadsheet import into the database (needs $
   let other: string;
 
   beforeAll(async () => {
+    initI18n("en");
     answers = join(mkdtempSync(join(tmpdir(), "quorvane-dialog-")), "answers.json");
     writeFileSync(answers, "[]");
     host = await startHeadlessHost({ env: { QUORVANE_DIALOG_ANSWERS: answers } });
@@ -118,7 +123,7 @@ describe.skipIf(!hostAvailable())(`spreadsheet import into the database (needs $
 
   it.each(cases)("$schema.key: good rows stored for the account, bad rows reported and skipped", async ({ schema, rows, errors, skipped, select, stored }) => {
     const result = await importFile(schema, rows);
-    expect(result).toEqual({ inserted: stored.length, skipped, errors });
+    expect(logged(result)).toEqual({ inserted: stored.length, skipped, errors });
     expect(await query(`${select} WHERE user_id = ? ORDER BY 1`, [me])).toEqual(stored);
     expect(await countRows(schema.key, "user_id = ?", [other])).toBe(0);
     const ids = await query<{ id: string }>(`SELECT id FROM ${schema.key} WHERE user_id = ?`, [me]);
@@ -135,7 +140,7 @@ describe.skipIf(!hostAvailable())(`spreadsheet import into the database (needs $
     // An account that does not exist: the first insert breaks its foreign key.
     const result = await importFile(modelsImportSchema, [["Nazwa"], ["A"], ["B"]], "no-such-account");
     expect([result?.inserted, result?.skipped]).toEqual([0, 2]);
-    expect(result?.errors[0]).toMatch(/^Rows 2–3: not imported, nothing was written: .*FOREIGN KEY/);
+    expect(logged(result)?.errors[0]).toMatch(/^Rows 2–3: not imported, nothing was written: .*FOREIGN KEY/);
     expect(await countRows("models", "user_id = ?", ["no-such-account"])).toBe(0);
   });
 
@@ -163,7 +168,7 @@ describe.skipIf(!hostAvailable())(`spreadsheet import into the database (needs $
       ["ZAM/BIG/2", "Anna", "n".repeat(4001)],
       ["ZAM/BIG/3", "k".repeat(300), "n".repeat(4000)],
     ]);
-    expect(result).toEqual({
+    expect(logged(result)).toEqual({
       inserted: 1,
       skipped: 2,
       errors: [

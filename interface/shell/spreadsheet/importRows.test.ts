@@ -1,8 +1,14 @@
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
+import { initI18n, t } from "../i18n/i18n";
+import { importIssueText } from "./importIssues";
 import { insertStatement, mapRecords, withoutExistingRows, type NumberedRecord } from "./importRows";
+import type { ImportIssue } from "./types";
 import { filamentsImportSchema, modelsImportSchema, ordersImportSchema, printersImportSchema } from "./schemas";
 
 const rows = (...records: NumberedRecord["record"][]): NumberedRecord[] => records.map((record, i) => ({ rowNumber: i + 2, record }));
+/** The issues as the log writes them: in English, each field by its key. */
+const lines = (issues: ImportIssue[]) => issues.map((issue) => importIssueText(issue, t));
+beforeAll(() => void initI18n("en"));
 
 describe("mapRecords", () => {
   it("skips a row holding only defaults without reporting it", () => {
@@ -16,7 +22,7 @@ describe("mapRecords", () => {
       { rowNumber: 3, record: { Klient: "Anna", Wartość: "1 234,50" } },
       { rowNumber: 5, record: { Customer: "Ben", Termin: "someday" } }, // row 4 was blank in the sheet
     ]);
-    expect(out.errors).toEqual([
+    expect(lines(out.errors)).toEqual([
       'Row 2: missing required field "customer_name"',
       'Row 5: "someday" in "due_date" is not a date',
     ]);
@@ -25,7 +31,7 @@ describe("mapRecords", () => {
 
   it("reports every unreadable number of a row instead of storing a default", () => {
     const out = mapRecords(filamentsImportSchema, rows({ Nazwa: "X", "Cena zakupu": "tanio", Waga: "dużo" }));
-    expect(out.errors).toEqual(['Row 2: "dużo" in "weight_initial_g" is not a number; "tanio" in "purchase_price" is not a number']);
+    expect(lines(out.errors)).toEqual(['Row 2: "dużo" in "weight_initial_g" is not a number; "tanio" in "purchase_price" is not a number']);
   });
 });
 
@@ -77,7 +83,7 @@ describe("a printers sheet as the printers page exports it", () => {
   it.each([["szeroka"], ["0,4mm Plastik"], ["mm Mosiądz"]])("refuses the nozzle %j with its row, storing nothing in its place", (nozzle) => {
     const out = one({ Nazwa: "A", Dysza: nozzle });
     expect(out.rows).toEqual([]);
-    expect(out.errors).toEqual([`Row 2: "${nozzle}" in "nozzle" is not a nozzle (a diameter in mm and a material, such as 0.4mm Brass)`]);
+    expect(lines(out.errors)).toEqual([`Row 2: "${nozzle}" in "nozzle" is not a nozzle (a diameter in mm and a material, such as 0.4mm Brass)`]);
   });
 });
 
@@ -99,8 +105,8 @@ describe("rows the account already has", () => {
     const out = withoutExistingRows(key, mapRecords(schema, rows(...records)), existing);
     expect(out.rows.map((r) => r.values[shownBy])).toEqual(kept);
     expect(out.skipped).toBe(2);
-    expect(out.errors.every((e) => /^Row \d: ".*" is already in the list, skipped$/.test(e))).toBe(true);
-    expect(out.errors.map((e) => e.slice(0, 5))).toEqual(["Row 2", "Row 3"]);
-    expect(out.errors[0]).toBe(`Row 2: "${firstNamed}" is already in the list, skipped`);
+    expect(lines(out.errors).every((e) => /^Row \d: ".*" is already in the list, skipped$/.test(e))).toBe(true);
+    expect(lines(out.errors).map((e) => e.slice(0, 5))).toEqual(["Row 2", "Row 3"]);
+    expect(lines(out.errors)[0]).toBe(`Row 2: "${firstNamed}" is already in the list, skipped`);
   });
 });

@@ -3,7 +3,7 @@ import { roundMoney } from "../money";
 import { textTooLong } from "../textBounds";
 import { convertField, pickField } from "./cells";
 import { readNozzleCell } from "./nozzleCell";
-import type { ImportSchema, SheetRecord } from "./types";
+import type { ImportIssue, ImportSchema, SheetRecord } from "./types";
 
 export interface NumberedRecord {
   /** The record's row in the sheet (the header is row 1). */
@@ -23,7 +23,7 @@ export interface MappedRow {
 export interface MappedRecords {
   rows: MappedRow[];
   skipped: number;
-  errors: string[];
+  errors: ImportIssue[];
 }
 
 const isBlank = (v: unknown) => v === null || v === undefined || v === "";
@@ -34,13 +34,13 @@ export function mapRecords(schema: ImportSchema, records: readonly NumberedRecor
   for (const { rowNumber, record } of records) {
     const values: FieldValues = {};
     const present = new Set<string>();
-    const unreadable: string[] = [];
+    const unreadable: ImportIssue[] = [];
     let meaningful = false;
     for (const field of schema.fields) {
       const raw = pickField(record, field.aliases);
       const converted = convertField(field, raw);
       if (!converted.ok) {
-        unreadable.push(`"${String(raw)}" in "${field.key}" is not a ${converted.reason}`);
+        unreadable.push({ key: converted.reason, params: { value: String(raw), field: field.key } });
         values[field.key] = null;
         continue;
       }
@@ -57,12 +57,12 @@ export function mapRecords(schema: ImportSchema, records: readonly NumberedRecor
     }
     const missing = schema.fields.find((field) => field.required && isBlank(values[field.key]));
     if (missing) {
-      out.errors.push(`Row ${rowNumber}: missing required field "${missing.key}"`);
+      out.errors.push({ key: "common.importMissingField", params: { row: rowNumber, field: missing.key } });
       out.skipped += 1;
       continue;
     }
     if (unreadable.length > 0) {
-      out.errors.push(`Row ${rowNumber}: ${unreadable.join("; ")}`);
+      out.errors.push({ key: "common.importUnreadableRow", params: { row: rowNumber }, parts: unreadable });
       out.skipped += 1;
       continue;
     }
@@ -158,7 +158,7 @@ export function withoutExistingRows(schemaKey: string, mapped: MappedRecords, ex
     const columns = columnsOf(schemaKey, row, "", "");
     if (check.keys(columns).some((key) => known.has(key))) {
       out.skipped += 1;
-      out.errors.push(`Row ${row.rowNumber}: "${String(columns[check.shownAs] ?? "")}" is already in the list, skipped`);
+      out.errors.push({ key: "common.importAlreadyListed", params: { row: row.rowNumber, shown: String(columns[check.shownAs] ?? "") } });
     } else {
       out.rows.push(row);
     }

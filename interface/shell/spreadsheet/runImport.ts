@@ -106,7 +106,7 @@ export async function runExcelImport(schema: ImportSchema, userId: string, optio
     const cause = error instanceof Error ? error.message : String(error);
     const rows = mapped.rows.map((r) => r.rowNumber);
     result.skipped += total;
-    result.errors.push(`Rows ${rows[0]}–${rows[rows.length - 1]}: not imported, nothing was written: ${cause}`);
+    result.errors.push({ key: "common.importNotWritten", params: { from: rows[0], to: rows[rows.length - 1], cause } });
   }
   return result;
 }

@@ -41,7 +41,7 @@ export const printersImportSchema: ImportSchema = {
     f("total_print_hours", "Godziny druku", "Print hours", ["Godziny druku", "Print hours", "Druckstunden", "total_print_hours"], "number", { width: 14, example: 0 }),
     f("nozzle", "Dysza", "Nozzle", ["Dysza", "Nozzle", "Düse", "nozzle"], "string", {
       width: 22, example: "0.4mm Brass",
-      form: { accepts: (text) => readNozzleCell(text) !== null, description: "nozzle (a diameter in mm and a material, such as 0.4mm Brass)" },
+      form: { accepts: (text) => readNozzleCell(text) !== null, refusal: "common.importNotNozzle" },
     }),
     f("location", "Lokalizacja", "Location", ["Lokalizacja", "Location", "Standort", "location"], "string", { width: 16 }),
     f("serial_number", "Numer seryjny", "Serial number", ["Numer seryjny", "Serial number", "Seriennummer", "serial_number"], "string", { width: 18 }),

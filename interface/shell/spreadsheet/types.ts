@@ -11,8 +11,8 @@ export interface ImportField {
   required?: boolean;
   default?: string | number;
   enumValues?: string[];
-  /** For a "string" field whose text has a form of its own: what the text must be, in words, when `accepts` refuses it. */
-  form?: { accepts(text: string): boolean; description: string };
+  /** For a "string" field whose text has a form of its own: the text key saying what it must be, when `accepts` refuses it. */
+  form?: { accepts(text: string): boolean; refusal: string };
   /** Words (lower case) that stand for one of the enum's values, such as a page's translated status. */
   enumWords?: Record<string, string>;
   width?: number;
@@ -25,8 +25,18 @@ export interface ImportSchema {
   fields: ImportField[];
 }
 
+/**
+ * What an import reports of a row it left out, as a text key and its values, so that the page
+ * says it in its own language; `parts` are the row's refused cells.
+ */
+export interface ImportIssue {
+  key: string;
+  params: Record<string, string | number>;
+  parts?: ImportIssue[];
+}
+
 export interface ImportResult {
   inserted: number;
   skipped: number;
-  errors: string[];
+  errors: ImportIssue[];
 }
