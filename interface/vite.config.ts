@@ -4,6 +4,12 @@ import react from "@vitejs/plugin-react";
 import { precompressPlugin } from "./scripts/precompress.mjs";
 import { preloadShellPlugin } from "./scripts/preloadShell.mjs";
 
+/** The chunk of a subsystem's dictionary files ("<subsystem>/i18n/<language>.json"); the shell's load with the entry. */
+function dictionaryChunk(moduleId: string): string | null {
+  const subsystem = /\/([^/]+)\/i18n\/[a-z]{2}\.json$/.exec(moduleId)?.[1];
+  return subsystem && subsystem !== "shell" ? `texts-${subsystem}` : null;
+}
+
 // The interface is served from the executable's embedded assets, so every
 // path is relative and the build is one folder (dist/).
 export default defineConfig({
@@ -16,6 +22,13 @@ export default defineConfig({
     emptyOutDir: true,
     sourcemap: false,
     chunkSizeWarningLimit: 2000,
+    rolldownOptions: {
+      output: {
+        // A subsystem's three dictionaries arrive together anyway (see textLoader.ts): one file
+        // for the three, so a page's first visit waits for a third of the fetches.
+        codeSplitting: { groups: [{ name: dictionaryChunk }] },
+      },
+    },
   },
   test: {
     include: ["**/*.test.ts", "**/*.test.tsx"],

@@ -89,6 +89,20 @@ describe("code that pages load on first use", () => {
     expect(actionModules.filter((module) => opening.has(module))).toEqual([]);
   });
 
+  // A subsystem's three languages are fetched together: one file each, holding nothing else.
+  it("a subsystem's dictionaries are one chunk of their own", () => {
+    const dictionaries = built.allModules.filter((m) => /^[a-z]+\/i18n\/[a-z]{2}\.json$/.test(m.path) && !m.path.startsWith("shell/"));
+    const bySubsystem = new Map<string, typeof dictionaries>();
+    for (const m of dictionaries) bySubsystem.set(m.path.split("/")[0], [...(bySubsystem.get(m.path.split("/")[0]) ?? []), m]);
+    expect(bySubsystem.size).toBeGreaterThanOrEqual(8);
+    for (const [subsystem, files] of bySubsystem) {
+      const chunks = new Set(files.map((m) => m.chunk));
+      expect([subsystem, files.length, chunks.size]).toEqual([subsystem, 3, 1]);
+      const [chunk] = chunks;
+      expect(built.allModules.filter((m) => m.chunk === chunk && !files.includes(m)).map((m) => m.path), subsystem).toEqual([]);
+    }
+  });
+
   it("every page module sits in a chunk the start page does not load", () => {
     const pages = built.allModules.filter((m) => /^[a-z]+\/[A-Za-z]+\/[A-Za-z]+Page\.tsx$/.test(m.path));
     expect(pages.length).toBeGreaterThanOrEqual(30);
