@@ -1,6 +1,6 @@
-import { useEffect, useRef, useState, type ComponentType, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { lazyComponent, PageHeader } from "../../shell/components";
+import { lazyComponent, PageHeader, type LazyComponent } from "../../shell/components";
 import { usePermissions } from "../../shell/permissions";
 import { getLanguage } from "../../shell/i18n";
 import { SectionBoundary } from "./SectionBoundary";
@@ -19,12 +19,18 @@ function SectionLoading({ still = false }: { still?: boolean }) {
 }
 
 // Made once, so a section's module once loaded stays loaded for the life of the page.
-const lazySections: Map<string, ComponentType> = new Map(settingsSections.map((s) => [s.name, lazyComponent(s.load, <SectionLoading />)]));
+const lazySections: Map<string, LazyComponent<object>> = new Map(settingsSections.map((s) => [s.name, lazyComponent(s.load, <SectionLoading />)]));
+
+// The sections that fill the page's first screen: their code is fetched as the page's own
+// arrives (while its texts still load), so they are drawn as soon as their places are seen;
+// their data is still read once they are drawn.
+const FIRST_SCREEN_SECTIONS = 6;
+for (const s of settingsSections.slice(0, FIRST_SCREEN_SECTIONS)) lazySections.get(s.name)!.preload().catch(() => undefined);
 
 /**
  * Draws `children` from the moment its place first comes into view (or near it), its stand-in
  * until then: a section further down loads its code and reads its data when it is scrolled to,
- * not with the page. Where the browser cannot tell (no IntersectionObserver), at once.
+ * not with the page (the first screen's sections have their code fetched with the page). Where the browser cannot tell (no IntersectionObserver), at once.
  */
 function WhenShown({ children }: { children: ReactNode }) {
   const place = useRef<HTMLDivElement>(null);
