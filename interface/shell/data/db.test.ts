@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startHeadlessHost, type HeadlessHost } from "../testing/headlessHost";
-import { COUNT_AHEAD, execute, query, queryPaginated, transaction, whileDataLayerHeld } from "./db";
+import { COUNT_AHEAD, afterOtherStatements, execute, query, queryPaginated, transaction, whileDataLayerHeld } from "./db";
 import { orderBy, textColumn, type ListOrder, type ListSort } from "./listOrder";
 
 let host: HeadlessHost;
@@ -185,6 +185,33 @@ describe("transaction", () => {
     const b = transaction([{ sql: "INSERT INTO t_numbers (n, label) VALUES (802, 'b')" }]);
     await Promise.all([a, b]);
     expect(await query("SELECT n FROM t_numbers WHERE n > 800 ORDER BY n")).toEqual([{ n: 801 }, { n: 802 }]);
+  });
+});
+
+describe("afterOtherStatements", () => {
+  it("lets a page's statements that follow one another's answers all go before the background goes on", async () => {
+    const order: string[] = [];
+    // a page of rows, their count, then a figure: each sent once the one before is answered
+    const page = (async () => {
+      for (const n of [1, 2, 3]) {
+        await query("SELECT n FROM t_numbers WHERE n = ?", [n]);
+        order.push(`page ${n}`);
+      }
+    })();
+    await afterOtherStatements();
+    order.push("background");
+    await page;
+    expect(order).toEqual(["page 1", "page 2", "page 3", "background"]);
+  });
+
+  it("goes on at the latest after its bound while a page reads without pause", async () => {
+    let reading = true;
+    const page = (async () => {
+      while (reading) await query("SELECT 1");
+    })();
+    await afterOtherStatements(50);
+    reading = false;
+    await page;
   });
 });
 

@@ -106,20 +106,49 @@ export function execute(sql: string, params: SqlValue[] = []): Promise<ExecuteRe
   });
 }
 
+const idle = () => statementsPending === 0 && transactionsPending === 0;
+
+/**
+ * Resolves once the tasks queued now have run: a message to itself, which a hidden window
+ * does not slow down as it does timers.
+ */
+function afterQueuedTasks(): Promise<void> {
+  if (typeof MessageChannel === "undefined") return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
 /**
  * Resolves once no other caller has a statement or transaction waiting or running, or at the
  * latest after `maxWaitMs`: work done in the background awaits it between its steps, so that
- * the pages' reads go first and a page that reads without pause still lets it on. No timer
- * runs while nobody waits (a hidden window slows timers down).
+ * the pages' reads go first and a page that reads without pause still lets it on. Idle means
+ * idle still after the tasks queued at that moment: a page whose next statement follows the
+ * answer to its last (a page of rows, then their count) sends it before the background goes on.
+ * No timer runs while nobody waits (a hidden window slows timers down).
  */
 export async function afterOtherStatements(maxWaitMs = 250): Promise<void> {
-  if (statementsPending === 0 && transactionsPending === 0) return;
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  await Promise.race([
-    new Promise<void>((resolve) => idleWaiters.push(resolve)),
-    new Promise<void>((resolve) => (timer = setTimeout(resolve, maxWaitMs))),
-  ]);
-  clearTimeout(timer);
+  const until = Date.now() + maxWaitMs;
+  for (;;) {
+    if (idle()) {
+      await afterQueuedTasks();
+      if (idle()) return;
+    }
+    const left = until - Date.now();
+    if (left <= 0) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const woken = await Promise.race([
+      new Promise<boolean>((resolve) => idleWaiters.push(() => resolve(true))),
+      new Promise<boolean>((resolve) => (timer = setTimeout(() => resolve(false), left))),
+    ]);
+    clearTimeout(timer);
+    if (!woken) return;
+  }
 }
 
 /** How a page's rows are counted when the list's own statement costs more than its count needs. */
