@@ -67,7 +67,15 @@ TEST(GcodeWatcher, AFolderThatComesBackIsComparedWithWhatWasSeen) {
   fs::create_directories(dir);
   auto& app = lasting_app();
   std::thread(directory_watcher_thread, std::ref(app), dir, 200ms).detach();
-  std::this_thread::sleep_for(100ms);
+  // The thread takes its first listing when it gets to run, and what is there then counts as
+  // seen: a file is new only once a probe written after it has been reported.
+  std::size_t before = 0;
+  for (int i = 0; before == 0; ++i) {
+    ASSERT_LT(i, 50) << "the watcher never reported a file";
+    const fs::path probe = dir / ("probe" + std::to_string(i) + ".gcode");
+    write_file(probe, "p");
+    if (reported(app, probe, 1000ms)) before = new_files(app).size();
+  }
   write_file(dir / "a.stl", "1");
   ASSERT_TRUE(reported(app, dir / "a.stl"));
   fs::remove_all(dir);
@@ -76,7 +84,9 @@ TEST(GcodeWatcher, AFolderThatComesBackIsComparedWithWhatWasSeen) {
   write_file(dir / "b.stl", "3");
   ASSERT_TRUE(reported(app, dir / "b.stl"));
   std::this_thread::sleep_for(400ms);
-  EXPECT_EQ(new_files(app), (std::vector<std::string>{(dir / "a.stl").string(), (dir / "b.stl").string()}));
+  const auto files = new_files(app);
+  EXPECT_EQ(std::vector<std::string>(files.begin() + static_cast<std::ptrdiff_t>(before), files.end()),
+            (std::vector<std::string>{(dir / "a.stl").string(), (dir / "b.stl").string()}));
 }
 
 TEST(GcodeWatcher, KindIsTheTextAfterTheLastDotOfTheWholePath) {
