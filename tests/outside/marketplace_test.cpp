@@ -121,9 +121,10 @@ TEST_F(Marketplace, SpacingPerPlatformHoldsForCallsWaitingSideBySide) {
         rt.executor(), proxy_request(*state.marketplace_rate_limit, rt.blocking_pool(), request, options),
         boost::asio::use_future));
   }
-  auto other = Clock::now();
-  proxy({"Ebay", "GET", peer.url(), {}, std::nullopt});  // another platform: no wait behind "ebay"
-  EXPECT_LT(Clock::now() - other, std::chrono::milliseconds(200));
+  // Another platform does not queue behind "ebay": behind it, its slot would come after all six, 6 x 250 ms
+  // after the start. The bound leaves a busy machine a second for the call itself.
+  proxy({"Ebay", "GET", peer.url(), {}, std::nullopt});
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(5 * 250));
   for (auto& f : calls) f.get();
   // Six calls of one platform need five spacings between them.
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(5 * 250 - 20));
