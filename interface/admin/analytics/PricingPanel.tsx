@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useLayoutEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { formatDate, formatNumber, formatPercent } from "../../shell/format";
 import { DataTable } from "../../shell/table/DataTable";
@@ -11,7 +11,8 @@ export function PricingPanel({ userId }: { userId: string }) {
   const { t, i18n } = useTranslation();
   const [state, setState] = useState({ utilization: 0, multiplier: 1 });
   const [log, setLog] = useState<PricingLogRow[]>([]);
-  useEffect(() => {
+  // Sent with the page's other reads as it is committed.
+  useLayoutEffect(() => {
     readPricingPanel(userId).then(
       (data) => {
         setState(pricingPanelState(data.busy, data.printers, data.config));

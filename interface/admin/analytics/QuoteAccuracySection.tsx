@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useLayoutEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { formatCurrency, formatDate, formatNumber } from "../../shell/format";
 import { DataTable } from "../../shell/table/DataTable";
@@ -11,7 +11,8 @@ import { Tone } from "./Tone";
 export function QuoteAccuracySection({ userId }: { userId: string }) {
   const { t, i18n } = useTranslation();
   const [rows, setRows] = useState<QuoteAccuracyRow[] | null>(null);
-  useEffect(() => {
+  // Sent with the page's other reads as it is committed.
+  useLayoutEffect(() => {
     readQuoteAccuracy(userId).then(setRows, (error) => {
       console.error("[Analytics] quote accuracy not read:", error);
       setRows([]);

@@ -1,6 +1,6 @@
 // The first tab's ten reads, run together whenever the range, the metric or
 // the profit-per-hour period changes. A failed batch keeps the figures shown.
-import { useEffect, useRef, useState } from "react";
+import { useLayoutEffect, useRef, useState } from "react";
 import { analytics, profitAnalytics } from "../../planning/analytics";
 import type {
   AnalyticsKpi, ChannelProfitability, PrinterProfitability, PrinterRoi, RepeatCustomerRate, RevenueForecast,
@@ -45,7 +45,9 @@ export function useAnalyticsData(userId: string | null, rangeDays: number, metri
   const [data, setData] = useState<AnalyticsData | null>(null);
   const [loading, setLoading] = useState(true);
   const latest = useRef(0);
-  useEffect(() => {
+  // Sent as the page is committed, not after the shell's own effects of the visit (the old page's
+  // removal, the sidebar): the host answers while those run.
+  useLayoutEffect(() => {
     if (!userId) return;
     const run = ++latest.current;
     setLoading(true);

@@ -47,8 +47,13 @@ export function Sidebar({ page }: { page?: string } = {}) {
   );
   // An address reached by other means than the sidebar brings its entry into the sidebar's view.
   const scroller = useRef<HTMLDivElement>(null);
+  // In the next frame, laid out once with the page being drawn: done at once it lays the page out
+  // before the page's own effects have sent its reads.
   useEffect(() => {
-    scroller.current?.querySelector(".sidebar-system a.active")?.scrollIntoView?.({ block: "nearest" });
+    const frame = requestAnimationFrame(() =>
+      scroller.current?.querySelector(".sidebar-system a.active")?.scrollIntoView?.({ block: "nearest" }),
+    );
+    return () => cancelAnimationFrame(frame);
   }, [active]);
 
   const entry = (m: CatalogModule, key: string) => {

@@ -257,6 +257,29 @@ describe("empty state and drawing", () => {
     }
   });
 
+  it("reads its scroll area's size only as a virtual list: a list drawn whole does not lay the page out as it is drawn", () => {
+    const reads: string[] = [];
+    const watch = (property: "clientWidth" | "clientHeight") =>
+      vi.spyOn(Element.prototype, property, "get").mockImplementation(function (this: Element) {
+        if (this.classList.contains("data-table-scroll")) reads.push(this.className);
+        return 0;
+      });
+    const spies = [watch("clientWidth"), watch("clientHeight")];
+    try {
+      const { rerender } = renderTable({ rows: items(200), pageSize: 1000 });
+      expect(reads).toEqual([]);
+      // Grown past the threshold, the same table becomes a virtual list and measures its area.
+      rerender(
+        <ToastProvider>
+          <DataTable<Item> columns={columns} rowKey={(r) => r.id} rows={items(201)} pageSize={1000} />
+        </ToastProvider>,
+      );
+      expect([reads.length > 0, document.querySelector("tbody")!.getAttribute("data-virtual")]).toEqual([true, "true"]);
+    } finally {
+      spies.forEach((spy) => spy.mockRestore());
+    }
+  });
+
   it("draws the first rows at the estimate and measures them only once they were painted", async () => {
     // Rows 60 px tall: a measurement moves every row below it and draws the list again.
     const measured = vi.spyOn(HTMLTableRowElement.prototype, "getBoundingClientRect").mockImplementation(() => ({ height: 60 }) as DOMRect);

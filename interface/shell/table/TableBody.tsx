@@ -42,6 +42,9 @@ export function TableBody(props: Props) {
   const { count, virtual, scrollArea, estimatedRowHeight, viewportHeight, colSpan, focusedIndex } = props;
   const virtualizer = useVirtualizer({
     count: virtual ? count : 0,
+    // A list drawn whole has nothing to measure: reading its area's size would lay the page out
+    // in the middle of the commit that draws it.
+    enabled: virtual,
     getScrollElement: () => scrollArea,
     estimateSize: () => estimatedRowHeight,
     overscan: OVERSCAN,
