@@ -23,6 +23,12 @@ export default function AnalyticsPage() {
   const { canView } = usePermissions();
   const toast = useToast();
   const [tab, setTab] = useState("kpi");
+  // A tab is drawn from its first opening on (and kept): the first visit draws the figures only.
+  const [opened, setOpened] = useState<ReadonlySet<string>>(() => new Set([tab]));
+  const openTab = (id: string) => {
+    setOpened((seen) => (seen.has(id) ? seen : new Set(seen).add(id)));
+    setTab(id);
+  };
   const [rangeDays, setRangeDays] = useState(DEFAULT_RANGE_DAYS);
   const [metric, setMetric] = useState<Metric>("revenue");
   const [pphMonths, setPphMonths] = useState(3);
@@ -63,14 +69,16 @@ export default function AnalyticsPage() {
           { id: "forecast", label: t("analytics.tabForecast") },
         ]}
         activeTab={tab}
-        onTabChange={setTab}
+        onTabChange={openTab}
       >
-        <KpiTab
-          userId={userId} data={data} loading={loading} rangeDays={rangeDays} onRange={setRangeDays}
-          metric={metric} onMetric={setMetric} pphMonths={pphMonths} onPphMonths={setPphMonths}
-        />
-        <ReportsTab userId={userId} />
-        <ForecastTab forecast={data?.forecast ?? null} />
+        {opened.has("kpi") && (
+          <KpiTab
+            userId={userId} data={data} loading={loading} rangeDays={rangeDays} onRange={setRangeDays}
+            metric={metric} onMetric={setMetric} pphMonths={pphMonths} onPphMonths={setPphMonths}
+          />
+        )}
+        {opened.has("reports") && <ReportsTab userId={userId} />}
+        {opened.has("forecast") && <ForecastTab forecast={data?.forecast ?? null} />}
       </Tabs>
     </div>
   );

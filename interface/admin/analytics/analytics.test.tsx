@@ -151,6 +151,18 @@ describe("figures on screen", () => {
     expect((await screen.findByTestId("without-rate")).textContent).toBe("Without an exchange rate, left out of the PLN figures — orders: 1, print jobs: 1");
   });
 
+  it("draws a tab from its first opening on and keeps it, with what was chosen in it", async () => {
+    renderSignedIn(<AnalyticsPage />, { id: owner, username: "analyst", role: "admin" });
+    await screen.findByTestId("analytics-trend");
+    expect([screen.queryByTestId("margin-waterfall"), screen.queryByTestId("forecast-tab-confidence")]).toEqual([null, null]);
+    fireEvent.click(screen.getByRole("tab", { name: "Reports" }));
+    const period = (await screen.findByRole("combobox", { name: "Period" })) as HTMLSelectElement;
+    fireEvent.change(period, { target: { value: "all" } });
+    fireEvent.click(screen.getByRole("tab", { name: "KPI dashboard" }));
+    fireEvent.click(screen.getByRole("tab", { name: "Reports" }));
+    expect([screen.getByTestId("margin-waterfall") !== null, (screen.getByRole("combobox", { name: "Period" }) as HTMLSelectElement).value]).toEqual([true, "all"]);
+  });
+
   it("shows half of the account's printers busy as 50 %", async () => {
     await execute("INSERT INTO printers (id, user_id, name, status) VALUES ('pp-1', ?, 'A', 'busy'), ('pp-2', ?, 'B', 'free'), ('pp-3', ?, 'C', 'free')", [owner, owner, other]);
     renderSignedIn(<PricingPanel userId={owner} />, { id: owner, username: "analyst", role: "admin" });
