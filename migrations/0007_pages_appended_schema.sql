@@ -233,29 +233,30 @@ ALTER TABLE documents ADD COLUMN paid_total REAL NOT NULL DEFAULT 0;
 UPDATE documents SET paid_total = COALESCE((SELECT SUM(p.amount) FROM payments p WHERE p.invoice_id = documents.id AND +p.user_id = documents.user_id), 0)
  WHERE id IN (SELECT invoice_id FROM payments);
 
--- The open receivables, each with what remains of it: invoices and pro formas with a due date,
--- issued and not settled (no draft, cancelled or received invoice, none marked paid or invoiced),
--- gross (with the invoice's counted corrections) and paid each in PLN at the document's rate and
--- rounded to the cent, open while the paid cents stay below the gross cents. A foreign document
--- without a rate has no PLN amount and is not among them (the finance page names it apart) until
--- it takes its rate. The customer is whom the aging report groups it under.
+-- The open receivables, each with what remains of it: issued invoices not settled (no draft,
+-- cancelled or received invoice, none marked paid or invoiced), due at their due date or, without
+-- one, at their issue date. A pro forma is a request for payment, not money owed: its invoice is
+-- the receivable. Gross (with the invoice's counted corrections) and paid are each in PLN at the
+-- document's rate and rounded to the cent, open while the paid cents stay below the gross cents. A
+-- foreign invoice without a rate has no PLN amount and is not among them (the finance page names it
+-- apart) until it takes its rate. The customer is whom the aging report groups it under.
 CREATE VIEW IF NOT EXISTS open_receivables AS
 SELECT doc_rowid, id, user_id, due_date, julianday(substr(due_date, 1, 10)) AS due_day, counterparty_name, sale_id, order_id,
        customer, gross, paid, round(gross - paid, 2) AS remaining, CAST(round(round(gross - paid, 2) * 100) AS INTEGER) AS open_cents
-  FROM (SELECT d.rowid AS doc_rowid, d.id, d.user_id, d.due_date, d.counterparty_name, d.sale_id, d.order_id,
+  FROM (SELECT d.rowid AS doc_rowid, d.id, d.user_id, COALESCE(NULLIF(d.due_date, ''), d.issue_date, '') AS due_date,
+               d.counterparty_name, d.sale_id, d.order_id,
                COALESCE(NULLIF(d.counterparty_name, ''), NULLIF(d.sale_id, ''), NULLIF(d.order_id, ''), 'unknown') AS customer,
                round((d.total_gross + d.corrections_gross) * CASE WHEN d.currency = 'PLN' OR d.currency IS NULL THEN 1 WHEN d.fx_rate IS NOT NULL THEN d.fx_rate END, 2) AS gross,
                round(d.paid_total * CASE WHEN d.currency = 'PLN' OR d.currency IS NULL THEN 1 WHEN d.fx_rate IS NOT NULL THEN d.fx_rate END, 2) AS paid
           FROM documents d
-         WHERE d.doc_type IN ('FV', 'PRO') AND d.status NOT IN ('draft', 'cancelled', 'received', 'paid', 'invoiced')
-           AND d.due_date IS NOT NULL AND d.due_date <> '')
+         WHERE d.doc_type = 'FV' AND d.status NOT IN ('draft', 'cancelled', 'received', 'paid', 'invoiced'))
  WHERE round(paid * 100) < round(gross * 100);
 -- A customer's receivables in due order (its first due one, and the next when that one goes): only
 -- the documents the view can show, so that the walk to the next skips no settled invoices.
 CREATE INDEX IF NOT EXISTS idx_documents_open_customer_due ON documents(user_id,
-    COALESCE(NULLIF(counterparty_name, ''), NULLIF(sale_id, ''), NULLIF(order_id, ''), 'unknown'), due_date || ' ' || id)
- WHERE doc_type IN ('FV', 'PRO') AND status NOT IN ('draft', 'cancelled', 'received', 'paid', 'invoiced')
-   AND due_date IS NOT NULL AND due_date <> '';
+    COALESCE(NULLIF(counterparty_name, ''), NULLIF(sale_id, ''), NULLIF(order_id, ''), 'unknown'),
+    COALESCE(NULLIF(due_date, ''), issue_date, '') || ' ' || id)
+ WHERE doc_type = 'FV' AND status NOT IN ('draft', 'cancelled', 'received', 'paid', 'invoiced');
 
 -- The open receivables counted, with what remains of them in cents: by due date (the overdue
 -- cards and list), by customer (the aging report's rows in the order of their first receivable by
@@ -433,10 +434,10 @@ END;
 -- same triggers (the count in below is the one of an unchanged id and account, so that it runs
 -- for that update too).
 CREATE TRIGGER IF NOT EXISTS trg_documents_counts_leave
-BEFORE UPDATE OF id, user_id, doc_type, status, due_date, total_gross, corrections_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
+BEFORE UPDATE OF id, user_id, doc_type, status, due_date, issue_date, total_gross, corrections_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
 FOR EACH ROW WHEN OLD.id IS NOT NEW.id OR OLD.user_id IS NOT NEW.user_id OR OLD.doc_type IS NOT NEW.doc_type OR OLD.status IS NOT NEW.status
-    OR OLD.due_date IS NOT NEW.due_date OR OLD.total_gross IS NOT NEW.total_gross OR OLD.corrections_gross IS NOT NEW.corrections_gross
-    OR OLD.paid_total IS NOT NEW.paid_total
+    OR OLD.due_date IS NOT NEW.due_date OR OLD.issue_date IS NOT NEW.issue_date OR OLD.total_gross IS NOT NEW.total_gross
+    OR OLD.corrections_gross IS NOT NEW.corrections_gross OR OLD.paid_total IS NOT NEW.paid_total
     OR OLD.currency IS NOT NEW.currency OR OLD.fx_rate IS NOT NEW.fx_rate OR OLD.counterparty_name IS NOT NEW.counterparty_name
     OR OLD.sale_id IS NOT NEW.sale_id OR OLD.order_id IS NOT NEW.order_id
 BEGIN
@@ -445,10 +446,10 @@ BEGIN
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_documents_counts_update
-AFTER UPDATE OF id, user_id, doc_type, status, due_date, total_gross, corrections_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
+AFTER UPDATE OF id, user_id, doc_type, status, due_date, issue_date, total_gross, corrections_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
 FOR EACH ROW WHEN OLD.id IS NEW.id AND OLD.user_id IS NEW.user_id AND (OLD.doc_type IS NOT NEW.doc_type OR OLD.status IS NOT NEW.status
-    OR OLD.due_date IS NOT NEW.due_date OR OLD.total_gross IS NOT NEW.total_gross OR OLD.corrections_gross IS NOT NEW.corrections_gross
-    OR OLD.paid_total IS NOT NEW.paid_total
+    OR OLD.due_date IS NOT NEW.due_date OR OLD.issue_date IS NOT NEW.issue_date OR OLD.total_gross IS NOT NEW.total_gross
+    OR OLD.corrections_gross IS NOT NEW.corrections_gross OR OLD.paid_total IS NOT NEW.paid_total
     OR OLD.currency IS NOT NEW.currency OR OLD.fx_rate IS NOT NEW.fx_rate OR OLD.counterparty_name IS NOT NEW.counterparty_name
     OR OLD.sale_id IS NOT NEW.sale_id OR OLD.order_id IS NOT NEW.order_id)
 BEGIN
@@ -474,6 +475,16 @@ BEGIN
     DELETE FROM receivable_customers WHERE user_id = OLD.id;
     DELETE FROM receivable_customer_days WHERE user_id = OLD.id;
 END;
+
+-- What the farm owes back: invoices paid beyond what they come to once corrected, found without
+-- a pass over every document.
+CREATE INDEX IF NOT EXISTS idx_documents_overpaid ON documents(user_id)
+ WHERE doc_type = 'FV' AND round(paid_total * 100) > round((total_gross + corrections_gross) * 100);
+
+-- An account's receivables by the date they are due (the overdue list reads those of a few dates):
+-- only the documents the view can show.
+CREATE INDEX IF NOT EXISTS idx_documents_open_due ON documents(user_id, doc_type, COALESCE(NULLIF(due_date, ''), issue_date, ''))
+ WHERE doc_type = 'FV' AND status NOT IN ('draft', 'cancelled', 'received', 'paid', 'invoiced');
 -- Foreign-currency documents still without their exchange rate (issued while the rate tables were
 -- out of reach): the documents page marks them, the finance figures name them apart from their PLN
 -- sums, and the rate refresh looks for them to give them their rate. Few rows, read by account.
@@ -542,9 +553,13 @@ CREATE INDEX IF NOT EXISTS idx_orders_user_marketplace_external ON orders(user_i
 -- Triggers keep them in the statement of every write; the inserts below fill them in for a
 -- file made by an earlier version (a restored backup too).
 --
--- Days are the first ten characters of a stamp, which a window of bare dates compares as the
--- stamp itself (both stored forms); `day` is the stamp's UTC date (empty when it is none), which
--- the series are drawn by. Money is summed as stored; pages round it as before. An amount in a
+-- Orders and jobs are kept by the quarter hour of their instant, so that a page sums exactly the
+-- quarters of a local day, month or period: every zone's midnight falls on a quarter hour in UTC,
+-- so whatever zone the farm runs in, its calendar's bounds fall on the edges of the kept quarters.
+-- A stamp is read in either stored form (and with a written offset) as the instant it names;
+-- `quarter` is its UTC "YYYY-MM-DD HH:MM" rounded down to the quarter hour, and empty for a stamp
+-- that is no date (counted, but in no period). Money is summed as stored; pages round it as
+-- before. An amount in a
 -- foreign currency without its rate is left out of the PLN sums (never added as złoty) and
 -- counted apart in `unrated_n`; once it gets its rate, the update counts it in.
 
@@ -565,15 +580,14 @@ CREATE TABLE IF NOT EXISTS print_job_status_counts (
 -- Orders that are not cancelled, by creation day: how many, their PLN total, how many of them
 -- that total leaves out for want of a rate, and the filament cost of the account's jobs linked
 -- to them.
-CREATE TABLE IF NOT EXISTS order_day_totals (
+CREATE TABLE IF NOT EXISTS order_created_quarters (
     user_id TEXT NOT NULL,
-    created_day TEXT NOT NULL,
-    day TEXT NOT NULL,
+    quarter TEXT NOT NULL,
     n INTEGER NOT NULL,
     pln_total REAL NOT NULL,
     unrated_n INTEGER NOT NULL,
     job_filament REAL NOT NULL,
-    PRIMARY KEY (user_id, created_day, day)
+    PRIMARY KEY (user_id, quarter)
 ) WITHOUT ROWID;
 -- Orders that are not cancelled, per customer name (returning customers).
 CREATE TABLE IF NOT EXISTS order_customer_counts (
@@ -583,29 +597,28 @@ CREATE TABLE IF NOT EXISTS order_customer_counts (
     PRIMARY KEY (user_id, customer_name)
 ) WITHOUT ROWID;
 -- Orders by completion day: how many have a fulfilment time and those times in days.
-CREATE TABLE IF NOT EXISTS order_completion_days (
+CREATE TABLE IF NOT EXISTS order_completed_quarters (
     user_id TEXT NOT NULL,
-    completed_day TEXT NOT NULL,
+    quarter TEXT NOT NULL,
     n INTEGER NOT NULL,
     days REAL NOT NULL,
-    PRIMARY KEY (user_id, completed_day)
+    PRIMARY KEY (user_id, quarter)
 ) WITHOUT ROWID;
 
 -- Completed jobs by creation day (their filament cost and minutes), by finishing day and
 -- printer (revenue estimated from cost, the jobs whose recorded revenue it leaves out for want
 -- of a rate, cost and minutes) and per printer over all time (revenue estimated from the catalogue).
-CREATE TABLE IF NOT EXISTS print_job_day_totals (
+CREATE TABLE IF NOT EXISTS print_job_created_quarters (
     user_id TEXT NOT NULL,
-    created_day TEXT NOT NULL,
-    day TEXT NOT NULL,
+    quarter TEXT NOT NULL,
     n INTEGER NOT NULL,
     filament_cost REAL NOT NULL,
     minutes REAL NOT NULL,
-    PRIMARY KEY (user_id, created_day, day)
+    PRIMARY KEY (user_id, quarter)
 ) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS print_job_finish_totals (
+CREATE TABLE IF NOT EXISTS print_job_finished_quarters (
     user_id TEXT NOT NULL,
-    finished_day TEXT NOT NULL,
+    quarter TEXT NOT NULL,
     has_printer INTEGER NOT NULL,
     printer_id TEXT NOT NULL,
     n INTEGER NOT NULL,
@@ -613,7 +626,7 @@ CREATE TABLE IF NOT EXISTS print_job_finish_totals (
     unrated_n INTEGER NOT NULL,
     cost REAL NOT NULL,
     minutes REAL NOT NULL,
-    PRIMARY KEY (user_id, finished_day, has_printer, printer_id)
+    PRIMARY KEY (user_id, quarter, has_printer, printer_id)
 ) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS printer_job_earnings (
     user_id TEXT NOT NULL,
@@ -647,26 +660,34 @@ CREATE INDEX IF NOT EXISTS idx_print_jobs_done_created_model ON print_jobs(user_
     filament_cost, catalog_price, quantity, actual_revenue, currency, fx_rate) WHERE status IN ('finished', 'archived');
 -- The dashboard's 30 days of jobs per filament and of sales per model, read on the index alone.
 CREATE INDEX IF NOT EXISTS idx_print_jobs_user_created_filament ON print_jobs(user_id, created_at, filament_id, filament_used_g);
-CREATE INDEX IF NOT EXISTS idx_sales_user_sold_model ON sales(user_id, sold_at, model_id, total_price);
+CREATE INDEX IF NOT EXISTS idx_sales_user_sold_model_corrected ON sales(user_id, sold_at, model_id, total_price, corrections_gross);
 
 INSERT INTO order_status_counts (user_id, status, n) SELECT user_id, status, COUNT(*) FROM orders GROUP BY 1, 2;
 INSERT INTO print_job_status_counts (user_id, status, n) SELECT user_id, status, COUNT(*) FROM print_jobs GROUP BY 1, 2;
-INSERT INTO order_day_totals (user_id, created_day, day, n, pln_total, unrated_n, job_filament)
-SELECT o.user_id, substr(o.created_at, 1, 10), COALESCE(date(o.created_at), ''), COUNT(*),
+INSERT INTO order_created_quarters (user_id, quarter, n, pln_total, unrated_n, job_filament)
+SELECT o.user_id,
+       COALESCE(strftime('%Y-%m-%d %H:', o.created_at) || substr('00153045', CAST(strftime('%M', o.created_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
+       COUNT(*),
        TOTAL(CASE WHEN o.currency = 'PLN' THEN o.total_amount WHEN o.fx_rate IS NOT NULL THEN o.total_amount * o.fx_rate END),
        SUM(o.currency <> 'PLN' AND o.fx_rate IS NULL),
        TOTAL((SELECT TOTAL(j.filament_cost) FROM print_jobs j WHERE j.order_id = o.id AND +j.user_id = o.user_id))
-  FROM orders o WHERE o.status <> 'cancelled' AND typeof(o.created_at) = 'text' GROUP BY 1, 2, 3;
+  FROM orders o WHERE o.status <> 'cancelled' AND typeof(o.created_at) = 'text' GROUP BY 1, 2;
 INSERT INTO order_customer_counts (user_id, customer_name, n)
 SELECT user_id, customer_name, COUNT(*) FROM orders WHERE status <> 'cancelled' AND TRIM(customer_name) <> '' GROUP BY 1, 2;
-INSERT INTO order_completion_days (user_id, completed_day, n, days)
-SELECT user_id, substr(completed_at, 1, 10), COUNT(*), TOTAL(julianday(completed_at) - julianday(created_at)) FROM orders
+INSERT INTO order_completed_quarters (user_id, quarter, n, days)
+SELECT user_id,
+       COALESCE(strftime('%Y-%m-%d %H:', completed_at) || substr('00153045', CAST(strftime('%M', completed_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
+       COUNT(*), TOTAL(julianday(completed_at) - julianday(created_at)) FROM orders
  WHERE typeof(completed_at) = 'text' AND julianday(completed_at) - julianday(created_at) IS NOT NULL GROUP BY 1, 2;
-INSERT INTO print_job_day_totals (user_id, created_day, day, n, filament_cost, minutes)
-SELECT user_id, substr(created_at, 1, 10), COALESCE(date(created_at), ''), COUNT(*), TOTAL(filament_cost), TOTAL(duration_minutes)
-  FROM print_jobs WHERE status IN ('finished', 'archived') AND typeof(created_at) = 'text' GROUP BY 1, 2, 3;
-INSERT INTO print_job_finish_totals (user_id, finished_day, has_printer, printer_id, n, revenue, unrated_n, cost, minutes)
-SELECT user_id, substr(finished_at, 1, 10), printer_id IS NOT NULL, COALESCE(printer_id, ''), COUNT(*),
+INSERT INTO print_job_created_quarters (user_id, quarter, n, filament_cost, minutes)
+SELECT user_id,
+       COALESCE(strftime('%Y-%m-%d %H:', created_at) || substr('00153045', CAST(strftime('%M', created_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
+       COUNT(*), TOTAL(filament_cost), TOTAL(duration_minutes)
+  FROM print_jobs WHERE status IN ('finished', 'archived') AND typeof(created_at) = 'text' GROUP BY 1, 2;
+INSERT INTO print_job_finished_quarters (user_id, quarter, has_printer, printer_id, n, revenue, unrated_n, cost, minutes)
+SELECT user_id,
+       COALESCE(strftime('%Y-%m-%d %H:', finished_at) || substr('00153045', CAST(strftime('%M', finished_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
+       printer_id IS NOT NULL, COALESCE(printer_id, ''), COUNT(*),
        TOTAL(CASE WHEN actual_revenue IS NOT NULL
                   THEN CASE WHEN currency = 'PLN' THEN actual_revenue WHEN fx_rate IS NOT NULL THEN actual_revenue * fx_rate END
                   ELSE total_cost * 1.3 END),
@@ -680,10 +701,12 @@ SELECT user_id, printer_id, COUNT(*),
                   ELSE catalog_price * quantity END)
   FROM print_jobs WHERE status IN ('finished', 'archived') AND printer_id IS NOT NULL GROUP BY 1, 2;
 INSERT INTO sales_hour_totals (user_id, hour, n, revenue, margin)
-SELECT user_id, strftime('%Y-%m-%d %H', sold_at), COUNT(*), TOTAL(total_price), TOTAL(total_price - total_cost)
+SELECT user_id, strftime('%Y-%m-%d %H', sold_at), COUNT(*), TOTAL(total_price + corrections_gross),
+       TOTAL(total_price + corrections_gross - total_cost)
   FROM sales WHERE typeof(sold_at) = 'text' AND strftime('%Y-%m-%d %H', sold_at) IS NOT NULL GROUP BY 1, 2;
 INSERT INTO sales_channel_totals (user_id, channel, n, revenue, cost)
-SELECT user_id, COALESCE(NULLIF(TRIM(channel), ''), 'other'), COUNT(*), TOTAL(total_price), TOTAL(total_cost) FROM sales GROUP BY 1, 2;
+SELECT user_id, COALESCE(NULLIF(TRIM(channel), ''), 'other'), COUNT(*), TOTAL(total_price + corrections_gross), TOTAL(total_cost)
+  FROM sales GROUP BY 1, 2;
 
 -- Bookkeeping tables that stay empty: a row written into one runs its trigger, which counts
 -- that order, job or sale (by rowid, with its sign) into or out of every figure above as the
@@ -701,30 +724,40 @@ BEGIN
     INSERT INTO order_status_counts (user_id, status, n)
     SELECT user_id, status, NEW.sign FROM orders WHERE rowid = NEW.order_rowid
         ON CONFLICT (user_id, status) DO UPDATE SET n = n + excluded.n;
-    INSERT INTO order_day_totals (user_id, created_day, day, n, pln_total, unrated_n, job_filament)
-    SELECT o.user_id, substr(o.created_at, 1, 10), COALESCE(date(o.created_at), ''), NEW.sign,
+    INSERT INTO order_created_quarters (user_id, quarter, n, pln_total, unrated_n, job_filament)
+    SELECT o.user_id,
+           COALESCE(strftime('%Y-%m-%d %H:', o.created_at) || substr('00153045', CAST(strftime('%M', o.created_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
+           NEW.sign,
            NEW.sign * COALESCE(CASE WHEN o.currency = 'PLN' THEN o.total_amount WHEN o.fx_rate IS NOT NULL THEN o.total_amount * o.fx_rate END, 0),
            NEW.sign * (o.currency <> 'PLN' AND o.fx_rate IS NULL),
            NEW.sign * (SELECT TOTAL(j.filament_cost) FROM print_jobs j WHERE j.order_id = o.id AND +j.user_id = o.user_id)
       FROM orders o WHERE o.rowid = NEW.order_rowid AND o.status <> 'cancelled' AND typeof(o.created_at) = 'text'
-        ON CONFLICT (user_id, created_day, day) DO UPDATE SET n = n + excluded.n, pln_total = pln_total + excluded.pln_total,
+        ON CONFLICT (user_id, quarter) DO UPDATE SET n = n + excluded.n, pln_total = pln_total + excluded.pln_total,
            unrated_n = unrated_n + excluded.unrated_n, job_filament = job_filament + excluded.job_filament;
     INSERT INTO order_customer_counts (user_id, customer_name, n)
     SELECT user_id, customer_name, NEW.sign FROM orders
      WHERE rowid = NEW.order_rowid AND status <> 'cancelled' AND TRIM(customer_name) <> ''
         ON CONFLICT (user_id, customer_name) DO UPDATE SET n = n + excluded.n;
-    INSERT INTO order_completion_days (user_id, completed_day, n, days)
-    SELECT user_id, substr(completed_at, 1, 10), NEW.sign, NEW.sign * (julianday(completed_at) - julianday(created_at)) FROM orders
+    INSERT INTO order_completed_quarters (user_id, quarter, n, days)
+    SELECT user_id,
+           COALESCE(strftime('%Y-%m-%d %H:', completed_at) || substr('00153045', CAST(strftime('%M', completed_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
+           NEW.sign, NEW.sign * (julianday(completed_at) - julianday(created_at)) FROM orders
      WHERE rowid = NEW.order_rowid AND typeof(completed_at) = 'text' AND julianday(completed_at) - julianday(created_at) IS NOT NULL
-        ON CONFLICT (user_id, completed_day) DO UPDATE SET n = n + excluded.n, days = days + excluded.days;
+        ON CONFLICT (user_id, quarter) DO UPDATE SET n = n + excluded.n, days = days + excluded.days;
     DELETE FROM order_status_counts WHERE NEW.sign < 0 AND n <= 0
        AND (user_id, status) IN (SELECT user_id, status FROM orders WHERE rowid = NEW.order_rowid);
-    DELETE FROM order_day_totals WHERE NEW.sign < 0 AND n <= 0
-       AND (user_id, created_day, day) IN (SELECT user_id, substr(created_at, 1, 10), COALESCE(date(created_at), '') FROM orders WHERE rowid = NEW.order_rowid);
+    DELETE FROM order_created_quarters WHERE NEW.sign < 0 AND n <= 0
+       AND (user_id, quarter) IN (
+           SELECT user_id,
+                  COALESCE(strftime('%Y-%m-%d %H:', created_at) || substr('00153045', CAST(strftime('%M', created_at) AS INTEGER) / 15 * 2 + 1, 2), '')
+             FROM orders WHERE rowid = NEW.order_rowid);
     DELETE FROM order_customer_counts WHERE NEW.sign < 0 AND n <= 0
        AND (user_id, customer_name) IN (SELECT user_id, customer_name FROM orders WHERE rowid = NEW.order_rowid);
-    DELETE FROM order_completion_days WHERE NEW.sign < 0 AND n <= 0
-       AND (user_id, completed_day) IN (SELECT user_id, substr(completed_at, 1, 10) FROM orders WHERE rowid = NEW.order_rowid);
+    DELETE FROM order_completed_quarters WHERE NEW.sign < 0 AND n <= 0
+       AND (user_id, quarter) IN (
+           SELECT user_id,
+                  COALESCE(strftime('%Y-%m-%d %H:', completed_at) || substr('00153045', CAST(strftime('%M', completed_at) AS INTEGER) / 15 * 2 + 1, 2), '')
+             FROM orders WHERE rowid = NEW.order_rowid);
     DELETE FROM order_total_moves WHERE rowid = NEW.rowid;
 END;
 
@@ -735,21 +768,24 @@ BEGIN
     INSERT INTO print_job_status_counts (user_id, status, n)
     SELECT user_id, status, NEW.sign FROM print_jobs WHERE rowid = NEW.job_rowid
         ON CONFLICT (user_id, status) DO UPDATE SET n = n + excluded.n;
-    INSERT INTO print_job_day_totals (user_id, created_day, day, n, filament_cost, minutes)
-    SELECT user_id, substr(created_at, 1, 10), COALESCE(date(created_at), ''), NEW.sign, NEW.sign * (filament_cost),
-           NEW.sign * (duration_minutes)
+    INSERT INTO print_job_created_quarters (user_id, quarter, n, filament_cost, minutes)
+    SELECT user_id,
+           COALESCE(strftime('%Y-%m-%d %H:', created_at) || substr('00153045', CAST(strftime('%M', created_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
+           NEW.sign, NEW.sign * (filament_cost), NEW.sign * (duration_minutes)
       FROM print_jobs WHERE rowid = NEW.job_rowid AND status IN ('finished', 'archived') AND typeof(created_at) = 'text'
-        ON CONFLICT (user_id, created_day, day) DO UPDATE SET n = n + excluded.n, filament_cost = filament_cost + excluded.filament_cost,
+        ON CONFLICT (user_id, quarter) DO UPDATE SET n = n + excluded.n, filament_cost = filament_cost + excluded.filament_cost,
            minutes = minutes + excluded.minutes;
-    INSERT INTO print_job_finish_totals (user_id, finished_day, has_printer, printer_id, n, revenue, unrated_n, cost, minutes)
-    SELECT user_id, substr(finished_at, 1, 10), printer_id IS NOT NULL, COALESCE(printer_id, ''), NEW.sign,
+    INSERT INTO print_job_finished_quarters (user_id, quarter, has_printer, printer_id, n, revenue, unrated_n, cost, minutes)
+    SELECT user_id,
+           COALESCE(strftime('%Y-%m-%d %H:', finished_at) || substr('00153045', CAST(strftime('%M', finished_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
+           printer_id IS NOT NULL, COALESCE(printer_id, ''), NEW.sign,
            NEW.sign * COALESCE(CASE WHEN actual_revenue IS NOT NULL
                                  THEN CASE WHEN currency = 'PLN' THEN actual_revenue WHEN fx_rate IS NOT NULL THEN actual_revenue * fx_rate END
                                  ELSE total_cost * 1.3 END, 0),
            NEW.sign * (actual_revenue IS NOT NULL AND currency <> 'PLN' AND fx_rate IS NULL),
            NEW.sign * (total_cost), NEW.sign * (duration_minutes)
       FROM print_jobs WHERE rowid = NEW.job_rowid AND status IN ('finished', 'archived') AND typeof(finished_at) = 'text'
-        ON CONFLICT (user_id, finished_day, has_printer, printer_id) DO UPDATE SET n = n + excluded.n,
+        ON CONFLICT (user_id, quarter, has_printer, printer_id) DO UPDATE SET n = n + excluded.n,
            revenue = revenue + excluded.revenue, unrated_n = unrated_n + excluded.unrated_n, cost = cost + excluded.cost,
            minutes = minutes + excluded.minutes;
     INSERT INTO printer_job_earnings (user_id, printer_id, n, revenue)
@@ -759,19 +795,27 @@ BEGIN
                                  ELSE catalog_price * quantity END, 0)
       FROM print_jobs WHERE rowid = NEW.job_rowid AND status IN ('finished', 'archived') AND printer_id IS NOT NULL
         ON CONFLICT (user_id, printer_id) DO UPDATE SET n = n + excluded.n, revenue = revenue + excluded.revenue;
-    -- The job's filament cost in the day of the order it belongs to (when that order counts).
-    INSERT INTO order_day_totals (user_id, created_day, day, n, pln_total, unrated_n, job_filament)
-    SELECT o.user_id, substr(o.created_at, 1, 10), COALESCE(date(o.created_at), ''), 0, 0, 0, NEW.sign * (j.filament_cost)
+    -- The job's filament cost in the quarter of the order it belongs to (when that order counts).
+    INSERT INTO order_created_quarters (user_id, quarter, n, pln_total, unrated_n, job_filament)
+    SELECT o.user_id,
+           COALESCE(strftime('%Y-%m-%d %H:', o.created_at) || substr('00153045', CAST(strftime('%M', o.created_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
+           0, 0, 0, NEW.sign * (j.filament_cost)
       FROM print_jobs j JOIN orders o ON o.id = j.order_id AND +o.user_id = j.user_id
      WHERE j.rowid = NEW.job_rowid AND o.status <> 'cancelled' AND typeof(o.created_at) = 'text'
-        ON CONFLICT (user_id, created_day, day) DO UPDATE SET job_filament = job_filament + excluded.job_filament;
+        ON CONFLICT (user_id, quarter) DO UPDATE SET job_filament = job_filament + excluded.job_filament;
     DELETE FROM print_job_status_counts WHERE NEW.sign < 0 AND n <= 0
        AND (user_id, status) IN (SELECT user_id, status FROM print_jobs WHERE rowid = NEW.job_rowid);
-    DELETE FROM print_job_day_totals WHERE NEW.sign < 0 AND n <= 0
-       AND (user_id, created_day, day) IN (SELECT user_id, substr(created_at, 1, 10), COALESCE(date(created_at), '') FROM print_jobs WHERE rowid = NEW.job_rowid);
-    DELETE FROM print_job_finish_totals WHERE NEW.sign < 0 AND n <= 0
-       AND (user_id, finished_day, has_printer, printer_id) IN (SELECT user_id, substr(finished_at, 1, 10), printer_id IS NOT NULL, COALESCE(printer_id, '')
-                                                                  FROM print_jobs WHERE rowid = NEW.job_rowid);
+    DELETE FROM print_job_created_quarters WHERE NEW.sign < 0 AND n <= 0
+       AND (user_id, quarter) IN (
+           SELECT user_id,
+                  COALESCE(strftime('%Y-%m-%d %H:', created_at) || substr('00153045', CAST(strftime('%M', created_at) AS INTEGER) / 15 * 2 + 1, 2), '')
+             FROM print_jobs WHERE rowid = NEW.job_rowid);
+    DELETE FROM print_job_finished_quarters WHERE NEW.sign < 0 AND n <= 0
+       AND (user_id, quarter, has_printer, printer_id) IN (
+           SELECT user_id,
+                  COALESCE(strftime('%Y-%m-%d %H:', finished_at) || substr('00153045', CAST(strftime('%M', finished_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
+                  printer_id IS NOT NULL, COALESCE(printer_id, '')
+             FROM print_jobs WHERE rowid = NEW.job_rowid);
     DELETE FROM printer_job_earnings WHERE NEW.sign < 0 AND n <= 0
        AND (user_id, printer_id) IN (SELECT user_id, printer_id FROM print_jobs WHERE rowid = NEW.job_rowid);
     DELETE FROM print_job_total_moves WHERE rowid = NEW.rowid;
@@ -782,11 +826,12 @@ AFTER INSERT ON sale_total_moves
 FOR EACH ROW
 BEGIN
     INSERT INTO sales_hour_totals (user_id, hour, n, revenue, margin)
-    SELECT user_id, strftime('%Y-%m-%d %H', sold_at), NEW.sign, NEW.sign * (total_price), NEW.sign * (total_price - total_cost)
+    SELECT user_id, strftime('%Y-%m-%d %H', sold_at), NEW.sign, NEW.sign * (total_price + corrections_gross),
+           NEW.sign * (total_price + corrections_gross - total_cost)
       FROM sales WHERE rowid = NEW.sale_rowid AND typeof(sold_at) = 'text' AND strftime('%Y-%m-%d %H', sold_at) IS NOT NULL
         ON CONFLICT (user_id, hour) DO UPDATE SET n = n + excluded.n, revenue = revenue + excluded.revenue, margin = margin + excluded.margin;
     INSERT INTO sales_channel_totals (user_id, channel, n, revenue, cost)
-    SELECT user_id, COALESCE(NULLIF(TRIM(channel), ''), 'other'), NEW.sign, NEW.sign * (total_price), NEW.sign * (total_cost)
+    SELECT user_id, COALESCE(NULLIF(TRIM(channel), ''), 'other'), NEW.sign, NEW.sign * (total_price + corrections_gross), NEW.sign * (total_cost)
       FROM sales WHERE rowid = NEW.sale_rowid
         ON CONFLICT (user_id, channel) DO UPDATE SET n = n + excluded.n, revenue = revenue + excluded.revenue, cost = cost + excluded.cost;
     DELETE FROM sales_hour_totals WHERE NEW.sign < 0 AND n <= 0
@@ -864,14 +909,14 @@ BEGIN
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_sales_totals_leave
-BEFORE UPDATE OF user_id, sold_at, total_price, total_cost, channel ON sales
+BEFORE UPDATE OF user_id, sold_at, total_price, total_cost, corrections_gross, channel ON sales
 FOR EACH ROW
 BEGIN
     INSERT INTO sale_total_moves (sale_rowid, sign) VALUES (OLD.rowid, -1);
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_sales_totals_update
-AFTER UPDATE OF user_id, sold_at, total_price, total_cost, channel ON sales
+AFTER UPDATE OF user_id, sold_at, total_price, total_cost, corrections_gross, channel ON sales
 FOR EACH ROW
 BEGIN
     INSERT INTO sale_total_moves (sale_rowid, sign) VALUES (NEW.rowid, 1);
@@ -891,11 +936,11 @@ FOR EACH ROW
 BEGIN
     DELETE FROM order_status_counts WHERE user_id = OLD.id;
     DELETE FROM print_job_status_counts WHERE user_id = OLD.id;
-    DELETE FROM order_day_totals WHERE user_id = OLD.id;
+    DELETE FROM order_created_quarters WHERE user_id = OLD.id;
     DELETE FROM order_customer_counts WHERE user_id = OLD.id;
-    DELETE FROM order_completion_days WHERE user_id = OLD.id;
-    DELETE FROM print_job_day_totals WHERE user_id = OLD.id;
-    DELETE FROM print_job_finish_totals WHERE user_id = OLD.id;
+    DELETE FROM order_completed_quarters WHERE user_id = OLD.id;
+    DELETE FROM print_job_created_quarters WHERE user_id = OLD.id;
+    DELETE FROM print_job_finished_quarters WHERE user_id = OLD.id;
     DELETE FROM printer_job_earnings WHERE user_id = OLD.id;
     DELETE FROM sales_hour_totals WHERE user_id = OLD.id;
     DELETE FROM sales_channel_totals WHERE user_id = OLD.id;
@@ -1073,344 +1118,3 @@ UPDATE quote_details
 ALTER TABLE print_jobs ADD COLUMN webhook_delivery_id TEXT;
 CREATE UNIQUE INDEX IF NOT EXISTS idx_print_jobs_webhook_delivery ON print_jobs(webhook_delivery_id)
   WHERE webhook_delivery_id IS NOT NULL;
-
--- Receivables are invoices only, whatever their due date. A pro forma is a request for payment,
--- not money owed: its invoice is the receivable. An invoice without a due date is due at its
--- issue date. The view, the partial index of a customer's receivables and the kept counts are
--- made again on that rule, and the triggers that move the counts also follow the issue date.
-DROP TRIGGER IF EXISTS trg_documents_counts_leave;
-DROP TRIGGER IF EXISTS trg_documents_counts_update;
-DROP INDEX IF EXISTS idx_documents_open_customer_due;
-DROP VIEW IF EXISTS open_receivables;
-
-CREATE VIEW IF NOT EXISTS open_receivables AS
-SELECT doc_rowid, id, user_id, due_date, julianday(substr(due_date, 1, 10)) AS due_day, counterparty_name, sale_id, order_id,
-       customer, gross, paid, round(gross - paid, 2) AS remaining, CAST(round(round(gross - paid, 2) * 100) AS INTEGER) AS open_cents
-  FROM (SELECT d.rowid AS doc_rowid, d.id, d.user_id, COALESCE(NULLIF(d.due_date, ''), d.issue_date, '') AS due_date,
-               d.counterparty_name, d.sale_id, d.order_id,
-               COALESCE(NULLIF(d.counterparty_name, ''), NULLIF(d.sale_id, ''), NULLIF(d.order_id, ''), 'unknown') AS customer,
-               round((d.total_gross + d.corrections_gross) * CASE WHEN d.currency = 'PLN' OR d.currency IS NULL THEN 1 WHEN d.fx_rate IS NOT NULL THEN d.fx_rate END, 2) AS gross,
-               round(d.paid_total * CASE WHEN d.currency = 'PLN' OR d.currency IS NULL THEN 1 WHEN d.fx_rate IS NOT NULL THEN d.fx_rate END, 2) AS paid
-          FROM documents d
-         WHERE d.doc_type = 'FV' AND d.status NOT IN ('draft', 'cancelled', 'received', 'paid', 'invoiced'))
- WHERE round(paid * 100) < round(gross * 100);
-
-CREATE INDEX IF NOT EXISTS idx_documents_open_customer_due ON documents(user_id,
-    COALESCE(NULLIF(counterparty_name, ''), NULLIF(sale_id, ''), NULLIF(order_id, ''), 'unknown'),
-    COALESCE(NULLIF(due_date, ''), issue_date, '') || ' ' || id)
- WHERE doc_type = 'FV' AND status NOT IN ('draft', 'cancelled', 'received', 'paid', 'invoiced');
-
-DELETE FROM receivable_days;
-DELETE FROM receivable_customers;
-DELETE FROM receivable_customer_days;
-INSERT INTO receivable_days (user_id, due_date, open_count, open_cents)
-SELECT user_id, due_date, COUNT(*), SUM(open_cents) FROM open_receivables GROUP BY user_id, due_date;
-INSERT INTO receivable_customers (user_id, customer, first_due, first_name, open_count, open_cents, undated_cents)
-SELECT user_id, customer, MIN(due_date || ' ' || id), NULL, COUNT(*), SUM(open_cents), COALESCE(SUM(CASE WHEN due_day IS NULL THEN open_cents END), 0)
-  FROM open_receivables GROUP BY user_id, customer;
-UPDATE receivable_customers SET first_name = (SELECT r.counterparty_name FROM open_receivables r WHERE r.user_id = receivable_customers.user_id
-    AND r.customer = receivable_customers.customer ORDER BY r.due_date || ' ' || r.id LIMIT 1);
-INSERT INTO receivable_customer_days (user_id, customer, due_day, open_count, open_cents)
-SELECT user_id, customer, due_day, COUNT(*), SUM(open_cents) FROM open_receivables WHERE due_day IS NOT NULL GROUP BY user_id, customer, due_day;
-
-CREATE TRIGGER IF NOT EXISTS trg_documents_counts_leave
-BEFORE UPDATE OF id, user_id, doc_type, status, due_date, issue_date, total_gross, corrections_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
-FOR EACH ROW WHEN OLD.id IS NOT NEW.id OR OLD.user_id IS NOT NEW.user_id OR OLD.doc_type IS NOT NEW.doc_type OR OLD.status IS NOT NEW.status
-    OR OLD.due_date IS NOT NEW.due_date OR OLD.issue_date IS NOT NEW.issue_date OR OLD.total_gross IS NOT NEW.total_gross
-    OR OLD.corrections_gross IS NOT NEW.corrections_gross OR OLD.paid_total IS NOT NEW.paid_total
-    OR OLD.currency IS NOT NEW.currency OR OLD.fx_rate IS NOT NEW.fx_rate OR OLD.counterparty_name IS NOT NEW.counterparty_name
-    OR OLD.sale_id IS NOT NEW.sale_id OR OLD.order_id IS NOT NEW.order_id
-BEGIN
-    INSERT INTO receivable_moves (sign, doc_rowid, user_id, customer, due_date, due_day, due_key, first_name, open_cents)
-    SELECT -1, doc_rowid, user_id, customer, due_date, due_day, due_date || ' ' || id, counterparty_name, open_cents FROM open_receivables WHERE doc_rowid = OLD.rowid;
-END;
-
-CREATE TRIGGER IF NOT EXISTS trg_documents_counts_update
-AFTER UPDATE OF id, user_id, doc_type, status, due_date, issue_date, total_gross, corrections_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
-FOR EACH ROW WHEN OLD.id IS NEW.id AND OLD.user_id IS NEW.user_id AND (OLD.doc_type IS NOT NEW.doc_type OR OLD.status IS NOT NEW.status
-    OR OLD.due_date IS NOT NEW.due_date OR OLD.issue_date IS NOT NEW.issue_date OR OLD.total_gross IS NOT NEW.total_gross
-    OR OLD.corrections_gross IS NOT NEW.corrections_gross OR OLD.paid_total IS NOT NEW.paid_total
-    OR OLD.currency IS NOT NEW.currency OR OLD.fx_rate IS NOT NEW.fx_rate OR OLD.counterparty_name IS NOT NEW.counterparty_name
-    OR OLD.sale_id IS NOT NEW.sale_id OR OLD.order_id IS NOT NEW.order_id)
-BEGIN
-    INSERT INTO receivable_moves (sign, doc_rowid, user_id, customer, due_date, due_day, due_key, first_name, open_cents)
-    SELECT 1, doc_rowid, user_id, customer, due_date, due_day, due_date || ' ' || id, counterparty_name, open_cents FROM open_receivables WHERE doc_rowid = NEW.rowid;
-END;
-
--- What the farm owes back: invoices paid beyond what they come to once corrected, found without
--- a pass over every document.
-CREATE INDEX IF NOT EXISTS idx_documents_overpaid ON documents(user_id)
- WHERE doc_type = 'FV' AND round(paid_total * 100) > round((total_gross + corrections_gross) * 100);
-
--- An account's receivables by the date they are due (the overdue list reads those of a few dates):
--- only the documents the view can show.
-CREATE INDEX IF NOT EXISTS idx_documents_open_due ON documents(user_id, doc_type, COALESCE(NULLIF(due_date, ''), issue_date, ''))
- WHERE doc_type = 'FV' AND status NOT IN ('draft', 'cancelled', 'received', 'paid', 'invoiced');
--- The kept order and job totals by the quarter hour of their instant instead of by UTC date, so
--- that a page sums exactly the quarters of a local day, month or period: every zone's midnight
--- falls on a quarter hour in UTC, so whatever zone the farm runs in, its calendar's bounds fall
--- on the edges of the kept quarters. A stamp is read in either stored form (and with a written
--- offset) as the instant it names; `quarter` is its UTC "YYYY-MM-DD HH:MM" rounded down to the
--- quarter hour, and empty for a stamp that is no date (counted, but in no period).
--- The tables by UTC day go, and with them the triggers that wrote them; the counts by status,
--- customer and printer are written as before.
-
-DROP TRIGGER IF EXISTS trg_order_total_moves;
-DROP TRIGGER IF EXISTS trg_print_job_total_moves;
-DROP TRIGGER IF EXISTS trg_user_delete_analytics_totals;
-DROP TABLE IF EXISTS order_day_totals;
-DROP TABLE IF EXISTS order_completion_days;
-DROP TABLE IF EXISTS print_job_day_totals;
-DROP TABLE IF EXISTS print_job_finish_totals;
-
--- Orders that are not cancelled, by the quarter of their creation: how many, their PLN total,
--- how many of them that total leaves out for want of a rate, and the filament cost of the
--- account's jobs linked to them.
-CREATE TABLE IF NOT EXISTS order_created_quarters (
-    user_id TEXT NOT NULL,
-    quarter TEXT NOT NULL,
-    n INTEGER NOT NULL,
-    pln_total REAL NOT NULL,
-    unrated_n INTEGER NOT NULL,
-    job_filament REAL NOT NULL,
-    PRIMARY KEY (user_id, quarter)
-) WITHOUT ROWID;
--- Orders by the quarter of their completion: how many have a fulfilment time and those times in days.
-CREATE TABLE IF NOT EXISTS order_completed_quarters (
-    user_id TEXT NOT NULL,
-    quarter TEXT NOT NULL,
-    n INTEGER NOT NULL,
-    days REAL NOT NULL,
-    PRIMARY KEY (user_id, quarter)
-) WITHOUT ROWID;
--- Completed jobs by the quarter of their creation (filament cost and minutes) and by the quarter
--- they finished in and printer (revenue estimated from cost, the jobs whose recorded revenue it
--- leaves out for want of a rate, cost and minutes).
-CREATE TABLE IF NOT EXISTS print_job_created_quarters (
-    user_id TEXT NOT NULL,
-    quarter TEXT NOT NULL,
-    n INTEGER NOT NULL,
-    filament_cost REAL NOT NULL,
-    minutes REAL NOT NULL,
-    PRIMARY KEY (user_id, quarter)
-) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS print_job_finished_quarters (
-    user_id TEXT NOT NULL,
-    quarter TEXT NOT NULL,
-    has_printer INTEGER NOT NULL,
-    printer_id TEXT NOT NULL,
-    n INTEGER NOT NULL,
-    revenue REAL NOT NULL,
-    unrated_n INTEGER NOT NULL,
-    cost REAL NOT NULL,
-    minutes REAL NOT NULL,
-    PRIMARY KEY (user_id, quarter, has_printer, printer_id)
-) WITHOUT ROWID;
-
-INSERT INTO order_created_quarters (user_id, quarter, n, pln_total, unrated_n, job_filament)
-SELECT o.user_id,
-       COALESCE(strftime('%Y-%m-%d %H:', o.created_at) || substr('00153045', CAST(strftime('%M', o.created_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
-       COUNT(*),
-       TOTAL(CASE WHEN o.currency = 'PLN' THEN o.total_amount WHEN o.fx_rate IS NOT NULL THEN o.total_amount * o.fx_rate END),
-       SUM(o.currency <> 'PLN' AND o.fx_rate IS NULL),
-       TOTAL((SELECT TOTAL(j.filament_cost) FROM print_jobs j WHERE j.order_id = o.id AND +j.user_id = o.user_id))
-  FROM orders o WHERE o.status <> 'cancelled' AND typeof(o.created_at) = 'text' GROUP BY 1, 2;
-INSERT INTO order_completed_quarters (user_id, quarter, n, days)
-SELECT user_id,
-       COALESCE(strftime('%Y-%m-%d %H:', completed_at) || substr('00153045', CAST(strftime('%M', completed_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
-       COUNT(*), TOTAL(julianday(completed_at) - julianday(created_at)) FROM orders
- WHERE typeof(completed_at) = 'text' AND julianday(completed_at) - julianday(created_at) IS NOT NULL GROUP BY 1, 2;
-INSERT INTO print_job_created_quarters (user_id, quarter, n, filament_cost, minutes)
-SELECT user_id,
-       COALESCE(strftime('%Y-%m-%d %H:', created_at) || substr('00153045', CAST(strftime('%M', created_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
-       COUNT(*), TOTAL(filament_cost), TOTAL(duration_minutes)
-  FROM print_jobs WHERE status IN ('finished', 'archived') AND typeof(created_at) = 'text' GROUP BY 1, 2;
-INSERT INTO print_job_finished_quarters (user_id, quarter, has_printer, printer_id, n, revenue, unrated_n, cost, minutes)
-SELECT user_id,
-       COALESCE(strftime('%Y-%m-%d %H:', finished_at) || substr('00153045', CAST(strftime('%M', finished_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
-       printer_id IS NOT NULL, COALESCE(printer_id, ''), COUNT(*),
-       TOTAL(CASE WHEN actual_revenue IS NOT NULL
-                  THEN CASE WHEN currency = 'PLN' THEN actual_revenue WHEN fx_rate IS NOT NULL THEN actual_revenue * fx_rate END
-                  ELSE total_cost * 1.3 END),
-       SUM(actual_revenue IS NOT NULL AND currency <> 'PLN' AND fx_rate IS NULL),
-       TOTAL(total_cost), TOTAL(duration_minutes)
-  FROM print_jobs WHERE status IN ('finished', 'archived') AND typeof(finished_at) = 'text' GROUP BY 1, 2, 3, 4;
-
--- (The unary plus keeps the sum of an order's jobs on the index of linked jobs: on the
--- account's index it would read every job of the account.)
-CREATE TRIGGER IF NOT EXISTS trg_order_total_moves
-AFTER INSERT ON order_total_moves
-FOR EACH ROW
-BEGIN
-    INSERT INTO order_status_counts (user_id, status, n)
-    SELECT user_id, status, NEW.sign FROM orders WHERE rowid = NEW.order_rowid
-        ON CONFLICT (user_id, status) DO UPDATE SET n = n + excluded.n;
-    INSERT INTO order_created_quarters (user_id, quarter, n, pln_total, unrated_n, job_filament)
-    SELECT o.user_id,
-           COALESCE(strftime('%Y-%m-%d %H:', o.created_at) || substr('00153045', CAST(strftime('%M', o.created_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
-           NEW.sign,
-           NEW.sign * COALESCE(CASE WHEN o.currency = 'PLN' THEN o.total_amount WHEN o.fx_rate IS NOT NULL THEN o.total_amount * o.fx_rate END, 0),
-           NEW.sign * (o.currency <> 'PLN' AND o.fx_rate IS NULL),
-           NEW.sign * (SELECT TOTAL(j.filament_cost) FROM print_jobs j WHERE j.order_id = o.id AND +j.user_id = o.user_id)
-      FROM orders o WHERE o.rowid = NEW.order_rowid AND o.status <> 'cancelled' AND typeof(o.created_at) = 'text'
-        ON CONFLICT (user_id, quarter) DO UPDATE SET n = n + excluded.n, pln_total = pln_total + excluded.pln_total,
-           unrated_n = unrated_n + excluded.unrated_n, job_filament = job_filament + excluded.job_filament;
-    INSERT INTO order_customer_counts (user_id, customer_name, n)
-    SELECT user_id, customer_name, NEW.sign FROM orders
-     WHERE rowid = NEW.order_rowid AND status <> 'cancelled' AND TRIM(customer_name) <> ''
-        ON CONFLICT (user_id, customer_name) DO UPDATE SET n = n + excluded.n;
-    INSERT INTO order_completed_quarters (user_id, quarter, n, days)
-    SELECT user_id,
-           COALESCE(strftime('%Y-%m-%d %H:', completed_at) || substr('00153045', CAST(strftime('%M', completed_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
-           NEW.sign, NEW.sign * (julianday(completed_at) - julianday(created_at)) FROM orders
-     WHERE rowid = NEW.order_rowid AND typeof(completed_at) = 'text' AND julianday(completed_at) - julianday(created_at) IS NOT NULL
-        ON CONFLICT (user_id, quarter) DO UPDATE SET n = n + excluded.n, days = days + excluded.days;
-    DELETE FROM order_status_counts WHERE NEW.sign < 0 AND n <= 0
-       AND (user_id, status) IN (SELECT user_id, status FROM orders WHERE rowid = NEW.order_rowid);
-    DELETE FROM order_created_quarters WHERE NEW.sign < 0 AND n <= 0
-       AND (user_id, quarter) IN (
-           SELECT user_id,
-                  COALESCE(strftime('%Y-%m-%d %H:', created_at) || substr('00153045', CAST(strftime('%M', created_at) AS INTEGER) / 15 * 2 + 1, 2), '')
-             FROM orders WHERE rowid = NEW.order_rowid);
-    DELETE FROM order_customer_counts WHERE NEW.sign < 0 AND n <= 0
-       AND (user_id, customer_name) IN (SELECT user_id, customer_name FROM orders WHERE rowid = NEW.order_rowid);
-    DELETE FROM order_completed_quarters WHERE NEW.sign < 0 AND n <= 0
-       AND (user_id, quarter) IN (
-           SELECT user_id,
-                  COALESCE(strftime('%Y-%m-%d %H:', completed_at) || substr('00153045', CAST(strftime('%M', completed_at) AS INTEGER) / 15 * 2 + 1, 2), '')
-             FROM orders WHERE rowid = NEW.order_rowid);
-    DELETE FROM order_total_moves WHERE rowid = NEW.rowid;
-END;
-
-CREATE TRIGGER IF NOT EXISTS trg_print_job_total_moves
-AFTER INSERT ON print_job_total_moves
-FOR EACH ROW
-BEGIN
-    INSERT INTO print_job_status_counts (user_id, status, n)
-    SELECT user_id, status, NEW.sign FROM print_jobs WHERE rowid = NEW.job_rowid
-        ON CONFLICT (user_id, status) DO UPDATE SET n = n + excluded.n;
-    INSERT INTO print_job_created_quarters (user_id, quarter, n, filament_cost, minutes)
-    SELECT user_id,
-           COALESCE(strftime('%Y-%m-%d %H:', created_at) || substr('00153045', CAST(strftime('%M', created_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
-           NEW.sign, NEW.sign * (filament_cost), NEW.sign * (duration_minutes)
-      FROM print_jobs WHERE rowid = NEW.job_rowid AND status IN ('finished', 'archived') AND typeof(created_at) = 'text'
-        ON CONFLICT (user_id, quarter) DO UPDATE SET n = n + excluded.n, filament_cost = filament_cost + excluded.filament_cost,
-           minutes = minutes + excluded.minutes;
-    INSERT INTO print_job_finished_quarters (user_id, quarter, has_printer, printer_id, n, revenue, unrated_n, cost, minutes)
-    SELECT user_id,
-           COALESCE(strftime('%Y-%m-%d %H:', finished_at) || substr('00153045', CAST(strftime('%M', finished_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
-           printer_id IS NOT NULL, COALESCE(printer_id, ''), NEW.sign,
-           NEW.sign * COALESCE(CASE WHEN actual_revenue IS NOT NULL
-                                 THEN CASE WHEN currency = 'PLN' THEN actual_revenue WHEN fx_rate IS NOT NULL THEN actual_revenue * fx_rate END
-                                 ELSE total_cost * 1.3 END, 0),
-           NEW.sign * (actual_revenue IS NOT NULL AND currency <> 'PLN' AND fx_rate IS NULL),
-           NEW.sign * (total_cost), NEW.sign * (duration_minutes)
-      FROM print_jobs WHERE rowid = NEW.job_rowid AND status IN ('finished', 'archived') AND typeof(finished_at) = 'text'
-        ON CONFLICT (user_id, quarter, has_printer, printer_id) DO UPDATE SET n = n + excluded.n,
-           revenue = revenue + excluded.revenue, unrated_n = unrated_n + excluded.unrated_n, cost = cost + excluded.cost,
-           minutes = minutes + excluded.minutes;
-    INSERT INTO printer_job_earnings (user_id, printer_id, n, revenue)
-    SELECT user_id, printer_id, NEW.sign,
-           NEW.sign * COALESCE(CASE WHEN actual_revenue IS NOT NULL
-                                 THEN CASE WHEN currency = 'PLN' THEN actual_revenue WHEN fx_rate IS NOT NULL THEN actual_revenue * fx_rate END
-                                 ELSE catalog_price * quantity END, 0)
-      FROM print_jobs WHERE rowid = NEW.job_rowid AND status IN ('finished', 'archived') AND printer_id IS NOT NULL
-        ON CONFLICT (user_id, printer_id) DO UPDATE SET n = n + excluded.n, revenue = revenue + excluded.revenue;
-    -- The job's filament cost in the quarter of the order it belongs to (when that order counts).
-    INSERT INTO order_created_quarters (user_id, quarter, n, pln_total, unrated_n, job_filament)
-    SELECT o.user_id,
-           COALESCE(strftime('%Y-%m-%d %H:', o.created_at) || substr('00153045', CAST(strftime('%M', o.created_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
-           0, 0, 0, NEW.sign * (j.filament_cost)
-      FROM print_jobs j JOIN orders o ON o.id = j.order_id AND +o.user_id = j.user_id
-     WHERE j.rowid = NEW.job_rowid AND o.status <> 'cancelled' AND typeof(o.created_at) = 'text'
-        ON CONFLICT (user_id, quarter) DO UPDATE SET job_filament = job_filament + excluded.job_filament;
-    DELETE FROM print_job_status_counts WHERE NEW.sign < 0 AND n <= 0
-       AND (user_id, status) IN (SELECT user_id, status FROM print_jobs WHERE rowid = NEW.job_rowid);
-    DELETE FROM print_job_created_quarters WHERE NEW.sign < 0 AND n <= 0
-       AND (user_id, quarter) IN (
-           SELECT user_id,
-                  COALESCE(strftime('%Y-%m-%d %H:', created_at) || substr('00153045', CAST(strftime('%M', created_at) AS INTEGER) / 15 * 2 + 1, 2), '')
-             FROM print_jobs WHERE rowid = NEW.job_rowid);
-    DELETE FROM print_job_finished_quarters WHERE NEW.sign < 0 AND n <= 0
-       AND (user_id, quarter, has_printer, printer_id) IN (
-           SELECT user_id,
-                  COALESCE(strftime('%Y-%m-%d %H:', finished_at) || substr('00153045', CAST(strftime('%M', finished_at) AS INTEGER) / 15 * 2 + 1, 2), ''),
-                  printer_id IS NOT NULL, COALESCE(printer_id, '')
-             FROM print_jobs WHERE rowid = NEW.job_rowid);
-    DELETE FROM printer_job_earnings WHERE NEW.sign < 0 AND n <= 0
-       AND (user_id, printer_id) IN (SELECT user_id, printer_id FROM print_jobs WHERE rowid = NEW.job_rowid);
-    DELETE FROM print_job_total_moves WHERE rowid = NEW.rowid;
-END;
-
--- An account's kept totals go with it, whatever its rows' own triggers left behind.
-CREATE TRIGGER IF NOT EXISTS trg_user_delete_analytics_totals
-AFTER DELETE ON users
-FOR EACH ROW
-BEGIN
-    DELETE FROM order_status_counts WHERE user_id = OLD.id;
-    DELETE FROM print_job_status_counts WHERE user_id = OLD.id;
-    DELETE FROM order_created_quarters WHERE user_id = OLD.id;
-    DELETE FROM order_customer_counts WHERE user_id = OLD.id;
-    DELETE FROM order_completed_quarters WHERE user_id = OLD.id;
-    DELETE FROM print_job_created_quarters WHERE user_id = OLD.id;
-    DELETE FROM print_job_finished_quarters WHERE user_id = OLD.id;
-    DELETE FROM printer_job_earnings WHERE user_id = OLD.id;
-    DELETE FROM sales_hour_totals WHERE user_id = OLD.id;
-    DELETE FROM sales_channel_totals WHERE user_id = OLD.id;
-END;
--- A sale whose invoice is corrected counts in the kept sales totals as corrected, as the sales
--- register shows it: its revenue and margin take its corrections' gross (`corrections_gross`,
--- kept on the sale from its invoice), and a correction made after the sale was counted moves
--- its totals with it.
-
-DROP TRIGGER IF EXISTS trg_sale_total_moves;
-DROP TRIGGER IF EXISTS trg_sales_totals_leave;
-DROP TRIGGER IF EXISTS trg_sales_totals_update;
-
-DELETE FROM sales_hour_totals;
-DELETE FROM sales_channel_totals;
-INSERT INTO sales_hour_totals (user_id, hour, n, revenue, margin)
-SELECT user_id, strftime('%Y-%m-%d %H', sold_at), COUNT(*), TOTAL(total_price + corrections_gross),
-       TOTAL(total_price + corrections_gross - total_cost)
-  FROM sales WHERE typeof(sold_at) = 'text' AND strftime('%Y-%m-%d %H', sold_at) IS NOT NULL GROUP BY 1, 2;
-INSERT INTO sales_channel_totals (user_id, channel, n, revenue, cost)
-SELECT user_id, COALESCE(NULLIF(TRIM(channel), ''), 'other'), COUNT(*), TOTAL(total_price + corrections_gross), TOTAL(total_cost)
-  FROM sales GROUP BY 1, 2;
-
-CREATE TRIGGER IF NOT EXISTS trg_sale_total_moves
-AFTER INSERT ON sale_total_moves
-FOR EACH ROW
-BEGIN
-    INSERT INTO sales_hour_totals (user_id, hour, n, revenue, margin)
-    SELECT user_id, strftime('%Y-%m-%d %H', sold_at), NEW.sign, NEW.sign * (total_price + corrections_gross),
-           NEW.sign * (total_price + corrections_gross - total_cost)
-      FROM sales WHERE rowid = NEW.sale_rowid AND typeof(sold_at) = 'text' AND strftime('%Y-%m-%d %H', sold_at) IS NOT NULL
-        ON CONFLICT (user_id, hour) DO UPDATE SET n = n + excluded.n, revenue = revenue + excluded.revenue, margin = margin + excluded.margin;
-    INSERT INTO sales_channel_totals (user_id, channel, n, revenue, cost)
-    SELECT user_id, COALESCE(NULLIF(TRIM(channel), ''), 'other'), NEW.sign, NEW.sign * (total_price + corrections_gross), NEW.sign * (total_cost)
-      FROM sales WHERE rowid = NEW.sale_rowid
-        ON CONFLICT (user_id, channel) DO UPDATE SET n = n + excluded.n, revenue = revenue + excluded.revenue, cost = cost + excluded.cost;
-    DELETE FROM sales_hour_totals WHERE NEW.sign < 0 AND n <= 0
-       AND (user_id, hour) IN (SELECT user_id, strftime('%Y-%m-%d %H', sold_at) FROM sales WHERE rowid = NEW.sale_rowid);
-    DELETE FROM sales_channel_totals WHERE NEW.sign < 0 AND n <= 0
-       AND (user_id, channel) IN (SELECT user_id, COALESCE(NULLIF(TRIM(channel), ''), 'other') FROM sales WHERE rowid = NEW.sale_rowid);
-    DELETE FROM sale_total_moves WHERE rowid = NEW.rowid;
-END;
-
-CREATE TRIGGER IF NOT EXISTS trg_sales_totals_leave
-BEFORE UPDATE OF user_id, sold_at, total_price, total_cost, corrections_gross, channel ON sales
-FOR EACH ROW
-BEGIN
-    INSERT INTO sale_total_moves (sale_rowid, sign) VALUES (OLD.rowid, -1);
-END;
-
-CREATE TRIGGER IF NOT EXISTS trg_sales_totals_update
-AFTER UPDATE OF user_id, sold_at, total_price, total_cost, corrections_gross, channel ON sales
-FOR EACH ROW
-BEGIN
-    INSERT INTO sale_total_moves (sale_rowid, sign) VALUES (NEW.rowid, 1);
-END;
-
--- The dashboard's 30 days of sales per model, with their corrections, read on the index alone.
-DROP INDEX IF EXISTS idx_sales_user_sold_model;
-CREATE INDEX IF NOT EXISTS idx_sales_user_sold_model_corrected ON sales(user_id, sold_at, model_id, total_price, corrections_gross);

@@ -21,29 +21,30 @@ ALTER TABLE documents ADD COLUMN paid_total REAL NOT NULL DEFAULT 0;
 UPDATE documents SET paid_total = COALESCE((SELECT SUM(p.amount) FROM payments p WHERE p.invoice_id = documents.id AND +p.user_id = documents.user_id), 0)
  WHERE id IN (SELECT invoice_id FROM payments);
 
--- The open receivables, each with what remains of it: invoices and pro formas with a due date,
--- issued and not settled (no draft, cancelled or received invoice, none marked paid or invoiced),
--- gross (with the invoice's counted corrections) and paid each in PLN at the document's rate and
--- rounded to the cent, open while the paid cents stay below the gross cents. A foreign document
--- without a rate has no PLN amount and is not among them (the finance page names it apart) until
--- it takes its rate. The customer is whom the aging report groups it under.
+-- The open receivables, each with what remains of it: issued invoices not settled (no draft,
+-- cancelled or received invoice, none marked paid or invoiced), due at their due date or, without
+-- one, at their issue date. A pro forma is a request for payment, not money owed: its invoice is
+-- the receivable. Gross (with the invoice's counted corrections) and paid are each in PLN at the
+-- document's rate and rounded to the cent, open while the paid cents stay below the gross cents. A
+-- foreign invoice without a rate has no PLN amount and is not among them (the finance page names it
+-- apart) until it takes its rate. The customer is whom the aging report groups it under.
 CREATE VIEW IF NOT EXISTS open_receivables AS
 SELECT doc_rowid, id, user_id, due_date, julianday(substr(due_date, 1, 10)) AS due_day, counterparty_name, sale_id, order_id,
        customer, gross, paid, round(gross - paid, 2) AS remaining, CAST(round(round(gross - paid, 2) * 100) AS INTEGER) AS open_cents
-  FROM (SELECT d.rowid AS doc_rowid, d.id, d.user_id, d.due_date, d.counterparty_name, d.sale_id, d.order_id,
+  FROM (SELECT d.rowid AS doc_rowid, d.id, d.user_id, COALESCE(NULLIF(d.due_date, ''), d.issue_date, '') AS due_date,
+               d.counterparty_name, d.sale_id, d.order_id,
                COALESCE(NULLIF(d.counterparty_name, ''), NULLIF(d.sale_id, ''), NULLIF(d.order_id, ''), 'unknown') AS customer,
                round((d.total_gross + d.corrections_gross) * CASE WHEN d.currency = 'PLN' OR d.currency IS NULL THEN 1 WHEN d.fx_rate IS NOT NULL THEN d.fx_rate END, 2) AS gross,
                round(d.paid_total * CASE WHEN d.currency = 'PLN' OR d.currency IS NULL THEN 1 WHEN d.fx_rate IS NOT NULL THEN d.fx_rate END, 2) AS paid
           FROM documents d
-         WHERE d.doc_type IN ('FV', 'PRO') AND d.status NOT IN ('draft', 'cancelled', 'received', 'paid', 'invoiced')
-           AND d.due_date IS NOT NULL AND d.due_date <> '')
+         WHERE d.doc_type = 'FV' AND d.status NOT IN ('draft', 'cancelled', 'received', 'paid', 'invoiced'))
  WHERE round(paid * 100) < round(gross * 100);
 -- A customer's receivables in due order (its first due one, and the next when that one goes): only
 -- the documents the view can show, so that the walk to the next skips no settled invoices.
 CREATE INDEX IF NOT EXISTS idx_documents_open_customer_due ON documents(user_id,
-    COALESCE(NULLIF(counterparty_name, ''), NULLIF(sale_id, ''), NULLIF(order_id, ''), 'unknown'), due_date || ' ' || id)
- WHERE doc_type IN ('FV', 'PRO') AND status NOT IN ('draft', 'cancelled', 'received', 'paid', 'invoiced')
-   AND due_date IS NOT NULL AND due_date <> '';
+    COALESCE(NULLIF(counterparty_name, ''), NULLIF(sale_id, ''), NULLIF(order_id, ''), 'unknown'),
+    COALESCE(NULLIF(due_date, ''), issue_date, '') || ' ' || id)
+ WHERE doc_type = 'FV' AND status NOT IN ('draft', 'cancelled', 'received', 'paid', 'invoiced');
 
 -- The open receivables counted, with what remains of them in cents: by due date (the overdue
 -- cards and list), by customer (the aging report's rows in the order of their first receivable by
@@ -221,10 +222,10 @@ END;
 -- same triggers (the count in below is the one of an unchanged id and account, so that it runs
 -- for that update too).
 CREATE TRIGGER IF NOT EXISTS trg_documents_counts_leave
-BEFORE UPDATE OF id, user_id, doc_type, status, due_date, total_gross, corrections_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
+BEFORE UPDATE OF id, user_id, doc_type, status, due_date, issue_date, total_gross, corrections_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
 FOR EACH ROW WHEN OLD.id IS NOT NEW.id OR OLD.user_id IS NOT NEW.user_id OR OLD.doc_type IS NOT NEW.doc_type OR OLD.status IS NOT NEW.status
-    OR OLD.due_date IS NOT NEW.due_date OR OLD.total_gross IS NOT NEW.total_gross OR OLD.corrections_gross IS NOT NEW.corrections_gross
-    OR OLD.paid_total IS NOT NEW.paid_total
+    OR OLD.due_date IS NOT NEW.due_date OR OLD.issue_date IS NOT NEW.issue_date OR OLD.total_gross IS NOT NEW.total_gross
+    OR OLD.corrections_gross IS NOT NEW.corrections_gross OR OLD.paid_total IS NOT NEW.paid_total
     OR OLD.currency IS NOT NEW.currency OR OLD.fx_rate IS NOT NEW.fx_rate OR OLD.counterparty_name IS NOT NEW.counterparty_name
     OR OLD.sale_id IS NOT NEW.sale_id OR OLD.order_id IS NOT NEW.order_id
 BEGIN
@@ -233,10 +234,10 @@ BEGIN
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_documents_counts_update
-AFTER UPDATE OF id, user_id, doc_type, status, due_date, total_gross, corrections_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
+AFTER UPDATE OF id, user_id, doc_type, status, due_date, issue_date, total_gross, corrections_gross, paid_total, currency, fx_rate, counterparty_name, sale_id, order_id ON documents
 FOR EACH ROW WHEN OLD.id IS NEW.id AND OLD.user_id IS NEW.user_id AND (OLD.doc_type IS NOT NEW.doc_type OR OLD.status IS NOT NEW.status
-    OR OLD.due_date IS NOT NEW.due_date OR OLD.total_gross IS NOT NEW.total_gross OR OLD.corrections_gross IS NOT NEW.corrections_gross
-    OR OLD.paid_total IS NOT NEW.paid_total
+    OR OLD.due_date IS NOT NEW.due_date OR OLD.issue_date IS NOT NEW.issue_date OR OLD.total_gross IS NOT NEW.total_gross
+    OR OLD.corrections_gross IS NOT NEW.corrections_gross OR OLD.paid_total IS NOT NEW.paid_total
     OR OLD.currency IS NOT NEW.currency OR OLD.fx_rate IS NOT NEW.fx_rate OR OLD.counterparty_name IS NOT NEW.counterparty_name
     OR OLD.sale_id IS NOT NEW.sale_id OR OLD.order_id IS NOT NEW.order_id)
 BEGIN
@@ -262,3 +263,13 @@ BEGIN
     DELETE FROM receivable_customers WHERE user_id = OLD.id;
     DELETE FROM receivable_customer_days WHERE user_id = OLD.id;
 END;
+
+-- What the farm owes back: invoices paid beyond what they come to once corrected, found without
+-- a pass over every document.
+CREATE INDEX IF NOT EXISTS idx_documents_overpaid ON documents(user_id)
+ WHERE doc_type = 'FV' AND round(paid_total * 100) > round((total_gross + corrections_gross) * 100);
+
+-- An account's receivables by the date they are due (the overdue list reads those of a few dates):
+-- only the documents the view can show.
+CREATE INDEX IF NOT EXISTS idx_documents_open_due ON documents(user_id, doc_type, COALESCE(NULLIF(due_date, ''), issue_date, ''))
+ WHERE doc_type = 'FV' AND status NOT IN ('draft', 'cancelled', 'received', 'paid', 'invoiced');
