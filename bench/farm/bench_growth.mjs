@@ -38,11 +38,11 @@ function rssMiB(pid) {
   return Number(line.split(/\s+/)[1]) / 1024;
 }
 
-/** Script bytes the page fetched since `since` (a performance.now() time). */
-const scriptBytesSince = (page, since) =>
-  page.evaluate((since) => performance.getEntriesByType("resource")
-    .filter((e) => e.startTime >= since && /\.m?js(\?|$)/.test(e.name))
-    .reduce((sum, e) => sum + (e.decodedBodySize || e.encodedBodySize || e.transferSize || 0), 0), since);
+/** Script bytes the page fetched since `since` and before `until` (performance.now() times). */
+const scriptBytesSince = (page, since, until = null) =>
+  page.evaluate(({ since, until }) => performance.getEntriesByType("resource")
+    .filter((e) => e.startTime >= since && (until === null || e.responseEnd <= until) && /\.m?js(\?|$)/.test(e.name))
+    .reduce((sum, e) => sum + (e.decodedBodySize || e.encodedBodySize || e.transferSize || 0), 0), { since, until });
 
 /** Runs in the page before its scripts: notes the first frame that draws the first-run form, from the navigation's start. */
 function watchForFirstRunForm() {
@@ -117,18 +117,23 @@ const browser = await launchChromium();
 const rates = await startRateService();
 let host;
 try {
-  // The first start: the first-run form, timed from the address to the form with its script.
-  host = await startHeadless(["--port", "0", ...ASSETS], { home });
+  // The first start: the first-run form, timed from the address to the form with its script. The
+  // page is made before the host starts, so that the address is asked for as soon as the host
+  // prints it, and the wait from the host's start is printed beside it.
   const first = await browser.context.newPage();
   await first.addInitScript(watchForFirstRunForm);
+  host = await startHeadless(["--port", "0", ...ASSETS], { home });
   // Heard from the page's console: a locator would put its own script and polling into the page
   // while the form is being drawn, on the same cores.
   const drawn = first.waitForEvent("console", { predicate: (m) => m.text() === "quorvane-bench: first-run form drawn", timeout: 120_000 });
   await first.goto(host.url, { waitUntil: "commit" });
   await drawn;
-  // Timed in the page, to the frame that drew the form.
-  const firstRunMs = Math.round(await first.evaluate(() => window.__firstRunFormAt));
-  const firstRunScript = await scriptBytesSince(first, 0);
+  // Timed in the page, to the frame that drew the form; its script is what arrived before that frame
+  // (the signed-in shell, fetched once the form is drawn, is not part of the wait).
+  const { formAt, origin } = await first.evaluate(() => ({ formAt: window.__firstRunFormAt, origin: performance.timeOrigin }));
+  const firstRunMs = Math.round(formAt);
+  const firstRunFromStartMs = Math.round(origin + formAt - host.started);
+  const firstRunScript = await scriptBytesSince(first, 0, formAt);
   await first.close();
   const { user } = await signIn(host, browser);
   await host.stop();
@@ -140,7 +145,7 @@ try {
   });
   console.log(`farm: ${size} contacts with ${ROWS.toLocaleString("en")} orders, jobs, documents and sales; seeded in ${Object.values(took).reduce((a, b) => a + b, 0).toFixed(1)} s`);
   console.log(`load average ${load()} on ${availableParallelism()} processors`);
-  console.log(`figure | first-run form, first visit | ${firstRunMs} ms, ${kb(firstRunScript)} of script | <= 300 ms`);
+  console.log(`figure | first-run form, first visit | ${firstRunMs} ms (${firstRunFromStartMs} ms from the host's start), ${kb(firstRunScript)} of script | <= 300 ms`);
 
   host = await startHeadless(["--port", "0", ...ASSETS], { home });
   await browser.context.addInitScript(installBridgeCounter);

@@ -7,6 +7,8 @@ export interface ChunkModule {
 }
 export interface StartChunks {
   chunks: string[];
+  /** The scripts the start page itself names: its entry and those it preloads. */
+  startPageScripts: string[];
   /** The chunks the start page loads: the entry, the shell, the signed-in shell that follows its first frame, and their static imports. */
   start: string[];
   startBytes: number;

@@ -2,6 +2,7 @@
 // script chunks the start page loads before anything is clicked: the entry chunk, the shell
 // it loads at once, and every chunk they import statically. Everything else loads with the
 // page that uses it.
+import { readFileSync } from "node:fs";
 import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
@@ -42,8 +43,12 @@ export async function buildStartChunks(outDir) {
     const page = [...chunks.values()].find((c) => c.facadeModuleId && relative(interfaceRoot, c.facadeModuleId) === pagePath);
     return page ? modulesOf(staticClosure(chunks, page.fileName)) : null;
   };
+  // The scripts the start page names itself: its entry and what it preloads.
+  const startPage = readFileSync(join(outDir, "index.html"), "utf8");
+  const named = [...startPage.matchAll(/<(?:script|link)\b[^>]*\b(?:src|href)="\.\/([^"]+\.js)"/g)].map((m) => m[1]);
   return {
     chunks: [...chunks.keys()],
+    startPageScripts: named,
     openingModules,
     start: [...start],
     signInStart: [...signInStart],

@@ -45,6 +45,12 @@ describe("the start page's scripts", () => {
     expect(first.filter((p) => signedIn.some((pattern) => pattern.test(p)))).toEqual([]);
     expect(built.startModules.map((m) => m.path)).toEqual(expect.arrayContaining(["shell/boot/SignedInShell.tsx", "shell/nav/Sidebar.tsx"]));
   });
+
+  // Each script of the first sign-in screen is asked for as the start page is read, not once the
+  // script that imports it has arrived: no round of fetches waits for another.
+  it("are all named by the start page, and nothing of the signed-in shell besides", () => {
+    expect([...built.startPageScripts].sort()).toEqual([...built.signInStart].sort());
+  });
 });
 
 describe("code that pages load on first use", () => {

@@ -45,9 +45,19 @@ export function getDb(): Promise<DbHandle> {
   if (!opening) {
     opening = (async () => {
       try {
-        await sqlFacility.load(DB_URL);
         const h = makeHandle(DB_URL);
-        await h.execute("PRAGMA foreign_keys = ON", []);
+        // The pragma goes right behind the load, a round trip sooner: the host runs a page's
+        // statements in the order they were sent, so it still meets the opened database.
+        const loaded = sqlFacility.load(DB_URL);
+        const pragma = h.execute("PRAGMA foreign_keys = ON", []);
+        try {
+          await loaded;
+        } catch (error) {
+          // Without a database the pragma fails too; the load's failure is the one to hear.
+          pragma.catch(() => {});
+          throw error;
+        }
+        await pragma;
         handle = h;
         return h;
       } finally {

@@ -23,6 +23,28 @@ describe("opening the database", () => {
     expect(select).toHaveBeenCalledTimes(2);
   });
 
+  it("sends the pragma right behind the load, before the load is answered", async () => {
+    let finishLoad!: () => void;
+    const sent: string[] = [];
+    vi.spyOn(sqlFacility, "load").mockImplementation(() => {
+      sent.push("load");
+      return new Promise((r) => (finishLoad = () => r(null)));
+    });
+    vi.spyOn(sqlFacility, "execute").mockImplementation((_db, sql) => {
+      sent.push(sql);
+      return Promise.resolve({ rowsAffected: 0, lastInsertId: 0 });
+    });
+    const opened = getDb();
+    await Promise.resolve();
+    expect(sent).toEqual(["load", "PRAGMA foreign_keys = ON"]);
+    let done = false;
+    void opened.then(() => (done = true));
+    await Promise.resolve();
+    expect(done).toBe(false);
+    finishLoad();
+    expect((await opened).url).toBe("sqlite:quorvane.db");
+  });
+
   it.each([
     ["the loading", "load", "migration 3 failed"],
     ["the pragma", "execute", "database is locked"],
