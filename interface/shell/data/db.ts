@@ -2,7 +2,6 @@
 // writes quorvane.db. Errors are passed through untouched: callers show them.
 import { sqlFacility, type ExecuteResult, type Row, type SqlValue } from "./hostSql";
 import { withoutFinalOrderBy } from "./countQuery";
-import { takeStartLoad } from "../host";
 
 export type { ExecuteResult, Row, SqlValue };
 
@@ -49,8 +48,7 @@ export function getDb(): Promise<DbHandle> {
         const h = makeHandle(DB_URL);
         // The pragma goes right behind the load, a round trip sooner: the host runs a page's
         // statements in the order they were sent, so it still meets the opened database.
-        // The start page may have asked for it as it was read; its answer is this load's.
-        const loaded = takeStartLoad() ?? sqlFacility.load(DB_URL);
+        const loaded = sqlFacility.load(DB_URL);
         const pragma = h.execute("PRAGMA foreign_keys = ON", []);
         try {
           await loaded;

@@ -2,7 +2,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { WebSocket, WebSocketServer } from "ws";
 import { CONNECTION_LOST_TEXT, HostClient, HostError, MAX_CALL_BYTES, connectHost, type WebSocketFactory } from "./index";
-import { webSocketTransport, type Transport, type WebSocketLike } from "./transport";
+import { webSocketTransport, type Transport } from "./transport";
 import { startHeadlessCore, type HeadlessCore } from "./testing/headlessCore";
 
 const WS = WebSocket as unknown as WebSocketFactory;
@@ -225,26 +225,6 @@ describe("host client over the headless bridge", () => {
     await expect(refused.invoke("get_api_port")).rejects.toBeInstanceOf(HostError);
     const window = new HostClient({ send: () => {}, onMessage: () => {}, onClose: () => {}, close: () => {} });
     await window.whenOpen();
-  });
-
-  it.each([
-    ["still opening", false],
-    ["open already", true],
-  ])("takes over a socket that is %s, and opens none of its own", async (_state, waitOpen) => {
-    const socket = new WebSocket(core.bridgeUrl);
-    if (waitOpen) await new Promise((r) => socket.once("open", r));
-    let made = 0;
-    class Counted extends WebSocket {
-      constructor(url: string) {
-        super(url);
-        made += 1;
-      }
-    }
-    const client = new HostClient(webSocketTransport(core.bridgeUrl, Counted as unknown as WebSocketFactory, socket as unknown as WebSocketLike));
-    await client.whenOpen();
-    expect(await client.invoke("get_api_port")).toBe(47321);
-    expect(made).toBe(0);
-    client.close();
   });
 
   it("cannot connect without the token", async () => {

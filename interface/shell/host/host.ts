@@ -1,8 +1,8 @@
 // The client in use and the calls through it.
 
-import { HostClient, HostError } from "./client";
+import { HostClient } from "./client";
 import type { EventHandler, UnlistenFn } from "./client";
-import { inDesktopWindow, takeStartSocket, webkitTransport, webSocketTransport } from "./transport";
+import { inDesktopWindow, webkitTransport, webSocketTransport } from "./transport";
 import type { WebSocketFactory } from "./transport";
 
 export { HostClient, HostError, CONNECTION_LOST_TEXT, MAX_CALL_BYTES } from "./client";
@@ -11,21 +11,12 @@ export type { Transport, HostMessage, WebSocketFactory } from "./transport";
 export { webSocketTransport, webkitTransport, inDesktopWindow } from "./transport";
 
 let current: HostClient | null = null;
-// The database load the start page sent on the socket the client took over, until it is taken.
-let startLoad: Promise<unknown> | undefined;
 
 function defaultClient(): HostClient {
   if (inDesktopWindow()) return new HostClient(webkitTransport());
   if (typeof location !== "undefined" && /^https?:$/.test(location.protocol)) {
     const scheme = location.protocol === "https:" ? "wss" : "ws";
-    const url = `${scheme}://${location.host}/bridge`;
-    const socket = takeStartSocket();
-    const load = window.__quorvaneStartLoad;
-    window.__quorvaneStartLoad = undefined;
-    // Sent on a socket left behind, the load is nobody's.
-    if (socket && load)
-      startLoad = load.then((m) => ("err" in m ? Promise.reject(new HostError(m.err)) : "ok" in m ? m.ok : undefined));
-    return new HostClient(webSocketTransport(url, undefined, socket), { connect: () => webSocketTransport(url) });
+    return connectHost(`${scheme}://${location.host}/bridge`);
   }
   throw new Error("no host connection: call connectHost() or setHostClient() first");
 }
@@ -34,17 +25,6 @@ function defaultClient(): HostClient {
 export function hostClient(): HostClient {
   current ??= defaultClient();
   return current;
-}
-
-/**
- * The answer to the database load the start page sent as it was read, on the socket the client
- * took over; once. Nothing when the page sent none, or sent it on a socket that was not taken.
- */
-export function takeStartLoad(): Promise<unknown> | undefined {
-  if (typeof window !== "undefined" && window.__quorvaneStartLoad !== undefined) hostClient();
-  const load = startLoad;
-  startLoad = undefined;
-  return load;
 }
 
 /** Replaces the client in use (tests, and Node callers of connectHost). */

@@ -25,10 +25,6 @@ interface WebkitHost {
 declare global {
   interface Window {
     __quorvaneHost?: WebkitHost;
-    /** The bridge's socket, opened by the start page as it is read (index.html). */
-    __quorvaneStartSocket?: WebSocketLike;
-    /** The answer to the database load the start page sent on that socket. */
-    __quorvaneStartLoad?: Promise<HostMessage>;
     webkit?: { messageHandlers?: Record<string, { postMessage(message: unknown): void } | undefined> };
   }
 }
@@ -61,30 +57,17 @@ export interface WebSocketLike {
 }
 export type WebSocketFactory = new (url: string) => WebSocketLike;
 
-const CONNECTING = 0;
 const OPEN = 1;
-
-/**
- * The socket the start page opened to the bridge before its scripts arrived, while it is opening
- * or open; taken once. Its upgrade then goes out ahead of the scripts' fetches.
- */
-export function takeStartSocket(): WebSocketLike | undefined {
-  if (typeof window === "undefined") return undefined;
-  const socket = window.__quorvaneStartSocket;
-  window.__quorvaneStartSocket = undefined;
-  return socket && (socket.readyState === CONNECTING || socket.readyState === OPEN) ? socket : undefined;
-}
 
 /**
  * The headless mode's /bridge WebSocket. In a browser the cookie carries the
  * token; a Node client puts `?token=` in the URL and passes the `ws` package's
  * WebSocket as `impl`.
  */
-export function webSocketTransport(url: string, impl?: WebSocketFactory, opened?: WebSocketLike): Transport {
+export function webSocketTransport(url: string, impl?: WebSocketFactory): Transport {
   const Ctor = impl ?? (globalThis as unknown as { WebSocket?: WebSocketFactory }).WebSocket;
-  if (!Ctor && !opened) throw new Error("no WebSocket implementation available");
-  // A socket opened to `url` already (see takeStartSocket) is taken over while it is opening or open.
-  const socket = opened ?? new Ctor!(url);
+  if (!Ctor) throw new Error("no WebSocket implementation available");
+  const socket = new Ctor(url);
   const queued: string[] = [];
   const messageHandlers: Array<(m: HostMessage) => void> = [];
   const openHandlers: Array<() => void> = [];
@@ -98,16 +81,10 @@ export function webSocketTransport(url: string, impl?: WebSocketFactory, opened?
     for (const h of closeHandlers) h(reason);
   };
 
-  let open = false;
-  const opening = () => {
-    if (open || closed) return;
-    open = true;
+  socket.addEventListener("open", () => {
     for (const text of queued.splice(0)) socket.send(text);
     for (const h of openHandlers) h();
-  };
-  socket.addEventListener("open", opening);
-  // A socket taken over open has told of its opening already.
-  if (socket.readyState === OPEN) queueMicrotask(opening);
+  });
   socket.addEventListener("message", (event) => {
     const data = typeof event.data === "string" ? event.data : String(event.data);
     let message: HostMessage;
