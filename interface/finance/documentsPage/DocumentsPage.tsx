@@ -1,7 +1,7 @@
 // The documents page: the account's invoices, warehouse notes, pro formas and
 // quotes; printing, saving, deleting, bulk status changes, quote conversion
 // and, with e-invoicing on, KSeF sends, acknowledgements and received invoices.
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useLayoutEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { BarChart3, ClipboardList, Plus } from "lucide-react";
 import { useAuth } from "../../shell/auth";
@@ -69,7 +69,9 @@ export default function DocumentsPage() {
   const canEdit = canAccess("documents", "edit");
   const mayCreate = canCreate && canEdit;
 
-  useEffect(() => {
+  // The page's reads go out as it is committed, not after the shell's own effects of the visit
+  // (the old page's removal, the sidebar): the host answers while those run.
+  useLayoutEffect(() => {
     if (!accountId) return;
     readKsefFlag(accountId).then(setKsef, () => setKsef(false));
     getUserActiveCurrencies(accountId).then(setCurrencies, () => undefined);
@@ -87,7 +89,7 @@ export default function DocumentsPage() {
       setLoading(false);
     }
   }, [accountId, pages, ksef]); // eslint-disable-line react-hooks/exhaustive-deps -- toast and t are stable
-  useEffect(() => {
+  useLayoutEffect(() => {
     void load();
   }, [load, changes]);
 

@@ -51,6 +51,19 @@ describe("createTextLoader", () => {
     expect(fetches).toBe(6);
   });
 
+  it("tells the framework once per load that texts were added, and not at all when none were", async () => {
+    const loader = createTextLoader(i18n, base, realFiles);
+    const added: string[] = [];
+    i18n.store.on("added", (lng: string) => added.push(lng));
+    await loader.load(["sales", "printers", "finance"]);
+    expect(added).toEqual(["pl"]);
+    expect(i18n.t("orders.statusNew", { lng: "de" })).toBe("Neu");
+    await Promise.all([loader.load(["sales"]), loader.load(["printers", "stock"])]);
+    expect(added).toEqual(["pl", "pl"]);
+    await loader.load(["sales", "stock"]);
+    expect(added).toEqual(["pl", "pl"]);
+  });
+
   it.each([
     ["repeats a shell text", { common: { save: "Speichern" } }, 'redefines "common.save"'],
     ["turns a shell text into a group", { common: { save: { x: "y" } } }, 'redefines "common.save"'],

@@ -28,9 +28,16 @@ export function createTextLoader(i18n: I18n, base: Record<string, DictionaryTree
   const fileOf = (subsystem: string, language: string) =>
     Object.keys(files).find((path) => path.endsWith(`/${subsystem}/i18n/${language}.json`));
 
-  function loadSubsystem(subsystem: string): Promise<void> {
+  // A subsystem's texts go in silently: the framework's "added" redraws every component that
+  // translates, so it is told once per load, when all the subsystems asked for are in.
+  function addSilently(language: string, tree: DictionaryTree) {
+    if (i18n.isInitialized) i18n.addResourceBundle(language, "translation", cloneDictionary(tree), true, false, { silent: true, skipCopy: true });
+  }
+
+  /** The subsystem's texts once in, and whether this call is the one that fetches them. */
+  function loadSubsystem(subsystem: string): { done: Promise<void>; fresh: boolean } {
     let done = loading.get(subsystem);
-    if (done) return done;
+    if (done) return { done, fresh: false };
     done = Promise.all(
       languages.map(async (language) => {
         const path = fileOf(subsystem, language);
@@ -42,17 +49,28 @@ export function createTextLoader(i18n: I18n, base: Record<string, DictionaryTree
       const merged = trees.map(([language, tree]) => mergeDictionaries(loaded[language], [[`${subsystem}/i18n/${language}.json`, tree]]));
       trees.forEach(([language, tree], i) => {
         loaded[language] = merged[i];
-        if (i18n.isInitialized) i18n.addResourceBundle(language, "translation", cloneDictionary(tree), true, false);
+        addSilently(language, tree);
       });
     });
     loading.set(subsystem, done);
     // A file that could not be fetched may be asked for again.
     done.catch(() => loading.delete(subsystem));
-    return done;
+    return { done, fresh: true };
+  }
+
+  async function load(subsystems: readonly string[]): Promise<void> {
+    const asked = subsystems.map(loadSubsystem);
+    const settled = await Promise.allSettled(asked.map((a) => a.done));
+    // What this call added is shown by whatever already asks for it, in one redraw: an empty
+    // bundle added aloud tells the framework once.
+    const added = asked.some((a, i) => a.fresh && settled[i].status === "fulfilled");
+    if (added && i18n.isInitialized) i18n.addResourceBundle(i18n.language, "translation", {}, true, false);
+    const failed = settled.find((s): s is PromiseRejectedResult => s.status === "rejected");
+    if (failed) throw failed.reason;
   }
 
   return {
-    load: (subsystems) => Promise.all(subsystems.map(loadSubsystem)).then(() => undefined),
+    load,
     texts: (language) => cloneDictionary(loaded[language]),
   };
 }
